@@ -1,0 +1,94 @@
+#include "base/fileops.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+namespace vorna {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::mutex faults_mutex; // guards faults
+FileFaults faults;
+
+FileFaults current_faults() {
+    std::lock_guard lock(faults_mutex);
+    return faults;
+}
+
+bool write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+} // namespace
+
+ScopedFileFaults::ScopedFileFaults(FileFaults installed) {
+    std::lock_guard lock(faults_mutex);
+    previous_ = std::exchange(faults, std::move(installed));
+}
+
+ScopedFileFaults::~ScopedFileFaults() {
+    std::lock_guard lock(faults_mutex);
+    faults = std::move(previous_);
+}
+
+bool remove_file(const fs::path& path) {
+    if (auto f = current_faults(); f.remove && f.remove(path))
+        return false;
+    return ::unlink(path.c_str()) == 0;
+}
+
+bool rename_file(const fs::path& from, const fs::path& to) {
+    if (auto f = current_faults(); f.rename && f.rename(from, to))
+        return false;
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+void sync_folder(const fs::path& folder) {
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+Result<void> write_file_atomic(const fs::path& target, std::string_view bytes, std::string_view temp_suffix) {
+    fs::path temp = target;
+    temp += std::string(temp_suffix);
+    auto failed = [&](int err) {
+        ::unlink(temp.c_str());
+        return fail(fmt::format("Couldn't write {} ({})", target.filename().string(), std::strerror(err)));
+    };
+    if (auto f = current_faults(); f.write && f.write(target))
+        return failed(EIO);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return failed(errno);
+    if (!write_all(fd, bytes) || ::fsync(fd) != 0) {
+        int err = errno;
+        ::close(fd);
+        return failed(err);
+    }
+    if (::close(fd) != 0)
+        return failed(errno);
+    if (!rename_file(temp, target))
+        return failed(errno ? errno : EIO);
+    sync_folder(target.parent_path());
+    return {};
+}
+
+} // namespace vorna

@@ -1,0 +1,207 @@
+#include "base/paths.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "base/fileops.h"
+
+namespace vorna {
+namespace fs = std::filesystem;
+
+namespace {
+
+bool valid_utf8(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size()) {
+        auto c = static_cast<unsigned char>(s[i]);
+        size_t len;
+        uint32_t cp;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            len = 2;
+            cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            len = 3;
+            cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            len = 4;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + len > s.size())
+            return false;
+        for (size_t k = 1; k < len; ++k) {
+            auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        static constexpr uint32_t min_for_len[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < min_for_len[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+std::optional<std::string> non_empty_env(const char* name) {
+    auto v = env_var(name);
+    if (v && v->empty())
+        return std::nullopt;
+    return v;
+}
+
+} // namespace
+
+std::optional<std::string> env_var(const char* name) {
+    const char* v = std::getenv(name);
+    if (!v)
+        return std::nullopt;
+    return std::string(v);
+}
+
+std::optional<fs::path> roaming_data_dir() {
+    // APPDATA keeps its Windows meaning (tests and portable set-ups use it), used even when empty.
+    if (auto appdata = env_var("APPDATA"))
+        return fs::path(*appdata);
+    // XDG: only an absolute value counts.
+    if (auto xdg = non_empty_env("XDG_DATA_HOME"); xdg && fs::path(*xdg).is_absolute())
+        return fs::path(*xdg);
+    if (auto home = non_empty_env("HOME"))
+        return fs::path(*home) / ".local" / "share";
+    return std::nullopt;
+}
+
+fs::path data_dir() {
+    if (auto dir = non_empty_env("VORNA_DATA_DIR"))
+        return fs::path(*dir);
+    if (auto roaming = roaming_data_dir())
+        return *roaming / "vorna-player";
+    std::error_code ec;
+    fs::path temp = fs::temp_directory_path(ec);
+    if (ec)
+        temp = "/tmp";
+    return temp / "vorna-player";
+}
+
+std::optional<fs::path> ui_state_path() {
+    if (auto dir = non_empty_env("VORNA_DATA_DIR"))
+        return fs::path(*dir) / "data" / "app.ron";
+    if (auto roaming = roaming_data_dir())
+        return *roaming / "vorna-player" / "data" / "app.ron";
+    return std::nullopt;
+}
+
+fs::path tools_dir() {
+    if (auto dir = env_var("VORNA_TOOLS_DIR"); dir && valid_utf8(*dir))
+        return fs::path(*dir);
+    return data_dir() / "tools";
+}
+
+std::optional<fs::path> music_dir() {
+    auto base = env_var("USERPROFILE");
+    if (!base)
+        base = env_var("HOME");
+    if (!base)
+        return std::nullopt;
+    return fs::path(*base) / "Music";
+}
+
+std::vector<fs::path> cache_folders() { return {tools_dir() / "cache", data_dir() / "cache"}; }
+
+uint64_t folder_size(const fs::path& folder) {
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec)
+        return 0;
+    uint64_t total = 0;
+    for (fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec)
+            break;
+        std::error_code e;
+        fs::file_status st = it->symlink_status(e);
+        if (e)
+            continue;
+        if (fs::is_directory(st)) {
+            total += folder_size(it->path());
+        } else if (fs::is_symlink(st)) {
+            // A link counts with its own size and is never followed.
+            struct stat lst {};
+            if (::lstat(it->path().c_str(), &lst) == 0)
+                total += static_cast<uint64_t>(lst.st_size);
+        } else {
+            uint64_t size = it->file_size(e);
+            if (!e)
+                total += size;
+        }
+    }
+    return total;
+}
+
+void prune_folder(const fs::path& folder, uint64_t limit) {
+    struct Entry {
+        fs::path path;
+        uint64_t size;
+        fs::file_time_type modified;
+    };
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec)
+        return;
+    std::vector<Entry> files;
+    uint64_t total = 0;
+    for (fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec)
+            break;
+        std::error_code e;
+        if (!fs::is_regular_file(it->symlink_status(e)) || e)
+            continue;
+        uint64_t size = it->file_size(e);
+        if (e)
+            continue;
+        auto modified = it->last_write_time(e);
+        if (e)
+            continue;
+        files.push_back({it->path(), size, modified});
+        total += size;
+    }
+    if (total <= limit)
+        return;
+    std::stable_sort(files.begin(), files.end(),
+                     [](const Entry& a, const Entry& b) { return a.modified < b.modified; });
+    const uint64_t target = limit * 8 / 10;
+    for (const Entry& f : files) {
+        if (total <= target)
+            break;
+        if (remove_file(f.path))
+            total -= f.size;
+    }
+}
+
+std::string file_uri(const fs::path& path) {
+    // Backslashes are ordinary name characters here, so they stay.
+    std::string text = path.string();
+    size_t start = text.find_first_not_of('/');
+    return "file:///" + (start == std::string::npos ? std::string() : text.substr(start));
+}
+
+std::string format_bytes(uint64_t bytes) {
+    constexpr uint64_t kib = 1024, mib = kib * 1024, gib = mib * 1024;
+    // Printf-style rounding: to nearest, exact ties to even.
+    if (bytes < kib)
+        return fmt::format("{} B", bytes);
+    if (bytes < mib)
+        return fmt::format("{:.0f} KB", static_cast<double>(bytes) / static_cast<double>(kib));
+    if (bytes < gib)
+        return fmt::format("{:.0f} MB", static_cast<double>(bytes) / static_cast<double>(mib));
+    return fmt::format("{:.1f} GB", static_cast<double>(bytes) / static_cast<double>(gib));
+}
+
+} // namespace vorna
