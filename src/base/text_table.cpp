@@ -276,7 +276,7 @@ constinit const std::array<TextRow, text_table_rows> text_table = {{
         "Gapless playback",
         "Reproducción sin pausas",
         "Reprodução sem intervalos",
-        "Lecture sans blanc",
+        "Lecture sans interruption",
         "Lückenlose Wiedergabe"
     }},
     {{
@@ -402,9 +402,9 @@ constinit const std::array<TextRow, text_table_rows> text_table = {{
     {{"Date added", "Fecha en que se añadió", "Data de adição", "Date d'ajout", "Hinzugefügt am"}},
     {{
         "Recently added",
-        "Añadidas recientemente",
-        "Adicionadas recentemente",
-        "Ajoutés récemment",
+        "Añadido recientemente",
+        "Adicionado recentemente",
+        "Ajouté récemment",
         "Zuletzt hinzugefügt"
     }},
     {{"Artist", "Artista", "Artista", "Artiste", "Künstler"}},
@@ -427,7 +427,7 @@ constinit const std::array<TextRow, text_table_rows> text_table = {{
     {{"Shuffle", "Aleatorio", "Aleatório", "Aléatoire", "Zufallswiedergabe"}},
     {{"Change cover", "Cambiar portada", "Alterar capa", "Changer la pochette", "Cover ändern"}},
     {{"Remove cover", "Quitar portada", "Remover capa", "Supprimer la pochette", "Cover entfernen"}},
-    {{"Downloaded", "Descargada", "Baixada", "Téléchargé", "Heruntergeladen"}},
+    {{"Downloaded", "Descargado", "Baixado", "Téléchargé", "Heruntergeladen"}},
     {{"Downloading…", "Descargando…", "Baixando…", "Téléchargement…", "Wird heruntergeladen…"}},
     {{"Today", "Hoy", "Hoje", "Aujourd'hui", "Heute"}},
     {{"Yesterday", "Ayer", "Ontem", "Hier", "Gestern"}},
@@ -458,7 +458,7 @@ constinit const std::array<TextRow, text_table_rows> text_table = {{
     {{"Theme", "Tema", "Tema", "Thème", "Design"}},
     {{"Color scheme", "Esquema de colores", "Esquema de cores", "Jeu de couleurs", "Farbschema"}},
     {{"custom", "personalizado", "personalizado", "personnalisé", "eigenes"}},
-    {{"By", "De", "De", "Par", "Von"}},
+    {{"By", "Por", "Por", "Par", "Von"}},
     {{
         "Each theme can have several color schemes.",
         "Cada tema puede tener varios esquemas de colores.",
@@ -1027,7 +1027,7 @@ constinit const std::array<TextRow, text_table_rows> text_table = {{
         "und ähnliche Künstler"
     }},
     {{"Liked", "Me gusta", "Curtidas", "Likés", "Lieblinge"}},
-    {{"Recent", "Recientes", "Recentes", "Récents", "Zuletzt"}},
+    {{"Recent", "Recientes", "Recentes", "Récents", "Verlauf"}},
     {{"Files", "Archivos", "Arquivos", "Fichiers", "Dateien"}},
     {{"New", "Nueva", "Nova", "Nouvelle", "Neu"}},
     {{"Import", "Importar", "Importar", "Importer", "Importieren"}},
@@ -1043,7 +1043,7 @@ constinit const std::array<TextRow, text_table_rows> text_table = {{
         "En los temas con un fondo del color de la canción, haz que se mueva despacio mientras suena la música.",
         "Nos temas com fundo nas cores da música, faça-o se mover devagar enquanto a música toca.",
         "Dans les thèmes dont l'arrière-plan prend les couleurs du titre, faites-le dériver lentement pendant la lecture.",
-        "Lass den Hintergrund in den Farben des Songs in passenden Designs langsam treiben, während Musik läuft."
+        "Lässt den Hintergrund in den Farben des Songs bei passenden Designs langsam treiben, während Musik läuft."
     }},
     {{
         "Reduce motion",
@@ -1067,7 +1067,7 @@ constinit const std::array<TextRow, text_table_rows> text_table = {{
         "Plus d'options pour",
         "Weitere Optionen für"
     }},
-    {{"Move to top", "Mover al principio", "Mover para o início", "Placer en haut", "Ganz nach oben"}},
+    {{"Move to top", "Mover al principio", "Mover para o início", "Déplacer en haut", "Ganz nach oben"}},
     {{"Move up", "Subir", "Mover para cima", "Monter", "Nach oben"}},
     {{"Move down", "Bajar", "Mover para baixo", "Descendre", "Nach unten"}},
     {{"Radio", "Radio", "Rádio", "Radio", "Radio"}},
@@ -1354,7 +1354,7 @@ constinit const std::array<TextRow, text_table_rows> text_table = {{
     {{
         "Report on GitHub",
         "Informar en GitHub",
-        "Relatar no GitHub",
+        "Reportar no GitHub",
         "Signaler sur GitHub",
         "Auf GitHub melden"
     }},
@@ -1402,7 +1402,7 @@ constinit const std::array<TextRow, text_table_rows> text_table = {{
     {{"Open folder", "Abrir carpeta", "Abrir pasta", "Ouvrir le dossier", "Ordner öffnen"}},
     {{
         "Library backed up",
-        "Copia de seguridad de la biblioteca hecha",
+        "Copia de seguridad de la biblioteca creada",
         "Backup da biblioteca feito",
         "Bibliothèque sauvegardée",
         "Bibliothek gesichert"
@@ -1448,7 +1448,7 @@ constinit const std::array<TextRow, text_table_rows> text_table = {{
     {{"About this PC", "Acerca de este PC", "Sobre este PC", "À propos de ce PC", "Über diesen PC"}},
     {{"Checking…", "Comprobando…", "Verificando…", "Vérification…", "Wird geprüft…"}},
     {{"System", "Sistema", "Sistema", "Système", "System"}},
-    {{"Graphics", "Gráficos", "Gráficos", "Graphismes", "Grafik"}},
+    {{"Graphics", "Gráficos", "Gráficos", "Carte graphique", "Grafik"}},
     {{"Self-test", "Autoprueba", "Autoteste", "Autotest", "Selbsttest"}},
     {{
         "Checks that Vorna can reach the services it uses. It only asks each one for something small.",
@@ -1535,7 +1535,7 @@ constinit const std::array<TextRow, text_table_rows> text_table = {{
         "Canciones reproducidas guardadas",
         "Músicas tocadas guardadas",
         "Titres écoutés conservés",
-        "Aufbewahrte gehörte Songs"
+        "Zwischengespeicherte Songs"
     }},
     {{"Album art cache", "Caché de portadas", "Cache de capas", "Cache des pochettes", "Cover-Cache"}},
     {{"Lyrics cache", "Caché de letras", "Cache de letras", "Cache des paroles", "Songtext-Cache"}},
@@ -1987,7 +1987,7 @@ constinit const std::array<TextRow, text_table_rows> text_table = {{
         "Your account needs an email address, so you can get back in if you forget your password. It's never shown to anyone.",
         "Tu cuenta necesita una dirección de correo para que puedas volver a entrar si olvidas tu contraseña. Nunca se le muestra a nadie.",
         "Sua conta precisa de um endereço de e-mail para você poder voltar a entrar se esquecer a senha. Ele nunca é mostrado a ninguém.",
-        "Votre compte a besoin d'une adresse e-mail pour que vous puissiez y revenir si vous oubliez votre mot de passe. Elle n'est jamais montrée à personne.",
+        "Votre compte a besoin d'une adresse e-mail pour que vous puissiez récupérer l'accès si vous oubliez votre mot de passe. Elle n'est jamais montrée à personne.",
         "Dein Konto braucht eine E-Mail-Adresse, damit du wieder hineinkommst, wenn du dein Passwort vergisst. Sie wird niemandem angezeigt."
     }},
     {{
@@ -2148,7 +2148,7 @@ constinit const std::array<TextRow, text_table_rows> text_table = {{
         "Enter your email address. It's how you get back in if you forget your password.",
         "Escribe tu dirección de correo. Es la forma de volver a entrar si olvidas tu contraseña.",
         "Digite seu endereço de e-mail. É assim que você volta a entrar se esquecer a senha.",
-        "Saisissez votre adresse e-mail. C'est ce qui vous permet de revenir si vous oubliez votre mot de passe.",
+        "Saisissez votre adresse e-mail. C'est ce qui vous permet de récupérer l'accès si vous oubliez votre mot de passe.",
         "Gib deine E-Mail-Adresse ein. So kommst du wieder hinein, wenn du dein Passwort vergisst."
     }},
     {{
@@ -2210,7 +2210,7 @@ constinit const std::array<TextRow, text_table_rows> text_table = {{
     {{
         "Discord isn't open. Open the Discord desktop app; Vorna finds it within 20 seconds. Using Legcord or Vesktop? Turn on Rich Presence (arRPC) in its settings. The Discord website can't show it.",
         "Discord no está abierto. Abre la app de escritorio de Discord; Vorna la encontrará en menos de 20 segundos. ¿Usas Legcord o Vesktop? Activa Rich Presence (arRPC) en sus ajustes. La web de Discord no puede mostrarlo.",
-        "O Discord não está aberto. Abra o app do Discord para computador; o Vorna o encontra em até 20 segundos. Usa Legcord ou Vesktop? Ative o Rich Presence (arRPC) nas configurações dele. O site do Discord não consegue mostrar isso.",
+        "O Discord não está aberto. Abra o app do Discord para computador; o Vorna o encontra em até 20 segundos. Você usa Legcord ou Vesktop? Ative o Rich Presence (arRPC) nas configurações dele. O site do Discord não consegue mostrar isso.",
         "Discord n'est pas ouvert. Ouvrez l'application de bureau Discord : Vorna la trouve en moins de 20 secondes. Vous utilisez Legcord ou Vesktop ? Activez Rich Presence (arRPC) dans ses paramètres. Le site web de Discord ne peut pas l'afficher.",
         "Discord ist nicht geöffnet. Öffne die Discord-Desktop-App; Vorna findet sie innerhalb von 20 Sekunden. Du nutzt Legcord oder Vesktop? Schalte in dessen Einstellungen Rich Presence (arRPC) ein. Die Discord-Website kann es nicht anzeigen."
     }},
@@ -2260,7 +2260,7 @@ constinit const std::array<TextRow, text_table_rows> text_table = {{
     {{
         "Choose 3 or more. Your home page starts from them, and from artists like them, until what you play takes over.",
         "Elige 3 o más. Tu página de inicio parte de ellos y de artistas parecidos, hasta que lo que escuches tome el relevo.",
-        "Escolha 3 ou mais. Sua página inicial começa por eles e por artistas parecidos, até que o que você ouve assuma o lugar.",
+        "Escolha 3 ou mais. Sua página inicial parte deles e de artistas parecidos, até que o que você ouve passe a comandar.",
         "Choisissez-en 3 ou plus. Votre page d'accueil part d'eux et d'artistes similaires, jusqu'à ce que vos écoutes prennent le relais.",
         "Wähle 3 oder mehr. Deine Startseite geht von ihnen und ähnlichen Künstlern aus, bis das, was du hörst, übernimmt."
     }},
@@ -2285,7 +2285,7 @@ constinit const std::array<TextRow, text_table_rows> text_table = {{
     {{
         "Your home page now starts from your artists",
         "Tu página de inicio ahora parte de tus artistas",
-        "Sua página inicial agora começa pelos seus artistas",
+        "Sua página inicial agora parte dos seus artistas",
         "Votre page d'accueil part désormais de vos artistes",
         "Deine Startseite geht jetzt von deinen Künstlern aus"
     }},
@@ -2306,7 +2306,7 @@ constinit const std::array<TextRow, text_table_rows> text_table = {{
     }},
     {{
         "Warm toffee browns and amber, a centered player and a little runner along the seek bar.",
-        "Marrones tostados y ámbar cálidos, el reproductor centrado y un pequeño corredor en la barra de progreso.",
+        "Cálidos marrones tostados y ámbar, el reproductor centrado y un pequeño corredor sobre la barra de progreso.",
         "Tons quentes de caramelo e âmbar, o player centralizado e um pequeno corredor na barra de progresso.",
         "Des bruns caramel et de l'ambre chaleureux, un lecteur centré et un petit coureur sur la barre de lecture.",
         "Warme Karamellbraun- und Bernsteintöne, ein zentrierter Player und ein kleiner Läufer auf der Zeitleiste."
