@@ -3,6 +3,7 @@
 #include "base/unicode.h"
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
 
 #include <random>
 #include <string>
@@ -155,4 +156,41 @@ TEST(VersionMismatch, OnlyTheCandidatesVersionWordsCount) {
     for (const auto& c : cases)
         EXPECT_EQ(has_version_mismatch(c.wanted, c.candidate), c.expected)
             << c.wanted << " / " << c.candidate;
+}
+
+// The folds keep precomputed tables for speed; every character must still fold exactly as the
+// character database says: lower case, the Latin-1 letters to ASCII, other letters and digits kept.
+TEST(Fold, EveryCharacterFoldsAsTheDatabaseSays) {
+    auto db_letter = [](UChar32 c) {
+        return u_isUAlphabetic(c) || (U_GET_GC_MASK(c) & (U_GC_ND_MASK | U_GC_NL_MASK | U_GC_NO_MASK)) != 0;
+    };
+    const std::string latin1 = "aaaaaa_ceeeeiiii_nooooo_ouuuuy_y";
+    for (char32_t c = 0; c < 0x20000; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
+        ASSERT_EQ(is_letter_or_digit(c), db_letter(static_cast<UChar32>(c)))
+            << std::hex << static_cast<uint32_t>(c);
+        std::u32string lower;
+        if (c == 0x130)
+            lower = U"i\u0307";
+        else
+            lower = char32_t(u_tolower(static_cast<UChar32>(c)));
+        std::string expected;
+        for (char32_t l : lower) {
+            if (l >= 0xE0 && l <= 0xFF && latin1[l - 0xE0] != '_')
+                expected += latin1[l - 0xE0];
+            else if (db_letter(static_cast<UChar32>(l)))
+                append_utf8(expected, l);
+            else
+                expected += ' ';
+        }
+        std::string text;
+        append_utf8(text, c);
+        ASSERT_EQ(fold_text(text), expected) << std::hex << static_cast<uint32_t>(c);
+        std::erase(expected, ' ');
+        ASSERT_EQ(fold_compact(text), expected) << std::hex << static_cast<uint32_t>(c);
+        if (c != U'$') {
+            ASSERT_EQ(match_key(text), expected) << std::hex << static_cast<uint32_t>(c);
+        }
+    }
 }
