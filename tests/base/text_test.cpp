@@ -7,6 +7,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 using namespace vorna;
 
@@ -193,4 +194,49 @@ TEST(Fold, EveryCharacterFoldsAsTheDatabaseSays) {
             ASSERT_EQ(match_key(text), expected) << std::hex << static_cast<uint32_t>(c);
         }
     }
+}
+
+namespace {
+
+struct Song {
+    std::string id;
+    uint32_t duration = 0;
+};
+struct Playlist {
+    std::vector<Song> tracks;
+};
+struct Library {
+    std::vector<Song> liked, recent;
+    std::vector<Playlist> playlists;
+};
+
+std::vector<std::string> short_ids(const Library& library, const std::vector<Song>& queue) {
+    std::vector<std::string> ids;
+    for (const std::string& id : short_catalog_ids_iter(library, queue))
+        ids.push_back(id);
+    return ids;
+}
+
+} // namespace
+
+TEST(ShortCatalogIds, CatalogueSongsOfThirtySecondsOrLessInListOrder) {
+    Library library;
+    library.liked = {{"dz:1", 30}, {"dz:2", 31}, {"local:/music/a.mp3", 10}, {"dz:3", 0}};
+    library.recent = {{"imp:youtube:x", 5}, {"dz:1", 30}};
+    library.playlists = {{{{"dz:4", 12}}}, {}, {{{"DZ:5", 1}, {"dz:6", 29}}}};
+    const std::vector<Song> queue = {{"dz:7", 30}, {"dz:8", 4000}};
+    EXPECT_EQ(short_ids(library, queue),
+              (std::vector<std::string>{"dz:1", "dz:3", "dz:1", "dz:4", "dz:6", "dz:7"}));
+}
+
+TEST(ShortCatalogIds, EmptyLibraryYieldsNothing) {
+    const Library library;
+    const std::vector<Song> queue;
+    EXPECT_TRUE(short_ids(library, queue).empty());
+    auto walk = short_catalog_ids_iter(library, queue);
+    EXPECT_FALSE(walk.next());
+    EXPECT_FALSE(walk.next()); // stays at the end
+    Library only_queue;
+    const std::vector<Song> one = {{"dz:9", 30}};
+    EXPECT_EQ(short_ids(only_queue, one), std::vector<std::string>{"dz:9"});
 }
