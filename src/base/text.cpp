@@ -99,6 +99,14 @@ struct FoldTables {
         uint8_t size;
     };
     std::array<Entry, 0x800> two_byte{};
+    // For normalize_for_match: the lower case of each two-byte character when it is a letter or
+    // digit (size 0 otherwise), and whether a non-letter follows within that lower case (U+0130).
+    struct Lower {
+        char bytes[3];
+        uint8_t size;
+        bool gap_after;
+    };
+    std::array<Lower, 0x800> two_byte_lower{};
     std::array<bool, 0x100> plain_block{};
     FoldTables() {
         for (char32_t c = 0x80; c < 0x800; ++c) {
@@ -107,6 +115,16 @@ struct FoldTables {
             Entry& e = two_byte[c];
             e.size = static_cast<uint8_t>(end - buf);
             std::copy(buf, end, e.bytes);
+            Lower& l = two_byte_lower[c];
+            const char32_t lower =
+                c == 0x130 ? U'i' : static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
+            if (is_letter_or_digit(lower)) {
+                std::string bytes;
+                append_utf8(bytes, lower);
+                l.size = static_cast<uint8_t>(bytes.size());
+                std::copy(bytes.begin(), bytes.end(), l.bytes);
+            }
+            l.gap_after = c == 0x130; // U+0307 is no letter
         }
         for (char32_t block = 0x08; block < 0x100; ++block) {
             bool plain = block < 0xD8 || block >= 0xE0; // not the surrogates
@@ -240,19 +258,42 @@ void append_match_key(std::string& out, std::string_view text) {
     fold_append<Fold::Key>(out, text);
 }
 
-std::string normalize_for_match(std::string_view text) {
-    // Lower-casing the whole text first (final sigma included) and then keeping only runs of letters
-    // and digits gives the words directly: nothing else is left between them to split at.
+namespace {
+
+// Writes the words of letters and digits with single spaces between them and one space before and
+// after all of them.
+class WordWriter {
+public:
+    explicit WordWriter(char* p) : begin_(p), p_(p) { *p_++ = ' '; }
+    void gap() { gap_ = true; }
+    void letter(const char* bytes, size_t size) {
+        if (gap_ && p_ - begin_ > 1)
+            *p_++ = ' ';
+        gap_ = false;
+        for (size_t i = 0; i < size; ++i)
+            *p_++ = bytes[i];
+    }
+    std::string finish() {
+        *p_++ = ' ';
+        return std::string(begin_, p_);
+    }
+
+private:
+    char* begin_;
+    char* p_;
+    bool gap_ = false;
+};
+
+// Through the whole-text lower case: for texts with a capital sigma, whose lower case depends on
+// where it stands.
+std::string normalize_lowered(std::string_view text) {
     thread_local std::string lower, out;
     lower.clear();
     append_lowercase(lower, text);
     const auto* s = reinterpret_cast<const Byte*>(lower.data());
     const size_t n = lower.size();
     out.resize(n + 2);
-    char* const begin = out.data();
-    char* p = begin;
-    *p++ = ' ';
-    bool gap = false;
+    WordWriter words(out.data());
     size_t pos = 0;
     while (pos < n) {
         const size_t start = pos;
@@ -264,18 +305,70 @@ std::string normalize_for_match(std::string_view text) {
             bool bad = false;
             keep = is_letter_or_digit(unicode_detail::decode(s, n, pos, bad));
         }
-        if (!keep) {
-            gap = true;
+        if (keep)
+            words.letter(lower.data() + start, pos - start);
+        else
+            words.gap();
+    }
+    return words.finish();
+}
+
+} // namespace
+
+std::string normalize_for_match(std::string_view text) {
+    // Without a capital sigma the lower case of the text is that of each character alone, so one
+    // pass lower-cases and keeps the runs of letters and digits, which are the words: nothing else
+    // is left between them to split at.
+    if (text.find("\xCE\xA3") != std::string_view::npos)
+        return normalize_lowered(text);
+    const auto* s = reinterpret_cast<const Byte*>(text.data());
+    const size_t n = text.size();
+    const FoldTables& tables = fold_tables();
+    thread_local std::string out;
+    out.resize(fold_room(text) + 2);
+    WordWriter words(out.data());
+    size_t pos = 0;
+    while (pos < n) {
+        const Byte b0 = s[pos];
+        if (b0 < 0x80) {
+            const char m = ascii_fold.compact[b0];
+            ++pos;
+            if (m)
+                words.letter(&m, 1);
+            else
+                words.gap();
             continue;
         }
-        if (gap && p - begin > 1)
-            *p++ = ' ';
-        gap = false;
-        for (size_t i = start; i < pos; ++i)
-            *p++ = static_cast<char>(s[i]);
+        if (b0 >= 0xC2 && b0 <= 0xDF && pos + 1 < n && (s[pos + 1] & 0xC0) == 0x80) {
+            const auto& l = tables.two_byte_lower[((b0 & 0x1F) << 6) | (s[pos + 1] & 0x3F)];
+            pos += 2;
+            if (l.size)
+                words.letter(l.bytes, l.size);
+            if (!l.size || l.gap_after)
+                words.gap();
+            continue;
+        }
+        bool bad = false;
+        const size_t start = pos;
+        const char32_t c = unicode_detail::decode(s, n, pos, bad);
+        if (!bad && c >= 0x800 && c < 0x10000 && tables.plain_block[c >> 8]) {
+            words.letter(text.data() + start, pos - start);
+            continue;
+        }
+        const auto lower = static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
+        if (!is_letter_or_digit(lower)) {
+            words.gap();
+            continue;
+        }
+        char bytes[4];
+        if (lower < 0x80) { // the Kelvin sign gives "k"
+            bytes[0] = static_cast<char>(lower);
+            words.letter(bytes, 1);
+        } else {
+            words.letter(bytes, static_cast<size_t>(put_utf8(bytes, lower) - bytes));
+        }
     }
-    *p++ = ' ';
-    return std::string(begin, p);
+    return words.finish();
 }
 
 uint8_t name_match_grade(std::string_view candidate, std::string_view wanted) {
@@ -304,16 +397,19 @@ uint8_t name_match_grade(std::string_view candidate, std::string_view wanted) {
 bool has_version_mismatch(std::string_view wanted, std::string_view candidate) {
     const std::string m = normalize_for_match(candidate);
     std::string n;
-    bool have_n = false;
-    for (std::string_view key : version_keys) {
-        if (m.find(key) == std::string::npos)
+    // Keys start with a space and a word, so only the word starts of M need to be tried; the first
+    // letter sorts out almost every key before a comparison.
+    for (size_t at = 0; at + 1 < m.size(); ++at) {
+        if (m[at] != ' ')
             continue;
-        if (!have_n) {
-            n = normalize_for_match(wanted);
-            have_n = true;
+        for (std::string_view key : version_keys) {
+            if (key[1] != m[at + 1] || m.compare(at, key.size(), key) != 0)
+                continue;
+            if (n.empty())
+                n = normalize_for_match(wanted);
+            if (n.find(key) == std::string::npos)
+                return true;
         }
-        if (n.find(key) == std::string::npos)
-            return true;
     }
     return false;
 }

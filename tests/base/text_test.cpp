@@ -92,7 +92,8 @@ TEST(NormalizeForMatch, WordsBetweenSingleSpaces) {
         {"  Café  ", " café "}, // accents kept
         {"A\t\tB\xC2\xA0\xC2\xA0X", " a b x "},
         {"Lo-Fi", " lo fi "},
-        {"ΟΔΟΣ Σ", " οδος σ "}, // final sigma
+        {"4\xE2\x84\xAA", " 4k "}, // the Kelvin sign lowers to ASCII
+        {"ΟΔΟΣ Σ", " οδος σ "},    // final sigma
         {"İstanbul", " i stanbul "},
         {"e\xCC\x81té", " e té "},
         {"東京\xE3\x80\x80Tokyo", " 東京 tokyo "},
@@ -239,4 +240,60 @@ TEST(ShortCatalogIds, EmptyLibraryYieldsNothing) {
     Library only_queue;
     const std::vector<Song> one = {{"dz:9", 30}};
     EXPECT_EQ(short_ids(only_queue, one), std::vector<std::string>{"dz:9"});
+}
+
+namespace {
+
+// The plain reading of the two algorithms, built from the character helpers.
+std::string reference_normalize(std::string_view text) {
+    const std::string lower = lowercase_text(text);
+    std::string spaced;
+    for (size_t pos = 0; pos < lower.size();) {
+        const char32_t c = next_char(lower, pos);
+        append_utf8(spaced, is_letter_or_digit(c) ? c : U' ');
+    }
+    return " " + join_words(spaced) + " ";
+}
+
+bool reference_version_mismatch(std::string_view wanted, std::string_view candidate) {
+    const std::string n = normalize_for_match(wanted), m = normalize_for_match(candidate);
+    for (const char* word : {"live",        "cover",
+                             "remix",       "sped up",
+                             "slowed",      "reverb",
+                             "nightcore",   "8d",
+                             "karaoke",     "instrumental",
+                             "1 hour",      "loop",
+                             "tribute",     "piano version",
+                             "acapella",    "a cappella",
+                             "lofi",        "bass boosted",
+                             "type beat",   "parody",
+                             "reaction",    "mix",
+                             "rework",      "extended",
+                             "made famous", "originally performed"}) {
+        const std::string key = " " + std::string(word) + " ";
+        if (m.find(key) != std::string::npos && n.find(key) == std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(NormalizeForMatch, AgreesWithThePlainReadingOnMixedText) {
+    const std::string pieces[] = {
+        "Live", " ",    "mix",      "REMIX",     "(",    ")",        "-",           "sped",
+        "up",   "a",    "cappella", "Σ",         "ΑΣ",   "İ",        "é",           "Ⅻ",
+        "東京", "사랑", "🎵",        "\xC2\xA0",  "\xFF", "\xE2\x82", "8D",          "hour",
+        "1",    "made", "famous",   "e\xCC\x81", "ß",    "Ǆ",        "\xE2\x84\xAA"};
+    std::mt19937 rng(9);
+    for (int round = 0; round < 3000; ++round) {
+        std::string wanted, candidate;
+        for (size_t i = rng() % 8; i > 0; --i)
+            candidate += pieces[rng() % std::size(pieces)] + (rng() % 2 ? " " : "");
+        for (size_t i = rng() % 4; i > 0; --i)
+            wanted += pieces[rng() % std::size(pieces)] + " ";
+        ASSERT_EQ(normalize_for_match(candidate), reference_normalize(candidate)) << candidate;
+        ASSERT_EQ(has_version_mismatch(wanted, candidate), reference_version_mismatch(wanted, candidate))
+            << wanted << " / " << candidate;
+    }
 }
