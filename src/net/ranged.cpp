@@ -50,7 +50,8 @@ Result<RangedOutcome> net_get_from(const std::string& url, const HeaderList& ext
             while (!v.empty() && (v.front() == ' ' || v.front() == '\t'))
                 v.remove_prefix(1);
             constexpr std::string_view prefix = "bytes */";
-            if (v.substr(0, prefix.size()) == prefix) {
+            if (v.substr(0, prefix.size()) == prefix && v.size() > prefix.size() && v[prefix.size()] != ' ' &&
+                v[prefix.size()] != '\t') {
                 auto n = parse_header_number(v.substr(prefix.size()), true);
                 if (n && *n == start)
                     return RangedOutcome{PastEnd{}};
