@@ -3,6 +3,7 @@
 #include <cmath>
 #include <fmt/format.h>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 extern "C" {
@@ -91,8 +92,7 @@ template <> float to_float<float>(float v) { return v; }
 template <> float to_float<double>(double v) { return static_cast<float>(v); }
 
 template <typename T>
-void append_samples(const AVFrame* frame, int channels, int first, bool planar, std::vector<float>& out) {
-    int n = frame->nb_samples;
+void append_samples(const AVFrame* frame, int channels, int first, int n, bool planar, std::vector<float>& out) {
     out.reserve(out.size() + static_cast<size_t>((n - first) * channels));
     for (int i = first; i < n; ++i)
         for (int c = 0; c < channels; ++c) {
@@ -129,7 +129,9 @@ public:
         avio_->seekable = reader_->is_seekable() ? AVIO_SEEKABLE_NORMAL : 0;
         std::string name = std::string("stream.") + extension_hint(song_format);
         const AVInputFormat* input = nullptr;
-        int err = av_probe_input_buffer2(avio_, &input, name.c_str(), nullptr, 0, 0);
+        // The content decides: with the name's extension an empty or garbage file would pass as
+        // the hinted format, and a file whose extension lies should still play.
+        int err = av_probe_input_buffer2(avio_, &input, nullptr, nullptr, 0, 0);
         if (err < 0 || !input)
             return err == AVERROR(EIO) ? decode_error::io : decode_error::unrecognized;
         format_ = avformat_alloc_context();
@@ -144,6 +146,10 @@ public:
         if (stream_index_ < 0)
             return error_text(stream_index_);
         stream_ = format_->streams[stream_index_];
+        // MP4 states the exact length; the encoder's padding after it is cut off.
+        if (std::string_view(format_->iformat->name).find("mp4") != std::string_view::npos &&
+            stream_->duration != AV_NOPTS_VALUE && stream_->duration > 0)
+            end_ts_ = (stream_->start_time != AV_NOPTS_VALUE ? stream_->start_time : 0) + stream_->duration;
         codec_ = avcodec_alloc_context3(codec);
         if (!codec_ || avcodec_parameters_to_context(codec_, stream_->codecpar) < 0)
             return fmt::format(fmt::runtime(decode_error::limit), "out of memory");
@@ -311,17 +317,25 @@ private:
             }
             discard_before_.reset();
         }
+        int last = frame_->nb_samples;
+        if (end_ts_ && frame_->best_effort_timestamp != AV_NOPTS_VALUE) {
+            int64_t keep = av_rescale_q(*end_ts_ - frame_->best_effort_timestamp, stream_->time_base,
+                                        AVRational{1, frame_->sample_rate});
+            if (keep <= first)
+                return;
+            last = static_cast<int>(std::min<int64_t>(keep, last));
+        }
         rate_ = static_cast<uint32_t>(frame_->sample_rate);
         mask_ = layout_mask(frame_->ch_layout);
         auto format = static_cast<AVSampleFormat>(frame_->format);
         bool planar = av_sample_fmt_is_planar(format);
         switch (av_get_packed_sample_fmt(format)) {
-        case AV_SAMPLE_FMT_U8: append_samples<uint8_t>(frame_, channels, first, planar, samples_); break;
-        case AV_SAMPLE_FMT_S16: append_samples<int16_t>(frame_, channels, first, planar, samples_); break;
-        case AV_SAMPLE_FMT_S32: append_samples<int32_t>(frame_, channels, first, planar, samples_); break;
-        case AV_SAMPLE_FMT_S64: append_samples<int64_t>(frame_, channels, first, planar, samples_); break;
-        case AV_SAMPLE_FMT_FLT: append_samples<float>(frame_, channels, first, planar, samples_); break;
-        case AV_SAMPLE_FMT_DBL: append_samples<double>(frame_, channels, first, planar, samples_); break;
+        case AV_SAMPLE_FMT_U8: append_samples<uint8_t>(frame_, channels, first, last, planar, samples_); break;
+        case AV_SAMPLE_FMT_S16: append_samples<int16_t>(frame_, channels, first, last, planar, samples_); break;
+        case AV_SAMPLE_FMT_S32: append_samples<int32_t>(frame_, channels, first, last, planar, samples_); break;
+        case AV_SAMPLE_FMT_S64: append_samples<int64_t>(frame_, channels, first, last, planar, samples_); break;
+        case AV_SAMPLE_FMT_FLT: append_samples<float>(frame_, channels, first, last, planar, samples_); break;
+        case AV_SAMPLE_FMT_DBL: append_samples<double>(frame_, channels, first, last, planar, samples_); break;
         default: break;
         }
     }
@@ -343,6 +357,7 @@ private:
     bool draining_ = false;
     int first_error_ = 0;
     std::optional<Duration> discard_before_;
+    std::optional<int64_t> end_ts_;
 };
 
 } // namespace
