@@ -114,7 +114,8 @@ template <typename F> void append_float(std::string& out, F v, F low, F high) {
         return;
     }
     char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+    auto r = std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::scientific);
+    *r.ptr = '\0'; // strtol below reads the exponent up to here
     F a = std::fabs(v);
     if (a == 0 || (a >= low && a < high)) {
         // Shortest digits, laid out in decimal form.
