@@ -110,7 +110,8 @@ private:
 
 // Draws a further viewport (the mini player) inside the current pass: its window opens when first
 // shown and closes after a pass that does not show it.
-void show_viewport(Ctx& parent, ViewportId id, const WindowOptions& options, const std::function<void(Ctx&)>& body);
+void show_viewport(Ctx& parent, ViewportId id, const WindowOptions& options,
+                   const std::function<void(Ctx&)>& body);
 
 // Linear animation of a flag toward 0 or 1 over `seconds`; a new id starts at its target.
 float animate_bool(Ctx& ctx, Id id, bool target, float seconds);

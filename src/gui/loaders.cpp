@@ -9,7 +9,8 @@
 namespace vorna::gui {
 
 Result<Rgba8Image> decode_image(std::span<const uint8_t> bytes) {
-    if (bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0 && std::memcmp(bytes.data() + 8, "WEBP", 4) == 0) {
+    if (bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0 &&
+        std::memcmp(bytes.data() + 8, "WEBP", 4) == 0) {
         int w = 0, h = 0;
         uint8_t* pixels = WebPDecodeRGBA(bytes.data(), bytes.size(), &w, &h);
         if (!pixels)
@@ -21,7 +22,8 @@ Result<Rgba8Image> decode_image(std::span<const uint8_t> bytes) {
         return image;
     }
     int w = 0, h = 0, channels = 0;
-    uint8_t* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
+    uint8_t* pixels =
+        stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
     if (!pixels)
         return fail(std::string("The image could not be read (") + stbi_failure_reason() + ").");
     Rgba8Image image{static_cast<uint32_t>(w), static_cast<uint32_t>(h),
@@ -31,7 +33,9 @@ Result<Rgba8Image> decode_image(std::span<const uint8_t> bytes) {
     return image;
 }
 
-void LoaderRegistry::add(std::shared_ptr<BytesLoader> loader) { loaders_.push_back(std::move(loader)); }
+void LoaderRegistry::add(std::shared_ptr<BytesLoader> loader) {
+    loaders_.push_back(std::move(loader));
+}
 
 bool LoaderRegistry::has(std::string_view id) const {
     return std::any_of(loaders_.begin(), loaders_.end(), [&](const auto& l) { return l->id() == id; });
@@ -43,8 +47,10 @@ TexturePoll LoaderRegistry::load_texture(std::string_view uri, painter::Sampling
     for (auto it = loaders_.rbegin(); it != loaders_.rend(); ++it) {
         BytesPoll poll = (*it)->load(uri);
         switch (poll.state) {
-        case BytesPoll::State::NotSupported: continue;
-        case BytesPoll::State::Pending: return TexturePoll{};
+        case BytesPoll::State::NotSupported:
+            continue;
+        case BytesPoll::State::Pending:
+            return TexturePoll{};
         case BytesPoll::State::Failed: {
             TexturePoll failed{TexturePoll::State::Failed, {}, 0, 0, poll.error};
             cache_.emplace(std::string(uri), failed);

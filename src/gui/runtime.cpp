@@ -41,7 +41,8 @@ std::vector<painter::ClippedPrimitive> convert_draw_data(const ImDrawData& data)
             mesh.vertices.reserve(hi - lo + 1);
             for (uint32_t v = lo; v <= hi && v < static_cast<uint32_t>(list.VtxBuffer.Size); ++v) {
                 const ImDrawVert& src = list.VtxBuffer[v];
-                mesh.vertices.push_back(painter::Vertex{src.pos.x, src.pos.y, src.uv.x, src.uv.y, premultiplied(src.col)});
+                mesh.vertices.push_back(
+                    painter::Vertex{src.pos.x, src.pos.y, src.uv.x, src.uv.y, premultiplied(src.col)});
             }
             painter::Rect clip{cmd.ClipRect.x - data.DisplayPos.x, cmd.ClipRect.y - data.DisplayPos.y,
                                cmd.ClipRect.z - data.DisplayPos.x, cmd.ClipRect.w - data.DisplayPos.y};
@@ -117,7 +118,8 @@ void Runtime::deliver_screenshots(std::vector<painter::ScreenshotEvent> events) 
 }
 
 bool Runtime::has_queued_input() const {
-    return std::any_of(viewports_.begin(), viewports_.end(), [](const auto& v) { return !v.second.queue.empty(); });
+    return std::any_of(viewports_.begin(), viewports_.end(),
+                       [](const auto& v) { return !v.second.queue.empty(); });
 }
 
 void Runtime::send(ViewportId id, ViewportCommand command) {
@@ -171,6 +173,8 @@ void Runtime::end_frame(Viewport& v) {
     out.clear = app_ ? app_->clear_color() : std::array<float, 4>{0, 0, 0, 1};
     if (const ImDrawData* data = ImGui::GetDrawData())
         out.primitives = convert_draw_data(*data);
+    out.cursor = ImGui::GetMouseCursor();
+    out.text_input = ImGui::GetIO().WantTextInput;
     out.captures = std::move(v.ctx->capture_requests_);
     v.ctx->capture_requests_.clear();
     if (current_)

@@ -64,7 +64,8 @@ TEST(GuiInput, FrameBatchEndsBeforeTheSecondChangeOfOneButtonOrKey) {
         {{E::moved(1, 1), E::press(0, true), E::moved(2, 2)}, 3},
         {{E::moved(1, 1), E::press(0, true), E::press(0, false)}, 2},
         {{E::press(0, true), E::press(1, true), E::press(1, false)}, 2},
-        {{E::key(SDL_SCANCODE_A, true), E::key(SDL_SCANCODE_A, true, 0, true), E::key(SDL_SCANCODE_B, true)}, 3},
+        {{E::key(SDL_SCANCODE_A, true), E::key(SDL_SCANCODE_A, true, 0, true), E::key(SDL_SCANCODE_B, true)},
+         3},
         {{E::key(SDL_SCANCODE_A, true), E::key(SDL_SCANCODE_A, false)}, 1},
     };
     for (const auto& c : cases)
@@ -73,8 +74,9 @@ TEST(GuiInput, FrameBatchEndsBeforeTheSecondChangeOfOneButtonOrKey) {
 
 TEST(GuiInput, KeyPressesAreCountedAndConsumed) {
     InputFrame f;
-    std::vector<Event> events{Event::key(SDL_SCANCODE_RIGHT, true), Event::key(SDL_SCANCODE_RIGHT, true, 0, true),
-                              Event::key(SDL_SCANCODE_F, true, ModCtrl), Event::key(SDL_SCANCODE_RIGHT, false)};
+    std::vector<Event> events{
+        Event::key(SDL_SCANCODE_RIGHT, true), Event::key(SDL_SCANCODE_RIGHT, true, 0, true),
+        Event::key(SDL_SCANCODE_F, true, ModCtrl), Event::key(SDL_SCANCODE_RIGHT, false)};
     f.reset(events);
     EXPECT_EQ(f.count_pressed(SDL_SCANCODE_RIGHT), 2);
     EXPECT_TRUE(f.key_pressed(SDL_SCANCODE_F, ModCtrl));
@@ -148,7 +150,8 @@ TEST(GuiHeadless, DoubleClickIsReportedWithTheSecondRelease) {
 TEST(GuiHeadless, ClockAnimationsAndRepaintRequests) {
     std::vector<float> values;
     bool target = false;
-    HeadlessRunner runner(small(), app([&](Ctx& ctx) { values.push_back(animate_bool(ctx, 1, target, 0.5f)); }));
+    HeadlessRunner runner(small(),
+                          app([&](Ctx& ctx) { values.push_back(animate_bool(ctx, 1, target, 0.5f)); }));
     runner.step(0.1);
     EXPECT_DOUBLE_EQ(runner.ctx().time(), 0.1);
     EXPECT_EQ(values.back(), 0.0f) << "a new id starts at its target";
@@ -172,6 +175,13 @@ TEST(GuiHeadless, ClockAnimationsAndRepaintRequests) {
     EXPECT_FALSE(runner.repaint_due());
     runner.advance(0.5);
     EXPECT_TRUE(runner.repaint_due());
+
+    // A request for now does not swallow a later one.
+    runner.run_until_idle();
+    handle.request_repaint_after(1.0);
+    handle.request_repaint();
+    EXPECT_EQ(runner.run_until_idle(), 1);
+    EXPECT_DOUBLE_EQ(*runner.next_repaint(), runner.now() + 1.0);
 }
 
 TEST(GuiHeadless, MiniViewportOpensWithItsOwnContextAndCloses) {
@@ -179,22 +189,24 @@ TEST(GuiHeadless, MiniViewportOpensWithItsOwnContextAndCloses) {
     uint64_t mini_frames = 0;
     ImGuiContext* main_ctx = nullptr;
     ImGuiContext* mini_ctx = nullptr;
-    HeadlessRunner runner(small(), app([&](Ctx& ctx) {
-        main_ctx = ImGui::GetCurrentContext();
-        ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), ImVec2(10, 10), IM_COL32_WHITE);
-        if (show) {
-            WindowOptions o;
-            o.width = 200;
-            o.height = 80;
-            o.always_on_top = true;
-            show_viewport(ctx, 7, o, [&](Ctx& m) {
-                mini_ctx = ImGui::GetCurrentContext();
-                mini_frames = m.frame();
-                ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), ImVec2(20, 20), IM_COL32_WHITE);
-            });
-            EXPECT_EQ(ImGui::GetCurrentContext(), main_ctx) << "the main context is current again";
-        }
-    }));
+    HeadlessRunner runner(
+        small(), app([&](Ctx& ctx) {
+            main_ctx = ImGui::GetCurrentContext();
+            ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), ImVec2(10, 10), IM_COL32_WHITE);
+            if (show) {
+                WindowOptions o;
+                o.width = 200;
+                o.height = 80;
+                o.always_on_top = true;
+                show_viewport(ctx, 7, o, [&](Ctx& m) {
+                    mini_ctx = ImGui::GetCurrentContext();
+                    mini_frames = m.frame();
+                    ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), ImVec2(20, 20),
+                                                                  IM_COL32_WHITE);
+                });
+                EXPECT_EQ(ImGui::GetCurrentContext(), main_ctx) << "the main context is current again";
+            }
+        }));
     runner.step();
     EXPECT_EQ(runner.last().viewports.size(), 1u);
     show = true;
@@ -221,8 +233,9 @@ TEST(GuiHeadless, MiniViewportOpensWithItsOwnContextAndCloses) {
 
 TEST(GuiHeadless, DrawDataBecomesPremultipliedMeshesWithTheAtlasTexture) {
     HeadlessRunner runner(small(), app([](Ctx&) {
-        ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(10, 10), ImVec2(20, 20), IM_COL32(200, 100, 50, 128));
-    }));
+                              ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(10, 10), ImVec2(20, 20),
+                                                                            IM_COL32(200, 100, 50, 128));
+                          }));
     runner.step();
     const auto& pass = runner.last();
     ASSERT_EQ(pass.textures.set.size(), 1u) << "the font atlas, once";
@@ -241,14 +254,14 @@ TEST(GuiHeadless, DrawDataBecomesPremultipliedMeshesWithTheAtlasTexture) {
 TEST(GuiHeadless, WindowCommandsClipboardAndLinks) {
     int frame = 0;
     HeadlessRunner runner(small(), app([&](Ctx& ctx) {
-        if (++frame == 1) {
-            ctx.send(ViewportCommand::title("Vorna - song"));
-            ctx.copy_text("copied");
-            ctx.open_url("https://example.com/a");
-        } else if (frame == 3) {
-            ctx.send(ViewportCommand::close());
-        }
-    }));
+                              if (++frame == 1) {
+                                  ctx.send(ViewportCommand::title("Vorna - song"));
+                                  ctx.copy_text("copied");
+                                  ctx.open_url("https://example.com/a");
+                              } else if (frame == 3) {
+                                  ctx.send(ViewportCommand::close());
+                              }
+                          }));
     runner.step();
     runner.step();
     ASSERT_EQ(runner.commands.size(), 1u);

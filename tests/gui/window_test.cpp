@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <imgui/imgui.h>
@@ -58,7 +59,8 @@ public:
             mini.decorations = false;
             show_viewport(ctx, 7, mini, [&](Ctx& m) {
                 ++result_.mini_frames;
-                ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), ImVec2(80, 90), IM_COL32(0, 0, 255, 255));
+                ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), ImVec2(80, 90),
+                                                              IM_COL32(0, 0, 255, 255));
                 if (result_.mini_frames == 2)
                     m.request_screenshot(2);
                 for (const auto& shot : m.screenshots())
@@ -92,7 +94,9 @@ std::array<uint8_t, 4> pixel(const painter::ColorImage& img, uint32_t x, uint32_
 
 // Keeps the CPU Vulkan driver loaded to the end, so the leak check can name (and pass over) what it
 // keeps until exit.
-void pin_cpu_driver() { dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE); }
+void pin_cpu_driver() {
+    dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE);
+}
 
 TEST(GuiWindow, DrawsSceneCapturesItAndOpensTheMiniPlayer) {
     if (!std::getenv("DISPLAY"))
@@ -138,8 +142,59 @@ TEST(GuiWindow, DrawsSceneCapturesItAndOpensTheMiniPlayer) {
     EXPECT_TRUE(near(pixel(*result.mini_image, 40, 45), 0, 0, 255));
     EXPECT_TRUE(near(pixel(*result.mini_image, 120, 45), 0, 0, 0));
     EXPECT_TRUE(result.mini_closed_seen);
-    stbi_write_png("test-artifacts/gui_mini.png", int(result.mini_image->width), int(result.mini_image->height), 4,
-                   result.mini_image->rgba.data(), int(result.mini_image->width * 4));
+    stbi_write_png("test-artifacts/gui_mini.png", int(result.mini_image->width),
+                   int(result.mini_image->height), 4, result.mini_image->rgba.data(),
+                   int(result.mini_image->width * 4));
+}
+
+} // namespace
+} // namespace vorna::gui
+
+namespace vorna::gui {
+namespace {
+
+// Idle: a window that asks for nothing draws only on its own requests and window events.
+class IdleApp : public AppHooks {
+public:
+    IdleApp(Ctx& ctx, std::vector<double>& times) : times_(times) {
+        Runtime* runtime = &ctx.runtime();
+        closer_ = std::jthread([runtime] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            runtime->send(main_viewport, ViewportCommand::close());
+        });
+    }
+    void ui(Ctx& ctx) override {
+        times_.push_back(ctx.time());
+        ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(10, 10), ImVec2(50, 50),
+                                                      IM_COL32(0, 255, 0, 255));
+        if (times_.size() == 1)
+            ctx.request_repaint_after(0.1);
+    }
+
+private:
+    std::vector<double>& times_;
+    std::jthread closer_;
+};
+
+TEST(GuiWindow, IdleWindowWakesOnlyWhenAsked) {
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no display";
+    pin_cpu_driver();
+    std::vector<double> times;
+    RunOptions options;
+    options.window.width = 200;
+    options.window.height = 120;
+    auto ran = run(options, [&](Ctx& ctx, KvStore*) { return std::make_unique<IdleApp>(ctx, times); });
+    if (!ran && ran.error().rfind("RequestAdapterError", 0) == 0)
+        GTEST_SKIP() << "no Vulkan device: " << ran.error();
+    ASSERT_TRUE(ran) << ran.error();
+    ASSERT_FALSE(times.empty());
+    // 300 ms at 60 frames per second would be 18 frames.
+    EXPECT_LE(times.size(), 8u);
+    bool delayed = false;
+    for (double t : times)
+        delayed = delayed || (t >= times.front() + 0.1 && t < times.front() + 0.25);
+    EXPECT_TRUE(delayed) << "the delayed repaint woke the loop";
 }
 
 } // namespace
