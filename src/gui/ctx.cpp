@@ -33,7 +33,23 @@ std::string Ctx::clipboard_text() {
     return runtime_.platform().clipboard();
 }
 
+bool link_allowed(std::string_view url) {
+    for (unsigned char c : url)
+        if (c < 0x21 || c == 0x7F)
+            return false;
+    auto starts = [&](std::string_view p) { return url.substr(0, p.size()) == p; };
+    if (starts("https://"))
+        return url.size() > 8;
+    // Plain http only to this machine (local test servers).
+    for (std::string_view local : {"http://127.0.0.1:", "http://127.0.0.1/", "http://localhost:", "http://localhost/"})
+        if (starts(local))
+            return true;
+    return url == "http://127.0.0.1" || url == "http://localhost";
+}
+
 bool Ctx::open_url(std::string_view url) {
+    if (!link_allowed(url))
+        return false;
     return runtime_.platform().open_url(std::string(url));
 }
 

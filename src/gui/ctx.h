@@ -69,6 +69,7 @@ public:
 
     void copy_text(std::string text);
     std::string clipboard_text();
+    // Opens an https link (or http to this machine) in the default browser; other links are refused.
     bool open_url(std::string_view url);
     // Queued for the runner; callable from any thread through a copy of the handle below.
     void send(ViewportCommand command);
@@ -95,6 +96,9 @@ private:
     double last_frame_time_ = 0;
     ImGuiContext* previous_imgui_ = nullptr;
 };
+
+// Links handed to the desktop's opener: https, or http to 127.0.0.1 or localhost; no spaces or controls.
+bool link_allowed(std::string_view url);
 
 // Makes ctx's Dear ImGui context current for the scope and restores the previous one.
 class ContextScope {
