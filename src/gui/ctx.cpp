@@ -41,7 +41,8 @@ bool link_allowed(std::string_view url) {
     if (starts("https://"))
         return url.size() > 8;
     // Plain http only to this machine (local test servers).
-    for (std::string_view local : {"http://127.0.0.1:", "http://127.0.0.1/", "http://localhost:", "http://localhost/"})
+    for (std::string_view local :
+         {"http://127.0.0.1:", "http://127.0.0.1/", "http://localhost:", "http://localhost/"})
         if (starts(local))
             return true;
     return url == "http://127.0.0.1" || url == "http://localhost";

@@ -53,7 +53,8 @@ std::vector<painter::ClippedPrimitive> convert_draw_data(const ImDrawData& data)
 }
 
 Runtime::Runtime(Platform& platform, std::shared_ptr<RepaintSignal> repaint, KvStore* store)
-    : platform_(platform), repaint_(std::move(repaint)), store_(store), loaders_(textures_) {}
+    : platform_(platform), repaint_(std::move(repaint)), store_(store),
+      loaders_(textures_, [signal = repaint_] { signal->request(main_viewport, 0.0); }) {}
 
 Runtime::~Runtime() {
     app_.reset();

@@ -279,17 +279,22 @@ TEST(GuiHeadless, OnlyWebLinksReachTheOpener) {
     struct Case {
         const char* url;
         bool allowed;
-    } cases[] = {{"https://www.deezer.com/track/1", true}, {"http://127.0.0.1:8080/x", true},
-                 {"http://localhost/x", true},            {"http://example.com", false},
-                 {"file:///etc/passwd", false},           {"javascript:alert(1)", false},
-                 {"https://", false},                     {"https://a b", false},
-                 {"https://x\n--help", false},            {"http://127.0.0.1.evil.com/", false}};
+    } cases[] = {{"https://www.deezer.com/track/1", true},
+                 {"http://127.0.0.1:8080/x", true},
+                 {"http://localhost/x", true},
+                 {"http://example.com", false},
+                 {"file:///etc/passwd", false},
+                 {"javascript:alert(1)", false},
+                 {"https://", false},
+                 {"https://a b", false},
+                 {"https://x\n--help", false},
+                 {"http://127.0.0.1.evil.com/", false}};
     for (const auto& c : cases)
         EXPECT_EQ(link_allowed(c.url), c.allowed) << c.url;
     HeadlessRunner runner(small(), app([](Ctx& ctx) {
-        EXPECT_FALSE(ctx.open_url("file:///home"));
-        EXPECT_TRUE(ctx.open_url("https://example.com"));
-    }));
+                              EXPECT_FALSE(ctx.open_url("file:///home"));
+                              EXPECT_TRUE(ctx.open_url("https://example.com"));
+                          }));
     runner.step();
     EXPECT_EQ(runner.opened_urls, std::vector<std::string>{"https://example.com"});
 }
