@@ -168,6 +168,16 @@ void Runtime::begin_frame(Viewport& v) {
 
 void Runtime::end_frame(Viewport& v) {
     ImGui::Render();
+    // Dear ImGui never asks for frames itself: a popup, tooltip or auto-sized window is measured
+    // on a hidden first frame and shows on the next one, and a text cursor blinks.
+    ImGuiContext& g = *GImGui;
+    for (ImGuiWindow* w : g.Windows)
+        if (w->Active && (w->HiddenFramesCanSkipItems > 0 || w->HiddenFramesCannotSkipItems > 0)) {
+            repaint_->request(v.ctx->viewport(), 0.0);
+            break;
+        }
+    if (g.IO.WantTextInput && g.IO.ConfigInputTextCursorBlink)
+        repaint_->request(v.ctx->viewport(), 0.4);
     ViewportOutput out;
     out.id = v.ctx->viewport();
     out.info = v.ctx->info_;

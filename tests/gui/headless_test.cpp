@@ -275,6 +275,30 @@ TEST(GuiHeadless, WindowCommandsClipboardAndLinks) {
     EXPECT_TRUE(runner.quit()) << "closing the main window ends the run";
 }
 
+TEST(GuiHeadless, APopupOpenedWithoutInputShowsOnTheNextFrame) {
+    bool open_now = false;
+    bool shown = false;
+    HeadlessRunner runner(small(), app([&](Ctx&) {
+                              if (open_now) {
+                                  ImGui::OpenPopup("menu");
+                                  open_now = false;
+                              }
+                              if (ImGui::BeginPopup("menu")) {
+                                  shown = !ImGui::GetCurrentWindow()->Hidden;
+                                  ImGui::TextUnformatted("item");
+                                  ImGui::EndPopup();
+                              }
+                          }));
+    runner.step();
+    runner.run_until_idle();
+    open_now = true; // as a job's result would
+    runner.step();
+    EXPECT_TRUE(runner.repaint_due()) << "the hidden first frame asks for the next one";
+    runner.run_until_idle();
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(runner.repaint_due());
+}
+
 TEST(GuiHeadless, OnlyWebLinksReachTheOpener) {
     struct Case {
         const char* url;
