@@ -221,6 +221,12 @@ private:
         uint32_t flags = SDL_GetWindowFlags(w);
         info.focused = (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
         info.minimized = (flags & SDL_WINDOW_MINIMIZED) != 0;
+        info.maximized = (flags & SDL_WINDOW_MAXIMIZED) != 0;
+        info.fullscreen = (flags & SDL_WINDOW_FULLSCREEN) != 0;
+        int x = 0, y = 0, top = 0, left = 0;
+        SDL_GetWindowPosition(w, &x, &y);
+        SDL_GetWindowBordersSize(w, &top, &left, nullptr, nullptr);
+        info.position = std::pair<float, float>(float(x - left), float(y - top));
         return info;
     }
 
