@@ -10,6 +10,9 @@
 #include <imgui/imgui.h>
 #include <stb/stb_image_write.h>
 
+#include <SDL2/SDL.h>
+
+#include "gui/response.h"
 #include "gui/runner.h"
 #include "gui/textures.h"
 #include "painter/frame_stats.h"
@@ -195,6 +198,91 @@ TEST(GuiWindow, IdleWindowWakesOnlyWhenAsked) {
     for (double t : times)
         delayed = delayed || (t >= times.front() + 0.1 && t < times.front() + 0.25);
     EXPECT_TRUE(delayed) << "the delayed repaint woke the loop";
+}
+
+} // namespace
+} // namespace vorna::gui
+
+namespace vorna::gui {
+namespace {
+
+SDL_Window* window_titled(const char* title) {
+    for (uint32_t id = 1; id < 64; ++id)
+        if (SDL_Window* w = SDL_GetWindowFromID(id); w && std::string(SDL_GetWindowTitle(w)) == title)
+            return w;
+    return nullptr;
+}
+
+void push_click(SDL_Window* w, int x, int y) {
+    uint32_t id = SDL_GetWindowID(w);
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = id;
+    e.motion.x = x;
+    e.motion.y = y;
+    SDL_PushEvent(&e);
+    for (uint32_t type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        SDL_Event b{};
+        b.type = type;
+        b.button.windowID = id;
+        b.button.button = SDL_BUTTON_LEFT;
+        b.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        b.button.x = x;
+        b.button.y = y;
+        SDL_PushEvent(&b);
+    }
+}
+
+class RoutingApp : public AppHooks {
+public:
+    explicit RoutingApp(std::map<std::string, int>& clicks) : clicks_(clicks) {}
+    void ui(Ctx& ctx) override {
+        ++frames_;
+        probe(ctx, "main");
+        WindowOptions mini;
+        mini.title = "routing mini";
+        mini.width = 120;
+        mini.height = 60;
+        show_viewport(ctx, 3, mini, [&](Ctx& m) { probe(m, "mini"); });
+        if (frames_ == 3) {
+            // One quick click in each window, all queued before the next frame.
+            push_click(window_titled("routing mini"), 20, 20);
+            push_click(window_titled("routing main"), 20, 20);
+        }
+        if ((clicks_["main"] && clicks_["mini"]) || frames_ > 200)
+            ctx.send(ViewportCommand::close());
+        else
+            ctx.request_repaint_after(0.01);
+    }
+
+private:
+    void probe(Ctx& ctx, const std::string& name) {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(100, 50));
+        ImGui::Begin("##root", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
+        if (interact(ctx, ImRect(0, 0, 50, 40), make_id(0, "target"), SenseClick).clicked)
+            ++clicks_[name];
+        ImGui::End();
+    }
+    std::map<std::string, int>& clicks_;
+    int frames_ = 0;
+};
+
+TEST(GuiWindow, InputIsRoutedToTheWindowItCameFrom) {
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no display";
+    pin_cpu_driver();
+    std::map<std::string, int> clicks;
+    RunOptions options;
+    options.window.title = "routing main";
+    options.window.width = 200;
+    options.window.height = 120;
+    auto ran = run(options, [&](Ctx&, KvStore*) { return std::make_unique<RoutingApp>(clicks); });
+    if (!ran && ran.error().rfind("RequestAdapterError", 0) == 0)
+        GTEST_SKIP() << "no Vulkan device: " << ran.error();
+    ASSERT_TRUE(ran) << ran.error();
+    EXPECT_EQ(clicks["main"], 1);
+    EXPECT_EQ(clicks["mini"], 1);
 }
 
 } // namespace
