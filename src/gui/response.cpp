@@ -34,14 +34,15 @@ Response interact(Ctx& ctx, const ImRect& rect, Id id, uint8_t sense) {
     }
     if ((sense & (SenseClick | SenseDrag)) == 0) {
         r.hovered = ImGui::ItemHoverable(rect, id);
+        ImGui::SetItemAllowOverlap(); // items drawn later over this one take the pointer
     } else {
         ImGui::KeepAliveID(id);
-        ImGui::SetItemAllowOverlap();
         bool hovered = false, held = false;
         bool pressed =
             ImGui::ButtonBehavior(rect, id, &hovered, &held,
                                   ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
                                       ImGuiButtonFlags_AllowItemOverlap);
+        ImGui::SetItemAllowOverlap(); // after the behaviour, which makes this the hovered item
         r.hovered = hovered;
         r.pressed = held;
         DragMemory& mem = ctx.memory().get_or<DragMemory>(id, DragMemory{});

@@ -111,6 +111,33 @@ TEST(GuiHeadless, AQuickClickInOneBatchIsSeenOnce) {
     EXPECT_FALSE(probe.responses.back().hovered);
 }
 
+TEST(GuiHeadless, TheLaterOfTwoOverlappingItemsTakesTheClick) {
+    int background = 0, button = 0;
+    HeadlessRunner runner(
+        small(), app([&](Ctx& ctx) {
+            ImGui::SetNextWindowPos(ImVec2(0, 0));
+            ImGui::SetNextWindowSize(ImVec2(400, 300));
+            ImGui::Begin("##root", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
+            background += interact(ctx, ImRect(0, 0, 300, 200), make_id(0, "card"), SenseClick).clicked;
+            button += interact(ctx, ImRect(10, 10, 110, 40), make_id(0, "play"), SenseClick).clicked;
+            ImGui::End();
+        }));
+    runner.push(Event::moved(50, 20));
+    runner.run_until_idle();
+    runner.push(Event::press(0, true));
+    runner.push(Event::press(0, false));
+    runner.run_until_idle();
+    EXPECT_EQ(button, 1);
+    EXPECT_EQ(background, 0);
+    runner.push(Event::moved(200, 150));
+    runner.run_until_idle();
+    runner.push(Event::press(0, true));
+    runner.push(Event::press(0, false));
+    runner.run_until_idle();
+    EXPECT_EQ(background, 1);
+    EXPECT_EQ(button, 1);
+}
+
 TEST(GuiHeadless, DragStartsMovesAndStops) {
     ButtonProbe probe;
     HeadlessRunner runner(small(), app(std::ref(probe)));
