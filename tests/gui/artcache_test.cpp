@@ -403,3 +403,25 @@ TEST(ArtIdleSweep, EveryFifteenSecondsPicturesNotDrawnForAMinuteAreForgotten) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ArtFixture, TheToolkitsLoadUsesTheLoadersOwnRepaint) {
+    auto png = png_of(20, 10, true);
+    fake.on(host, "/p.png", fakes::Reply::bytes(str(png)));
+    auto own = std::make_shared<ArtLoader>(queue, ArtClock{}, repaints.handle());
+    loader = own;
+    gui::BytesLoader& toolkit = *own;
+    EXPECT_EQ(toolkit.id(), "vorna::ArtLoader");
+    EXPECT_EQ(toolkit.load("ftp://x").state, gui::BytesPoll::State::NotSupported);
+    EXPECT_EQ(toolkit.load(base + "/p.png").state, gui::BytesPoll::State::Pending);
+    start_downloaders();
+    ASSERT_TRUE(repaints.wait_now(1));
+    auto ready = toolkit.load(base + "/p.png");
+    ASSERT_EQ(ready.state, gui::BytesPoll::State::Ready);
+    EXPECT_EQ(ready.bytes, png);
+    EXPECT_EQ(ready.mime, "image/png");
+    EXPECT_FALSE(toolkit.has_pending());
+}
+
+} // namespace
