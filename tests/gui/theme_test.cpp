@@ -277,3 +277,140 @@ TEST(ThemeEasing, MotionOffFinishesAtOnce) {
 }
 
 } // namespace
+
+#include <dlfcn.h>
+#include <filesystem>
+
+#include <stb_image_write.h>
+
+#include "gui/artcache.h"
+#include "gui/picture.h"
+#include "gui/pictures.h"
+#include "gui/runner.h"
+#include "gui/textures.h"
+#include "support/temp.h"
+
+namespace {
+
+// Under the test display: one line of text in each weight with icons, and a cover that reaches the
+// screen through the art loader and the toolkit's loader registry.
+struct CaptureResult {
+    std::shared_ptr<ArtQueue> queue = std::make_shared<ArtQueue>();
+    std::thread downloader; // ends after the run, once the toolkit has dropped the loader
+    std::shared_ptr<const painter::ColorImage> image;
+    bool cover_drawn = false;
+    int frames = 0;
+};
+
+class SpecimenApp : public gui::AppHooks {
+public:
+    SpecimenApp(gui::Ctx& ctx, CaptureResult& result, std::string cover)
+        : result_(result), cover_(std::move(cover)) {
+        install_fonts(ctx);
+        gui::ContextScope scope(ctx.imgui());
+        static const ImWchar latin[] = {0x20, 0x7E, 0};
+        FontDefinitions defs = installed_fonts();
+        for (const char* family : {"proportional", "medium", "semibold", "bold", "icon-regular", "icon-fill"})
+            fonts_[family] = build_family_font(*ImGui::GetIO().Fonts, defs, family, 22.0f, latin);
+        auto loader = std::make_shared<ArtLoader>(result.queue, ArtClock{}, art_repaint(ctx.repaint()));
+        result.downloader = std::thread(art_download_thread, result.queue, std::weak_ptr<ArtLoader>(loader));
+        ctx.loaders().add(std::move(loader)); // the toolkit owns the loader
+    }
+    void ui(gui::Ctx& ctx) override {
+        ++result_.frames;
+        ImDrawList* dl = ImGui::GetBackgroundDrawList();
+        FontResolver resolve = [&](const FontId& id) {
+            return fonts_.count(id.family) ? fonts_[id.family] : nullptr;
+        };
+        float y = 30;
+        for (const char* family : {"proportional", "medium", "semibold", "bold"}) {
+            paint_icon_text(*dl, resolve, 150, y, std::string("Vorna ") + family, FontId{family, 22},
+                            IM_COL32_WHITE);
+            paint_icon_text(*dl, resolve, 290, y, "\uE3D0", FontId{family, 22}, IM_COL32_WHITE);
+            paint_icon_text(*dl, resolve, 320, y, "\uE2A8", FontId{"phosphor-fill", 22}, IM_COL32_WHITE);
+            y += 34;
+        }
+        auto poll = ctx.loaders().load_texture(cover_);
+        if (poll.state == gui::TexturePoll::State::Ready) {
+            dl->AddImage(gui::TextureManager::to_imgui(poll.texture), ImVec2(360, 20), ImVec2(460, 120));
+            if (!result_.cover_drawn) {
+                result_.cover_drawn = true;
+                capture_at_ = result_.frames + 2;
+            }
+        }
+        if (result_.frames == capture_at_)
+            ctx.request_screenshot(1);
+        for (const auto& shot : ctx.screenshots())
+            if (shot.item == 1)
+                result_.image = shot.image;
+        if (result_.image || result_.frames > 600)
+            ctx.send(gui::ViewportCommand::close());
+        else
+            ctx.request_repaint_after(0.01);
+    }
+
+private:
+    CaptureResult& result_;
+    std::string cover_;
+    std::map<std::string, ImFont*> fonts_;
+    int capture_at_ = -1;
+};
+
+TEST(ThemeWindow, TextInEachWeightWithIconsAndACover) {
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no display";
+    if (!fonts_embedded())
+        GTEST_SKIP() << "the UI fonts were not there at build time";
+    // Keeps the CPU Vulkan driver loaded to the end, so the leak check can name what it keeps.
+    dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE);
+    test::TempDir data;
+    test::ScopedEnv env;
+    env.set("VORNA_DATA_DIR", data.path().string());
+    // An orange cover, larger than 640 px, so it is shrunk on the way.
+    Pixels orange{900, 900, 3, {}};
+    for (int i = 0; i < 900 * 900; ++i)
+        orange.data.insert(orange.data.end(), {255, 128, 0});
+    test::write_file(data / "covers" / "a.jpg", test::text_of(encode_jpeg(orange, 90).value()));
+
+    CaptureResult result;
+    gui::RunOptions options;
+    options.window.title = "Vorna fonts";
+    options.window.width = 480;
+    options.window.height = 160;
+    options.window.resizable = false;
+    const std::string cover = "file://" + (data / "covers" / "a.jpg").string();
+    auto ran = gui::run(options, [&](gui::Ctx& ctx, gui::KvStore*) {
+        return std::make_unique<SpecimenApp>(ctx, result, cover);
+    });
+    if (result.downloader.joinable()) {
+        result.queue->push("stop", {});
+        result.downloader.join();
+    }
+    if (!ran && ran.error().rfind("RequestAdapterError", 0) == 0)
+        GTEST_SKIP() << "no Vulkan device: " << ran.error();
+    ASSERT_TRUE(ran) << ran.error();
+    ASSERT_TRUE(result.cover_drawn) << "after " << result.frames << " frames";
+    ASSERT_TRUE(result.image);
+    const auto& img = *result.image;
+    std::filesystem::create_directories("test-artifacts");
+    stbi_write_png("test-artifacts/theme_specimen.png", int(img.width), int(img.height), 4, img.rgba.data(),
+                   int(img.width * 4));
+    auto at = [&](uint32_t x, uint32_t y) { return img.rgba.data() + (size_t(y) * img.width + x) * 4; };
+    for (uint32_t line = 0; line < 4; ++line) {
+        int lit = 0, icon = 0;
+        for (uint32_t y = 30 + 34 * line - 10; y < 30 + 34 * line + 10; ++y) {
+            for (uint32_t x = 40; x < 260; ++x)
+                lit += at(x, y)[0] > 160;
+            for (uint32_t x = 280; x < 332; ++x)
+                icon += at(x, y)[0] > 160;
+        }
+        EXPECT_GT(lit, 100) << "text of line " << line;
+        EXPECT_GT(icon, 40) << "icons of line " << line;
+    }
+    const uint8_t* c = at(410, 70);
+    EXPECT_NEAR(c[0], 255, 8);
+    EXPECT_NEAR(c[1], 128, 8);
+    EXPECT_NEAR(c[2], 0, 8);
+}
+
+} // namespace
