@@ -7,9 +7,11 @@
 #include <optional>
 #include <source_location>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -109,14 +111,22 @@ bool run_guarded(F&& body, std::source_location where = std::source_location::cu
     return false;
 }
 
-// A thread with a label, whose body runs under run_guarded.
+// A thread with a label, whose body runs under run_guarded. The body may take the thread's stop token.
 template <typename F>
 std::jthread spawn_thread(std::string label, F body,
                           std::source_location where = std::source_location::current()) {
-    return std::jthread([label = std::move(label), body = std::move(body), where]() mutable {
-        set_thread_label(label);
-        run_guarded(body, where);
-    });
+    return std::jthread(
+        [label = std::move(label), body = std::move(body), where](std::stop_token stop) mutable {
+            set_thread_label(label);
+            run_guarded(
+                [&] {
+                    if constexpr (std::is_invocable_v<F&, std::stop_token>)
+                        body(stop);
+                    else
+                        body();
+                },
+                where);
+        });
 }
 
 } // namespace vorna
