@@ -406,12 +406,12 @@ std::string InternalFault::location() const {
     return source_location_text(where_);
 }
 
-void fault(const std::string& message, std::source_location where) {
+void fault(const std::string& message, SourceLocation where) {
     throw InternalFault(message, where);
 }
 
-std::string source_location_text(const std::source_location& where) {
-    return fmt::format("{}:{}", where.file_name(), where.line());
+std::string source_location_text(const SourceLocation& where) {
+    return fmt::format("{}:{}", where.file, where.line);
 }
 
 fs::path crash_reports_dir() {

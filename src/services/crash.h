@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <source_location>
 #include <stdexcept>
 #include <stop_token>
 #include <string>
@@ -22,6 +21,17 @@ namespace vorna {
 inline constexpr std::string_view program_version = "1.5.0";
 inline constexpr size_t crash_reports_kept = 10;
 
+// Where a failure was raised. std::source_location needs a compiler builtin that clang 14 lacks; these
+// two builtins give the same: used as a default argument, they name the caller's line.
+struct SourceLocation {
+    const char* file = "";
+    unsigned line = 0;
+    static constexpr SourceLocation current(const char* file = __builtin_FILE(),
+                                            unsigned line = __builtin_LINE()) {
+        return {file, line};
+    }
+};
+
 // One unexpected internal failure as the hook sees it.
 struct Failure {
     std::string message;  // "unknown problem" when the failure carries no text
@@ -32,18 +42,17 @@ struct Failure {
 // An internal failure that knows where it was raised; `fault` throws one.
 class InternalFault : public std::runtime_error {
 public:
-    InternalFault(const std::string& message, std::source_location where)
+    InternalFault(const std::string& message, SourceLocation where)
         : std::runtime_error(message), where_(where) {}
     std::string location() const;
 
 private:
-    std::source_location where_;
+    SourceLocation where_;
 };
-[[noreturn]] void fault(const std::string& message,
-                        std::source_location where = std::source_location::current());
+[[noreturn]] void fault(const std::string& message, SourceLocation where = SourceLocation::current());
 
 // "file:line" of a source location.
-std::string source_location_text(const std::source_location& where);
+std::string source_location_text(const SourceLocation& where);
 
 // data_dir()/"crash-reports" and its last-seen.txt. Nothing is created.
 std::filesystem::path crash_reports_dir();
@@ -87,8 +96,7 @@ void mark_crash_seen(const std::filesystem::path& report);
 // Runs a job body; an exception ends only this job: the problem is recorded (and, on the UI thread,
 // a report written). Returns false when the body failed. `where` names the job for failures that do
 // not carry their own location.
-template <typename F>
-bool run_guarded(F&& body, std::source_location where = std::source_location::current()) noexcept {
+template <typename F> bool run_guarded(F&& body, SourceLocation where = SourceLocation::current()) noexcept {
     Failure failure;
     try {
         std::forward<F>(body)();
@@ -113,8 +121,7 @@ bool run_guarded(F&& body, std::source_location where = std::source_location::cu
 
 // A thread with a label, whose body runs under run_guarded. The body may take the thread's stop token.
 template <typename F>
-std::jthread spawn_thread(std::string label, F body,
-                          std::source_location where = std::source_location::current()) {
+std::jthread spawn_thread(std::string label, F body, SourceLocation where = SourceLocation::current()) {
     return std::jthread(
         [label = std::move(label), body = std::move(body), where](std::stop_token stop) mutable {
             set_thread_label(label);
