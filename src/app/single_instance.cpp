@@ -292,7 +292,7 @@ void serve_one_instance_request(const InstanceListener& listener, InstanceWindow
 std::jthread start_single_instance_server(InstanceListener listener, std::shared_ptr<InstanceWindow> window) {
     const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     return spawn_thread("single-instance", [listener = std::move(listener), window = std::move(window),
-                                            wake](std::stop_token stop) mutable {
+                                            wake](const std::stop_token& stop) mutable {
         {
             std::stop_callback on_stop(stop, [wake] {
                 const uint64_t one = 1;

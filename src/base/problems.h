@@ -52,7 +52,7 @@ private:
     std::deque<std::string> lines_;
     bool broken_ = false; // an allocation failed half-way; the list is no longer trusted
 
-    static constexpr size_t snapshot_capacity = 32 * 1024;
+    static constexpr size_t snapshot_capacity = size_t{32} * 1024;
     char snapshot_[2][snapshot_capacity] = {};
     size_t snapshot_size_[2] = {0, 0};
     std::atomic<int> snapshot_current_{0};

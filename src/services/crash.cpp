@@ -41,7 +41,7 @@ constexpr size_t field_capacity = 4096;
 char message_buffer[field_capacity];
 char location_buffer[field_capacity];
 char problem_line_buffer[3 * field_capacity];
-constexpr size_t report_capacity = 64 * 1024;
+constexpr size_t report_capacity = size_t{64} * 1024;
 char report_buffer[report_capacity];
 
 constexpr size_t max_listed = 512;

@@ -92,7 +92,7 @@ struct ThemeWatcher::State {
         return changed;
     }
 
-    void run(std::stop_token stop) {
+    void run(const std::stop_token& stop) {
         std::stop_callback on_stop(stop, [this] {
             const uint64_t one = 1;
             (void)!::write(wake, &one, sizeof(one));
@@ -135,7 +135,7 @@ Result<std::unique_ptr<ThemeWatcher>> ThemeWatcher::start(const fs::path& folder
     state->changes = std::move(changes);
     state->repaint = std::move(repaint);
     State* raw = state.get();
-    state->thread = spawn_thread("theme-watcher", [raw](std::stop_token stop) { raw->run(stop); });
+    state->thread = spawn_thread("theme-watcher", [raw](const std::stop_token& stop) { raw->run(stop); });
     return std::unique_ptr<ThemeWatcher>(new ThemeWatcher(std::move(state)));
 }
 
