@@ -69,7 +69,8 @@ std::string raw_exchange(const fs::path& path, std::string_view bytes, bool half
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const auto a = address_of(path);
     EXPECT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof(a)), 0);
-    EXPECT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+    // A server that turns the peer away may already have closed: the send can fail.
+    (void)::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (half_close)
         ::shutdown(fd, SHUT_WR);
     std::string reply;
