@@ -10,6 +10,7 @@
 
 #include "base/fileops.h"
 #include "base/paths.h"
+#include "base/unicode.h"
 #include "net/net.h"
 #include "platform/secret_store.h"
 
@@ -145,7 +146,7 @@ std::optional<Session> read_session_locked() {
 
 std::string accounts_base_url() {
     std::string base = VORNA_ACCOUNTS_URL;
-    if (auto v = env_var("VORNA_DEBUG_ACCOUNTS"); v && valid_utf8(*v))
+    if (auto v = env_var("VORNA_DEBUG_ACCOUNTS"); v && is_valid_utf8(*v))
         base = *v;
     while (!base.empty() && base.back() == '/')
         base.pop_back();
@@ -233,7 +234,7 @@ Result<json> accounts_request(const std::string& method, const std::string& path
     auto text = reply->read_all(reply_limit);
     if (!text)
         return fail(fmt::format("Couldn't read the reply ({})", text.error().detail));
-    if (!valid_utf8(*text))
+    if (!is_valid_utf8(*text))
         return fail("Couldn't read the reply (the reply isn't valid UTF-8)");
     json value = json::parse(*text, nullptr, false);
     if (value.is_discarded())
