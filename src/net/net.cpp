@@ -493,6 +493,9 @@ NetResult<Response> Agent::send(const Request& request) {
     curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // HTTP/1.1 only: each transfer runs on its own multi handle, and HTTP/2 streams of one
+    // connection cannot be spread over several of them.
+    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, cfg.max_redirects);
     curl_easy_setopt(e, CURLOPT_USERAGENT, cfg.user_agent.c_str());
