@@ -960,7 +960,7 @@ bool NotationReader::scan_number(bool allow_nonfinite, double* out) {
             }
             long exp = 0;
             if (p < e)
-                exp = std::strtol(p + 1, nullptr, 10);
+                exp = std::clamp(std::strtol(p + 1, nullptr, 10), -1000000L, 1000000L);
             mag = (int_count > 0 ? int_count : -lead_frac_zeros) + exp;
             if (mag > 0) {
                 pos_ = at;
