@@ -31,6 +31,7 @@ Response interact(Ctx& ctx, const ImRect& rect, Id id, uint8_t sense) {
     if ((sense & (SenseClick | SenseDrag)) == 0) {
         r.hovered = ImGui::ItemHoverable(rect, id);
     } else {
+        ImGui::KeepAliveID(id);
         ImGui::SetItemAllowOverlap();
         bool hovered = false, held = false;
         bool pressed = ImGui::ButtonBehavior(rect, id, &hovered, &held,

@@ -1,5 +1,7 @@
 #include "painter/painter.h"
 
+#include <cstdlib>
+
 #include <fmt/format.h>
 
 #include "painter/frame_stats.h"
@@ -119,6 +121,12 @@ std::string PainterError::debug_text() const {
     case Kind::WindowHandle: name = "HandleError"; break;
     }
     return fmt::format("{}({:?})", name, text);
+}
+
+bool draws_in_software(const std::optional<RenderState>& state) {
+    if (std::getenv("VORNA_DEBUG_NO_SOFTWARE_DRAWING"))
+        return false;
+    return state && state->adapter.device_type == DeviceType::Cpu;
 }
 
 Painter::Painter(PainterConfig config, RendererSettings settings, bool transparent, RepaintRequest repaint,

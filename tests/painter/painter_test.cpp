@@ -116,6 +116,19 @@ TEST(PainterSetup, AdapterFailureAndSoftwareRasterizer) {
     EXPECT_EQ(f.painter->surfaces().size(), 2u);
 }
 
+TEST(PainterSetup, SoftwareDrawingFollowsTheAdapterUnlessSwitchedOff) {
+    Fixture f;
+    EXPECT_FALSE(draws_in_software(f.painter->render_state()));
+    ASSERT_FALSE(f.painter->set_window(0, &f.window));
+    EXPECT_TRUE(draws_in_software(f.painter->render_state()));
+    ::setenv("VORNA_DEBUG_NO_SOFTWARE_DRAWING", "1", 1);
+    EXPECT_FALSE(draws_in_software(f.painter->render_state()));
+    ::unsetenv("VORNA_DEBUG_NO_SOFTWARE_DRAWING");
+    RenderState gpu = *f.painter->render_state();
+    gpu.adapter.device_type = DeviceType::IntegratedGpu;
+    EXPECT_FALSE(draws_in_software(gpu));
+}
+
 TEST(PainterSetup, AdapterSummary) {
     AdapterInfo info{"Vulkan", DeviceType::Cpu, "llvmpipe (LLVM 15.0.6, 256 bits)", "llvmpipe", "Mesa 22.3.6", 0x10005, 0};
     EXPECT_EQ(adapter_summary(info),
