@@ -8,48 +8,12 @@
 #include <fmt/format.h>
 
 #include "base/fileops.h"
+#include "base/unicode.h"
 
 namespace vorna {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool valid_utf8(std::string_view s) {
-    size_t i = 0;
-    while (i < s.size()) {
-        auto c = static_cast<unsigned char>(s[i]);
-        size_t len;
-        uint32_t cp;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            len = 2;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            len = 3;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            len = 4;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + len > s.size())
-            return false;
-        for (size_t k = 1; k < len; ++k) {
-            auto cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        static constexpr uint32_t min_for_len[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < min_for_len[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += len;
-    }
-    return true;
-}
 
 std::optional<std::string> non_empty_env(const char* name) {
     auto v = env_var(name);
@@ -100,7 +64,7 @@ std::optional<fs::path> ui_state_path() {
 }
 
 fs::path tools_dir() {
-    if (auto dir = env_var("VORNA_TOOLS_DIR"); dir && valid_utf8(*dir))
+    if (auto dir = env_var("VORNA_TOOLS_DIR"); dir && is_valid_utf8(*dir))
         return fs::path(*dir);
     return data_dir() / "tools";
 }

@@ -4,7 +4,9 @@
 //
 // All helpers are pure and thread-safe. Ill-formed UTF-8 reads as U+FFFD (see base/unicode.h),
 // which is neither a letter nor a digit; the results are always valid UTF-8.
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,5 +36,73 @@ uint8_t name_match_grade(std::string_view candidate, std::string_view wanted);
 // True when the candidate's title names a version (live, remix, cover, ...) that the wanted title
 // or query does not.
 bool has_version_mismatch(std::string_view wanted, std::string_view candidate);
+
+// The ids of the catalogue songs ("dz:" ids) of 30 seconds or less in the saved library: `liked`,
+// then `recent`, then the `tracks` of each of `playlists` in order, then the queue restored at start.
+// A lazy walk: next() yields one id at a time and nothing at the end. Songs in two lists are yielded
+// twice. The library and the queue must outlive the walk.
+template <class SavedT, class QueueT> class ShortCatalogIds {
+public:
+    ShortCatalogIds(const SavedT& saved, const QueueT& queue) : saved_(saved), queue_(queue) {}
+
+    std::optional<std::string> next() {
+        for (;;) {
+            // Lists: 0 liked, 1 recent, 2 .. 2+P-1 the playlists, 2+P the queue.
+            const size_t playlists = saved_.playlists.size();
+            if (list_ > playlists + 2)
+                return std::nullopt;
+            if (list_ == 0              ? step(saved_.liked)
+                : list_ == 1            ? step(saved_.recent)
+                : list_ < playlists + 2 ? step(saved_.playlists[list_ - 2].tracks)
+                                        : step(queue_))
+                return std::move(found_);
+        }
+    }
+
+    // For range-for loops: `for (const std::string& id : short_catalog_ids_iter(saved, queue))`.
+    class iterator {
+    public:
+        explicit iterator(ShortCatalogIds* walk) : walk_(walk) { ++*this; }
+        iterator() = default;
+        const std::string& operator*() const { return *current_; }
+        iterator& operator++() {
+            current_ = walk_ ? walk_->next() : std::nullopt;
+            return *this;
+        }
+        bool operator==(const iterator& other) const { return !current_ && !other.current_; }
+
+    private:
+        ShortCatalogIds* walk_ = nullptr;
+        std::optional<std::string> current_;
+    };
+    iterator begin() { return iterator(this); }
+    iterator end() { return iterator(); }
+
+private:
+    // Looks on through one list; true with found_ set when a song qualifies, false at its end (and
+    // then moves to the next list).
+    template <class List> bool step(const List& songs) {
+        while (index_ < songs.size()) {
+            const auto& song = songs[index_++];
+            if (song.duration <= 30 && std::string_view(song.id).starts_with("dz:")) {
+                found_ = song.id;
+                return true;
+            }
+        }
+        ++list_;
+        index_ = 0;
+        return false;
+    }
+
+    const SavedT& saved_;
+    const QueueT& queue_;
+    size_t list_ = 0, index_ = 0;
+    std::string found_;
+};
+
+template <class SavedT, class QueueT>
+ShortCatalogIds<SavedT, QueueT> short_catalog_ids_iter(const SavedT& saved, const QueueT& queue) {
+    return ShortCatalogIds<SavedT, QueueT>(saved, queue);
+}
 
 } // namespace vorna

@@ -11,51 +11,8 @@ namespace {
 
 using Byte = unsigned char;
 
-// Decodes one character at pos; sets `bad` for an ill-formed subpart (which reads as U+FFFD).
 inline char32_t decode_at(const Byte* s, size_t n, size_t& pos, bool& bad) {
-    const unsigned b0 = s[pos];
-    if (b0 < 0x80) {
-        ++pos;
-        return b0;
-    }
-    size_t need;
-    char32_t c;
-    unsigned lo = 0x80, hi = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        need = 1;
-        c = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        need = 2;
-        c = b0 & 0x0F;
-        if (b0 == 0xE0)
-            lo = 0xA0; // overlong
-        else if (b0 == 0xED)
-            hi = 0x9F; // surrogates
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        need = 3;
-        c = b0 & 0x07;
-        if (b0 == 0xF0)
-            lo = 0x90; // overlong
-        else if (b0 == 0xF4)
-            hi = 0x8F; // above U+10FFFF
-    } else {
-        ++pos;
-        bad = true;
-        return replacement_char;
-    }
-    size_t i = pos + 1;
-    for (size_t k = 0; k < need; ++k, ++i) {
-        if (i >= n || s[i] < lo || s[i] > hi) {
-            pos = i;
-            bad = true;
-            return replacement_char;
-        }
-        c = (c << 6) | (s[i] & 0x3F);
-        lo = 0x80;
-        hi = 0xBF;
-    }
-    pos = i;
-    return c;
+    return unicode_detail::decode(s, n, pos, bad);
 }
 
 struct AsciiTables {
@@ -110,11 +67,6 @@ size_t white_space_before(const Byte* s, size_t end) {
 }
 
 } // namespace
-
-char32_t next_char(std::string_view text, size_t& pos) {
-    bool bad = false;
-    return decode_at(reinterpret_cast<const Byte*>(text.data()), text.size(), pos, bad);
-}
 
 void append_utf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -196,11 +148,34 @@ std::u32string to_code_points(std::string_view text) {
     return out;
 }
 
+namespace {
+
+bool icu_letter_or_digit(char32_t c) {
+    const auto u = static_cast<UChar32>(c);
+    return u_isUAlphabetic(u) || (U_GET_GC_MASK(u) & (U_GC_ND_MASK | U_GC_NL_MASK | U_GC_NO_MASK)) != 0;
+}
+
+// The test for the whole BMP as one bit per character (8 KiB), worked out once: it runs for every
+// character of every title the program compares.
+struct BmpLetters {
+    std::array<uint64_t, 0x10000 / 64> bits{};
+    BmpLetters() {
+        for (char32_t c = 0; c < 0x10000; ++c)
+            if (icu_letter_or_digit(c))
+                bits[c >> 6] |= uint64_t{1} << (c & 63);
+    }
+};
+
+} // namespace
+
 bool is_letter_or_digit(char32_t c) {
     if (c < 0x80)
         return ascii.letter_or_digit[c];
-    const auto u = static_cast<UChar32>(c);
-    return u_isUAlphabetic(u) || (U_GET_GC_MASK(u) & (U_GC_ND_MASK | U_GC_NL_MASK | U_GC_NO_MASK)) != 0;
+    if (c < 0x10000) {
+        static const BmpLetters bmp;
+        return (bmp.bits[c >> 6] >> (c & 63)) & 1;
+    }
+    return icu_letter_or_digit(c);
 }
 
 bool is_white_space(char32_t c) {
@@ -231,19 +206,45 @@ void append_lower(std::string& out, char32_t c) {
         append_utf8(out, static_cast<char32_t>(u_tolower(static_cast<UChar32>(c))));
 }
 
-std::string lowercase_text(std::string_view text) {
+// Writes the UTF-8 form of a scalar value at p and returns the end.
+inline char* put_utf8(char* p, char32_t c) {
+    if (c < 0x80) {
+        *p++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+        *p++ = static_cast<char>(0xC0 | (c >> 6));
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *p++ = static_cast<char>(0xE0 | (c >> 12));
+        *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        *p++ = static_cast<char>(0xF0 | (c >> 18));
+        *p++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return p;
+}
+
+void append_lowercase(std::string& out, std::string_view text) {
     const auto* s = reinterpret_cast<const Byte*>(text.data());
     const size_t n = text.size();
-    std::string out;
-    out.reserve(n);
-    // Whether the nearest character before, skipping case-ignorable ones, is cased.
+    // At most three bytes per input byte: an ill-formed byte gives U+FFFD, a two-byte character a
+    // lower case of at most three.
+    const size_t start = out.size();
+    out.resize(start + 3 * n);
+    char* const begin = out.data();
+    char* p = begin + start;
+    // Whether the nearest character before, skipping case-ignorable ones, is cased. Only a capital
+    // sigma needs it, and most texts have none.
+    const bool sigma = text.find("\xCE\xA3") != std::string_view::npos;
     bool after_cased = false;
     size_t pos = 0;
     while (pos < n) {
         if (s[pos] < 0x80) {
             const Byte b = s[pos++];
-            out.push_back(ascii_lower(static_cast<char>(b)));
-            if (!ascii.case_ignorable[b])
+            *p++ = ascii_lower(static_cast<char>(b));
+            if (sigma && !ascii.case_ignorable[b])
                 after_cased = ascii.cased[b];
             continue;
         }
@@ -261,14 +262,24 @@ std::string lowercase_text(std::string_view text) {
                     }
                 }
             }
-            out.append(final_sigma ? "\xCF\x82" : "\xCF\x83");
+            p = put_utf8(p, final_sigma ? 0x3C2 : 0x3C3);
+        } else if (c == 0x130) {
+            *p++ = 'i';
+            p = put_utf8(p, 0x307);
         } else {
-            append_lower(out, c);
+            p = put_utf8(p, static_cast<char32_t>(u_tolower(static_cast<UChar32>(c))));
         }
-        if (!is_case_ignorable(c))
+        if (sigma && !is_case_ignorable(c))
             after_cased = is_cased(c);
     }
-    return out;
+    out.resize(static_cast<size_t>(p - begin));
+}
+
+std::string lowercase_text(std::string_view text) {
+    thread_local std::string buffer;
+    buffer.clear();
+    append_lowercase(buffer, text);
+    return buffer;
 }
 
 std::string uppercase_text(std::string_view text) {

@@ -13,8 +13,61 @@ namespace vorna {
 
 inline constexpr char32_t replacement_char = U'\uFFFD';
 
+namespace unicode_detail {
+// Decodes the character at s[pos] (pos < n) and moves pos past it; an ill-formed subpart sets `bad`
+// and reads as U+FFFD.
+inline char32_t decode(const unsigned char* s, size_t n, size_t& pos, bool& bad) {
+    const unsigned b0 = s[pos];
+    if (b0 < 0x80) {
+        ++pos;
+        return b0;
+    }
+    size_t need;
+    char32_t c;
+    unsigned lo = 0x80, hi = 0xBF;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        need = 1;
+        c = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        need = 2;
+        c = b0 & 0x0F;
+        if (b0 == 0xE0)
+            lo = 0xA0; // overlong
+        else if (b0 == 0xED)
+            hi = 0x9F; // surrogates
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        need = 3;
+        c = b0 & 0x07;
+        if (b0 == 0xF0)
+            lo = 0x90; // overlong
+        else if (b0 == 0xF4)
+            hi = 0x8F; // above U+10FFFF
+    } else {
+        ++pos;
+        bad = true;
+        return U'\uFFFD';
+    }
+    size_t i = pos + 1;
+    for (size_t k = 0; k < need; ++k, ++i) {
+        if (i >= n || s[i] < lo || s[i] > hi) {
+            pos = i;
+            bad = true;
+            return U'\uFFFD';
+        }
+        c = (c << 6) | (s[i] & 0x3F);
+        lo = 0x80;
+        hi = 0xBF;
+    }
+    pos = i;
+    return c;
+}
+} // namespace unicode_detail
+
 // Reads the character at byte `pos` (which must be below text.size()) and moves `pos` past it.
-char32_t next_char(std::string_view text, size_t& pos);
+inline char32_t next_char(std::string_view text, size_t& pos) {
+    bool bad = false;
+    return unicode_detail::decode(reinterpret_cast<const unsigned char*>(text.data()), text.size(), pos, bad);
+}
 
 // Appends the UTF-8 form of a scalar value; anything else (a surrogate, above U+10FFFF) appends U+FFFD.
 void append_utf8(std::string& out, char32_t c);
@@ -41,6 +94,8 @@ bool is_grapheme_extend(char32_t c);
 void append_lower(std::string& out, char32_t c);
 // The default lower-casing of a whole text: the per-character mapping plus the final-sigma rule.
 std::string lowercase_text(std::string_view text);
+// The same, appended to `out` (for callers that reuse one buffer).
+void append_lowercase(std::string& out, std::string_view text);
 // The default full upper-casing of a whole text ("ß" gives "SS").
 std::string uppercase_text(std::string_view text);
 

@@ -752,7 +752,7 @@ bool NotationReader::read_path(std::filesystem::path& out) {
 }
 
 bool NotationReader::read_opt_text(std::optional<std::string>& out) {
-    bool present;
+    bool present = false;
     if (!begin_option(present))
         return false;
     if (!present) {
@@ -767,7 +767,7 @@ bool NotationReader::read_opt_text(std::optional<std::string>& out) {
 }
 
 bool NotationReader::read_opt_path(std::optional<std::filesystem::path>& out) {
-    bool present;
+    bool present = false;
     if (!begin_option(present))
         return false;
     if (!present) {

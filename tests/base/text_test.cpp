@@ -3,9 +3,11 @@
 #include "base/unicode.h"
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
 
 #include <random>
 #include <string>
+#include <vector>
 
 using namespace vorna;
 
@@ -90,7 +92,8 @@ TEST(NormalizeForMatch, WordsBetweenSingleSpaces) {
         {"  Café  ", " café "}, // accents kept
         {"A\t\tB\xC2\xA0\xC2\xA0X", " a b x "},
         {"Lo-Fi", " lo fi "},
-        {"ΟΔΟΣ Σ", " οδος σ "}, // final sigma
+        {"4\xE2\x84\xAA", " 4k "}, // the Kelvin sign lowers to ASCII
+        {"ΟΔΟΣ Σ", " οδος σ "},    // final sigma
         {"İstanbul", " i stanbul "},
         {"e\xCC\x81té", " e té "},
         {"東京\xE3\x80\x80Tokyo", " 東京 tokyo "},
@@ -155,4 +158,142 @@ TEST(VersionMismatch, OnlyTheCandidatesVersionWordsCount) {
     for (const auto& c : cases)
         EXPECT_EQ(has_version_mismatch(c.wanted, c.candidate), c.expected)
             << c.wanted << " / " << c.candidate;
+}
+
+// The folds keep precomputed tables for speed; every character must still fold exactly as the
+// character database says: lower case, the Latin-1 letters to ASCII, other letters and digits kept.
+TEST(Fold, EveryCharacterFoldsAsTheDatabaseSays) {
+    auto db_letter = [](UChar32 c) {
+        return u_isUAlphabetic(c) || (U_GET_GC_MASK(c) & (U_GC_ND_MASK | U_GC_NL_MASK | U_GC_NO_MASK)) != 0;
+    };
+    const std::string latin1 = "aaaaaa_ceeeeiiii_nooooo_ouuuuy_y";
+    for (char32_t c = 0; c < 0x20000; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
+        ASSERT_EQ(is_letter_or_digit(c), db_letter(static_cast<UChar32>(c)))
+            << std::hex << static_cast<uint32_t>(c);
+        std::u32string lower;
+        if (c == 0x130)
+            lower = U"i\u0307";
+        else
+            lower = char32_t(u_tolower(static_cast<UChar32>(c)));
+        std::string expected;
+        for (char32_t l : lower) {
+            if (l >= 0xE0 && l <= 0xFF && latin1[l - 0xE0] != '_')
+                expected += latin1[l - 0xE0];
+            else if (db_letter(static_cast<UChar32>(l)))
+                append_utf8(expected, l);
+            else
+                expected += ' ';
+        }
+        std::string text;
+        append_utf8(text, c);
+        ASSERT_EQ(fold_text(text), expected) << std::hex << static_cast<uint32_t>(c);
+        std::erase(expected, ' ');
+        ASSERT_EQ(fold_compact(text), expected) << std::hex << static_cast<uint32_t>(c);
+        if (c != U'$') {
+            ASSERT_EQ(match_key(text), expected) << std::hex << static_cast<uint32_t>(c);
+        }
+    }
+}
+
+namespace {
+
+struct Song {
+    std::string id;
+    uint32_t duration = 0;
+};
+struct Playlist {
+    std::vector<Song> tracks;
+};
+struct Library {
+    std::vector<Song> liked, recent;
+    std::vector<Playlist> playlists;
+};
+
+std::vector<std::string> short_ids(const Library& library, const std::vector<Song>& queue) {
+    std::vector<std::string> ids;
+    for (const std::string& id : short_catalog_ids_iter(library, queue))
+        ids.push_back(id);
+    return ids;
+}
+
+} // namespace
+
+TEST(ShortCatalogIds, CatalogueSongsOfThirtySecondsOrLessInListOrder) {
+    Library library;
+    library.liked = {{"dz:1", 30}, {"dz:2", 31}, {"local:/music/a.mp3", 10}, {"dz:3", 0}};
+    library.recent = {{"imp:youtube:x", 5}, {"dz:1", 30}};
+    library.playlists = {{{{"dz:4", 12}}}, {}, {{{"DZ:5", 1}, {"dz:6", 29}}}};
+    const std::vector<Song> queue = {{"dz:7", 30}, {"dz:8", 4000}};
+    EXPECT_EQ(short_ids(library, queue),
+              (std::vector<std::string>{"dz:1", "dz:3", "dz:1", "dz:4", "dz:6", "dz:7"}));
+}
+
+TEST(ShortCatalogIds, EmptyLibraryYieldsNothing) {
+    const Library library;
+    const std::vector<Song> queue;
+    EXPECT_TRUE(short_ids(library, queue).empty());
+    auto walk = short_catalog_ids_iter(library, queue);
+    EXPECT_FALSE(walk.next());
+    EXPECT_FALSE(walk.next()); // stays at the end
+    Library only_queue;
+    const std::vector<Song> one = {{"dz:9", 30}};
+    EXPECT_EQ(short_ids(only_queue, one), std::vector<std::string>{"dz:9"});
+}
+
+namespace {
+
+// The plain reading of the two algorithms, built from the character helpers.
+std::string reference_normalize(std::string_view text) {
+    const std::string lower = lowercase_text(text);
+    std::string spaced;
+    for (size_t pos = 0; pos < lower.size();) {
+        const char32_t c = next_char(lower, pos);
+        append_utf8(spaced, is_letter_or_digit(c) ? c : U' ');
+    }
+    return " " + join_words(spaced) + " ";
+}
+
+bool reference_version_mismatch(std::string_view wanted, std::string_view candidate) {
+    const std::string n = normalize_for_match(wanted), m = normalize_for_match(candidate);
+    for (const char* word : {"live",        "cover",
+                             "remix",       "sped up",
+                             "slowed",      "reverb",
+                             "nightcore",   "8d",
+                             "karaoke",     "instrumental",
+                             "1 hour",      "loop",
+                             "tribute",     "piano version",
+                             "acapella",    "a cappella",
+                             "lofi",        "bass boosted",
+                             "type beat",   "parody",
+                             "reaction",    "mix",
+                             "rework",      "extended",
+                             "made famous", "originally performed"}) {
+        const std::string key = " " + std::string(word) + " ";
+        if (m.find(key) != std::string::npos && n.find(key) == std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(NormalizeForMatch, AgreesWithThePlainReadingOnMixedText) {
+    const std::string pieces[] = {
+        "Live", " ",    "mix",      "REMIX",     "(",    ")",        "-",           "sped",
+        "up",   "a",    "cappella", "Σ",         "ΑΣ",   "İ",        "é",           "Ⅻ",
+        "東京", "사랑", "🎵",        "\xC2\xA0",  "\xFF", "\xE2\x82", "8D",          "hour",
+        "1",    "made", "famous",   "e\xCC\x81", "ß",    "Ǆ",        "\xE2\x84\xAA"};
+    std::mt19937 rng(9);
+    for (int round = 0; round < 3000; ++round) {
+        std::string wanted, candidate;
+        for (size_t i = rng() % 8; i > 0; --i)
+            candidate += pieces[rng() % std::size(pieces)] + (rng() % 2 ? " " : "");
+        for (size_t i = rng() % 4; i > 0; --i)
+            wanted += pieces[rng() % std::size(pieces)] + " ";
+        ASSERT_EQ(normalize_for_match(candidate), reference_normalize(candidate)) << candidate;
+        ASSERT_EQ(has_version_mismatch(wanted, candidate), reference_version_mismatch(wanted, candidate))
+            << wanted << " / " << candidate;
+    }
 }

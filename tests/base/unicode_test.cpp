@@ -162,6 +162,15 @@ TEST(LowerCase, OneCharacterIsItsFullMappingWithoutContext) {
     }
 }
 
+// The folds write into buffers sized for lower cases of at most 1.5 times the bytes of the character.
+TEST(LowerCase, NoCharacterGrowsByMoreThanHalf) {
+    for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
+        ASSERT_LE(lower_of(c).size() * 2, utf8(c).size() * 3) << std::hex << static_cast<uint32_t>(c);
+    }
+}
+
 TEST(LowerCase, WholeTextAppliesTheFinalSigmaRule) {
     struct Case {
         std::string input, expected;

@@ -1,0 +1,227 @@
+#include "audio/resample.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <numeric>
+
+namespace vorna {
+
+namespace {
+
+struct CacheEntry {
+    uint32_t in_rate;
+    uint32_t out_rate;
+    std::shared_ptr<const SincKernel> kernel;
+};
+
+std::mutex cache_mutex; // guards cache
+std::vector<CacheEntry> cache;
+
+uint64_t gcd(uint64_t a, uint64_t b) {
+    while (b) {
+        uint64_t t = a % b;
+        a = b;
+        b = t;
+    }
+    return a;
+}
+
+} // namespace
+
+double bessel_i0(double x) {
+    double sum = 1.0;
+    double term = 1.0;
+    for (int k = 1;; ++k) {
+        double f = x / (2.0 * k);
+        term *= f * f;
+        sum += term;
+        if (!(term > 1e-12 * sum))
+            break;
+    }
+    return sum;
+}
+
+std::shared_ptr<const SincKernel> design_kernel(uint32_t in_rate, uint32_t out_rate) {
+    uint64_t g = gcd(in_rate, out_rate);
+    auto kernel = std::make_shared<SincKernel>();
+    kernel->phases = out_rate / g;
+    kernel->step = in_rate / g;
+    if (kernel->phases > max_phases)
+        return nullptr;
+    const double pi = 3.14159265358979323846;
+    double r = std::min(static_cast<double>(kernel->phases) / static_cast<double>(kernel->step), 1.0);
+    double taps_d = std::ceil(96.0 / r) + 1.0;
+    uint64_t taps = taps_d >= 1.8e19 ? UINT64_MAX : static_cast<uint64_t>(taps_d);
+    taps &= ~uint64_t{1};
+    kernel->taps = taps;
+    const double beta = 8.6;
+    const double i0_beta = bessel_i0(beta);
+    const double cutoff = r - 78.78992740471868 / (14.36 * static_cast<double>(taps));
+    const double half = static_cast<double>(taps / 2);
+    kernel->coefficients.resize(kernel->phases * taps);
+    std::vector<double> row(taps);
+    for (uint64_t k = 0; k < kernel->phases; ++k) {
+        double sum = 0.0;
+        for (uint64_t l = 0; l < taps; ++l) {
+            double t = static_cast<double>(k) / static_cast<double>(kernel->phases) + (half - 1.0) -
+                       static_cast<double>(l);
+            double yt = cutoff * t;
+            double s = std::fabs(yt) < 1e-12 ? cutoff : std::sin(pi * yt) / (pi * yt) * cutoff;
+            double u = t / half;
+            double w = bessel_i0(beta * std::sqrt(std::max(0.0, 1.0 - u * u))) / i0_beta;
+            row[l] = s * w;
+            sum += row[l];
+        }
+        for (uint64_t l = 0; l < taps; ++l)
+            kernel->coefficients[k * taps + l] = static_cast<float>(row[l] / sum);
+    }
+    return kernel;
+}
+
+std::shared_ptr<const SincKernel> lookup_kernel(uint32_t in_rate, uint32_t out_rate) {
+    {
+        std::lock_guard lock(cache_mutex);
+        for (const auto& entry : cache)
+            if (entry.in_rate == in_rate && entry.out_rate == out_rate)
+                return entry.kernel;
+    }
+    auto kernel = design_kernel(in_rate, out_rate);
+    std::lock_guard lock(cache_mutex);
+    cache.push_back({in_rate, out_rate, kernel});
+    return kernel;
+}
+
+std::vector<KernelCacheEntry> kernel_cache_entries() {
+    std::lock_guard lock(cache_mutex);
+    std::vector<KernelCacheEntry> out;
+    for (const auto& entry : cache)
+        out.push_back({entry.in_rate, entry.out_rate, entry.kernel != nullptr});
+    return out;
+}
+
+float dot_product(const float* a, const float* b, size_t n) {
+    typedef float v4 __attribute__((vector_size(16)));
+    v4 acc0 = {0, 0, 0, 0}, acc1 = {0, 0, 0, 0};
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        v4 a0, a1, b0, b1;
+        std::memcpy(&a0, a + i, 16);
+        std::memcpy(&a1, a + i + 4, 16);
+        std::memcpy(&b0, b + i, 16);
+        std::memcpy(&b1, b + i + 4, 16);
+        acc0 += a0 * b0;
+        acc1 += a1 * b1;
+    }
+    for (; i + 4 <= n; i += 4) {
+        v4 a0, b0;
+        std::memcpy(&a0, a + i, 16);
+        std::memcpy(&b0, b + i, 16);
+        acc0 += a0 * b0;
+    }
+    v4 acc = acc0 + acc1;
+    float sum = (acc[0] + acc[1]) + (acc[2] + acc[3]);
+    for (; i < n; ++i)
+        sum += a[i] * b[i];
+    return sum;
+}
+
+Resampler::Resampler(std::unique_ptr<Decoder> decoder, uint32_t out_rate)
+    : decoder_(std::move(decoder)), out_rate_(out_rate ? out_rate : 48000) {
+    channels_ = std::max<uint32_t>(1, static_cast<uint32_t>(__builtin_popcount(decoder_->channel_mask())));
+    configure();
+}
+
+void Resampler::configure() {
+    in_rate_ = std::max<uint32_t>(1, decoder_->sample_rate());
+    kernel_ = in_rate_ == out_rate_ ? nullptr : lookup_kernel(in_rate_, out_rate_);
+    size_t lead = kernel_ ? static_cast<size_t>(kernel_->taps / 2 - 1) : 0;
+    histories_.assign(channels_, std::vector<float>(lead, 0.0f));
+    base_ = pushed_ = position_ = phase_ = 0;
+    input_ended_ = false;
+    frame_.assign(channels_, 0.0f);
+    frame_index_ = channels_;
+}
+
+std::optional<float> Resampler::next_sample() {
+    if (!kernel_) {
+        // After a mid-song change to a pair without a kernel, only the output rate itself can be
+        // passed through at the rate the source reports; any other rate ends the song.
+        if (lost_kernel_ && in_rate_ != out_rate_)
+            return std::nullopt;
+        return decoder_->next_sample();
+    }
+    if (frame_index_ < channels_)
+        return frame_[frame_index_++];
+    if (!compute_frame())
+        return kernel_ || !lost_kernel_ || in_rate_ != out_rate_ ? std::nullopt : decoder_->next_sample();
+    frame_index_ = 1;
+    return frame_[0];
+}
+
+bool Resampler::compute_frame() {
+    for (;;) {
+        if (input_ended_ && position_ >= pushed_)
+            return false;
+        bool reconfigured = false;
+        while (histories_[0].size() + base_ < position_ + kernel_->taps) {
+            if (input_ended_) {
+                for (auto& h : histories_)
+                    h.push_back(0.0f);
+                continue;
+            }
+            if (decoder_->sample_rate() != in_rate_) {
+                configure();
+                reconfigured = true;
+                break;
+            }
+            uint32_t n = decoder_->channel_count();
+            uint32_t kept = std::min<uint32_t>(n, 8);
+            bool partial = false;
+            for (uint32_t i = 0; i < n; ++i) {
+                auto s = decoder_->next_sample();
+                if (!s) {
+                    partial = true;
+                    break;
+                }
+                if (i < kept)
+                    scratch_[i] = *s;
+            }
+            if (partial) {
+                input_ended_ = true;
+                if (position_ >= pushed_)
+                    return false;
+                continue;
+            }
+            for (uint32_t c = 0; c < channels_; ++c)
+                histories_[c].push_back(scratch_[std::min(c, kept - 1)]);
+            ++pushed_;
+        }
+        if (reconfigured) {
+            if (!kernel_) {
+                lost_kernel_ = true;
+                return false;
+            }
+            continue;
+        }
+        break;
+    }
+    uint64_t taps = kernel_->taps;
+    uint64_t p = position_ - base_;
+    const float* coeffs = kernel_->coefficients.data() + phase_ * taps;
+    for (uint32_t c = 0; c < channels_; ++c)
+        frame_[c] = dot_product(coeffs, histories_[c].data() + p, taps);
+    phase_ += kernel_->step;
+    position_ += phase_ / kernel_->phases;
+    phase_ %= kernel_->phases;
+    if (p > 4096)
+        for (auto& h : histories_) {
+            h.erase(h.begin(), h.begin() + static_cast<ptrdiff_t>(p));
+        }
+    if (p > 4096)
+        base_ += p;
+    return true;
+}
+
+} // namespace vorna

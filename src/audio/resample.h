@@ -1,0 +1,75 @@
+#pragma once
+// Polyphase Kaiser-windowed sinc resampler for rational rate ratios. Kernels are designed once
+// per pair of rates and shared through a process-wide cache.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "audio/decoder.h"
+
+namespace vorna {
+
+struct SincKernel {
+    std::vector<float> coefficients; // phases × taps; phase p at p × taps
+    uint64_t phases = 0;
+    uint64_t step = 0;
+    uint64_t taps = 0;
+};
+
+inline constexpr uint64_t max_phases = 2048;
+
+// The modified Bessel function of order 0, from its power series.
+double bessel_i0(double x);
+// The kernel for a pair of different rates, or none when it needs more than 2048 phases.
+std::shared_ptr<const SincKernel> design_kernel(uint32_t in_rate, uint32_t out_rate);
+// Cached kernel lookup; none for a pair passed through.
+std::shared_ptr<const SincKernel> lookup_kernel(uint32_t in_rate, uint32_t out_rate);
+// Entries of the cache for a pair (for tests): how often it was recorded, and whether with a kernel.
+struct KernelCacheEntry {
+    uint32_t in_rate;
+    uint32_t out_rate;
+    bool has_kernel;
+};
+std::vector<KernelCacheEntry> kernel_cache_entries();
+
+class Resampler {
+public:
+    Resampler(std::unique_ptr<Decoder> decoder, uint32_t out_rate);
+
+    // Restarts for the decoder's current rate: fresh zero histories, counters cleared.
+    void configure();
+    // The next interleaved output sample, none at the end.
+    std::optional<float> next_sample();
+
+    bool has_kernel() const { return kernel_ != nullptr; }
+    uint32_t out_rate() const { return out_rate_; }
+    uint32_t in_rate() const { return in_rate_; }
+    uint32_t channels() const { return channels_; }
+    const std::shared_ptr<const SincKernel>& kernel() const { return kernel_; }
+    Decoder& decoder() { return *decoder_; }
+
+private:
+    bool compute_frame();
+
+    std::vector<std::vector<float>> histories_;
+    std::vector<float> frame_;
+    std::unique_ptr<Decoder> decoder_;
+    std::shared_ptr<const SincKernel> kernel_;
+    uint32_t channels_;
+    uint64_t base_ = 0;
+    uint64_t pushed_ = 0;
+    uint64_t position_ = 0;
+    uint64_t phase_ = 0;
+    uint32_t frame_index_ = 0;
+    uint32_t out_rate_;
+    uint32_t in_rate_ = 0;
+    bool input_ended_ = false;
+    bool lost_kernel_ = false;
+    float scratch_[8] = {};
+};
+
+// Dot product of n floats, four-wide.
+float dot_product(const float* a, const float* b, size_t n);
+
+} // namespace vorna

@@ -1,0 +1,83 @@
+#pragma once
+// One song's encoded bytes in memory. The streaming side appends; decoders read through a
+// StreamReader, which waits for bytes that have not arrived yet.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "base/result.h"
+
+namespace vorna {
+
+class StreamBuffer {
+public:
+    static std::shared_ptr<StreamBuffer> make() { return std::make_shared<StreamBuffer>(); }
+    // A buffer already holding a whole file: total length set and finished.
+    static std::shared_ptr<StreamBuffer> from_bytes(std::vector<uint8_t> bytes);
+
+    void append(const uint8_t* bytes, size_t count);
+    // No more bytes will come; total_len becomes the given length when there is one.
+    void mark_finished(std::optional<uint64_t> total_len = std::nullopt);
+    void set_total_len(uint64_t total);
+
+    std::optional<uint64_t> total_len() const;
+    uint64_t held() const;
+    bool finished() const;
+    bool aborted() const;
+    uint64_t reader_count() const { return reader_count_.load(); }
+    // Waits (up to the limit) until at least `count` bytes are held or no more can come.
+    bool wait_for_bytes(uint64_t count, std::chrono::milliseconds limit) const;
+
+    // The first step of making a reader; the StreamReader constructor takes the count over.
+    void count_reader() { reader_count_.fetch_add(1); }
+
+private:
+    friend class StreamReader;
+    mutable std::mutex mutex_; // guards data_, total_len_, finished_, aborted_
+    mutable std::condition_variable changed_;
+    std::vector<uint8_t> data_;
+    std::optional<uint64_t> total_len_;
+    bool finished_ = false;
+    bool aborted_ = false;
+    std::atomic<uint64_t> reader_count_{0};
+};
+
+enum class SeekFrom { Start, Current, End };
+
+inline constexpr const char* seek_before_start = "seek before start";
+
+// The decoder's handle on a buffer. The buffer must already have counted this reader.
+class StreamReader {
+public:
+    StreamReader(std::shared_ptr<StreamBuffer> buffer, std::optional<uint64_t> byte_len, bool seekable);
+    ~StreamReader();
+    StreamReader(const StreamReader&) = delete;
+    StreamReader& operator=(const StreamReader&) = delete;
+
+    // Copies up to n bytes; 0 means the end. Waits while the bytes have not arrived.
+    size_t read(uint8_t* out, size_t n);
+    // New position, or "seek before start". Seeking from the end waits for the length.
+    Result<uint64_t> seek(SeekFrom from, int64_t offset);
+    void rewind() { pos_ = 0; }
+    Result<uint64_t> stream_len();
+    uint64_t stream_position() const { return pos_; }
+    bool is_seekable() const { return seekable_; }
+    std::optional<uint64_t> byte_len() const { return byte_len_; }
+    const std::shared_ptr<StreamBuffer>& buffer() const { return buffer_; }
+
+private:
+    std::optional<uint64_t> byte_len_;
+    std::shared_ptr<StreamBuffer> buffer_;
+    uint64_t pos_ = 0;
+    bool seekable_;
+};
+
+// Counts a reader and makes it in one step.
+std::unique_ptr<StreamReader> make_stream_reader(const std::shared_ptr<StreamBuffer>& buffer,
+                                                 std::optional<uint64_t> byte_len, bool seekable);
+
+} // namespace vorna

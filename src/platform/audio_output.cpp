@@ -1,0 +1,507 @@
+#include "platform/audio_output.h"
+
+#include <SDL.h>
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+namespace vorna {
+
+using Nanos = std::chrono::nanoseconds;
+
+namespace {
+
+// 5 ms of frames at a rate, at least 1: how often controls and seeks are applied.
+size_t control_frames(uint32_t rate) { return std::max<size_t>(1, rate / 200); }
+
+// A run of converted stereo frames at the output rate, with the song time of its first frame.
+struct Block {
+    std::vector<float> samples;
+    Nanos start{};
+    size_t frames() const { return samples.size() / 2; }
+};
+
+// Reads a source as stereo frames at the output rate: mono is doubled, channels past the second
+// are dropped, and a source at another rate is converted linearly.
+class FrameReader {
+public:
+    FrameReader(AudioSource& source, uint32_t out_rate)
+        : channels_(std::max<uint16_t>(1, source.channels())), in_rate_(std::max<uint32_t>(1, source.sample_rate())),
+          out_rate_(out_rate) {}
+
+    void reset() {
+        primed_ = false;
+        t_ = 0.0;
+    }
+
+    bool next(AudioSource& source, float* out) {
+        if (in_rate_ == out_rate_)
+            return read(source, out);
+        if (!primed_) {
+            if (!read(source, a_))
+                return false;
+            if (!read(source, b_))
+                std::memcpy(b_, a_, sizeof a_);
+            primed_ = true;
+            t_ = 0.0;
+        }
+        while (t_ >= 1.0) {
+            std::memcpy(a_, b_, sizeof a_);
+            if (!read(source, b_))
+                return false;
+            t_ -= 1.0;
+        }
+        float t = static_cast<float>(t_);
+        out[0] = a_[0] + (b_[0] - a_[0]) * t;
+        out[1] = a_[1] + (b_[1] - a_[1]) * t;
+        t_ += static_cast<double>(in_rate_) / out_rate_;
+        return true;
+    }
+
+private:
+    bool read(AudioSource& source, float* out) {
+        float first = 0.0f, second = 0.0f;
+        for (uint16_t c = 0; c < channels_; ++c) {
+            auto s = source.next();
+            if (!s)
+                return false; // a partial frame at the end is dropped
+            if (c == 0)
+                first = *s;
+            else if (c == 1)
+                second = *s;
+        }
+        out[0] = first;
+        out[1] = channels_ == 1 ? first : second;
+        return true;
+    }
+
+    uint16_t channels_;
+    uint32_t in_rate_;
+    uint32_t out_rate_;
+    bool primed_ = false;
+    double t_ = 0.0;
+    float a_[2] = {};
+    float b_[2] = {};
+};
+
+} // namespace
+
+struct SinkCore {
+    SinkCore(uint32_t rate, bool lockstep)
+        : rate(rate), step_frames(control_frames(rate)), lockstep(lockstep),
+          allowed_frames(lockstep ? 0 : std::max<size_t>(rate / 10, step_frames)) {}
+
+    const uint32_t rate;
+    const size_t step_frames;
+    const bool lockstep;
+
+    std::mutex mutex; // guards everything below except the atomics
+    std::condition_variable feed_cv; // wakes the feeder
+    std::condition_variable fill_cv; // wakes a lockstep mixer
+    std::deque<std::unique_ptr<AudioSource>> queue;
+    std::deque<Block> ring;
+    size_t ring_frames = 0;
+    size_t front_used = 0; // frames of ring.front() already mixed
+    size_t allowed_frames; // the feeder fills the ring up to this
+    uint64_t epoch = 0;    // bumped by clear: older sources and blocks are stale
+    uint64_t feeder_id = 0;
+    bool feeder_busy = false;
+    bool active_present = false;
+    bool stalled = false;
+    bool stop = false;
+    std::optional<Nanos> seek_request;
+    std::optional<Nanos> seek_target; // reported as the position until carried out
+    Nanos position{};
+
+    std::atomic<bool> paused{true};
+    std::atomic<float> volume{1.0f};
+
+    bool dry() const { return queue.empty() && !active_present && !feeder_busy; }
+};
+
+namespace {
+
+void feeder_loop(std::shared_ptr<SinkCore> core, uint64_t my_id) {
+    SinkCore& k = *core;
+    std::unique_ptr<AudioSource> active;
+    std::optional<FrameReader> reader;
+    uint64_t active_epoch = 0;
+    Nanos source_base{};
+    uint64_t source_frames = 0;
+    std::unique_lock lock(k.mutex);
+    for (;;) {
+        if (k.stop || my_id != k.feeder_id)
+            break;
+        if (active && active_epoch != k.epoch) {
+            auto dead = std::move(active);
+            reader.reset();
+            lock.unlock();
+            dead.reset();
+            lock.lock();
+            continue;
+        }
+        bool has_work = active || !k.queue.empty();
+        bool want_fill = k.ring_frames < k.allowed_frames;
+        if (!has_work || (!want_fill && !k.seek_request)) {
+            k.active_present = active != nullptr;
+            k.fill_cv.notify_all();
+            k.feed_cv.wait(lock);
+            continue;
+        }
+        if (!active) {
+            active = std::move(k.queue.front());
+            k.queue.pop_front();
+            active_epoch = k.epoch;
+            reader.emplace(*active, k.rate);
+            source_base = Nanos::zero();
+            source_frames = 0;
+            k.active_present = true;
+        }
+        std::optional<Nanos> seek = std::exchange(k.seek_request, std::nullopt);
+        size_t want = want_fill ? std::min(k.step_frames, k.allowed_frames - k.ring_frames) : 0;
+        uint64_t my_epoch = k.epoch;
+        k.feeder_busy = true;
+        lock.unlock();
+
+        // Pull without any lock: a source may wait for its bytes here.
+        bool seek_done = false;
+        if (seek && active->try_seek(*seek)) {
+            seek_done = true;
+            source_base = *seek;
+            source_frames = 0;
+            reader->reset();
+        }
+        Block block;
+        block.start = source_base + Nanos(static_cast<int64_t>(source_frames * 1000000000ull / k.rate));
+        block.samples.resize(want * 2);
+        size_t got = 0;
+        bool ended = false;
+        while (got < want) {
+            if (!reader->next(*active, block.samples.data() + got * 2)) {
+                ended = true;
+                break;
+            }
+            ++got;
+        }
+        block.samples.resize(got * 2);
+        source_frames += got;
+
+        lock.lock();
+        k.feeder_busy = false;
+        if (my_id != k.feeder_id || k.stop) {
+            // Retired by a clear while this pull waited: a new feeder serves the sink.
+            lock.unlock();
+            active.reset();
+            return;
+        }
+        if (k.epoch != my_epoch)
+            continue; // cleared meanwhile: the block and the source are stale
+        if (seek) {
+            if (seek_done) {
+                k.ring.clear();
+                k.ring_frames = 0;
+                k.front_used = 0;
+                k.position = *seek;
+            }
+            if (!k.seek_request)
+                k.seek_target.reset();
+        }
+        if (got) {
+            k.ring_frames += got;
+            k.ring.push_back(std::move(block));
+            k.stalled = false;
+        }
+        if (ended) {
+            auto dead = std::move(active);
+            reader.reset();
+            k.active_present = !k.queue.empty();
+            lock.unlock();
+            dead.reset();
+            lock.lock();
+        }
+        k.fill_cv.notify_all();
+    }
+}
+
+void start_feeder(const std::shared_ptr<SinkCore>& core) {
+    std::thread(feeder_loop, core, core->feeder_id).detach();
+}
+
+} // namespace
+
+class Mixer {
+public:
+    Mixer(uint32_t rate, bool lockstep, Nanos stall_limit)
+        : rate_(rate), lockstep_(lockstep), stall_limit_(stall_limit) {}
+
+    std::shared_ptr<SinkCore> add_sink() {
+        auto core = std::make_shared<SinkCore>(rate_, lockstep_);
+        start_feeder(core);
+        std::lock_guard lock(mutex_);
+        sinks_.push_back(core);
+        return core;
+    }
+
+    // Mixes `frames` frames (at most one control period) into out, stereo interleaved.
+    void mix(float* out, size_t frames) {
+        std::fill(out, out + frames * 2, 0.0f);
+        std::vector<std::shared_ptr<SinkCore>> sinks;
+        {
+            std::lock_guard lock(mutex_);
+            sinks = sinks_;
+        }
+        for (auto& core : sinks)
+            mix_sink(*core, out, frames);
+        for (size_t i = 0; i < frames * 2; ++i)
+            out[i] = std::clamp(out[i], -1.0f, 1.0f);
+    }
+
+    uint32_t rate() const { return rate_; }
+
+private:
+    void mix_sink(SinkCore& k, float* out, size_t frames) {
+        if (k.paused.load())
+            return;
+        float volume = k.volume.load();
+        std::unique_lock lock(k.mutex);
+        if (lockstep_) {
+            k.allowed_frames = frames;
+            k.feed_cv.notify_all();
+            auto ready = [&] { return k.ring_frames >= frames || k.dry() || k.stop; };
+            if (!k.stalled && !k.fill_cv.wait_for(lock, stall_limit_, ready))
+                k.stalled = true;
+        }
+        size_t done = 0;
+        while (done < frames && !k.ring.empty()) {
+            Block& block = k.ring.front();
+            size_t take = std::min(frames - done, block.frames() - k.front_used);
+            const float* src = block.samples.data() + k.front_used * 2;
+            float* dst = out + done * 2;
+            for (size_t i = 0; i < take * 2; ++i)
+                dst[i] += src[i] * volume;
+            k.front_used += take;
+            done += take;
+            k.ring_frames -= take;
+            k.position = block.start + Nanos(static_cast<int64_t>(k.front_used * 1000000000ull / rate_));
+            if (k.front_used == block.frames()) {
+                k.ring.pop_front();
+                k.front_used = 0;
+            }
+        }
+        if (lockstep_)
+            k.allowed_frames = 0;
+        else
+            k.feed_cv.notify_all();
+    }
+
+    const uint32_t rate_;
+    const bool lockstep_;
+    const Nanos stall_limit_;
+    std::mutex mutex_; // guards sinks_
+    std::vector<std::shared_ptr<SinkCore>> sinks_;
+};
+
+Sink::Sink(std::shared_ptr<SinkCore> core) : core_(std::move(core)) {}
+
+Sink::~Sink() {
+    {
+        std::lock_guard lock(core_->mutex);
+        core_->stop = true;
+    }
+    core_->feed_cv.notify_all();
+    core_->fill_cv.notify_all();
+}
+
+void Sink::clear() {
+    std::deque<std::unique_ptr<AudioSource>> dropped;
+    bool respawn = false;
+    {
+        std::lock_guard lock(core_->mutex);
+        dropped.swap(core_->queue);
+        core_->ring.clear();
+        core_->ring_frames = 0;
+        core_->front_used = 0;
+        core_->seek_request.reset();
+        core_->seek_target.reset();
+        core_->position = Nanos::zero();
+        ++core_->epoch;
+        core_->paused.store(true);
+        core_->active_present = false;
+        core_->stalled = false;
+        if (core_->feeder_busy) {
+            // The feeder may be waiting on a stalled source: leave it behind and start afresh.
+            ++core_->feeder_id;
+            core_->feeder_busy = false;
+            respawn = true;
+        }
+    }
+    core_->feed_cv.notify_all();
+    if (respawn)
+        start_feeder(core_);
+}
+
+void Sink::append(std::unique_ptr<AudioSource> source) {
+    {
+        std::lock_guard lock(core_->mutex);
+        core_->queue.push_back(std::move(source));
+    }
+    core_->feed_cv.notify_all();
+}
+
+void Sink::play() { core_->paused.store(false); }
+void Sink::pause() { core_->paused.store(true); }
+bool Sink::is_paused() const { return core_->paused.load(); }
+void Sink::set_volume(float volume) { core_->volume.store(volume); }
+float Sink::volume() const { return core_->volume.load(); }
+
+bool Sink::empty() const {
+    std::lock_guard lock(core_->mutex);
+    return core_->dry() && core_->ring_frames == 0;
+}
+
+Nanos Sink::position() const {
+    std::lock_guard lock(core_->mutex);
+    return core_->seek_target ? *core_->seek_target : core_->position;
+}
+
+void Sink::try_seek(Nanos target) {
+    {
+        std::lock_guard lock(core_->mutex);
+        if (core_->dry())
+            return; // nothing to seek in
+        core_->seek_request = target;
+        core_->seek_target = target;
+    }
+    core_->feed_cv.notify_all();
+}
+
+// The SDL device: the callback copies from a single-producer ring the mixer thread fills.
+struct OutputStream::Device {
+    SDL_AudioDeviceID id = 0;
+    std::shared_ptr<Mixer> mixer;
+    std::vector<float> ring; // stereo frames
+    size_t capacity_frames = 0;
+    size_t target_frames = 0;
+    std::atomic<uint64_t> write_pos{0}; // frames written (mixer thread)
+    std::atomic<uint64_t> read_pos{0};  // frames read (callback)
+    std::atomic<int64_t> longest_ns{0};
+    std::atomic<uint64_t> underrun{0};
+    std::atomic<bool> running{true};
+    std::thread mixer_thread;
+
+    static void callback(void* user, Uint8* stream, int len) {
+        auto* d = static_cast<Device*>(user);
+        auto began = std::chrono::steady_clock::now();
+        auto* out = reinterpret_cast<float*>(stream);
+        size_t frames = static_cast<size_t>(len) / (sizeof(float) * 2);
+        uint64_t r = d->read_pos.load(std::memory_order_relaxed);
+        uint64_t w = d->write_pos.load(std::memory_order_acquire);
+        size_t have = static_cast<size_t>(std::min<uint64_t>(w - r, frames));
+        for (size_t i = 0; i < have; ++i) {
+            size_t at = static_cast<size_t>((r + i) % d->capacity_frames) * 2;
+            out[i * 2] = d->ring[at];
+            out[i * 2 + 1] = d->ring[at + 1];
+        }
+        std::fill(out + have * 2, out + frames * 2, 0.0f);
+        if (have < frames)
+            d->underrun.fetch_add(frames - have, std::memory_order_relaxed);
+        d->read_pos.store(r + have, std::memory_order_release);
+        int64_t took = std::chrono::duration_cast<Nanos>(std::chrono::steady_clock::now() - began).count();
+        if (took > d->longest_ns.load(std::memory_order_relaxed))
+            d->longest_ns.store(took, std::memory_order_relaxed);
+    }
+
+    void mixer_body() {
+        size_t chunk = control_frames(mixer->rate());
+        std::vector<float> buffer(chunk * 2);
+        while (running.load()) {
+            uint64_t w = write_pos.load(std::memory_order_relaxed);
+            uint64_t r = read_pos.load(std::memory_order_acquire);
+            if (w - r + chunk > target_frames) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                continue;
+            }
+            mixer->mix(buffer.data(), chunk);
+            for (size_t i = 0; i < chunk; ++i) {
+                size_t at = static_cast<size_t>((w + i) % capacity_frames) * 2;
+                ring[at] = buffer[i * 2];
+                ring[at + 1] = buffer[i * 2 + 1];
+            }
+            write_pos.store(w + chunk, std::memory_order_release);
+        }
+    }
+};
+
+OutputStream::OutputStream(uint32_t rate, bool capture, CaptureOptions options)
+    : rate_(rate), capture_(capture), options_(options),
+      mixer_(std::make_shared<Mixer>(rate, capture, options.stall_limit)) {}
+
+OutputStream::~OutputStream() {
+    if (device_) {
+        SDL_CloseAudioDevice(device_->id); // waits for a running callback
+        device_->running.store(false);
+        if (device_->mixer_thread.joinable())
+            device_->mixer_thread.join();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+}
+
+Result<std::unique_ptr<OutputStream>> OutputStream::open_default() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        return fail(SDL_GetError());
+    auto device = std::make_unique<Device>();
+    SDL_AudioSpec want{};
+    want.freq = 48000;
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    want.samples = 512;
+    want.callback = &Device::callback;
+    want.userdata = device.get();
+    SDL_AudioSpec have{};
+    device->id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (device->id == 0) {
+        std::string error = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return fail(error.empty() ? "no device" : error);
+    }
+    uint32_t rate = have.freq > 0 ? static_cast<uint32_t>(have.freq) : 48000;
+    std::unique_ptr<OutputStream> stream(new OutputStream(rate, false, {}));
+    device->mixer = stream->mixer_;
+    // About 60 ms mixed ahead, within a ring of about 170 ms.
+    device->target_frames = std::max<size_t>(rate * 6 / 100, static_cast<size_t>(have.samples) * 2);
+    device->capacity_frames = device->target_frames * 3;
+    device->ring.assign(device->capacity_frames * 2, 0.0f);
+    Device* raw = device.get();
+    device->mixer_thread = std::thread([raw] { raw->mixer_body(); });
+    stream->device_ = std::move(device);
+    SDL_PauseAudioDevice(raw->id, 0);
+    return stream;
+}
+
+std::unique_ptr<OutputStream> OutputStream::open_capture(uint32_t rate, CaptureOptions options) {
+    return std::unique_ptr<OutputStream>(new OutputStream(rate ? rate : 48000, true, options));
+}
+
+std::shared_ptr<Sink> OutputStream::new_sink() { return std::make_shared<Sink>(mixer_->add_sink()); }
+
+void OutputStream::advance(size_t frames) {
+    if (!capture_)
+        return;
+    size_t chunk = control_frames(rate_);
+    std::vector<float> buffer(chunk * 2);
+    while (frames > 0) {
+        size_t n = std::min(chunk, frames);
+        mixer_->mix(buffer.data(), n);
+        captured_.insert(captured_.end(), buffer.begin(), buffer.begin() + static_cast<ptrdiff_t>(n * 2));
+        frames -= n;
+    }
+}
+
+Nanos OutputStream::longest_callback() const { return device_ ? Nanos(device_->longest_ns.load()) : Nanos::zero(); }
+uint64_t OutputStream::underrun_frames() const { return device_ ? device_->underrun.load() : 0; }
+
+} // namespace vorna

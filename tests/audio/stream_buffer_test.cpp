@@ -1,0 +1,94 @@
+#include "audio/stream_buffer.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+using namespace vorna;
+using namespace std::chrono_literals;
+
+namespace {
+std::vector<uint8_t> bytes(size_t n, uint8_t v = 7) { return std::vector<uint8_t>(n, v); }
+} // namespace
+
+TEST(StreamBuffer, ReadAtEndWaitsForTheNextAppend) {
+    auto buffer = StreamBuffer::make();
+    auto b = bytes(10);
+    buffer->append(b.data(), b.size());
+    auto reader = make_stream_reader(buffer, std::nullopt, true);
+    uint8_t out[64];
+    EXPECT_EQ(reader->read(out, sizeof out), 10u);
+    auto later = std::async(std::launch::async, [&] { return reader->read(out, sizeof out); });
+    EXPECT_EQ(later.wait_for(20ms), std::future_status::timeout);
+    auto more = bytes(5, 9);
+    buffer->append(more.data(), more.size());
+    EXPECT_EQ(later.get(), 5u);
+    EXPECT_EQ(out[0], 9);
+}
+
+TEST(StreamBuffer, EndAfterFinishedOrAborted) {
+    auto finished = StreamBuffer::from_bytes(bytes(3));
+    auto reader = make_stream_reader(finished, 3, true);
+    uint8_t out[8];
+    EXPECT_EQ(reader->read(out, 8), 3u);
+    EXPECT_EQ(reader->read(out, 8), 0u);
+
+    auto streaming = StreamBuffer::make();
+    make_stream_reader(streaming, std::nullopt, true).reset(); // the last reader goes: aborted
+    EXPECT_TRUE(streaming->aborted());
+    auto late = make_stream_reader(streaming, std::nullopt, true);
+    EXPECT_EQ(late->read(out, 8), 0u);
+}
+
+TEST(StreamBuffer, SeekFromEndWaitsForTheLength) {
+    auto buffer = StreamBuffer::make();
+    auto reader = make_stream_reader(buffer, std::nullopt, true);
+    auto pos = std::async(std::launch::async, [&] { return reader->seek(SeekFrom::End, -10); });
+    EXPECT_EQ(pos.wait_for(20ms), std::future_status::timeout);
+    auto b = bytes(100);
+    buffer->append(b.data(), b.size());
+    EXPECT_EQ(pos.wait_for(20ms), std::future_status::timeout);
+    buffer->mark_finished();
+    EXPECT_EQ(pos.get().value(), 90u);
+}
+
+TEST(StreamBuffer, SeekErrorsAndPositions) {
+    auto buffer = StreamBuffer::make();
+    buffer->set_total_len(10'000'000);
+    auto b = bytes(1'000'000);
+    buffer->append(b.data(), b.size());
+    auto reader = make_stream_reader(buffer, 10'000'000, true);
+
+    auto before = reader->seek(SeekFrom::Current, -1);
+    ASSERT_FALSE(before);
+    EXPECT_EQ(before.error(), "seek before start");
+    EXPECT_EQ(reader->stream_position(), 0u);
+    EXPECT_FALSE(reader->seek(SeekFrom::Start, INT64_MIN)); // 2^63 and above as unsigned
+    EXPECT_FALSE(reader->seek(SeekFrom::End, -10'000'001));
+
+    ASSERT_TRUE(reader->seek(SeekFrom::Start, 100));
+    EXPECT_EQ(reader->stream_len().value(), 10'000'000u);
+    EXPECT_EQ(reader->stream_position(), 100u);
+
+    EXPECT_EQ(reader->seek(SeekFrom::Start, 5'000'000).value(), 5'000'000u);
+    uint8_t out[4];
+    auto read = std::async(std::launch::async, [&] { return reader->read(out, 4); });
+    EXPECT_EQ(read.wait_for(20ms), std::future_status::timeout);
+    buffer->mark_finished();
+    EXPECT_EQ(read.get(), 0u);
+}
+
+TEST(StreamBuffer, OnlyTheLastReaderAborts) {
+    auto buffer = StreamBuffer::make();
+    auto first = make_stream_reader(buffer, std::nullopt, true);
+    auto second = make_stream_reader(buffer, std::nullopt, true);
+    EXPECT_EQ(buffer->reader_count(), 2u);
+    auto waiter = std::async(std::launch::async, [&] { return buffer->wait_for_bytes(131072, 10s); });
+    first.reset();
+    EXPECT_FALSE(buffer->aborted());
+    EXPECT_EQ(waiter.wait_for(20ms), std::future_status::timeout);
+    second.reset();
+    EXPECT_TRUE(waiter.get());
+    EXPECT_TRUE(buffer->aborted());
+}
