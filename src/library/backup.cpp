@@ -100,13 +100,6 @@ fs::path backups_dir() {
     return data_dir() / "backups";
 }
 
-uint64_t unix_now() {
-    auto secs =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count();
-    return secs < 0 ? 0 : static_cast<uint64_t>(secs);
-}
-
 Result<fs::path> write_backup(const Saved& saved, BackupKind kind) {
     return write_backup(saved, kind, backups_dir(), unix_now());
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Backup files in the data folder's "backups": daily, saved by the user, and written before a
 // restore; their names, pruning, listing and counting.
+#include "base/clock.h"
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -37,9 +38,6 @@ struct BackupCounts {
 
 // data_dir()/"backups".
 std::filesystem::path backups_dir();
-
-// Unix seconds now; 0 for a clock before 1970.
-uint64_t unix_now();
 
 // Writes one backup of the kind and prunes that kind (newest 7 daily, newest 5 before-restore,
 // saved ones never). Returns the file's path; every failure is an error, never a path.

@@ -498,8 +498,12 @@ float Painter::paint_frame(uint64_t viewport, float pixels_per_point, const floa
 }
 
 void Painter::collect_screenshots(std::vector<ScreenshotEvent>& events) {
-    if (render_state_)
+    if (render_state_) {
         render_state_->gpu->poll();
+        // A read-back still on the GPU needs a later frame to pick it up.
+        if (render_state_->gpu->pending_maps() > 0 && repaint_)
+            repaint_(0);
+    }
     while (auto result = capture_rx_.try_recv()) {
         auto image = std::make_shared<const ColorImage>(std::move(result->image));
         for (CaptureItem item : result->items)
