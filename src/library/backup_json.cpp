@@ -602,24 +602,6 @@ bool number64_or_default(Reader& r, double& v) {
     return r.read(v);
 }
 
-// A JSON object whose every member value `value` reads; a key given twice fails.
-template <class Map, class F> bool map_from_json(Reader& r, Map& out, F&& value) {
-    out.clear();
-    size_t at = 0;
-    bool first = true;
-    std::string_view key;
-    if (!r.begin_object("a map"))
-        return false;
-    while (r.next_member(first, key, at)) {
-        auto [it, fresh] = out.try_emplace(std::string(key));
-        if (!fresh)
-            return r.fail_at(at, fmt::format("duplicate key `{}`", key));
-        if (!value(r, it->second))
-            return false;
-    }
-    return r.ok();
-}
-
 constexpr Field<ArtistRef> artist_ref_fields[] = {
     {"id", [](Reader& r, ArtistRef& a) { return r.read(a.id); }},
     {"name", [](Reader& r, ArtistRef& a) { return r.read(a.name); }},
@@ -661,7 +643,7 @@ constexpr Field<LocalPlaylist> playlist_fields[] = {
     {"cover", [](Reader& r, LocalPlaylist& p) { return opt_path(r, p.cover); }},
     {"added",
      [](Reader& r, LocalPlaylist& p) {
-         return map_from_json(r, p.added, [](Reader& rr, uint64_t& v) { return rr.read(v); });
+         return json::read_map(r, p.added, [](Reader& rr, uint64_t& v) { return rr.read(v); });
      }},
     {"public_id", [](Reader& r, LocalPlaylist& p) { return opt_text(r, p.public_id); }},
     {"published", [](Reader& r, LocalPlaylist& p) { return r.read(p.published); }},
@@ -741,11 +723,11 @@ constexpr Field<Saved> saved_fields[] = {
      }},
     {"light_mode", [](Reader& r, Saved& s) { return r.read(s.light_mode); }},
     {"autoplay", [](Reader& r, Saved& s) { return r.read(s.autoplay); }},
-    {"youtube_ids", [](Reader& r, Saved& s) { return map_from_json(r, s.youtube_ids, text); }},
+    {"youtube_ids", [](Reader& r, Saved& s) { return json::read_map(r, s.youtube_ids, text); }},
     {"settings", [](Reader& r, Saved& s) { return settings_from_json(r, s.settings); }},
     {"downloads",
      [](Reader& r, Saved& s) {
-         return map_from_json(r, s.downloads, [](Reader& rr, fs::path& p) {
+         return json::read_map(r, s.downloads, [](Reader& rr, fs::path& p) {
              std::string t;
              if (!rr.read(t))
                  return false;
@@ -755,17 +737,17 @@ constexpr Field<Saved> saved_fields[] = {
      }},
     {"liked_added",
      [](Reader& r, Saved& s) {
-         return map_from_json(r, s.liked_added, [](Reader& rr, uint64_t& v) { return rr.read(v); });
+         return json::read_map(r, s.liked_added, [](Reader& rr, uint64_t& v) { return rr.read(v); });
      }},
     {"album_genres",
      [](Reader& r, Saved& s) {
-         return map_from_json(r, s.album_genres, [](Reader& rr, std::vector<std::string>& v) {
+         return json::read_map(r, s.album_genres, [](Reader& rr, std::vector<std::string>& v) {
              return json::read_list(rr, v, text);
          });
      }},
     {"views",
      [](Reader& r, Saved& s) {
-         return map_from_json(r, s.views, [](Reader& rr, std::pair<uint64_t, uint64_t>& v) {
+         return json::read_map(r, s.views, [](Reader& rr, std::pair<uint64_t, uint64_t>& v) {
              return json::read_tuple(rr, 2, "a tuple of size 2", [&](Reader& e, size_t i) {
                  return e.read(i == 0 ? v.first : v.second);
              });
@@ -793,7 +775,7 @@ constexpr Field<Saved> saved_fields[] = {
     {"artists_picked", [](Reader& r, Saved& s) { return r.read(s.artists_picked); }},
     {"intro_seen", [](Reader& r, Saved& s) { return r.read(s.intro_seen); }},
     {"setup_done", [](Reader& r, Saved& s) { return r.read(s.setup_done); }},
-    {"artist_ids", [](Reader& r, Saved& s) { return map_from_json(r, s.artist_ids, text); }},
+    {"artist_ids", [](Reader& r, Saved& s) { return json::read_map(r, s.artist_ids, text); }},
     {"recent_searches", [](Reader& r, Saved& s) { return json::read_list(r, s.recent_searches, text); }},
     {"taste_related",
      [](Reader& r, Saved& s) {
