@@ -1,0 +1,130 @@
+#pragma once
+// The record notation of library.ron: a compact writer and a lenient but strict reader.
+//
+// The writer produces one line: records as (key:value,...) without names, lists in [], maps in {},
+// options as None / Some(...), choices as bare names. The reader takes white space and comments
+// between tokens, record names, trailing commas and unknown fields, but any malformed value, a
+// repeated field, a wrong shape, a non-finite or out-of-range number, invalid UTF-8 or nesting over
+// 128 levels fails the whole read.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vorna {
+
+inline constexpr int notation_depth_limit = 128;
+inline constexpr std::string_view invalid_path_error = "path contains invalid UTF-8 characters";
+
+// Appends values in the compact form. The only possible failure is a path that is not valid
+// UTF-8; the first one is kept in error() and the text is then not to be used.
+class NotationWriter {
+public:
+    std::string out;
+
+    void raw(std::string_view s) { out.append(s); }
+    void ch(char c) { out.push_back(c); }
+    // A quoted, escaped text. Ill-formed UTF-8 is written as U+FFFD so that the file always reads.
+    void text(std::string_view s);
+    // A path as a quoted text; an invalid one sets the error.
+    void path(const std::filesystem::path& p);
+    void u64(uint64_t v);
+    void f32(float v);
+    void f64(double v);
+    void boolean(bool v) { out.append(v ? "true" : "false"); }
+    void opt_text(const std::optional<std::string>& v);
+    void opt_path(const std::optional<std::filesystem::path>& v);
+
+    bool failed() const { return error_.has_value(); }
+    const std::optional<std::string>& error() const { return error_; }
+    void set_error(std::string e) {
+        if (!error_)
+            error_ = std::move(e);
+    }
+
+private:
+    std::optional<std::string> error_;
+};
+
+// Float forms of the notation, exposed for tests and for other writers of the same numbers.
+void append_f32(std::string& out, float v);
+void append_f64(std::string& out, double v);
+
+// Reads values at a position in the text. Every read returns false on failure; the first failure
+// is kept (with line and column) and every later call fails at once.
+class NotationReader {
+public:
+    // Keeps a view of the text, which must outlive the reader.
+    explicit NotationReader(std::string_view text);
+
+    bool ok() const { return error_.empty(); }
+    const std::string& error() const { return error_; }
+    // Records a failure at the current position; always returns false.
+    bool fail(std::string_view what);
+
+    // Iteration state of one record, list or map.
+    struct Seq {
+        bool first = true;
+        bool value_open = false; // records: a field value level is counted
+    };
+
+    // An optional record name (must equal `name`), then "(".
+    bool begin_record(std::string_view name);
+    // The next field name and its colon; false at ")" (record closed) or on failure (see ok()).
+    bool next_field(Seq& seq, std::string_view& key);
+    // Marks field `index` as read; a second time fails with the duplicate-field error.
+    bool mark(uint64_t& seen, int index, std::string_view key);
+
+    bool begin_list();
+    // True when another element follows; false at "]" or on failure.
+    bool list_next(Seq& seq);
+    bool begin_map();
+    bool map_next(Seq& seq); // then read the key, colon(), the value
+    bool colon();
+
+    bool begin_tuple();
+    bool tuple_comma();
+    bool end_tuple();
+
+    // None → present=false; Some( → present=true, and end_some() must follow the value.
+    bool begin_option(bool& present);
+    bool end_some();
+
+    bool read_text(std::string& out);
+    bool read_path(std::filesystem::path& out);
+    bool read_opt_text(std::optional<std::string>& out);
+    bool read_opt_path(std::optional<std::filesystem::path>& out);
+    bool read_bool(bool& out);
+    bool read_u64(uint64_t& out, uint64_t max = UINT64_MAX);
+    bool read_u32(uint32_t& out);
+    bool read_u8(uint8_t& out);
+    bool read_f32(float& out);
+    bool read_f64(double& out);
+    // A bare identifier (raw form r#name gives name).
+    bool read_ident(std::string_view& out);
+    // Skips any well-formed value.
+    bool skip_value();
+    // Only white space and comments until the end of the text.
+    bool finish();
+
+private:
+    bool skip_ws();
+    bool enter();
+    void leave() { --depth_; }
+    bool expect(char c);
+    bool peek_is(char c);
+    bool scan_ident(std::string_view& out);
+    bool scan_text(std::string* out);
+    bool scan_raw_text();
+    bool scan_number(bool allow_nonfinite, double* out);
+    bool skip_group(char close);
+
+    std::string_view text_;
+    size_t pos_ = 0;
+    int depth_ = 0;
+    std::string error_;
+    std::string scratch_;
+};
+
+} // namespace vorna

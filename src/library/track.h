@@ -1,0 +1,71 @@
+#pragma once
+// The song record and its artist, album and legacy-artwork references, with their stored forms.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vorna {
+
+class NotationReader;
+class NotationWriter;
+
+struct ArtistRef {
+    std::string id;
+    std::string name;
+    std::optional<std::string> picture;
+    bool operator==(const ArtistRef&) const = default;
+};
+
+struct AlbumRef {
+    std::string id; // catalogue number as decimal text, or "local-album:" and a key
+    std::string title;
+    bool operator==(const AlbumRef&) const = default;
+};
+
+// Pictures of songs stored by older versions; read, never written.
+struct LegacyArtwork {
+    std::optional<std::string> small; // key 150x150
+    std::optional<std::string> large; // key 480x480
+    bool operator==(const LegacyArtwork&) const = default;
+};
+
+struct Track {
+    std::string id;
+    std::string title;
+    uint32_t duration = 0;
+    ArtistRef artist;
+    std::optional<AlbumRef> album;
+    std::optional<std::string> cover_small;
+    std::optional<std::string> cover_big;
+    bool explicit_ = false; // stored as "explicit"
+    std::optional<std::string> preview;
+    std::optional<LegacyArtwork> artwork;
+    std::vector<ArtistRef> featured;
+    uint64_t rank = 0;
+
+    // cover_small, else the legacy 150x150 link, else the legacy 480x480 link.
+    std::optional<std::string> small_cover() const;
+    // cover_big, else small_cover().
+    std::optional<std::string> big_cover() const;
+    // The artist's name and every featured artist's name, joined by ", ".
+    std::string artist_names() const;
+
+    bool operator==(const Track&) const = default;
+};
+
+// Writers append one record; readers read one at the reader's position (false: see the reader).
+void write_artist_ref(NotationWriter& w, const ArtistRef& a);
+void write_artist_field(NotationWriter& w, const ArtistRef& a);              // artist:(...)
+void write_album_field(NotationWriter& w, const std::optional<AlbumRef>& a); // album:None|Some((...))
+void write_featured_field(NotationWriter& w, const std::vector<ArtistRef>& f);
+void write_track(NotationWriter& w, const Track& t);
+void write_last_track(NotationWriter& w, const std::optional<Track>& t); // last_track:None|Some((...))
+
+bool read_artist_ref(NotationReader& r, ArtistRef& out);
+bool read_album_ref(NotationReader& r, AlbumRef& out);
+bool read_legacy_artwork(NotationReader& r, LegacyArtwork& out);
+bool read_track(NotationReader& r, Track& out);
+bool read_track_list(NotationReader& r, std::vector<Track>& out);
+
+} // namespace vorna

@@ -1,0 +1,421 @@
+#include "library/saved.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "library/notation.h"
+
+using namespace vorna;
+
+namespace {
+
+std::string text_of(const Saved& s) {
+    auto t = Saved::write_text(s);
+    EXPECT_TRUE(t) << t.error();
+    return t.value_or("");
+}
+
+// The text of a default library with one field replaced (the field's whole "key:value").
+std::string with_field(const std::string& field) {
+    return "(" + field + ")";
+}
+
+} // namespace
+
+TEST(Saved, DefaultTextBeginsAndEndsAsLaidOut) {
+    std::string t = text_of(Saved{});
+    EXPECT_TRUE(t.starts_with("(liked:[],recent:[],playlists:[],volume:0.8,repeat:Off,shuffle:false,"
+                              "last_track:None,light_mode:false,autoplay:true,youtube_ids:{},settings:("))
+        << t;
+    EXPECT_TRUE(t.ends_with(",last_queue:[],last_queue_pos:0,last_position:0.0)")) << t;
+    EXPECT_NE(
+        t.find(",downloads:{},liked_added:{},album_genres:{},views:{},played_artists:[],played_albums:[],"
+               "visits:[],profile:(name:\"\",picture:None,bio:\"\",created:0,skipped:false),"
+               "featured_checked:[],account_asked:false,liked_albums:[],liked_playlists:[],"
+               "followed_artists:[],artists_picked:false,intro_seen:false,setup_done:false,artist_ids:{},"
+               "recent_searches:[],taste_related:[],taste_related_at:0,"),
+        std::string::npos)
+        << t;
+    EXPECT_EQ(t.find_first_of(" \n"), std::string::npos);
+    auto back = Saved::parse(t);
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(*back, Saved{});
+}
+
+TEST(Saved, EmptyRecordIsTheDefaultLibrary) {
+    for (const char* text : {"()", "Saved()", " /* c */ Saved ( ) // end", "(,)"}) {
+        auto s = Saved::parse(text);
+        if (std::string(text) == "(,)") {
+            EXPECT_FALSE(s) << text;
+            continue;
+        }
+        ASSERT_TRUE(s) << text << ": " << s.error();
+        EXPECT_EQ(*s, Saved{});
+        EXPECT_FLOAT_EQ(s->volume, 0.8f);
+        EXPECT_TRUE(s->autoplay);
+    }
+}
+
+TEST(Saved, ReadingRulesTable) {
+    struct Case {
+        std::string text;
+        bool ok;
+    } cases[] = {
+        {"(volume:1)", true},
+        {"(volume:0.5,volume:0.5)", false},
+        {"(Volume:[1,(a:2)],volume:0.5)", true},
+        {"(future_field:Some((x:[{\"a\":1}])))", true},
+        {"(future_field:[(x:1)", false},
+        {"(repeat:All)", true},
+        {"(repeat:all)", false},
+        {"(repeat:Shuffle)", false},
+        {"(last_track:None)", true},
+        {"(last_track:Some((id:\"a\")))", true},
+        {"(last_track:(id:\"a\"))", false},
+        {"Library()", false},
+        {"() x", false},
+        {"() // comment", true},
+        {"(volume:0.5,)", true},
+        {"(volume:0.5", false},
+        {"", false},
+        {"   ", false},
+        {"\xef\xbb\xbf()", false},
+        {"(views:{\"a\":(1,2)})", true},
+        {"(views:{\"a\":(1,2,3)})", false},
+        {"(views:{\"a\":(1)})", false},
+        {"(views:{\"a\":(1,-2)})", false},
+        {"(taste_related:[(\"1\",0.5)])", true},
+        {"(taste_related:[(\"1\",0.5,1)])", false},
+        {"(taste_related:[(1,0.5)])", false},
+        {"(taste_related:[(\"1\",NaN)])", false},
+        {"(volume:inf)", false},
+        {"(volume:-inf)", false},
+        {"(volume:1e39)", false},
+        {"(volume:555555E55555555555555555555555-782)", false},
+        {"(volume:1e-99999999999999999999999)", true},
+        {"(taste_related:[(\"1\",1e99999999999999999999)])", false},
+        {"(last_queue_pos:99999999999999999999)", false},
+        {"(playlists:[(name:\"a\")])", false},
+        {"(playlists:[(tracks:[])])", false},
+        {"(playlists:[(name:\"a\",tracks:[])])", true},
+        {"(playlists:[()])", false},
+        {"(featured_checked:[\"a\",\"a\"])", true},
+        {"(settings:Settings())", true},
+        {"(settings:Config())", false},
+        {"(settings:None)", false},
+        {"(profile:Profile(name:\"x\"))", true},
+        {"(profile:(picture:\"/p.png\"))", false},
+        {"(profile:(picture:Some(\"/p.png\")))", true},
+        {"(liked_playlists:[AlbumInfo()])", false},
+        {"(liked_playlists:[PlaylistInfo()])", true},
+        {"(liked_albums:[()],followed_artists:[()],liked_playlists:[()])", true},
+        {"(recent_searches:[\"a\",\"b\",],)", true},
+        {"(youtube_ids:{\"a\":\"b\",})", true},
+        {"(youtube_ids:{a:\"b\"})", false},
+        {"(downloads:{\"a\":\"C:\\\\Music\\\\x.m4a\"})", true},
+        {"(liked:[(id:\"a\")] recent:[])", false},
+        {"(liked:[(id:\"\xc3\x28\")])", false},
+        {"(liked:[(title:\"\\u{e9}\")])", true},
+        {"(liked:[(title:\"abc)])", false},
+        {"(liked:[(title:\"a\\zb\")])", false},
+        {"(liked:[/* unterminated ])", false},
+    };
+    for (const auto& c : cases) {
+        auto r = Saved::parse(c.text);
+        EXPECT_EQ(r.has_value(), c.ok) << c.text << (r ? "" : ": " + r.error());
+        if (!r)
+            EXPECT_NE(r.error().find("line "), std::string::npos) << r.error();
+    }
+}
+
+TEST(Saved, DepthLimitAlsoInsideSkippedField) {
+    // The root record is level 1 and a field value level 2; 126 lists then reach 128 exactly.
+    auto nested = [](int n) { return std::string(n, '[') + std::string(n, ']'); };
+    EXPECT_TRUE(Saved::parse("(unknown:" + nested(126) + ")"));
+    auto over = Saved::parse("(unknown:" + nested(127) + ")");
+    ASSERT_FALSE(over);
+    EXPECT_NE(over.error().find("nesting"), std::string::npos);
+    // Within a known field too.
+    EXPECT_FALSE(Saved::parse("(recent_searches:" + nested(127) + ")"));
+    // A deep value inside a skipped field of a song.
+    EXPECT_FALSE(Saved::parse("(liked:[(x:" + nested(125) + ")])"));
+    EXPECT_TRUE(Saved::parse("(liked:[(x:" + nested(122) + ")])"));
+}
+
+TEST(Saved, MapsKeepTheLastValueOfARepeatedKey) {
+    auto s = Saved::parse("(youtube_ids:{\"a\":\"1\",\"a\":\"2\"},liked_added:{\"x\":1,\"x\":9})");
+    ASSERT_TRUE(s) << s.error();
+    EXPECT_EQ(s->youtube_ids.at("a"), "2");
+    EXPECT_EQ(s->liked_added.at("x"), 9u);
+}
+
+TEST(Saved, FieldWritersLayOutTheirValues) {
+    Saved s;
+    s.downloads["dz:42"] = std::filesystem::path("C:\\Music\\offline\\Artist - Title [dz42].m4a");
+    s.views["dz:1"] = {42, 1000};
+    s.album_genres["7"] = {};
+    s.taste_related = {{"27", 1.0}, {"142", 1.0 - 1.0 / 24}};
+    s.profile.picture = std::filesystem::path("/data/covers/me.png");
+    s.visits.push_back({Place::liked(), "Liked Songs", "Playlist", "vorna://liked", false, 1, 5});
+    s.visits.push_back({Place::yours("My \"mix\" \\"), "t", "s", std::nullopt, false, 2, 6});
+    std::string t = text_of(s);
+    EXPECT_NE(t.find("downloads:{\"dz:42\":\"C:\\\\Music\\\\offline\\\\Artist - Title [dz42].m4a\"}"),
+              std::string::npos);
+    EXPECT_NE(t.find("views:{\"dz:1\":(42,1000)}"), std::string::npos);
+    EXPECT_NE(t.find("album_genres:{\"7\":[]}"), std::string::npos);
+    EXPECT_NE(t.find("taste_related:[(\"27\",1.0),(\"142\",0.9583333333333334)]"), std::string::npos);
+    EXPECT_NE(t.find("profile:(name:\"\",picture:Some(\"/data/covers/me.png\"),"), std::string::npos);
+    EXPECT_NE(
+        t.find(
+            "visits:[(place:Liked,title:\"Liked Songs\",subtitle:\"Playlist\",image:Some(\"vorna://liked\"),"
+            "round:false,count:1,last:5),(place:Yours(\"My \\\"mix\\\" \\\\\"),title:\"t\",subtitle:\"s\","
+            "image:None,round:false,count:2,last:6)]"),
+        std::string::npos)
+        << t;
+    auto back = Saved::parse(t);
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(*back, s);
+}
+
+TEST(Saved, InvalidPathFailsTheWholeText) {
+    for (int where = 0; where < 4; ++where) {
+        Saved s;
+        std::filesystem::path bad("/m/\xff\xfe.m4a");
+        if (where == 0)
+            s.downloads["a"] = bad;
+        if (where == 1)
+            s.profile.picture = bad;
+        if (where == 2)
+            s.settings.offline_dir = bad;
+        if (where == 3)
+            s.playlists.push_back({"p", {}, bad, {}, {}, 0});
+        auto t = Saved::write_text(s);
+        ASSERT_FALSE(t) << where;
+        EXPECT_EQ(t.error(), "path contains invalid UTF-8 characters");
+    }
+}
+
+TEST(Saved, NonFiniteNumbersNeverReachTheFile) {
+    Saved s;
+    s.volume = NAN;
+    s.last_position = INFINITY;
+    s.taste_related = {{"1", NAN}};
+    std::string t = text_of(s);
+    EXPECT_NE(t.find("volume:0.8,"), std::string::npos);
+    EXPECT_TRUE(t.ends_with("last_position:0.0)"));
+    EXPECT_NE(t.find("taste_related:[(\"1\",0.0)]"), std::string::npos);
+    EXPECT_TRUE(Saved::parse(t));
+}
+
+TEST(Saved, PlaylistLayoutAndRules) {
+    LocalPlaylist p{"Mine", {}, std::nullopt, {}, std::nullopt, 0};
+    NotationWriter w;
+    write_local_playlist(w, p);
+    EXPECT_EQ(w.out, "(name:\"Mine\",tracks:[],cover:None,added:{})");
+    p.public_id = "abc";
+    p.published = p.fingerprint();
+    NotationWriter w2;
+    write_local_playlist(w2, p);
+    EXPECT_EQ(w2.out, "(name:\"Mine\",tracks:[],cover:None,added:{},public_id:Some(\"abc\"),published:" +
+                          std::to_string(p.published) + ")");
+
+    auto s = Saved::parse("(playlists:[(name:\"a\",tracks:[],added:{\"not-in-tracks\":5})])");
+    ASSERT_TRUE(s) << s.error();
+    const auto& read = s->playlists.at(0);
+    EXPECT_EQ(read.cover, std::nullopt);
+    EXPECT_EQ(read.public_id, std::nullopt);
+    EXPECT_EQ(read.published, 0u);
+    EXPECT_EQ(read.added.at("not-in-tracks"), 5u);
+}
+
+TEST(Saved, SubRecordDefaults) {
+    auto s = Saved::parse("(liked_albums:[(id:\"1\")],followed_artists:[ArtistInfo()],profile:())");
+    ASSERT_TRUE(s) << s.error();
+    EXPECT_EQ(s->liked_albums.at(0).artist, ArtistRef{});
+    EXPECT_EQ(s->followed_artists.at(0), ArtistInfo{});
+    EXPECT_EQ(s->profile, Profile{});
+    AlbumInfo a;
+    NotationWriter w;
+    write_album_info(w, a);
+    EXPECT_EQ(w.out,
+              "(id:\"\",title:\"\",cover:None,cover_small:None,artist:(id:\"\",name:\"\",picture:None),"
+              "release_date:None,record_type:\"\",nb_tracks:0,label:None)");
+}
+
+TEST(Saved, VisitRules) {
+    struct Case {
+        std::string text;
+        bool ok;
+    } cases[] = {
+        {"(place:Album(\"1\"),title:\"\",subtitle:\"\",round:false,count:1,last:0)", true},
+        {"Visit(place:Liked,title:\"\",subtitle:\"\",round:false,count:1,last:0,image:None)", true},
+        {"Place(place:Liked,title:\"\",subtitle:\"\",round:false,count:1,last:0)", false},
+        {"(place:Liked,title:\"\",subtitle:\"\",round:false,last:0)", false},
+        {"(place:Liked,title:\"\",subtitle:\"\",round:false,count:1)", false},
+        {"(place:Liked,subtitle:\"\",round:false,count:1,last:0)", false},
+        {"(title:\"\",subtitle:\"\",round:false,count:1,last:0)", false},
+        {"(place:Liked,title:\"\",round:false,count:1,last:0)", false},
+        {"(place:Liked,title:\"\",subtitle:\"\",count:1,last:0)", false},
+        {"(place:album(\"1\"),title:\"\",subtitle:\"\",round:false,count:1,last:0)", false},
+        {"(place:Album,title:\"\",subtitle:\"\",round:false,count:1,last:0)", false},
+        {"(place:Liked(\"x\"),title:\"\",subtitle:\"\",round:false,count:1,last:0)", false},
+        {"(place:Mix(\"m\"),title:\"\",subtitle:\"\",round:false,count:4294967295,last:0,x:[1])", true},
+        {"(place:Mix(\"m\"),title:\"\",subtitle:\"\",round:false,count:4294967296,last:0)", false},
+        {"(place:Liked,place:Liked,title:\"\",subtitle:\"\",round:false,count:1,last:0)", false},
+    };
+    for (const auto& c : cases) {
+        auto r = Saved::parse("(visits:[" + c.text + "])");
+        EXPECT_EQ(r.has_value(), c.ok) << c.text << (r ? "" : ": " + r.error());
+    }
+    std::string many = "(visits:[";
+    for (int i = 0; i < 25; ++i)
+        many += "(place:Album(\"" + std::to_string(i) +
+                "\"),title:\"\",subtitle:\"\",round:false,count:1,last:0),";
+    many += "])";
+    auto s = Saved::parse(many);
+    ASSERT_TRUE(s) << s.error();
+    EXPECT_EQ(s->visits.size(), 25u);
+    EXPECT_EQ(s->visits[24].place, Place::album("24"));
+}
+
+// Random libraries written and read back are the same record.
+namespace {
+
+struct Gen {
+    std::mt19937_64 rng;
+    explicit Gen(uint64_t seed) : rng(seed) {}
+    uint64_t n(uint64_t below) { return rng() % below; }
+    bool b() { return n(2) == 1; }
+    std::string text() {
+        static const char* pieces[] = {"a",           "Z",        " ",
+                                       "\"",          "\\",       "'",
+                                       "\t",          "\n",       "\r",
+                                       "\x01",        "\xc3\xa9", "\xe6\x97\xa5",
+                                       "\xcc\x81",    "\xc2\xa0", "\xf0\x9f\x8e\xb5",
+                                       "/*",          "//",       ")",
+                                       "]",           "}",        ",",
+                                       ":",           "r#",       "\xe2\x80\xa8",
+                                       "\xef\xbb\xbf"};
+        std::string s;
+        for (uint64_t i = n(6); i > 0; --i)
+            s += pieces[n(std::size(pieces))];
+        if (n(10) == 0)
+            s.push_back('\0');
+        return s;
+    }
+    std::optional<std::string> opt() { return b() ? std::optional(text()) : std::nullopt; }
+    float f() {
+        switch (n(5)) {
+        case 0:
+            return 0.0f;
+        case 1:
+            return -0.0f;
+        case 2:
+            return std::ldexp(static_cast<float>(n(1u << 24)), static_cast<int>(n(80)) - 60);
+        case 3:
+            return -static_cast<float>(n(1000)) / 7.0f;
+        default:
+            return static_cast<float>(rng()) / 3.0f;
+        }
+    }
+    double d() { return std::ldexp(static_cast<double>(rng() >> 11), static_cast<int>(n(120)) - 100); }
+    uint64_t u() { return b() ? n(100) : rng(); }
+    ArtistRef artist() { return {text(), text(), opt()}; }
+    Track track() {
+        Track t;
+        t.id = text();
+        t.title = text();
+        t.duration = static_cast<uint32_t>(u());
+        t.artist = artist();
+        if (b())
+            t.album = AlbumRef{text(), text()};
+        t.cover_small = opt();
+        t.cover_big = opt();
+        t.explicit_ = b();
+        t.preview = opt();
+        for (uint64_t i = n(3); i > 0; --i)
+            t.featured.push_back(artist());
+        t.rank = b() ? 0 : u();
+        return t;
+    }
+    std::vector<Track> tracks() {
+        std::vector<Track> v;
+        for (uint64_t i = n(4); i > 0; --i)
+            v.push_back(track());
+        return v;
+    }
+    Visit visit() {
+        Place p{static_cast<Place::Kind>(n(6)), text()};
+        if (p.kind == Place::Kind::Liked)
+            p.value.clear();
+        return {p, text(), text(), opt(), b(), static_cast<uint32_t>(u()), u()};
+    }
+    Saved saved() {
+        Saved s;
+        s.liked = tracks();
+        s.recent = tracks();
+        for (uint64_t i = n(3); i > 0; --i) {
+            LocalPlaylist p{
+                text(), tracks(), b() ? std::optional<std::filesystem::path>(text()) : std::nullopt,
+                {},     opt(),    b() ? u() : 0};
+            p.added[text()] = u();
+            s.playlists.push_back(p);
+        }
+        s.volume = f();
+        s.repeat = static_cast<Repeat>(n(3));
+        s.shuffle = b();
+        if (b())
+            s.last_track = track();
+        s.light_mode = b();
+        s.autoplay = b();
+        s.youtube_ids[text()] = text();
+        s.settings.crossfade_secs = f();
+        s.settings.eq_gains = {f(), f(), f(), f(), f(), f()};
+        s.settings.eq_custom.push_back({text(), {f(), f(), f(), f(), f(), f()}});
+        s.settings.theme = text();
+        s.settings.perf_keep = {text()};
+        s.settings.mini_pos = std::pair{f(), f()};
+        s.settings.lyrics_size = static_cast<uint8_t>(n(256));
+        s.downloads[text()] = std::filesystem::path(text());
+        s.liked_added[text()] = u();
+        s.album_genres[text()] = {text(), text()};
+        s.views[text()] = {u(), u()};
+        s.played_artists = {visit()};
+        s.played_albums = {visit(), visit()};
+        s.visits = {visit(), visit(), visit()};
+        s.profile = {text(), b() ? std::optional<std::filesystem::path>(text()) : std::nullopt, text(), u(),
+                     b()};
+        s.featured_checked = {text(), text()};
+        s.account_asked = b();
+        s.liked_albums = {{text(), text(), opt(), opt(), artist(), opt(), text(), u(), opt()}};
+        s.liked_playlists = {{text(), text(), opt(), text(), u()}};
+        s.followed_artists = {{text(), text(), opt(), opt(), u(), u()}};
+        s.artists_picked = b();
+        s.intro_seen = b();
+        s.setup_done = b();
+        s.artist_ids[text()] = text();
+        s.recent_searches = {text(), text()};
+        s.taste_related = {{text(), d()}, {text(), 1.0}};
+        s.taste_related_at = u();
+        s.last_queue = tracks();
+        s.last_queue_pos = u();
+        s.last_position = f();
+        return s;
+    }
+};
+
+} // namespace
+
+TEST(Saved, RandomLibrariesRoundTrip) {
+    for (uint64_t seed = 1; seed <= 300; ++seed) {
+        Gen g(seed);
+        Saved s = g.saved();
+        auto text = Saved::write_text(s);
+        ASSERT_TRUE(text) << seed << ": " << text.error();
+        auto back = Saved::parse(*text);
+        ASSERT_TRUE(back) << seed << ": " << back.error();
+        ASSERT_TRUE(*back == s) << "seed " << seed << "\n" << *text;
+    }
+}
