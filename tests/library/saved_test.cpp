@@ -20,11 +20,6 @@ std::string text_of(const Saved& s) {
     return t.value_or("");
 }
 
-// The text of a default library with one field replaced (the field's whole "key:value").
-std::string with_field(const std::string& field) {
-    return "(" + field + ")";
-}
-
 } // namespace
 
 TEST(Saved, DefaultTextBeginsAndEndsAsLaidOut) {
