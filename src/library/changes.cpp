@@ -29,12 +29,6 @@ template <typename T> bool toggle_by_id(std::vector<T>& list, const T& item) {
 
 } // namespace
 
-uint64_t unix_now() {
-    auto secs =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
-    return secs.count() > 0 ? static_cast<uint64_t>(secs.count()) : 0;
-}
-
 std::unordered_set<std::string> liked_id_set(const std::vector<Track>& liked) {
     std::unordered_set<std::string> ids;
     for (const auto& t : liked)
