@@ -440,3 +440,14 @@ TEST(Saved, FixtureFilesRead) {
     auto again = Saved::parse(Saved::write_text(legacy).value()).value();
     EXPECT_EQ(again.liked[0].small_cover(), "s");
 }
+
+// A library cut short anywhere never reads partly.
+TEST(Saved, EveryTruncationFails) {
+    Gen g(7);
+    Saved s = g.saved();
+    std::string text = Saved::write_text(s).value();
+    // Every cut near both ends, and a spread of cuts in between.
+    for (size_t n = 0; n < text.size(); n += (n < 400 || n + 400 > text.size()) ? 1 : 11)
+        ASSERT_FALSE(Saved::parse(std::string_view(text).substr(0, n))) << n;
+    EXPECT_TRUE(Saved::parse(text));
+}
