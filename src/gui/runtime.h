@@ -52,6 +52,8 @@ struct ViewportOutput {
     std::array<float, 4> clear{0, 0, 0, 1};
     std::vector<painter::ClippedPrimitive> primitives;
     std::vector<painter::CaptureItem> captures;
+    ImGuiMouseCursor cursor = ImGuiMouseCursor_Arrow; // for the pointer while over this window
+    bool text_input = false;                          // a text field wants typed text
 };
 
 struct PassOutput {
@@ -119,7 +121,6 @@ private:
     std::map<ViewportId, Viewport> viewports_;
     std::unique_ptr<AppHooks> app_;
     double time_ = 0;
-    double last_time_ = -1;
     double last_save_ = 0;
     uint64_t passes_ = 0;
     PassOutput* current_ = nullptr;
