@@ -51,6 +51,13 @@ ResolvedStream on_disk(const std::filesystem::path& path, AudioKind kind) {
 }
 
 struct Loader : ::testing::Test {
+    // What the fake's handlers use outlives the fake, whose requests may come after a test's end.
+    std::vector<std::shared_ptr<const std::string>> kept;
+    const std::string& keep(std::string bytes) {
+        kept.push_back(std::make_shared<const std::string>(std::move(bytes)));
+        return *kept.back();
+    }
+
     FakeServer fake{{host}};
     ScopedNetEnv env{fake};
     AgentLimits saved_limits = download_agent().limits();
@@ -173,7 +180,7 @@ TEST(LoaderDuration, FromTheDecoderTheLinkTheQueueOrOneDay) {
 TEST_F(Loader, AnOnlineSongPlaysFromItsFirstPiece) {
     auto wav = test::make_fixture("loader-30s.wav", tone + "30", {"-ac", "2", "-c:a", "pcm_s16le"});
     ASSERT_FALSE(wav.empty());
-    const std::string audio = file_bytes(wav);
+    const std::string& audio = keep(file_bytes(wav));
     ASSERT_GT(audio.size(), piece_size);
     fake.on(host, "/song", [&](const RecordedRequest& r) {
         Reply reply = ranged_reply(r, audio);
@@ -268,7 +275,7 @@ TEST_F(Loader, Mp4IndexAtTheEndWaitsForTheWholeFileAndAtTheStartDoesNot) {
     ASSERT_FALSE(early.empty());
     for (bool at_end : {true, false}) {
         SCOPED_TRACE(at_end ? "index at the end" : "index at the start");
-        const std::string audio = file_bytes(at_end ? late : early);
+        const std::string& audio = keep(file_bytes(at_end ? late : early));
         fake.on(host, "/song", [&](const RecordedRequest& r) {
             Reply reply = ranged_reply(r, audio);
             reply.drip = 4096;
@@ -293,7 +300,7 @@ TEST_F(Loader, Mp4IndexAtTheEndWaitsForTheWholeFileAndAtTheStartDoesNot) {
 
 TEST_F(Loader, StaleLoadsChangeNothingTheUserSees) {
     auto wav = test::make_fixture("loader-1s.wav", tone + "1", {"-ac", "2", "-c:a", "pcm_s16le"});
-    const std::string audio = file_bytes(wav);
+    const std::string& audio = keep(file_bytes(wav));
     fake.on(host, "/song", [&](const RecordedRequest& r) { return ranged_reply(r, audio); });
 
     // Another song starts while the link is being resolved: the old load's texts no longer

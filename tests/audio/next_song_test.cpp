@@ -27,11 +27,11 @@ bool eventually(const std::function<bool()>& test, std::chrono::milliseconds lim
 }
 
 struct NextSongTest : ::testing::Test {
+    std::string audio; // outlives the fake, whose handlers read it
     FakeServer fake{{host}};
     ScopedNetEnv env{fake};
     AgentLimits saved_limits = download_agent().limits();
     std::unique_ptr<AudioPlayer> player;
-    std::string audio;
 
     void SetUp() override {
         test::audio_test_dir();
