@@ -380,3 +380,35 @@ TEST_F(Loader, ASongOpenedAheadIsHandedOverAtOnce) {
     EXPECT_NE(test::wait_for_log("--- picked dz:5 (already opened ahead of time)"), "");
     EXPECT_TRUE(sounds());
 }
+
+TEST_F(Loader, SkippingAStreamedSongStopsItsDownload) {
+    auto wav = test::make_fixture("loader-30s.wav", tone + "30", {"-ac", "2", "-c:a", "pcm_s16le"});
+    const std::string& audio = keep(file_bytes(wav));
+    fake.on(host, "/song", [&audio](const RecordedRequest& r) {
+        Reply reply = ranged_reply(r, audio);
+        reply.drip = 32768;
+        reply.drip_gap = 20ms;
+        return reply;
+    });
+    const size_t threads = streaming_threads_alive();
+    song_loader(load_for("dz:7", [](const StatusCallback&) { return Result<ResolvedStream>(online(AudioKind::Wav)); }));
+    ASSERT_EQ(player->load_status().kind, LoadStatus::Kind::Ready) << player->load_status().text;
+    std::shared_ptr<DownloadFraction> fraction;
+    {
+        std::lock_guard lock(player->state->mutex);
+        fraction = player->state->state.fraction;
+    }
+    ASSERT_LT(fraction->get(), 1.0f);
+    EXPECT_GT(streaming_threads_alive(), threads);
+
+    // The user skips: the song leaves its sink, its decoder lets go of the buffer, and every
+    // request of the song ends.
+    player->stop();
+    EXPECT_TRUE(eventually([&] { return streaming_threads_alive() == threads; }));
+    const size_t asked = fake.requests_to("/song").size();
+    const float held = fraction->get();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(fake.requests_to("/song").size(), asked);
+    EXPECT_EQ(fraction->get(), held);
+    EXPECT_LT(held, 1.0f);
+}
