@@ -261,7 +261,6 @@ TEST_F(HttpStream, SurvivesResetsStallsAndOddServers) {
         std::vector<std::string> ranges; // the Range headers asked for, in order (empty: not checked)
         std::chrono::milliseconds waited{0};
     };
-    auto ranged = [](const RecordedRequest& r, const std::string& a, int) { return ranged_reply(r, a); };
     std::vector<Case> cases = {
         {"reset in the middle of a piece", piece_size * 3,
          [](const RecordedRequest& r, const std::string& a, int n) {
