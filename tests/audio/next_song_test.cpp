@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 
 #include "audio/loader.h"
@@ -194,4 +195,85 @@ TEST_F(NextSongTest, ANewerNextSongReplacesTheOlderOneAndStopsItsDownload) {
     ASSERT_EQ(ahead_id(), "dz:3");
     EXPECT_TRUE(eventually([&] { return still(*first); }));
     EXPECT_LT(first->get(), 1.0f);
+}
+
+TEST_F(NextSongTest, AStreamedNextSongFollowsWithoutAGap) {
+    auto first = test::make_fixture("next-a-2s.wav", "sine=frequency=440:sample_rate=48000:duration=2",
+                                    {"-ac", "2", "-c:a", "pcm_s16le"});
+    ASSERT_FALSE(first.empty());
+    fake.on(host, "/c", [this](const RecordedRequest& r) { return ranged_reply(r, audio); });
+    DspRecord settings;
+    settings.gapless = true;
+    player->dsp->store(settings);
+
+    // The current song, from disk, on sink 0.
+    const uint64_t g = player->load_generation->fetch_add(1) + 1;
+    {
+        std::lock_guard lock(player->load_status_slot->mutex);
+        player->load_status_slot->value = LoadStatus::stage("Getting ready\u2026", g);
+    }
+    SongLoad load;
+    load.id = "dz:a";
+    load.load_status = player->load_status_slot;
+    load.load_generation = player->load_generation;
+    load.resolver = [first](const StatusCallback&) {
+        ResolvedStream s;
+        s.url = "file://" + first.string();
+        s.kind = AudioKind::Wav;
+        return Result<ResolvedStream>(s);
+    };
+    load.toast_text = player->toast_text;
+    load.start_timing = player->start_timing;
+    load.dsp = player->dsp;
+    load.player = player->state;
+    load.generation = g;
+    song_loader(std::move(load));
+    ASSERT_EQ(player->load_status().kind, LoadStatus::Kind::Ready);
+
+    // The queue's next song, online.
+    {
+        std::lock_guard lock(player->state->mutex);
+        player->state->state.next =
+            NextSong{"dz:b", 12s, std::make_unique<ResolverOpener>([](const StatusCallback&) {
+                         ResolvedStream s;
+                         s.url = "https://" + host + "/c";
+                         s.kind = AudioKind::Wav;
+                         return Result<ResolvedStream>(s);
+                     })};
+    }
+    auto tick = [&] {
+        std::lock_guard lock(player->state->mutex);
+        player_tick(*player->state, player->state, player->dsp->load(), player->dsp, player->ahead_generation,
+                    start_open_next_song);
+    };
+    tick(); // less than 45 s remain: the opening starts
+    ASSERT_TRUE(eventually([&] { return ahead_id() == "dz:b"; }));
+
+    OutputStream& out = *player->output();
+    std::vector<float> heard;
+    for (int i = 0; i < 100; ++i) {
+        tick();
+        out.advance(1920); // 40 ms
+        auto part = out.take_captured();
+        heard.insert(heard.end(), part.begin(), part.end());
+        std::lock_guard lock(player->state->mutex);
+        if (player->state->state.current && player->state->state.current->id == "dz:b" && i > 60)
+            break;
+    }
+    {
+        std::lock_guard lock(player->state->mutex);
+        ASSERT_TRUE(player->state->state.current);
+        EXPECT_EQ(player->state->state.current->id, "dz:b");
+        EXPECT_EQ(player->state->state.advanced_to, "dz:b");
+    }
+    // From the first song's start to well into the second, no stretch of silence longer than a
+    // sine's own zero crossing.
+    size_t longest = 0, run = 0;
+    for (size_t i = 0; i + 1 < heard.size(); i += 2) {
+        bool quiet = std::fabs(heard[i]) < 1e-3f && std::fabs(heard[i + 1]) < 1e-3f;
+        run = quiet ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    EXPECT_GT(heard.size(), size_t(2 * 48000 * 2 + 48000 * 2 / 4)) << "both songs were heard";
+    EXPECT_LE(longest, 4u) << "frames of silence between the songs";
 }
