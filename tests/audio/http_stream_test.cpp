@@ -413,6 +413,24 @@ TEST_F(HttpStream, AbortingStopsEveryThreadAndFreesTheBuffer) {
     auto count = fake.requests_to("/song").size();
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(fake.requests_to("/song").size(), count) << "no request after the song was dropped";
+
+    // Piece requests still waiting for their reply headers hold nothing of the song: its buffer
+    // goes at once, and the requests end by themselves when their replies come.
+    fake.on(host, "/song", [&audio](const RecordedRequest& r) {
+        Reply reply = ranged_reply(r, audio);
+        if (range_start(r) > 0)
+            reply.delay = 800ms;
+        return reply;
+    });
+    {
+        auto s = start(true);
+        ASSERT_TRUE(s.buffer);
+        weak = s.buffer;
+        ASSERT_TRUE(eventually([&] { return fake.requests_to("/song").size() >= count + 7; }, 3000ms));
+        s.hold.reset();
+    }
+    EXPECT_TRUE(eventually([&] { return weak.expired(); }, 400ms));
+    EXPECT_TRUE(eventually([&] { return streaming_threads_alive() == before; }));
 }
 
 TEST_F(HttpStream, StaleSongsStopAndOnlyCompleteSongsReachTheReplayCache) {
