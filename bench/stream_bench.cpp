@@ -51,8 +51,8 @@ const std::string& song_bytes() {
             auto tmp = path;
             tmp += ".tmp.mp3";
             run({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                 "sine=frequency=440:sample_rate=44100:duration=262", "-ac", "2", "-c:a", "libmp3lame", "-b:a",
-                 "320k", tmp.string()});
+                 "sine=frequency=440:sample_rate=44100:duration=262", "-ac", "2", "-c:a", "libmp3lame",
+                 "-b:a", "320k", tmp.string()});
             std::filesystem::rename(tmp, path, ec);
         }
         std::ifstream in(path, std::ios::binary);
@@ -123,8 +123,8 @@ void BM_FirstAudio10MB(benchmark::State& state) {
         link.url = song_link;
         link.kind = AudioKind::Mp3;
         auto t0 = std::chrono::steady_clock::now();
-        auto core = open_stream_link(link, "song", [wanted] { return wanted->load(); },
-                                     std::make_shared<DownloadFraction>());
+        auto core = open_stream_link(
+            link, "song", [wanted] { return wanted->load(); }, std::make_shared<DownloadFraction>());
         if (!core) {
             state.SkipWithError(core.error().c_str());
             return;
@@ -155,7 +155,12 @@ void BM_WholeDownload10MB(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(song_bytes().size()));
 }
-BENCHMARK(BM_WholeDownload10MB)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WholeDownload10MB)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // 12 MiB with every connection capped at about 3.2 MB/s (64 KiB every 20 ms); arg 1: the server
 // allows ranges (pieces from six requests), arg 0: it answers with the whole file (one stream).
@@ -196,6 +201,11 @@ void BM_CappedStream12MiB(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(data.size()));
 }
-BENCHMARK(BM_CappedStream12MiB)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CappedStream12MiB)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace

@@ -93,7 +93,8 @@ std::string stall_text(milliseconds limit) {
 
 // Hands every slice of a body to `sink` until the body ends; a silent body fails after the stall
 // limit. The error is "Download interrupted ({})" or the sink's own.
-Result<void> read_body(Response& body, const DownloadTiming& t, const std::function<Result<void>(std::span<const char>)>& sink) {
+Result<void> read_body(Response& body, const DownloadTiming& t,
+                       const std::function<Result<void>(std::span<const char>)>& sink) {
     std::vector<char> chunk(stream_read_size);
     milliseconds silent{0};
     const milliseconds slice{100};
@@ -209,12 +210,14 @@ void download_worker(PieceJob& job, const std::string& link, const HeaderList& h
         }
         const uint64_t done = job.bytes_done.fetch_add(bytes->size()) + bytes->size();
         if (progress)
-            progress(static_cast<float>(static_cast<double>(done) / static_cast<double>(std::max<uint64_t>(job.total, 1))));
+            progress(static_cast<float>(static_cast<double>(done) /
+                                        static_cast<double>(std::max<uint64_t>(job.total, 1))));
     }
 }
 
-Result<uint64_t> download_workers(const std::string& link, const HeaderList& headers, uint64_t total, OutFile& file,
-                                  const DownloadProgressFn& progress, const DownloadTiming& t) {
+Result<uint64_t> download_workers(const std::string& link, const HeaderList& headers, uint64_t total,
+                                  OutFile& file, const DownloadProgressFn& progress,
+                                  const DownloadTiming& t) {
     PieceJob job;
     job.pieces = plan_pieces(total);
     job.total = total;
@@ -334,8 +337,9 @@ Result<uint64_t> download_song_file(const std::string& link, const HeaderList& h
 }
 
 Result<uint64_t> download_song_to(const std::string& link, const HeaderList& headers,
-                                  std::optional<uint64_t> announced_size, const std::filesystem::path& final_path,
-                                  const DownloadProgressFn& progress, const DownloadTiming& timing) {
+                                  std::optional<uint64_t> announced_size,
+                                  const std::filesystem::path& final_path, const DownloadProgressFn& progress,
+                                  const DownloadTiming& timing) {
     std::error_code ec;
     if (final_path.has_parent_path()) {
         std::filesystem::create_directories(final_path.parent_path(), ec);
@@ -367,10 +371,11 @@ std::string file_name_part(std::string_view text) {
     size_t pos = 0;
     while (pos < text.size()) {
         bool bad = false;
-        char32_t c =
-            unicode_detail::decode(reinterpret_cast<const unsigned char*>(text.data()), text.size(), pos, bad);
-        const bool forbidden = bad || c < 32 || (c >= 127 && c <= 159) || c == U'"' || c == U'*' || c == U'/' ||
-                               c == U':' || c == U'<' || c == U'>' || c == U'?' || c == U'\\' || c == U'|';
+        char32_t c = unicode_detail::decode(reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                                            pos, bad);
+        const bool forbidden = bad || c < 32 || (c >= 127 && c <= 159) || c == U'"' || c == U'*' ||
+                               c == U'/' || c == U':' || c == U'<' || c == U'>' || c == U'?' || c == U'\\' ||
+                               c == U'|';
         if (forbidden)
             cleaned += '_';
         else
@@ -402,7 +407,8 @@ std::string download_file_name(const Track& song, std::string_view extension) {
     const size_t room = max_download_name_bytes - fixed;
     if (artist.size() + title.size() > room) {
         // The title gives way first; a very long artist name keeps at most half of the room.
-        const size_t artist_keep = std::min(artist.size(), std::max(room / 2, room - std::min(room, title.size())));
+        const size_t artist_keep =
+            std::min(artist.size(), std::max(room / 2, room - std::min(room, title.size())));
         artist = cut_bytes(std::move(artist), artist_keep);
         title = cut_bytes(std::move(title), room - artist.size());
     }

@@ -29,8 +29,9 @@ inline constexpr const char* download_empty_text = "The download was empty.";
 // The waits between attempts of one request and the body stall limit; tests shorten them.
 struct DownloadTiming {
     // Slept before attempts 2, 3, …; one attempt more than there are waits.
-    std::vector<std::chrono::milliseconds> waits{std::chrono::milliseconds(400), std::chrono::milliseconds(800),
-                                                 std::chrono::milliseconds(1200), std::chrono::milliseconds(1600)};
+    std::vector<std::chrono::milliseconds> waits{
+        std::chrono::milliseconds(400), std::chrono::milliseconds(800), std::chrono::milliseconds(1200),
+        std::chrono::milliseconds(1600)};
     // A body that brings no byte for this long fails like a dropped connection.
     std::chrono::milliseconds stall_limit{30000};
     std::function<void(std::chrono::milliseconds)> sleep; // empty: really sleep
@@ -50,8 +51,9 @@ Result<uint64_t> download_song_file(const std::string& link, const HeaderList& h
 // final_path and the folder flushed, so final_path is either the complete song or untouched. An empty
 // result fails with "The download was empty.".
 Result<uint64_t> download_song_to(const std::string& link, const HeaderList& headers,
-                                  std::optional<uint64_t> announced_size, const std::filesystem::path& final_path,
-                                  const DownloadProgressFn& progress, const DownloadTiming& timing = {});
+                                  std::optional<uint64_t> announced_size,
+                                  const std::filesystem::path& final_path, const DownloadProgressFn& progress,
+                                  const DownloadTiming& timing = {});
 
 // "{artist} - {title} [{id}].{extension}", safe as one Linux file name: no "/" or NUL, never "." or
 // ".." nor a leading ".", at most max_download_name_bytes bytes cut on character boundaries (the

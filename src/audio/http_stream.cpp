@@ -59,7 +59,9 @@ struct ReadOutcome {
     std::string error;
 };
 
-std::string read_error_text(const NetError& e) { return e.detail.empty() ? net_error_text(e) : e.detail; }
+std::string read_error_text(const NetError& e) {
+    return e.detail.empty() ? net_error_text(e) : e.detail;
+}
 
 // One read of a reply body, in slices so that an unwanted song stops at once and a silent server
 // counts as a failure after the stall limit.
@@ -77,7 +79,8 @@ ReadOutcome read_some(Response& body, std::span<char> into, const WantedTest& wa
         if (got.error().kind == NetError::Kind::Timeout) {
             silent += slice;
             if (silent >= t.stall_limit)
-                return {ReadOutcome::Kind::Failed, 0, fmt::format("no data for {} ms", t.stall_limit.count())};
+                return {ReadOutcome::Kind::Failed, 0,
+                        fmt::format("no data for {} ms", t.stall_limit.count())};
             continue;
         }
         return {ReadOutcome::Kind::Failed, 0, read_error_text(got.error())};
@@ -85,13 +88,14 @@ ReadOutcome read_some(Response& body, std::span<char> into, const WantedTest& wa
 }
 
 void set_share(DownloadFraction& fraction, uint64_t held, uint64_t total) {
-    fraction.set(static_cast<float>(static_cast<double>(held) / static_cast<double>(std::max<uint64_t>(total, 1))));
+    fraction.set(
+        static_cast<float>(static_cast<double>(held) / static_cast<double>(std::max<uint64_t>(total, 1))));
 }
 
 // Reads the reply into the buffer up to the limit, resuming after drops; returns when done or given up.
-void resume_stream_read(StreamBuffer& buffer, const std::string& link, const HeaderList& headers, Response reply,
-                        bool ranges_ok, std::optional<uint64_t> limit, DownloadFraction& fraction,
-                        const WantedTest& wanted, const StreamTiming& t) {
+void resume_stream_read(StreamBuffer& buffer, const std::string& link, const HeaderList& headers,
+                        Response reply, bool ranges_ok, std::optional<uint64_t> limit,
+                        DownloadFraction& fraction, const WantedTest& wanted, const StreamTiming& t) {
     bool first_read = buffer.held() == 0;
     const std::optional<uint64_t> total_len = buffer.total_len();
     const std::optional<uint64_t> song_end = limit ? limit : total_len;
@@ -133,8 +137,8 @@ void resume_stream_read(StreamBuffer& buffer, const std::string& link, const Hea
             return;
         if (!ended) {
             if (fresh)
-                playback_debug_log(
-                    fmt::format("audio data: connection dropped at {} KB ({}), resuming", held / 1024, got.error));
+                playback_debug_log(fmt::format("audio data: connection dropped at {} KB ({}), resuming",
+                                               held / 1024, got.error));
             fresh = false;
             if (!failed())
                 return;
@@ -359,12 +363,12 @@ void run_reader(StreamJob job) {
     if (uses_pieces(job.ranges_ok, job.total)) {
         PieceCrew crew(job.link, job.headers, plan_pieces(*job.total), job.still_wanted, buffer, job.timing);
         crew.start(buffer, std::min(crew.pieces().size(), max_piece_requests));
-        resume_stream_read(*buffer, job.link, job.headers, std::move(job.first_reply), true, piece_size, fraction,
-                           wanted, job.timing);
+        resume_stream_read(*buffer, job.link, job.headers, std::move(job.first_reply), true, piece_size,
+                           fraction, wanted, job.timing);
         collect_pieces(crew, *buffer, fraction, *job.total, wanted, job.timing);
     } else {
-        resume_stream_read(*buffer, job.link, job.headers, std::move(job.first_reply), job.ranges_ok, job.total,
-                           fraction, wanted, job.timing);
+        resume_stream_read(*buffer, job.link, job.headers, std::move(job.first_reply), job.ranges_ok,
+                           job.total, fraction, wanted, job.timing);
     }
 
     const bool aborted = buffer->aborted();
@@ -394,7 +398,9 @@ void set_default_stream_timing(StreamTiming timing) {
     default_timing = std::move(timing);
 }
 
-size_t streaming_threads_alive() { return live_threads.load(); }
+size_t streaming_threads_alive() {
+    return live_threads.load();
+}
 
 bool uses_pieces(bool ranges_ok, std::optional<uint64_t> total) {
     return ranges_ok && total && *total > piece_size;

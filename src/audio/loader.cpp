@@ -31,11 +31,16 @@ float secs_between(Clock::time_point a, Clock::time_point b) {
 
 const char* format_name(SongFormat f) {
     switch (f) {
-    case SongFormat::Mp3: return "Mp3";
-    case SongFormat::Mp4: return "Mp4";
-    case SongFormat::Flac: return "Flac";
-    case SongFormat::Wav: return "Wav";
-    case SongFormat::Ogg: return "Ogg";
+    case SongFormat::Mp3:
+        return "Mp3";
+    case SongFormat::Mp4:
+        return "Mp4";
+    case SongFormat::Flac:
+        return "Flac";
+    case SongFormat::Wav:
+        return "Wav";
+    case SongFormat::Ogg:
+        return "Ogg";
     }
     return "?";
 }
@@ -88,7 +93,8 @@ DecodedCore make_core(std::unique_ptr<Decoder> decoder, std::optional<Reopen> re
     return core;
 }
 
-Result<DecodedCore> open_from_disk(const ResolvedStream& link, const char* label, DownloadFraction& fraction) {
+Result<DecodedCore> open_from_disk(const ResolvedStream& link, const char* label,
+                                   DownloadFraction& fraction) {
     const std::string path = link.url.substr(7);
     auto slash = path.find_last_of("/\\");
     playback_debug_log(
@@ -105,8 +111,8 @@ Result<DecodedCore> open_from_disk(const ResolvedStream& link, const char* label
     auto decoder = open_decoder(buffer, format, length, true);
     if (!decoder)
         return fail(decoder.error());
-    playback_debug_log(fmt::format("{}: read {} KB from disk and decoder ready in {} ms", label, length / 1024,
-                                   ms_since(t0)));
+    playback_debug_log(fmt::format("{}: read {} KB from disk and decoder ready in {} ms", label,
+                                   length / 1024, ms_since(t0)));
     return make_core(std::move(*decoder), std::nullopt, link, label);
 }
 
@@ -114,7 +120,8 @@ Result<DecodedCore> open_over_http(const ResolvedStream& link, const char* label
                                    std::shared_ptr<DownloadFraction> fraction) {
     const auto t0 = Clock::now();
     const SongFormat format = song_format_of(link.kind);
-    playback_debug_log(fmt::format("{}: HTTP request to {} ({})", label, song_host(link.url), format_name(format)));
+    playback_debug_log(
+        fmt::format("{}: HTTP request to {} ({})", label, song_host(link.url), format_name(format)));
     auto first = opened_or_fail(net_get_from(link.url, link.headers, 0, piece_size - 1));
     if (!first) {
         playback_debug_log(fmt::format("{}: request failed: {}", label, first.error()));
@@ -151,8 +158,9 @@ Result<DecodedCore> open_over_http(const ResolvedStream& link, const char* label
     buffer->count_reader();
     auto decoder = open_decoder(buffer, format, total, !mp4);
     if (decoder) {
-        playback_debug_log(fmt::format("{}: decoder ready in {} ms (with {} KB here), {} ms after the request", label,
-                                       ms_since(t1), buffer->held() / 1024, ms_since(t0)));
+        playback_debug_log(
+            fmt::format("{}: decoder ready in {} ms (with {} KB here), {} ms after the request", label,
+                        ms_since(t1), buffer->held() / 1024, ms_since(t0)));
         std::optional<Reopen> reopen;
         if (mp4)
             reopen = Reopen{total, buffer, format};
@@ -181,7 +189,9 @@ void set_load_status(const SongLoad& load, LoadStatus status) {
         load.ui();
 }
 
-bool is_current(const SongLoad& load) { return load.load_generation->load() == load.generation; }
+bool is_current(const SongLoad& load) {
+    return load.load_generation->load() == load.generation;
+}
 
 void put_text(const std::shared_ptr<SharedText>& slot, std::string text) {
     if (!slot)
@@ -190,21 +200,29 @@ void put_text(const std::shared_ptr<SharedText>& slot, std::string text) {
     slot->value = std::move(text);
 }
 
-bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+bool starts_with(std::string_view s, std::string_view prefix) {
+    return s.substr(0, prefix.size()) == prefix;
+}
 
 bool is_setup_progress_to_skip(std::string_view t) {
-    return t.size() >= 16 && starts_with(t, "First-time setup") && !(t.size() >= 3 && t.substr(t.size() - 3) == " 0%");
+    return t.size() >= 16 && starts_with(t, "First-time setup") &&
+           !(t.size() >= 3 && t.substr(t.size() - 3) == " 0%");
 }
 
 } // namespace
 
 SongFormat song_format_of(AudioKind kind) {
     switch (kind) {
-    case AudioKind::Mp3: return SongFormat::Mp3;
-    case AudioKind::Mp4: return SongFormat::Mp4;
-    case AudioKind::Flac: return SongFormat::Flac;
-    case AudioKind::Wav: return SongFormat::Wav;
-    case AudioKind::Ogg: return SongFormat::Ogg;
+    case AudioKind::Mp3:
+        return SongFormat::Mp3;
+    case AudioKind::Mp4:
+        return SongFormat::Mp4;
+    case AudioKind::Flac:
+        return SongFormat::Flac;
+    case AudioKind::Wav:
+        return SongFormat::Wav;
+    case AudioKind::Ogg:
+        return SongFormat::Ogg;
     }
     return SongFormat::Mp4;
 }
@@ -280,7 +298,8 @@ void song_loader(SongLoad load) {
     std::shared_ptr<DownloadFraction> fraction;
     if (prepared) {
         core = std::move(load.prepared->core);
-        fraction = load.prepared->fraction ? load.prepared->fraction : std::make_shared<DownloadFraction>(1.0f);
+        fraction =
+            load.prepared->fraction ? load.prepared->fraction : std::make_shared<DownloadFraction>(1.0f);
         load.prepared.reset();
     } else {
         StatusCallback on_status = [&stages, &load](const std::string& t) {
@@ -316,10 +335,11 @@ void song_loader(SongLoad load) {
 
     if (!is_current(load))
         return;
-    playback_debug_log(fmt::format("player: song handed to the player, {} ms after it was picked", ms_since(start)));
+    playback_debug_log(
+        fmt::format("player: song handed to the player, {} ms after it was picked", ms_since(start)));
     if (prepared) {
-        put_text(load.start_timing, fmt::format("Started in {:.1f} s (found ahead of time)",
-                                                secs_between(start, Clock::now())));
+        put_text(load.start_timing,
+                 fmt::format("Started in {:.1f} s (found ahead of time)", secs_between(start, Clock::now())));
     } else {
         std::lock_guard lock(stages.mutex);
         auto now = Clock::now();
@@ -351,7 +371,9 @@ void song_loader(SongLoad load) {
     set_load_status(load, LoadStatus::ready(load.generation));
 }
 
-void song_loader_thread(SongLoad load) { song_loader(std::move(load)); }
+void song_loader_thread(SongLoad load) {
+    song_loader(std::move(load));
+}
 
 void start_song_loader(SongLoad load) {
     std::thread([load = std::move(load)]() mutable { song_loader_thread(std::move(load)); }).detach();

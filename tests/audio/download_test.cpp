@@ -79,8 +79,8 @@ TEST_F(Download, ServerShapesAndTheirOutcomes) {
         size_t size;
         std::function<Reply(const RecordedRequest&, const std::string&)> serve;
         std::optional<uint64_t> announced;
-        std::string error;    // empty: the whole song is written
-        size_t requests = 0;  // 0: not checked
+        std::string error;   // empty: the whole song is written
+        size_t requests = 0; // 0: not checked
         std::vector<int64_t> waited{};
     };
     auto ranged = [](const RecordedRequest& r, const std::string& a) { return ranged_reply(r, a); };
@@ -93,8 +93,8 @@ TEST_F(Download, ServerShapesAndTheirOutcomes) {
              return ranged_reply(r, a);
          },
          std::nullopt, "", 10},
-        {"a whole-file first reply", piece_size + 5000, [](const RecordedRequest&, const std::string& a) { return Reply::bytes(a); },
-         std::nullopt, "", 1},
+        {"a whole-file first reply", piece_size + 5000,
+         [](const RecordedRequest&, const std::string& a) { return Reply::bytes(a); }, std::nullopt, "", 1},
         {"a short first reply", 3000000,
          [](const RecordedRequest& r, const std::string& a) {
              Reply reply = ranged_reply(r, a);
@@ -106,11 +106,15 @@ TEST_F(Download, ServerShapesAndTheirOutcomes) {
              return reply;
          },
          std::nullopt, "Download interrupted (short piece).", 1},
-        {"a piece that fails five times", 3 * piece_size,
+        {"a piece that fails five times",
+         3 * piece_size,
          [](const RecordedRequest& r, const std::string& a) {
              return range_start(r) == 2 * piece_size ? Reply::bytes("busy", 503) : ranged_reply(r, a);
          },
-         std::nullopt, "The server returned an error (HTTP 503).", 0, {400, 800, 1200, 1600}},
+         std::nullopt,
+         "The server returned an error (HTTP 503).",
+         0,
+         {400, 800, 1200, 1600}},
         {"a piece answered with the whole file", 2 * piece_size + 10,
          [](const RecordedRequest& r, const std::string& a) {
              return range_start(r) == 0 ? ranged_reply(r, a) : Reply::bytes(a);
@@ -124,9 +128,10 @@ TEST_F(Download, ServerShapesAndTheirOutcomes) {
              return reply;
          },
          std::nullopt, "Download interrupted (short piece).", 0},
-        {"unknown length: 4 MiB chunks until a shorter one", 5 * piece_size + 100, unknown_length_reply, std::nullopt, "", 3},
-        {"unknown length: 4 MiB chunks until past the end", 5 * piece_size, unknown_length_reply, std::nullopt, "",
-         3},
+        {"unknown length: 4 MiB chunks until a shorter one", 5 * piece_size + 100, unknown_length_reply,
+         std::nullopt, "", 3},
+        {"unknown length: 4 MiB chunks until past the end", 5 * piece_size, unknown_length_reply,
+         std::nullopt, "", 3},
         {"a whole-file reply shorter than the announced size", 700000,
          [](const RecordedRequest&, const std::string& a) {
              Reply reply = Reply::bytes(a);
@@ -166,10 +171,13 @@ TEST_F(Download, ServerShapesAndTheirOutcomes) {
         const auto dest = dir / "song.m4a";
         std::mutex progress_mutex;
         float last_progress = 0.0f;
-        auto got = download_song_file(song_link, {}, c.announced, dest, [&](float f) {
-            std::lock_guard lock(progress_mutex);
-            last_progress = std::max(last_progress, f);
-        }, timing);
+        auto got = download_song_file(
+            song_link, {}, c.announced, dest,
+            [&](float f) {
+                std::lock_guard lock(progress_mutex);
+                last_progress = std::max(last_progress, f);
+            },
+            timing);
         if (c.error.empty()) {
             ASSERT_TRUE(got) << got.error();
             EXPECT_EQ(*got, audio.size());

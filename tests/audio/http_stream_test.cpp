@@ -164,8 +164,8 @@ TEST(HttpStreamPlan, PiecesAfterTheFirstMebibyteAndRetryWaits) {
     std::vector<int64_t> got;
     for (uint32_t n = 1; n <= 16; ++n)
         got.push_back(retry_wait(n, t).count());
-    EXPECT_EQ(got, (std::vector<int64_t>{400, 800, 1200, 1600, 2000, 2400, 2800, 3200, 3600, 4000, 4400, 4800, 5000,
-                                         5000, 5000, 5000}));
+    EXPECT_EQ(got, (std::vector<int64_t>{400, 800, 1200, 1600, 2000, 2400, 2800, 3200, 3600, 4000, 4400, 4800,
+                                         5000, 5000, 5000, 5000}));
 }
 
 TEST_F(HttpStream, PiecesArriveOutOfOrderAndAreAppendedInOrder) {
@@ -262,41 +262,55 @@ TEST_F(HttpStream, SurvivesResetsStallsAndOddServers) {
         std::chrono::milliseconds waited{0};
     };
     std::vector<Case> cases = {
-        {"reset in the middle of a piece", piece_size * 3,
+        {"reset in the middle of a piece",
+         piece_size * 3,
          [](const RecordedRequest& r, const std::string& a, int n) {
              Reply reply = ranged_reply(r, a);
              if (range_start(r) == 2 * piece_size && n == 0)
                  reply.reset_after = 300000;
              return reply;
          },
-         true, {}, 400ms},
-        {"reset in the middle of the first MiB", piece_size * 2,
+         true,
+         {},
+         400ms},
+        {"reset in the middle of the first MiB",
+         piece_size * 2,
          [](const RecordedRequest& r, const std::string& a, int n) {
              Reply reply = ranged_reply(r, a);
              if (range_start(r) == 0 && n == 0)
                  reply.reset_after = 500000;
              return reply;
          },
-         true, {}, 400ms},
-        {"a stall longer than the limit", 700000,
+         true,
+         {},
+         400ms},
+        {"a stall longer than the limit",
+         700000,
          [](const RecordedRequest& r, const std::string& a, int n) {
              Reply reply = ranged_reply(r, a);
              if (range_start(r) == 0 && n == 0)
                  reply.stall_after = 250000;
              return reply;
          },
-         true, {"bytes=0-1048575", "bytes=250000-699999"}, 400ms},
-        {"a server that ignores Range", 2500000,
-         [](const RecordedRequest&, const std::string& a, int) { return Reply::bytes(a); }, true,
+         true,
+         {"bytes=0-1048575", "bytes=250000-699999"},
+         400ms},
+        {"a server that ignores Range",
+         2500000,
+         [](const RecordedRequest&, const std::string& a, int) { return Reply::bytes(a); },
+         true,
          {"bytes=0-1048575"}},
-        {"content-length missing", 300000,
+        {"content-length missing",
+         300000,
          [](const RecordedRequest&, const std::string& a, int) {
              Reply reply = Reply::bytes(a);
              reply.framing = Framing::Chunked;
              return reply;
          },
-         true, {"bytes=0-1048575"}},
-        {"a 416 at the end of a song of unknown length", 400000,
+         true,
+         {"bytes=0-1048575"}},
+        {"a 416 at the end of a song of unknown length",
+         400000,
          [](const RecordedRequest& r, const std::string& a, int n) {
              Reply reply = ranged_reply(r, a);
              if (range_start(r) == 0) {
@@ -307,12 +321,16 @@ TEST_F(HttpStream, SurvivesResetsStallsAndOddServers) {
              }
              return reply;
          },
-         true, {"bytes=0-1048575", "bytes=400000-"}, 400ms},
-        {"a 200 where a 206 was asked", piece_size * 3,
+         true,
+         {"bytes=0-1048575", "bytes=400000-"},
+         400ms},
+        {"a 200 where a 206 was asked",
+         piece_size * 3,
          [](const RecordedRequest& r, const std::string& a, int) {
              return range_start(r) == 0 ? ranged_reply(r, a) : Reply::bytes(a);
          },
-         false, {}},
+         false,
+         {}},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);

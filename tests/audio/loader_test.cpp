@@ -76,7 +76,9 @@ struct Loader : ::testing::Test {
         t.stall_limit = 500ms;
         set_default_stream_timing(t);
         AudioPlayer::Options o;
-        o.open_output = [] { return Result<std::unique_ptr<OutputStream>>(OutputStream::open_capture(48000)); };
+        o.open_output = [] {
+            return Result<std::unique_ptr<OutputStream>>(OutputStream::open_capture(48000));
+        };
         o.start_thread = false;
         player = std::make_unique<AudioPlayer>(std::move(o));
         output = player->output();
@@ -155,7 +157,9 @@ TEST(LoaderStages, StageNamesAndTheStartSummary) {
 
     using Clock = LoadStages::Clock;
     auto s = Clock::now();
-    auto at = [&](double secs) { return s + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(secs)); };
+    auto at = [&](double secs) {
+        return s + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(secs));
+    };
     std::vector<std::pair<const char*, Clock::time_point>> entries = {
         {"getting ready", at(0)}, {"finding", at(0.02)}, {"link", at(0.9)}, {"audio", at(1.5)}};
     EXPECT_EQ(start_summary(entries, s, at(1.8), at(1.8)),
@@ -199,12 +203,14 @@ TEST_F(Loader, AnOnlineSongPlaysFromItsFirstPiece) {
     });
     song_loader(std::move(load));
 
-    EXPECT_EQ(stages_seen, (std::vector<std::string>{"Finding song on YouTube\u2026", "Loading audio\u2026"}));
+    EXPECT_EQ(stages_seen,
+              (std::vector<std::string>{"Finding song on YouTube\u2026", "Loading audio\u2026"}));
     ASSERT_EQ(player->load_status().kind, LoadStatus::Kind::Ready) << player->load_status().text;
     EXPECT_EQ(current_id(), "dz:1");
     {
         std::lock_guard lock(player->state->mutex);
-        EXPECT_LT(player->state->state.fraction->get(), 0.25f) << "it plays long before the whole song is here";
+        EXPECT_LT(player->state->state.fraction->get(), 0.25f)
+            << "it plays long before the whole song is here";
         EXPECT_NEAR(seconds_of(player->state->state.current->duration), 30.0, 0.05);
     }
     EXPECT_TRUE(sounds());
@@ -214,7 +220,8 @@ TEST_F(Loader, AnOnlineSongPlaysFromItsFirstPiece) {
     EXPECT_EQ(timing->rfind("Started in ", 0), 0u);
     EXPECT_NE(test::wait_for_log("song: HTTP request to media.example.test (Wav)"), "");
     EXPECT_NE(test::wait_for_log("song: first response in"), "");
-    EXPECT_NE(test::wait_for_log("(206, pieces allowed, size " + std::to_string(audio.size() / 1024) + " KB)"), "");
+    EXPECT_NE(
+        test::wait_for_log("(206, pieces allowed, size " + std::to_string(audio.size() / 1024) + " KB)"), "");
     EXPECT_GT(repaints.load(), 0);
 }
 
@@ -239,11 +246,12 @@ TEST_F(Loader, FilesAndFailures) {
          "Couldn't open " + (dir / "gone.mp3").string() + " (No such file or directory)", ""},
         {"an empty file link", ResolvedStream{.url = "file://", .kind = AudioKind::Mp3},
          "Couldn't open  (No such file or directory)", ""},
-        {"a device is not a song", on_disk("/dev/zero", AudioKind::Mp3), "Couldn't open /dev/zero (not a regular file)",
-         ""},
+        {"a device is not a song", on_disk("/dev/zero", AudioKind::Mp3),
+         "Couldn't open /dev/zero (not a regular file)", ""},
         {"a folder is not a song", on_disk(dir.path(), AudioKind::Mp3),
          "Couldn't open " + dir.path().string() + " (not a regular file)", ""},
-        {"a file that is no song", on_disk(dir / "junk.mp3", AudioKind::Mp3), "Couldn't decode this song (", ""},
+        {"a file that is no song", on_disk(dir / "junk.mp3", AudioKind::Mp3), "Couldn't decode this song (",
+         ""},
         {"an online link that fails", online(AudioKind::Mp4), "The server returned an error (HTTP 404).",
          "song: request failed: The server returned an error (HTTP 404)."},
     };
@@ -270,7 +278,8 @@ TEST_F(Loader, FilesAndFailures) {
 
 TEST_F(Loader, Mp4IndexAtTheEndWaitsForTheWholeFileAndAtTheStartDoesNot) {
     auto late = test::make_fixture("loader-late.m4a", tone + "3", {"-ac", "2", "-c:a", "aac"});
-    auto early = test::make_fixture("loader-early.m4a", tone + "3", {"-ac", "2", "-c:a", "aac", "-movflags", "+faststart"});
+    auto early = test::make_fixture("loader-early.m4a", tone + "3",
+                                    {"-ac", "2", "-c:a", "aac", "-movflags", "+faststart"});
     ASSERT_FALSE(late.empty());
     ASSERT_FALSE(early.empty());
     for (bool at_end : {true, false}) {
@@ -283,7 +292,8 @@ TEST_F(Loader, Mp4IndexAtTheEndWaitsForTheWholeFileAndAtTheStartDoesNot) {
             return reply;
         });
         auto fraction = std::make_shared<DownloadFraction>();
-        auto core = open_stream_link(online(AudioKind::Mp4), "song", [] { return true; }, fraction);
+        auto core = open_stream_link(
+            online(AudioKind::Mp4), "song", [] { return true; }, fraction);
         ASSERT_TRUE(core) << core.error();
         if (at_end)
             EXPECT_GT(fraction->get(), 0.9f) << "the index is read only once the bytes before it are here";
@@ -391,7 +401,8 @@ TEST_F(Loader, SkippingAStreamedSongStopsItsDownload) {
         return reply;
     });
     const size_t threads = streaming_threads_alive();
-    song_loader(load_for("dz:7", [](const StatusCallback&) { return Result<ResolvedStream>(online(AudioKind::Wav)); }));
+    song_loader(load_for(
+        "dz:7", [](const StatusCallback&) { return Result<ResolvedStream>(online(AudioKind::Wav)); }));
     ASSERT_EQ(player->load_status().kind, LoadStatus::Kind::Ready) << player->load_status().text;
     std::shared_ptr<DownloadFraction> fraction;
     {

@@ -44,7 +44,9 @@ struct NextSongTest : ::testing::Test {
         t.piece_poll = 10ms;
         set_default_stream_timing(t);
         AudioPlayer::Options o;
-        o.open_output = [] { return Result<std::unique_ptr<OutputStream>>(OutputStream::open_capture(48000)); };
+        o.open_output = [] {
+            return Result<std::unique_ptr<OutputStream>>(OutputStream::open_capture(48000));
+        };
         o.start_thread = false;
         player = std::make_unique<AudioPlayer>(std::move(o));
         auto wav = test::make_fixture("next-12s.wav", "sine=frequency=330:sample_rate=44100:duration=12",
