@@ -12,6 +12,7 @@
 #include "base/fileops.h"
 #include "base/hash.h"
 #include "base/paths.h"
+#include "base/tr.h"
 
 namespace vorna {
 namespace fs = std::filesystem;
@@ -31,7 +32,7 @@ void note_write_result(const Result<void>& result) {
     }
     if (!failing) {
         failing = true;
-        pending_problem = fmt::format(fmt::runtime(library_save_problem_template), result.error());
+        pending_problem = result.error();
     }
 }
 
@@ -126,8 +127,14 @@ void library_write_job(std::string text, uint64_t generation) {
 }
 
 std::optional<std::string> take_library_save_problem() {
-    std::lock_guard lock(problem_mutex);
-    return std::exchange(pending_problem, std::nullopt);
+    std::optional<std::string> detail;
+    {
+        std::lock_guard lock(problem_mutex);
+        detail = std::exchange(pending_problem, std::nullopt);
+    }
+    if (!detail)
+        return std::nullopt;
+    return tr_fill(library_save_problem_template, *detail);
 }
 
 } // namespace vorna

@@ -9,12 +9,14 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 
+#include "base/unicode.h"
+
 namespace vorna {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-const char* const program_user_agent = "Vorna/1.5.0 (https://github.com/vorna-player/vorna)";
+const char* const program_user_agent = "Vorna/" VORNA_VERSION " (https://github.com/vorna-player/vorna)";
 const char* const browser_user_agent = "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, "
                                        "like Gecko) Chrome/131.0 Safari/537.36 Vorna";
 
@@ -132,67 +134,6 @@ std::optional<uint64_t> parse_header_number(std::string_view value, bool allow_p
         n = n * 10 + d;
     }
     return n;
-}
-
-namespace {
-// Length of the valid UTF-8 sequence at s[i], or 0 when it is not one.
-size_t utf8_sequence(std::string_view s, size_t i) {
-    auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80)
-        return 1;
-    size_t len;
-    uint32_t cp;
-    if ((c & 0xE0) == 0xC0) {
-        len = 2;
-        cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-        len = 3;
-        cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-        len = 4;
-        cp = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + len > s.size())
-        return 0;
-    for (size_t k = 1; k < len; ++k) {
-        auto cc = static_cast<unsigned char>(s[i + k]);
-        if ((cc & 0xC0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (cc & 0x3F);
-    }
-    static constexpr uint32_t min_for_len[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < min_for_len[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return len;
-}
-} // namespace
-
-bool valid_utf8(std::string_view text) {
-    for (size_t i = 0; i < text.size();) {
-        size_t n = utf8_sequence(text, i);
-        if (n == 0)
-            return false;
-        i += n;
-    }
-    return true;
-}
-
-std::string utf8_lossy(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        size_t n = utf8_sequence(text, i);
-        if (n == 0) {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        } else {
-            out.append(text.substr(i, n));
-            i += n;
-        }
-    }
-    return out;
 }
 
 std::string net_error_text(const NetError& error) {
@@ -552,6 +493,9 @@ NetResult<Response> Agent::send(const Request& request) {
     curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // HTTP/1.1 only: each transfer runs on its own multi handle, and HTTP/2 streams of one
+    // connection cannot be spread over several of them.
+    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, cfg.max_redirects);
     curl_easy_setopt(e, CURLOPT_USERAGENT, cfg.user_agent.c_str());
@@ -671,7 +615,7 @@ Result<std::string> net_get_page(const std::string& url) {
     auto body = reply->read_all(page_limit);
     if (!body)
         return fail(download_interrupted_text(body.error()));
-    if (!valid_utf8(*body))
+    if (!is_valid_utf8(*body))
         return fail(download_interrupted_text(NetError{NetError::Kind::Other, 0, "the reply isn't valid UTF-8"}));
     return std::move(*body);
 }
@@ -688,8 +632,8 @@ Result<std::string> net_get_bytes(const std::string& url) {
     auto type = reply->header("content-type").value_or("");
     bool is_text = type.size() >= 5 && iequals(std::string_view(type).substr(0, 5), "text/");
     if (is_text)
-        return utf8_lossy(*body);
-    if (!valid_utf8(*body))
+        return to_valid_utf8(*body);
+    if (!is_valid_utf8(*body))
         return fail(download_interrupted_text(NetError{NetError::Kind::Other, 0, "the reply isn't valid UTF-8"}));
     return std::move(*body);
 }

@@ -150,7 +150,4 @@ std::string download_interrupted_text(const NetError& error);
 std::optional<uint64_t> parse_header_number(std::string_view value, bool allow_plus);
 bool is_visible_ascii(std::string_view value);
 
-bool valid_utf8(std::string_view text);
-std::string utf8_lossy(std::string_view text);
-
 } // namespace vorna

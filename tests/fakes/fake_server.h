@@ -140,7 +140,9 @@ private:
 // Sets (or unsets) environment variables for the life of the object, restoring them afterwards.
 class ScopedEnv {
 public:
-    ScopedEnv(std::vector<std::pair<std::string, std::optional<std::string>>> values);
+    explicit ScopedEnv(std::vector<std::pair<std::string, std::optional<std::string>>> values);
+    ScopedEnv(const std::string& name, std::optional<std::string> value)
+        : ScopedEnv(std::vector<std::pair<std::string, std::optional<std::string>>>{{name, std::move(value)}}) {}
     ~ScopedEnv();
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;

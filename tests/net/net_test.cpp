@@ -406,3 +406,27 @@ TEST_F(NetFixture, RequestsCarryMethodBodyAndOwnHeaders) {
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->status(), 404);
 }
+
+TEST(NetErrors, PeerThatNeverAnswersTheHandshakeHitsTheConnectLimit) {
+    // The kernel completes the TCP handshake for the backlog; nobody ever speaks TLS.
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(s, 8), 0);
+    socklen_t len = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    ScopedEnv vars({{"VORNA_DEBUG_CONNECT_TO", "mute.example.test:443:127.0.0.1:" + std::to_string(ntohs(a.sin_port))},
+                    {"NO_PROXY", "*"}});
+    ScopedLimits dl(download_agent(), {0ms, 150ms, 5000ms});
+    ScopedLimits api(api_agent(), {150ms, 0ms, 0ms});
+    std::string error;
+    auto took = time_of([&] { error = net_get_bytes("https://mute.example.test/").error(); });
+    EXPECT_EQ(error, "The request timed out. Check your internet connection.");
+    EXPECT_LT(took, 3s);
+    took = time_of([&] { error = net_get_page("https://mute.example.test/").error(); });
+    EXPECT_EQ(error, "The request timed out. Check your internet connection.");
+    EXPECT_LT(took, 3s);
+    close(s);
+}
