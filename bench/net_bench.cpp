@@ -11,14 +11,14 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <string>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -89,8 +89,8 @@ private:
         X509_gmtime_adj(X509_getm_notAfter(x), 24 * 3600);
         X509_set_pubkey(x, key);
         X509_NAME* name = X509_get_subject_name(x);
-        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(bench_host), -1,
-                                   -1, 0);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                                   reinterpret_cast<const unsigned char*>(bench_host), -1, -1, 0);
         X509_set_issuer_name(x, name);
         auto ext = [&](int nid, const char* v) {
             X509V3_CTX c;
@@ -104,8 +104,9 @@ private:
         ext(NID_subject_key_identifier, "hash");
         ext(NID_subject_alt_name, "DNS:media.bench.test");
         X509_sign(x, key, EVP_sha256());
-        ca_file_ = (std::filesystem::temp_directory_path() / ("vorna-bench-ca-" + std::to_string(getpid()) + ".pem"))
-                       .string();
+        ca_file_ =
+            (std::filesystem::temp_directory_path() / ("vorna-bench-ca-" + std::to_string(getpid()) + ".pem"))
+                .string();
         FILE* f = std::fopen(ca_file_.c_str(), "w");
         PEM_write_X509(f, x);
         std::fclose(f);
@@ -181,11 +182,12 @@ private:
                     if (dash != std::string::npos && std::isdigit(static_cast<unsigned char>(head[dash + 1])))
                         last = std::strtoull(head.c_str() + dash + 1, nullptr, 10);
                 }
-                std::string reply =
-                    ranged ? "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + std::to_string(first) + "-" +
-                                 std::to_string(last) + "/" + std::to_string(resource_.size()) + "\r\n"
-                           : "HTTP/1.1 200 OK\r\n";
-                reply += "Content-Type: audio/mp4\r\nContent-Length: " + std::to_string(last - first + 1) + "\r\n\r\n";
+                std::string reply = ranged ? "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " +
+                                                 std::to_string(first) + "-" + std::to_string(last) + "/" +
+                                                 std::to_string(resource_.size()) + "\r\n"
+                                           : "HTTP/1.1 200 OK\r\n";
+                reply += "Content-Type: audio/mp4\r\nContent-Length: " + std::to_string(last - first + 1) +
+                         "\r\n\r\n";
                 if (!wr(reply.data(), reply.size()) || !wr(resource_.data() + first, last - first + 1))
                     goto done;
             }
@@ -237,7 +239,8 @@ double ours_seconds(const BenchServer& s) {
 }
 
 double curl_seconds(const BenchServer& s) {
-    std::vector<std::string> args = {"curl", "-s", "-o", "/dev/null", "--connect-to", connect_to(s), "-r", "0-"};
+    std::vector<std::string> args = {"curl",         "-s",          "-o", "/dev/null",
+                                     "--connect-to", connect_to(s), "-r", "0-"};
     if (s.tls()) {
         args.push_back("--cacert");
         args.push_back(s.ca_file());
@@ -285,8 +288,12 @@ void ranged_read_vs_curl(benchmark::State& state, bool tls) {
     }
 }
 
-void BM_RangedReadVsCurlPlain(benchmark::State& state) { ranged_read_vs_curl(state, false); }
-void BM_RangedReadVsCurlTls(benchmark::State& state) { ranged_read_vs_curl(state, true); }
+void BM_RangedReadVsCurlPlain(benchmark::State& state) {
+    ranged_read_vs_curl(state, false);
+}
+void BM_RangedReadVsCurlTls(benchmark::State& state) {
+    ranged_read_vs_curl(state, true);
+}
 
 BENCHMARK(BM_RangedReadVsCurlPlain)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RangedReadVsCurlTls)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -31,7 +31,9 @@ std::mutex session_m; // guards copy_state, session_copy and account.json
 CopyState copy_state = CopyState::NotRead;
 Session session_copy;
 
-fs::path account_file() { return data_dir() / "account.json"; }
+fs::path account_file() {
+    return data_dir() / "account.json";
+}
 
 bool loopback_host(const std::string& host) {
     if (host == "localhost" || host == "[::1]" || host == "::1")

@@ -23,7 +23,9 @@ std::unordered_map<std::string, std::optional<Fix>> fix_cache;
 std::mutex measured_m; // guards measured
 std::unordered_map<std::string, uint32_t> measured;
 
-bool is_short_catalog_song(const Track& t) { return t.id.rfind("dz:", 0) == 0 && t.duration <= 30; }
+bool is_short_catalog_song(const Track& t) {
+    return t.id.rfind("dz:", 0) == 0 && t.duration <= 30;
+}
 
 std::optional<Fix> read_fix(const json& v) {
     if (!v.is_object())
@@ -114,7 +116,8 @@ bool youtube_id(std::string_view s) {
     if (s.size() != 11)
         return false;
     return std::all_of(s.begin(), s.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+               c == '_';
     });
 }
 
@@ -131,8 +134,9 @@ void fetch_fixes(const std::vector<std::string>& ids) {
     std::sort(wanted.begin(), wanted.end());
     wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
     for (size_t at = 0; at < wanted.size(); at += batch_size) {
-        std::vector<std::string> batch(wanted.begin() + static_cast<std::ptrdiff_t>(at),
-                                       wanted.begin() + static_cast<std::ptrdiff_t>(std::min(wanted.size(), at + batch_size)));
+        std::vector<std::string> batch(
+            wanted.begin() + static_cast<std::ptrdiff_t>(at),
+            wanted.begin() + static_cast<std::ptrdiff_t>(std::min(wanted.size(), at + batch_size)));
         std::string joined;
         for (const auto& id : batch) {
             if (!joined.empty())

@@ -34,7 +34,9 @@ void global_init() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
 }
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char ascii_lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool iequals(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
@@ -292,7 +294,8 @@ struct Transfer {
             auto sp = line.find(' ');
             t->status = 0;
             if (sp != std::string_view::npos)
-                for (size_t i = sp + 1; i < line.size() && i < sp + 4 && line[i] >= '0' && line[i] <= '9'; ++i)
+                for (size_t i = sp + 1; i < line.size() && i < sp + 4 && line[i] >= '0' && line[i] <= '9';
+                     ++i)
                     t->status = t->status * 10 + (line[i] - '0');
             return len;
         }
@@ -408,7 +411,9 @@ Response::Response(Response&&) noexcept = default;
 Response& Response::operator=(Response&&) noexcept = default;
 Response::~Response() = default;
 
-int Response::status() const { return transfer_ ? transfer_->status : 0; }
+int Response::status() const {
+    return transfer_ ? transfer_->status : 0;
+}
 
 const HeaderList& Response::headers() const {
     static const HeaderList none;
@@ -472,7 +477,9 @@ void Agent::set_limits(AgentLimits limits) {
     core_->config.limits = limits;
 }
 
-AgentLimits Agent::limits() const { return core_->limits(); }
+AgentLimits Agent::limits() const {
+    return core_->limits();
+}
 
 NetResult<Response> Agent::send(const Request& request) {
     for (const auto& [name, value] : request.headers)
@@ -616,7 +623,8 @@ Result<std::string> net_get_page(const std::string& url) {
     if (!body)
         return fail(download_interrupted_text(body.error()));
     if (!is_valid_utf8(*body))
-        return fail(download_interrupted_text(NetError{NetError::Kind::Other, 0, "the reply isn't valid UTF-8"}));
+        return fail(
+            download_interrupted_text(NetError{NetError::Kind::Other, 0, "the reply isn't valid UTF-8"}));
     return std::move(*body);
 }
 
@@ -634,7 +642,8 @@ Result<std::string> net_get_bytes(const std::string& url) {
     if (is_text)
         return to_valid_utf8(*body);
     if (!is_valid_utf8(*body))
-        return fail(download_interrupted_text(NetError{NetError::Kind::Other, 0, "the reply isn't valid UTF-8"}));
+        return fail(
+            download_interrupted_text(NetError{NetError::Kind::Other, 0, "the reply isn't valid UTF-8"}));
     return std::move(*body);
 }
 

@@ -42,9 +42,13 @@ void audio_cache_set_limit(uint64_t megabytes) {
     }
 }
 
-uint64_t audio_cache_limit() { return limit_mb.load(); }
+uint64_t audio_cache_limit() {
+    return limit_mb.load();
+}
 
-fs::path audio_cache_dir() { return data_dir() / "cache" / "audio"; }
+fs::path audio_cache_dir() {
+    return data_dir() / "cache" / "audio";
+}
 
 fs::path audio_cache_file(const fs::path& folder, std::string_view id, std::string_view ext) {
     std::string name;

@@ -27,7 +27,7 @@ extern char** environ;
 namespace {
 
 unsigned mode_of(const fs::path& p) {
-    struct stat st{};
+    struct stat st {};
     stat(p.c_str(), &st);
     return st.st_mode & 0777;
 }
@@ -93,9 +93,9 @@ bool wait_for_name(const std::string& bus, const char* name) {
     }
     bool owned = false;
     for (int i = 0; i < 200 && !owned; ++i) {
-        GVariant* r = g_dbus_connection_call_sync(c, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                  "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", name),
-                                                  G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, &error);
+        GVariant* r = g_dbus_connection_call_sync(
+            c, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+            g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, &error);
         if (r) {
             gboolean b = FALSE;
             g_variant_get(r, "(b)", &b);
@@ -182,7 +182,8 @@ TEST(SecretStore, SecretServiceKeepsTheSecretOffDisk) {
     int pipefd[2];
     ASSERT_EQ(::pipe2(pipefd, O_CLOEXEC), 0); // the keyring must see the end of its password
     Child keyring;
-    keyring.pid = spawn({"gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"}, pipefd[0]);
+    keyring.pid =
+        spawn({"gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"}, pipefd[0]);
     ::close(pipefd[0]);
     ASSERT_GT(keyring.pid, 0);
     ASSERT_EQ(::write(pipefd[1], "test\n", 5), 5);
