@@ -1,5 +1,7 @@
-// The strict record reader against nlohmann/json's tree parse, on the same text of 50,000 songs.
+// The strict record reader and the library backup against nlohmann/json's tree parse and dump of
+// the same texts, 50,000 songs each.
 #include "base/json_reader.h"
+#include "library/backup_json.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -109,5 +111,106 @@ void BM_NlohmannParse(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_NlohmannParse)->Unit(benchmark::kMillisecond);
+
+// A library of 50,000 liked songs with playlists, history and catalogue items, every field set.
+const vorna::Saved& big_library() {
+    static const vorna::Saved saved = [] {
+        vorna::Saved s;
+        auto song = [](int i) {
+            vorna::Track t;
+            t.id = fmt::format("dz:{}", 1000000 + i);
+            t.title = fmt::format("Song number {} — “live”", i);
+            t.duration = 120 + static_cast<uint32_t>(i % 300);
+            t.artist = {
+                std::to_string(i % 977), fmt::format("Artist {}", i % 977),
+                fmt::format("https://e-cdns-images.dzcdn.net/images/artist/{:x}/250x250.jpg", i * 7919ULL)};
+            t.album = vorna::AlbumRef{std::to_string(i % 4999), fmt::format("Album {}", i % 4999)};
+            t.cover_small =
+                fmt::format("https://e-cdns-images.dzcdn.net/images/cover/{:x}/56x56.jpg", i * 104729ULL);
+            t.cover_big =
+                fmt::format("https://e-cdns-images.dzcdn.net/images/cover/{:x}/500x500.jpg", i * 104729ULL);
+            t.explicit_ = i % 3 == 0;
+            t.preview = fmt::format("https://cdns-preview.dzcdn.net/stream/{}.mp3", i);
+            if (i % 4 == 0)
+                t.featured = {{"55", "Guest", std::nullopt}};
+            t.rank = 100000 + static_cast<uint64_t>(i) * 13;
+            return t;
+        };
+        for (int i = 0; i < 50'000; ++i) {
+            s.liked.push_back(song(i));
+            s.liked_added[s.liked.back().id] = 1700000000 + static_cast<uint64_t>(i);
+        }
+        for (int i = 0; i < 50; ++i)
+            s.recent.push_back(song(i * 7));
+        for (int p = 0; p < 20; ++p) {
+            vorna::LocalPlaylist pl;
+            pl.name = fmt::format("Playlist {}", p);
+            for (int i = 0; i < 100; ++i)
+                pl.tracks.push_back(song(p * 100 + i));
+            s.playlists.push_back(std::move(pl));
+        }
+        for (int i = 0; i < 20; ++i)
+            s.visits.push_back({vorna::Place::album(std::to_string(i)), "Album", "Artist", "https://i", false,
+                                static_cast<uint32_t>(i), 1700000000});
+        for (int i = 0; i < 300; ++i)
+            s.followed_artists.push_back(
+                {std::to_string(i), fmt::format("Artist {}", i), "https://a", "https://axl", 1000, 10});
+        for (int i = 0; i < 2000; ++i)
+            s.youtube_ids[fmt::format("dz:{}", 1000000 + i)] = "dQw4w9WgXcQ";
+        return s;
+    }();
+    return saved;
+}
+
+const std::string& big_library_text() {
+    static const std::string text = *vorna::library_json(big_library());
+    return text;
+}
+
+void BM_BackupWrite(benchmark::State& state) {
+    const vorna::Saved& saved = big_library();
+    size_t bytes = 0;
+    for (auto _ : state) {
+        auto doc = vorna::library_json(saved);
+        bytes = doc->size();
+        benchmark::DoNotOptimize(doc->data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
+}
+BENCHMARK(BM_BackupWrite)->Unit(benchmark::kMillisecond);
+
+void BM_BackupRead(benchmark::State& state) {
+    const std::string& text = big_library_text();
+    for (auto _ : state) {
+        auto saved = vorna::read_backup_text(text);
+        if (!saved)
+            state.SkipWithError(saved.error().c_str());
+        benchmark::DoNotOptimize(saved->liked.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_BackupRead)->Unit(benchmark::kMillisecond);
+
+void BM_BackupNlohmannParse(benchmark::State& state) {
+    const std::string& text = big_library_text();
+    for (auto _ : state) {
+        auto tree = nlohmann::json::parse(text);
+        benchmark::DoNotOptimize(tree.size());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_BackupNlohmannParse)->Unit(benchmark::kMillisecond);
+
+void BM_BackupNlohmannDump(benchmark::State& state) {
+    const auto tree = nlohmann::json::parse(big_library_text());
+    size_t bytes = 0;
+    for (auto _ : state) {
+        std::string out = tree.dump();
+        bytes = out.size();
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
+}
+BENCHMARK(BM_BackupNlohmannDump)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "audio/decoder.h"
 
 #include <cmath>
+#include <cstring>
 #include <fmt/format.h>
 #include <limits>
 #include <string_view>
@@ -174,6 +175,19 @@ public:
         return samples_[pos_++];
     }
 
+    uint32_t read_frame(float* out, uint32_t keep) override {
+        if (pos_ >= samples_.size() && !refill())
+            return 0;
+        uint32_t n = channels_;
+        if (pos_ + n > samples_.size()) { // never: buffers hold whole frames
+            pos_ = samples_.size();
+            return 0;
+        }
+        std::memcpy(out, samples_.data() + pos_, sizeof(float) * std::min(n, keep));
+        pos_ += n;
+        return n;
+    }
+
     uint32_t sample_rate() override {
         if (pos_ >= samples_.size())
             refill();
@@ -327,6 +341,7 @@ private:
         }
         rate_ = static_cast<uint32_t>(frame_->sample_rate);
         mask_ = layout_mask(frame_->ch_layout);
+        channels_ = static_cast<uint32_t>(channels);
         auto format = static_cast<AVSampleFormat>(frame_->format);
         bool planar = av_sample_fmt_is_planar(format);
         switch (av_get_packed_sample_fmt(format)) {
@@ -353,6 +368,7 @@ private:
     size_t pos_ = 0;
     uint32_t rate_ = 0;
     uint32_t mask_ = 1;
+    uint32_t channels_ = 1;
     bool ended_ = false;
     bool draining_ = false;
     int first_error_ = 0;

@@ -41,6 +41,20 @@ public:
     // Moves to the target (the decoder's own accuracy); the error is a text.
     virtual Result<void> seek(Duration target) = 0;
 
+    // One whole frame: keeps up to `keep` of its samples in out and returns its channel count;
+    // 0 at the end, a partial last frame being dropped.
+    virtual uint32_t read_frame(float* out, uint32_t keep) {
+        uint32_t n = channel_count();
+        for (uint32_t i = 0; i < n; ++i) {
+            auto s = next_sample();
+            if (!s)
+                return 0;
+            if (i < keep)
+                out[i] = *s;
+        }
+        return n;
+    }
+
     uint32_t channel_count() {
         uint32_t n = static_cast<uint32_t>(__builtin_popcount(channel_mask()));
         return n ? n : 1;

@@ -101,30 +101,90 @@ std::vector<KernelCacheEntry> kernel_cache_entries() {
     return out;
 }
 
-float dot_product(const float* a, const float* b, size_t n) {
-    typedef float v4 __attribute__((vector_size(16)));
-    v4 acc0 = {0, 0, 0, 0}, acc1 = {0, 0, 0, 0};
+namespace {
+
+typedef float v4 __attribute__((vector_size(16)));
+typedef float v8 __attribute__((vector_size(32)));
+
+inline float hsum4(v4 a) { return (a[0] + a[1]) + (a[2] + a[3]); }
+
+// Two channels against one set of taps, four-wide: the taps are loaded once for both.
+void dot2_sse(const float* k, const float* a, const float* b, size_t n, float* out) {
+    v4 acc_a = {0, 0, 0, 0}, acc_b = {0, 0, 0, 0};
     size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        v4 a0, a1, b0, b1;
-        std::memcpy(&a0, a + i, 16);
-        std::memcpy(&a1, a + i + 4, 16);
-        std::memcpy(&b0, b + i, 16);
-        std::memcpy(&b1, b + i + 4, 16);
-        acc0 += a0 * b0;
-        acc1 += a1 * b1;
-    }
     for (; i + 4 <= n; i += 4) {
-        v4 a0, b0;
-        std::memcpy(&a0, a + i, 16);
-        std::memcpy(&b0, b + i, 16);
-        acc0 += a0 * b0;
+        v4 kv, av, bv;
+        std::memcpy(&kv, k + i, 16);
+        std::memcpy(&av, a + i, 16);
+        std::memcpy(&bv, b + i, 16);
+        acc_a += kv * av;
+        acc_b += kv * bv;
     }
-    v4 acc = acc0 + acc1;
-    float sum = (acc[0] + acc[1]) + (acc[2] + acc[3]);
-    for (; i < n; ++i)
-        sum += a[i] * b[i];
-    return sum;
+    float sa = hsum4(acc_a), sb = hsum4(acc_b);
+    for (; i < n; ++i) {
+        sa += k[i] * a[i];
+        sb += k[i] * b[i];
+    }
+    out[0] = sa;
+    out[1] = sb;
+}
+
+__attribute__((target("avx2"))) void dot2_avx2(const float* k, const float* a, const float* b, size_t n,
+                                                  float* out) {
+    v8 acc_a = {0, 0, 0, 0, 0, 0, 0, 0}, acc_b = {0, 0, 0, 0, 0, 0, 0, 0};
+    v8 acc_c = acc_a, acc_d = acc_a; // two chains per channel, so the additions overlap
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        v8 k0, k1, a0, a1, b0, b1;
+        std::memcpy(&k0, k + i, 32);
+        std::memcpy(&k1, k + i + 8, 32);
+        std::memcpy(&a0, a + i, 32);
+        std::memcpy(&a1, a + i + 8, 32);
+        std::memcpy(&b0, b + i, 32);
+        std::memcpy(&b1, b + i + 8, 32);
+        acc_a += k0 * a0;
+        acc_c += k1 * a1;
+        acc_b += k0 * b0;
+        acc_d += k1 * b1;
+    }
+    acc_a += acc_c;
+    acc_b += acc_d;
+    for (; i + 8 <= n; i += 8) {
+        v8 kv, av, bv;
+        std::memcpy(&kv, k + i, 32);
+        std::memcpy(&av, a + i, 32);
+        std::memcpy(&bv, b + i, 32);
+        acc_a += kv * av;
+        acc_b += kv * bv;
+    }
+    float sa = ((acc_a[0] + acc_a[4]) + (acc_a[1] + acc_a[5])) + ((acc_a[2] + acc_a[6]) + (acc_a[3] + acc_a[7]));
+    float sb = ((acc_b[0] + acc_b[4]) + (acc_b[1] + acc_b[5])) + ((acc_b[2] + acc_b[6]) + (acc_b[3] + acc_b[7]));
+    for (; i < n; ++i) {
+        sa += k[i] * a[i];
+        sb += k[i] * b[i];
+    }
+    out[0] = sa;
+    out[1] = sb;
+}
+
+using Dot2 = void (*)(const float*, const float*, const float*, size_t, float*);
+
+Dot2 pick_dot2() {
+#if defined(__x86_64__) || defined(__i386__)
+    if (__builtin_cpu_supports("avx2"))
+        return dot2_avx2;
+#endif
+    return dot2_sse;
+}
+
+const Dot2 dot2 = pick_dot2();
+
+} // namespace
+
+float dot_product(const float* a, const float* b, size_t n) {
+    float out[2];
+    dot2(a, b, b, n, out);
+    return out[0];
 }
 
 Resampler::Resampler(std::unique_ptr<Decoder> decoder, uint32_t out_rate)
@@ -160,6 +220,34 @@ std::optional<float> Resampler::next_sample() {
     return frame_[0];
 }
 
+size_t Resampler::fill(float* out, size_t n) {
+    size_t done = 0;
+    if (!kernel_) {
+        for (; done < n; ++done) {
+            auto s = next_sample();
+            if (!s)
+                break;
+            out[done] = *s;
+        }
+        return done;
+    }
+    while (done < n) {
+        if (frame_index_ >= channels_) {
+            if (!compute_frame()) {
+                if (!kernel_) // lost the kernel mid-song
+                    return done + fill(out + done, n - done);
+                break;
+            }
+            frame_index_ = 0;
+        }
+        size_t take = std::min<size_t>(channels_ - frame_index_, n - done);
+        std::memcpy(out + done, frame_.data() + frame_index_, take * sizeof(float));
+        frame_index_ += static_cast<uint32_t>(take);
+        done += take;
+    }
+    return done;
+}
+
 bool Resampler::compute_frame() {
     for (;;) {
         if (input_ended_ && position_ >= pushed_)
@@ -176,19 +264,9 @@ bool Resampler::compute_frame() {
                 reconfigured = true;
                 break;
             }
-            uint32_t n = decoder_->channel_count();
+            uint32_t n = decoder_->read_frame(scratch_, 8);
             uint32_t kept = std::min<uint32_t>(n, 8);
-            bool partial = false;
-            for (uint32_t i = 0; i < n; ++i) {
-                auto s = decoder_->next_sample();
-                if (!s) {
-                    partial = true;
-                    break;
-                }
-                if (i < kept)
-                    scratch_[i] = *s;
-            }
-            if (partial) {
+            if (n == 0) {
                 input_ended_ = true;
                 if (position_ >= pushed_)
                     return false;
@@ -210,7 +288,10 @@ bool Resampler::compute_frame() {
     uint64_t taps = kernel_->taps;
     uint64_t p = position_ - base_;
     const float* coeffs = kernel_->coefficients.data() + phase_ * taps;
-    for (uint32_t c = 0; c < channels_; ++c)
+    uint32_t c = 0;
+    for (; c + 1 < channels_; c += 2)
+        dot2(coeffs, histories_[c].data() + p, histories_[c + 1].data() + p, taps, &frame_[c]);
+    if (c < channels_)
         frame_[c] = dot_product(coeffs, histories_[c].data() + p, taps);
     phase_ += kernel_->step;
     position_ += phase_ / kernel_->phases;

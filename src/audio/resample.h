@@ -41,6 +41,8 @@ public:
     void configure();
     // The next interleaved output sample, none at the end.
     std::optional<float> next_sample();
+    // Up to n samples at once, as next_sample would give them; fewer only at the end.
+    size_t fill(float* out, size_t n);
 
     bool has_kernel() const { return kernel_ != nullptr; }
     uint32_t out_rate() const { return out_rate_; }

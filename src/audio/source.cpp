@@ -27,39 +27,56 @@ SongSource::SongSource(DecodedCore core, std::shared_ptr<DspSettings> settings, 
     out_frame_.assign(dsp_.channels(), 0.0f);
 }
 
-std::optional<float> SongSource::next() {
-    if (out_index_ < out_len_)
-        return out_frame_[out_index_++];
+size_t SongSource::take(float* out, size_t n) {
+    size_t got = core_.resampler->fill(out, n);
+    core_.samples_out += got;
+    if (got && core_.start_label) {
+        const char* label = std::exchange(core_.start_label, nullptr);
+        playback_debug_log(fmt::format("{}: first samples sent to the speakers", label));
+    }
+    return got;
+}
+
+size_t SongSource::fill(float* out, size_t n) {
+    size_t done = 0;
+    for (;;) {
+        while (done < n && out_index_ < out_len_)
+            out[done++] = out_frame_[out_index_++];
+        if (done == n)
+            return done;
+        if (!next_frame())
+            return done;
+    }
+}
+
+bool SongSource::next_frame() {
     const size_t channels = dsp_.channels();
     for (;;) {
-        size_t got = 0;
-        while (got < channels) {
-            auto s = core_.resampler->next_sample();
-            if (!s)
-                break;
-            ++core_.samples_out;
-            if (core_.start_label) {
-                const char* label = std::exchange(core_.start_label, nullptr);
-                playback_debug_log(fmt::format("{}: first samples sent to the speakers", label));
-            }
-            out_frame_[got++] = *s;
-        }
+        size_t got = take(out_frame_.data(), channels);
         if (got == 0) {
             out_len_ = out_index_ = 0;
-            return std::nullopt;
+            return false;
         }
         if (got < channels) {
             // The end in the middle of a frame: hand out what came, unprocessed.
             out_len_ = got;
-            out_index_ = 1;
-            return out_frame_[0];
+            out_index_ = 0;
+            return true;
         }
         if (!dsp_.process(out_frame_.data()))
             continue;
         out_len_ = channels;
-        out_index_ = 1;
-        return out_frame_[0];
+        out_index_ = 0;
+        return true;
     }
+}
+
+std::optional<float> SongSource::next() {
+    if (out_index_ < out_len_)
+        return out_frame_[out_index_++];
+    if (!next_frame())
+        return std::nullopt;
+    return out_frame_[out_index_++];
 }
 
 std::optional<std::chrono::nanoseconds> SongSource::total_duration() const {
@@ -119,6 +136,19 @@ std::unique_ptr<SongSource> Dsp::create(DecodedCore core, std::shared_ptr<DspSet
                                         bool skip_leading_silence) {
     return std::make_unique<SongSource>(std::move(core), std::move(settings), std::move(ramp), start_gain,
                                         skip_leading_silence);
+}
+
+size_t HandoffSource::fill(float* out, size_t n) {
+    if (n == 0)
+        return 0;
+    if (!local_) {
+        auto first = next(); // takes the song out of the slot
+        if (!first)
+            return 0;
+        out[0] = *first;
+        return n > 1 ? 1 + local_->fill(out + 1, n - 1) : 1;
+    }
+    return local_->fill(out, n);
 }
 
 std::optional<float> HandoffSource::next() {

@@ -35,6 +35,7 @@ public:
                float start_gain, bool skip_leading_silence);
 
     std::optional<float> next() override;
+    size_t fill(float* out, size_t n) override;
     uint16_t channels() const override { return dsp_.channels(); }
     uint32_t sample_rate() const override { return dsp_.rate(); }
     std::optional<std::chrono::nanoseconds> total_duration() const override;
@@ -48,6 +49,11 @@ public:
     Resampler& resampler() { return *core_.resampler; }
 
 private:
+    // Takes samples from the resampler, counting them and writing the first-samples line.
+    size_t take(float* out, size_t n);
+    // Assembles and processes the next frame into out_frame_; false at the end.
+    bool next_frame();
+
     DecodedCore core_;
     DspStage dsp_;
     std::vector<float> out_frame_;
@@ -75,6 +81,7 @@ public:
         : total_duration_(total_duration), slot_(std::move(slot)), rate_(rate), channels_(channels) {}
 
     std::optional<float> next() override;
+    size_t fill(float* out, size_t n) override;
     uint16_t channels() const override { return channels_; }
     uint32_t sample_rate() const override { return rate_; }
     std::optional<std::chrono::nanoseconds> total_duration() const override { return total_duration_; }

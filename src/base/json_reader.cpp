@@ -404,7 +404,7 @@ bool Reader::parse_number(Number& out) {
             p_ = q;
             return true;
         }
-        if (mag <= uint64_t{1} << 63) {
+        if (mag >= 1 && mag <= uint64_t{1} << 63) { // "-0" is a float, as it has no integer of its own
             out.cls = NumberClass::Negative;
             out.i = mag == uint64_t{1} << 63 ? INT64_MIN : -static_cast<int64_t>(mag);
             p_ = q;

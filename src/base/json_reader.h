@@ -152,6 +152,24 @@ template <class T, class F> bool read_list(Reader& r, std::vector<T>& out, F&& e
     });
 }
 
+// A map with text keys: a JSON object whose every member value `value` reads; a key given twice fails.
+template <class Map, class F> bool read_map(Reader& r, Map& out, F&& value) {
+    out.clear();
+    if (!r.begin_object("a map"))
+        return false;
+    bool first = true;
+    std::string_view key;
+    size_t at = 0;
+    while (r.next_member(first, key, at)) {
+        auto [it, fresh] = out.try_emplace(std::string(key));
+        if (!fresh)
+            return r.fail_at(at, "duplicate key `" + std::string(key) + "`");
+        if (!value(r, it->second))
+            return false;
+    }
+    return r.ok();
+}
+
 // A pair or fixed-length tuple: a JSON array of exactly n elements.
 template <class F> bool read_tuple(Reader& r, size_t n, std::string_view expected, F&& element) {
     size_t at = r.offset();

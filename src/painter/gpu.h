@@ -177,6 +177,7 @@ public:
     virtual void map_read(Handle buffer, MapDone done) = 0;
     // Runs finished mappings without waiting.
     virtual void poll() = 0;
+    virtual size_t pending_maps() const = 0;
 };
 
 // The instance: surfaces, adapters, devices.

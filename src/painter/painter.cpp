@@ -1,5 +1,7 @@
 #include "painter/painter.h"
 
+#include <cstdlib>
+
 #include <fmt/format.h>
 
 #include "painter/frame_stats.h"
@@ -119,6 +121,12 @@ std::string PainterError::debug_text() const {
     case Kind::WindowHandle: name = "HandleError"; break;
     }
     return fmt::format("{}({:?})", name, text);
+}
+
+bool draws_in_software(const std::optional<RenderState>& state) {
+    if (std::getenv("VORNA_DEBUG_NO_SOFTWARE_DRAWING"))
+        return false;
+    return state && state->adapter.device_type == DeviceType::Cpu;
 }
 
 Painter::Painter(PainterConfig config, RendererSettings settings, bool transparent, RepaintRequest repaint,
@@ -498,8 +506,12 @@ float Painter::paint_frame(uint64_t viewport, float pixels_per_point, const floa
 }
 
 void Painter::collect_screenshots(std::vector<ScreenshotEvent>& events) {
-    if (render_state_)
+    if (render_state_) {
         render_state_->gpu->poll();
+        // A read-back still on the GPU needs a later frame to pick it up.
+        if (render_state_->gpu->pending_maps() > 0 && repaint_)
+            repaint_(0);
+    }
     while (auto result = capture_rx_.try_recv()) {
         auto image = std::make_shared<const ColorImage>(std::move(result->image));
         for (CaptureItem item : result->items)

@@ -133,6 +133,11 @@ private:
     Clock clock_;
 };
 
+// Whether the render state's adapter is a CPU device, so the program takes its software-drawing
+// path (frame skip, no animations or hover looks). VORNA_DEBUG_NO_SOFTWARE_DRAWING (any value)
+// answers false, so tests can cover animations and hover looks on a CPU device.
+bool draws_in_software(const std::optional<RenderState>& state);
+
 // The Vulkan instance the painter uses unless told otherwise; an instance that could not be made
 // fails every adapter request with its reason.
 std::shared_ptr<GpuInstance> make_vulkan_instance(const GpuSetup& setup);

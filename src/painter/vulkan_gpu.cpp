@@ -140,6 +140,7 @@ public:
     void submit() override;
     void map_read(Handle buffer, MapDone done) override;
     void poll() override;
+    size_t pending_maps() const override { return maps_.size(); }
 
     struct Buffer {
         VkBuffer buffer = VK_NULL_HANDLE;

@@ -38,6 +38,32 @@ public:
         t_ = 0.0;
     }
 
+    // Up to `frames` stereo frames into out; sets ended when the source ran out.
+    size_t read_block(AudioSource& source, float* out, size_t frames, bool& ended) {
+        if (in_rate_ == out_rate_ && channels_ <= 2) {
+            size_t want = frames * channels_;
+            scratch_.resize(want);
+            float* dst = channels_ == 2 ? out : scratch_.data();
+            size_t got = source.fill(dst, want);
+            if (got < want)
+                ended = true;
+            size_t whole = got / channels_; // a partial last frame is dropped
+            if (channels_ == 1)
+                for (size_t i = 0; i < whole; ++i)
+                    out[i * 2] = out[i * 2 + 1] = scratch_[i];
+            return whole;
+        }
+        size_t got = 0;
+        while (got < frames) {
+            if (!next(source, out + got * 2)) {
+                ended = true;
+                break;
+            }
+            ++got;
+        }
+        return got;
+    }
+
     bool next(AudioSource& source, float* out) {
         if (in_rate_ == out_rate_)
             return read(source, out);
@@ -84,6 +110,7 @@ private:
     uint32_t out_rate_;
     bool primed_ = false;
     double t_ = 0.0;
+    std::vector<float> scratch_;
     float a_[2] = {};
     float b_[2] = {};
 };
@@ -178,15 +205,8 @@ void feeder_loop(std::shared_ptr<SinkCore> core, uint64_t my_id) {
         Block block;
         block.start = source_base + Nanos(static_cast<int64_t>(source_frames * 1000000000ull / k.rate));
         block.samples.resize(want * 2);
-        size_t got = 0;
         bool ended = false;
-        while (got < want) {
-            if (!reader->next(*active, block.samples.data() + got * 2)) {
-                ended = true;
-                break;
-            }
-            ++got;
-        }
+        size_t got = want ? reader->read_block(*active, block.samples.data(), want, ended) : 0;
         block.samples.resize(got * 2);
         source_frames += got;
 

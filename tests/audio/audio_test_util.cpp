@@ -12,18 +12,29 @@ extern char** environ;
 
 namespace vorna::test {
 
+namespace {
+std::filesystem::path made_dir;
+void remove_test_dir() {
+    std::error_code ec;
+    std::filesystem::remove_all(made_dir, ec);
+}
+} // namespace
+
 std::filesystem::path audio_test_dir() {
     static const std::filesystem::path dir = [] {
         std::string pattern = (std::filesystem::temp_directory_path() / "vorna-audio-XXXXXX").string();
         char* made = mkdtemp(pattern.data());
         std::filesystem::path p = made ? made : pattern;
         setenv("VORNA_DATA_DIR", (p / "data").c_str(), 1);
+        made_dir = p;
+        std::atexit(remove_test_dir);
         return p;
     }();
     return dir;
 }
 
 DecodedCore core_of(std::unique_ptr<Decoder> decoder, uint32_t out_rate, const char* label) {
+    audio_test_dir(); // before anything can log
     DecodedCore core;
     core.resampler = std::make_unique<Resampler>(std::move(decoder), out_rate);
     core.start_label = label;

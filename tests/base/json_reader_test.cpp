@@ -132,7 +132,7 @@ TEST(JsonReader, KeepsIntegerAndFloatClassesApart) {
         {"18446744073709551616", NumberClass::Float, 0, 0, 18446744073709551616.0},
         {"-9223372036854775808", NumberClass::Negative, 0, INT64_MIN, 0},
         {"-9223372036854775809", NumberClass::Float, 0, 0, -9223372036854775809.0},
-        {"-0", NumberClass::Negative, 0, 0, 0},
+        {"-0", NumberClass::Float, 0, 0, -0.0},
         {"3.0", NumberClass::Float, 0, 0, 3.0},
         {"1E2", NumberClass::Float, 0, 0, 100.0},
         {"2e-400", NumberClass::Float, 0, 0, 0.0},

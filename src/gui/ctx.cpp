@@ -1,0 +1,98 @@
+#include "gui/ctx.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <imgui/imgui.h>
+
+#include "gui/runtime.h"
+
+namespace vorna::gui {
+
+Ctx::Ctx(Runtime& runtime, ViewportId viewport, ImGuiContext* imgui)
+    : runtime_(runtime), viewport_(viewport), imgui_(imgui) {}
+
+double Ctx::time() const { return runtime_.time(); }
+
+uint64_t Ctx::frame() const {
+    ContextScope scope(imgui_);
+    return static_cast<uint64_t>(ImGui::GetFrameCount());
+}
+
+RepaintHandle Ctx::repaint() const { return RepaintHandle(runtime_.repaint_signal(), viewport_); }
+
+void Ctx::copy_text(std::string text) { runtime_.platform().set_clipboard(text); }
+
+std::string Ctx::clipboard_text() { return runtime_.platform().clipboard(); }
+
+bool Ctx::open_url(std::string_view url) { return runtime_.platform().open_url(std::string(url)); }
+
+void Ctx::send(ViewportCommand command) { runtime_.send(viewport_, std::move(command)); }
+
+void Ctx::request_screenshot(painter::CaptureItem item) {
+    capture_requests_.push_back(item);
+    request_repaint();
+}
+
+TextureManager& Ctx::textures() { return runtime_.textures(); }
+
+LoaderRegistry& Ctx::loaders() { return runtime_.loaders(); }
+
+ContextScope::ContextScope(ImGuiContext* ctx) : previous_(ImGui::GetCurrentContext()) { ImGui::SetCurrentContext(ctx); }
+
+ContextScope::~ContextScope() { ImGui::SetCurrentContext(previous_); }
+
+void show_viewport(Ctx& parent, ViewportId id, const WindowOptions& options, const std::function<void(Ctx&)>& body) {
+    Runtime& runtime = parent.runtime();
+    Ctx& ctx = runtime.begin_viewport(id, options);
+    body(ctx);
+    runtime.end_viewport(ctx);
+}
+
+namespace {
+struct Anim {
+    float value;
+    double last;
+};
+
+float animate(Ctx& ctx, Id id, float target, float seconds, float span) {
+    double now = ctx.time();
+    Anim* a = ctx.memory().get<Anim>(id);
+    if (!a) {
+        ctx.memory().insert(id, Anim{target, now});
+        return target;
+    }
+    if (seconds <= 0.0f || span <= 0.0f) {
+        a->value = target;
+    } else {
+        float step = static_cast<float>(now - a->last) / seconds * span;
+        if (a->value < target)
+            a->value = std::min(target, a->value + step);
+        else
+            a->value = std::max(target, a->value - step);
+    }
+    a->last = now;
+    if (a->value != target)
+        ctx.request_repaint();
+    return a->value;
+}
+} // namespace
+
+float animate_bool(Ctx& ctx, Id id, bool target, float seconds) {
+    return animate(ctx, id, target ? 1.0f : 0.0f, seconds, 1.0f);
+}
+
+float animate_value(Ctx& ctx, Id id, float target, float seconds) {
+    Anim* a = ctx.memory().get<Anim>(id);
+    float span = a ? std::fabs(target - a->value) : 0.0f;
+    // The whole way from the current value takes `seconds`; a new target restarts the timing.
+    struct Span {
+        float target, span;
+    };
+    Span& s = ctx.memory().get_or<Span>(id ^ 0x9e3779b9u, Span{target, span});
+    if (s.target != target)
+        s = Span{target, span};
+    return animate(ctx, id, target, seconds, s.span);
+}
+
+} // namespace vorna::gui

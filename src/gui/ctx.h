@@ -1,0 +1,120 @@
+#pragma once
+// One toolkit context per viewport (the main window, the mini player): Dear ImGui's context plus
+// what 1.86 lacks: one input clock for every window, per-id memory, repaint handles, screenshots,
+// window commands, clipboard and links, shared textures and image loaders.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gui/input.h"
+#include "gui/memory.h"
+#include "gui/repaint.h"
+#include "gui/viewport.h"
+#include "painter/capture.h"
+
+struct ImGuiContext;
+
+namespace vorna::gui {
+
+class Runtime;
+class TextureManager;
+class LoaderRegistry;
+class KvStore;
+
+// Keyboard focus: one focused control per context.
+class FocusState {
+public:
+    bool has(Id id) const { return focused_ == id && id != 0; }
+    bool gained(Id id) const { return has(id) && previous_ != id; }
+    bool lost(Id id) const { return previous_ == id && focused_ != id && id != 0; }
+    bool any() const { return focused_ != 0; }
+    void request(Id id) { focused_ = id; }
+    void surrender(Id id) {
+        if (focused_ == id)
+            focused_ = 0;
+    }
+    void begin_frame() { previous_ = focused_; }
+
+private:
+    Id focused_ = 0;
+    Id previous_ = 0;
+};
+
+class Ctx {
+public:
+    Ctx(Runtime& runtime, ViewportId viewport, ImGuiContext* imgui);
+    Ctx(const Ctx&) = delete;
+    Ctx& operator=(const Ctx&) = delete;
+
+    // Seconds of the input clock, sampled once per pass, the same in every viewport.
+    double time() const;
+    // Frames this context has run.
+    uint64_t frame() const;
+    float pixels_per_point() const { return info_.pixels_per_point; }
+    ViewportId viewport() const { return viewport_; }
+    const ViewportInfo& info() const { return info_; }
+    ImGuiContext* imgui() const { return imgui_; }
+
+    InputFrame& input() { return input_; }
+    Memory& memory() { return memory_; }
+    FocusState& focus() { return focus_; }
+
+    RepaintHandle repaint() const;
+    void request_repaint() const { repaint().request_repaint(); }
+    void request_repaint_after(double seconds) const { repaint().request_repaint_after(seconds); }
+
+    void copy_text(std::string text);
+    std::string clipboard_text();
+    bool open_url(std::string_view url);
+    // Queued for the runner; callable from any thread through a copy of the handle below.
+    void send(ViewportCommand command);
+
+    // The captured image arrives as a screenshot event in a later frame.
+    void request_screenshot(painter::CaptureItem item);
+    const std::vector<painter::ScreenshotEvent>& screenshots() const { return screenshots_; }
+
+    TextureManager& textures();
+    LoaderRegistry& loaders();
+    Runtime& runtime() { return runtime_; }
+
+private:
+    friend class Runtime;
+    Runtime& runtime_;
+    ViewportId viewport_;
+    ImGuiContext* imgui_;
+    ViewportInfo info_;
+    InputFrame input_;
+    Memory memory_;
+    FocusState focus_;
+    std::vector<painter::CaptureItem> capture_requests_;
+    std::vector<painter::ScreenshotEvent> screenshots_;
+    double last_frame_time_ = 0;
+    ImGuiContext* previous_imgui_ = nullptr;
+};
+
+// Makes ctx's Dear ImGui context current for the scope and restores the previous one.
+class ContextScope {
+public:
+    explicit ContextScope(ImGuiContext* ctx);
+    ~ContextScope();
+    ContextScope(const ContextScope&) = delete;
+    ContextScope& operator=(const ContextScope&) = delete;
+
+private:
+    ImGuiContext* previous_;
+};
+
+// Draws a further viewport (the mini player) inside the current pass: its window opens when first
+// shown and closes after a pass that does not show it.
+void show_viewport(Ctx& parent, ViewportId id, const WindowOptions& options, const std::function<void(Ctx&)>& body);
+
+// Linear animation of a flag toward 0 or 1 over `seconds`; a new id starts at its target.
+float animate_bool(Ctx& ctx, Id id, bool target, float seconds);
+// Linear animation toward a value.
+float animate_value(Ctx& ctx, Id id, float target, float seconds);
+
+} // namespace vorna::gui

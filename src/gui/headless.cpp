@@ -1,0 +1,66 @@
+#include "gui/headless.h"
+
+namespace vorna::gui {
+
+void RecordingPainter::paint(const PassOutput& pass) {
+    for (const auto& [id, deltas] : pass.textures.set)
+        for (const auto& d : deltas) {
+            ++updates_;
+            if (!d.pos)
+                textures_[id] = {d.width, d.height};
+        }
+    for (TextureId id : pass.textures.free)
+        textures_.erase(id);
+}
+
+HeadlessRunner::HeadlessRunner(HeadlessOptions options, const AppFactory& factory, KvStore* store)
+    : options_(std::move(options)), now_(options_.start_time) {
+    repaint_ = std::make_shared<RepaintSignal>([this] { return now_; });
+    runtime_ = std::make_unique<Runtime>(*this, repaint_, store);
+    windows[main_viewport] = options_.window;
+    ViewportInfo info;
+    info.width = options_.window.width;
+    info.height = options_.window.height;
+    info.pixels_per_point = options_.pixels_per_point;
+    info.focused = true;
+    runtime_->start(info, factory);
+}
+
+HeadlessRunner::~HeadlessRunner() { runtime_.reset(); }
+
+ViewportInfo HeadlessRunner::open_viewport(ViewportId id, const WindowOptions& options) {
+    windows[id] = options;
+    ViewportInfo info;
+    info.width = options.width;
+    info.height = options.height;
+    info.pixels_per_point = options_.pixels_per_point;
+    return info;
+}
+
+void HeadlessRunner::close_viewport(ViewportId id) {
+    windows.erase(id);
+    closed.push_back(id);
+}
+
+void HeadlessRunner::push(const Event& event, ViewportId viewport) { runtime_->queue_events(viewport, {&event, 1}); }
+
+const PassOutput& HeadlessRunner::step(double dt) {
+    now_ += dt;
+    repaint_->clear_due(now_);
+    passes_.push_back(runtime_->run_pass(now_));
+    painter_.paint(passes_.back());
+    if (passes_.back().quit)
+        quit_ = true;
+    return passes_.back();
+}
+
+int HeadlessRunner::run_until_idle(int max_passes) {
+    int n = 0;
+    while (n < max_passes && (runtime_->has_queued_input() || repaint_->due(now_))) {
+        step(0.0);
+        ++n;
+    }
+    return n;
+}
+
+} // namespace vorna::gui

@@ -1,0 +1,81 @@
+#pragma once
+// A runner without a window for tests: scripted input, a virtual clock, and a recording painter
+// that keeps every pass's draw data and the textures it was given.
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "gui/runtime.h"
+
+namespace vorna::gui {
+
+struct HeadlessOptions {
+    WindowOptions window;
+    float pixels_per_point = 1.0f;
+    double start_time = 0.0;
+};
+
+// Keeps what a painter would be given.
+class RecordingPainter {
+public:
+    void paint(const PassOutput& pass);
+    const std::map<TextureId, std::pair<uint32_t, uint32_t>>& textures() const { return textures_; }
+    size_t texture_updates() const { return updates_; }
+
+private:
+    std::map<TextureId, std::pair<uint32_t, uint32_t>> textures_;
+    size_t updates_ = 0;
+};
+
+class HeadlessRunner final : public Platform {
+public:
+    HeadlessRunner(HeadlessOptions options, const AppFactory& factory, KvStore* store = nullptr);
+    ~HeadlessRunner() override;
+
+    void push(const Event& event, ViewportId viewport = main_viewport);
+    void advance(double seconds) { now_ += seconds; }
+    double now() const { return now_; }
+    // Advances the clock by dt and runs one pass.
+    const PassOutput& step(double dt = 1.0 / 60.0);
+    // Runs passes while input waits or a repaint is due now; returns how many ran.
+    int run_until_idle(int max_passes = 100);
+    bool repaint_due() const { return repaint_->due(now_); }
+    std::optional<double> next_repaint() const { return repaint_->earliest(); }
+
+    const std::vector<PassOutput>& passes() const { return passes_; }
+    const PassOutput& last() const { return passes_.back(); }
+    const RecordingPainter& painter() const { return painter_; }
+    Runtime& runtime() { return *runtime_; }
+    Ctx& ctx(ViewportId viewport = main_viewport) { return *runtime_->context(viewport); }
+    bool quit() const { return quit_; }
+
+    // What the program did to the platform.
+    std::string clipboard_text;
+    std::vector<std::string> opened_urls;
+    std::vector<std::pair<ViewportId, ViewportCommand>> commands;
+    std::map<ViewportId, WindowOptions> windows; // open ones
+    std::vector<ViewportId> closed;
+
+    void set_clipboard(const std::string& text) override { clipboard_text = text; }
+    std::string clipboard() override { return clipboard_text; }
+    bool open_url(const std::string& url) override {
+        opened_urls.push_back(url);
+        return true;
+    }
+    ViewportInfo open_viewport(ViewportId id, const WindowOptions& options) override;
+    void close_viewport(ViewportId id) override;
+    void command(ViewportId id, const ViewportCommand& c) override { commands.emplace_back(id, c); }
+
+private:
+    HeadlessOptions options_;
+    double now_;
+    std::shared_ptr<RepaintSignal> repaint_;
+    std::unique_ptr<Runtime> runtime_;
+    RecordingPainter painter_;
+    std::vector<PassOutput> passes_;
+    bool quit_ = false;
+};
+
+} // namespace vorna::gui

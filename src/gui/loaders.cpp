@@ -1,0 +1,109 @@
+#include "gui/loaders.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <stb/stb_image.h>
+#include <webp/decode.h>
+
+namespace vorna::gui {
+
+Result<Rgba8Image> decode_image(std::span<const uint8_t> bytes) {
+    if (bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0 && std::memcmp(bytes.data() + 8, "WEBP", 4) == 0) {
+        int w = 0, h = 0;
+        uint8_t* pixels = WebPDecodeRGBA(bytes.data(), bytes.size(), &w, &h);
+        if (!pixels)
+            return fail("The image could not be read (WebP).");
+        Rgba8Image image{static_cast<uint32_t>(w), static_cast<uint32_t>(h),
+                         std::vector<uint8_t>(pixels, pixels + size_t(w) * h * 4)};
+        WebPFree(pixels);
+        premultiply(image.rgba);
+        return image;
+    }
+    int w = 0, h = 0, channels = 0;
+    uint8_t* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
+    if (!pixels)
+        return fail(std::string("The image could not be read (") + stbi_failure_reason() + ").");
+    Rgba8Image image{static_cast<uint32_t>(w), static_cast<uint32_t>(h),
+                     std::vector<uint8_t>(pixels, pixels + size_t(w) * h * 4)};
+    stbi_image_free(pixels);
+    premultiply(image.rgba);
+    return image;
+}
+
+void LoaderRegistry::add(std::shared_ptr<BytesLoader> loader) { loaders_.push_back(std::move(loader)); }
+
+bool LoaderRegistry::has(std::string_view id) const {
+    return std::any_of(loaders_.begin(), loaders_.end(), [&](const auto& l) { return l->id() == id; });
+}
+
+TexturePoll LoaderRegistry::load_texture(std::string_view uri, painter::SamplingOptions options) {
+    if (auto it = cache_.find(uri); it != cache_.end())
+        return it->second;
+    for (auto it = loaders_.rbegin(); it != loaders_.rend(); ++it) {
+        BytesPoll poll = (*it)->load(uri);
+        switch (poll.state) {
+        case BytesPoll::State::NotSupported: continue;
+        case BytesPoll::State::Pending: return TexturePoll{};
+        case BytesPoll::State::Failed: {
+            TexturePoll failed{TexturePoll::State::Failed, {}, 0, 0, poll.error};
+            cache_.emplace(std::string(uri), failed);
+            return failed;
+        }
+        case BytesPoll::State::Ready: {
+            auto image = decode_image(poll.bytes);
+            TexturePoll out;
+            if (!image) {
+                out = TexturePoll{TexturePoll::State::Failed, {}, 0, 0, image.error()};
+            } else {
+                uint32_t w = image->width, h = image->height;
+                TextureId id = textures_.create(std::string(uri), std::move(*image), options);
+                out = TexturePoll{TexturePoll::State::Ready, id, w, h, {}};
+            }
+            cache_.emplace(std::string(uri), out);
+            return out;
+        }
+        }
+    }
+    TexturePoll none{TexturePoll::State::Failed, {}, 0, 0, "No loader supports this image address."};
+    return none;
+}
+
+void LoaderRegistry::forget(std::string_view uri) {
+    for (auto& l : loaders_)
+        l->forget(uri);
+    if (auto it = cache_.find(uri); it != cache_.end()) {
+        if (it->second.state == TexturePoll::State::Ready)
+            textures_.free(it->second.texture);
+        cache_.erase(it);
+    }
+}
+
+void LoaderRegistry::forget_all() {
+    for (auto& l : loaders_)
+        l->forget_all();
+    for (auto& [uri, poll] : cache_)
+        if (poll.state == TexturePoll::State::Ready)
+            textures_.free(poll.texture);
+    cache_.clear();
+}
+
+void LoaderRegistry::end_pass(uint64_t frame) {
+    for (auto& l : loaders_)
+        l->end_pass(frame);
+}
+
+size_t LoaderRegistry::byte_size() const {
+    size_t total = 0;
+    for (const auto& l : loaders_)
+        total += l->byte_size();
+    for (const auto& [uri, poll] : cache_)
+        total += size_t(poll.width) * poll.height * 4;
+    return total;
+}
+
+bool LoaderRegistry::has_pending() const {
+    return std::any_of(loaders_.begin(), loaders_.end(), [](const auto& l) { return l->has_pending(); });
+}
+
+} // namespace vorna::gui

@@ -1,0 +1,256 @@
+#include "gui/picture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include <fmt/format.h>
+#include <stb_image.h>
+#include <stb_image_write.h>
+#include <turbojpeg.h>
+#include <webp/decode.h>
+
+namespace vorna {
+
+namespace {
+
+bool begins(std::span<const uint8_t> b, std::initializer_list<uint8_t> magic, size_t at = 0) {
+    if (b.size() < at + magic.size())
+        return false;
+    return std::equal(magic.begin(), magic.end(), b.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+uint32_t be32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+int clamp_len(size_t n) {
+    return static_cast<int>(std::min<size_t>(n, std::numeric_limits<int>::max()));
+}
+
+// IHDR for the size and colour type; a tRNS chunk before the image data also means transparency.
+std::optional<PictureInfo> probe_png(std::span<const uint8_t> b) {
+    if (b.size() < 33 || !begins(b, {'I', 'H', 'D', 'R'}, 12))
+        return std::nullopt;
+    PictureInfo info{PictureFormat::Png, be32(&b[16]), be32(&b[20])};
+    if (info.width == 0 || info.height == 0 || info.width > 0x7fffffff || info.height > 0x7fffffff)
+        return std::nullopt;
+    uint8_t colour = b[25];
+    info.alpha = colour == 4 || colour == 6;
+    size_t at = 8;
+    while (!info.alpha && at + 8 <= b.size()) {
+        uint32_t len = be32(&b[at]);
+        if (begins(b, {'t', 'R', 'N', 'S'}, at + 4))
+            info.alpha = true;
+        if (begins(b, {'I', 'D', 'A', 'T'}, at + 4) || len > b.size())
+            break;
+        at += 12 + size_t(len);
+    }
+    return info;
+}
+
+struct TjDeleter {
+    void operator()(void* h) const { tjDestroy(h); }
+};
+using TjHandle = std::unique_ptr<void, TjDeleter>;
+
+std::optional<PictureInfo> probe_jpeg(std::span<const uint8_t> b) {
+    TjHandle tj(tjInitDecompress());
+    if (!tj)
+        return std::nullopt;
+    int w = 0, h = 0, sub = 0, space = 0;
+    if (tjDecompressHeader3(tj.get(), b.data(), static_cast<unsigned long>(b.size()), &w, &h, &sub, &space) !=
+            0 ||
+        w <= 0 || h <= 0)
+        return std::nullopt;
+    return PictureInfo{PictureFormat::Jpeg, uint32_t(w), uint32_t(h), false};
+}
+
+std::optional<PictureInfo> probe_webp(std::span<const uint8_t> b) {
+    WebPBitstreamFeatures f;
+    if (WebPGetFeatures(b.data(), b.size(), &f) != VP8_STATUS_OK || f.width <= 0 || f.height <= 0)
+        return std::nullopt;
+    return PictureInfo{PictureFormat::Webp, uint32_t(f.width), uint32_t(f.height), f.has_alpha != 0};
+}
+
+std::optional<PictureInfo> probe_bmp(std::span<const uint8_t> b) {
+    int w = 0, h = 0, comp = 0;
+    if (!stbi_info_from_memory(b.data(), clamp_len(b.size()), &w, &h, &comp) || w <= 0 || h <= 0)
+        return std::nullopt;
+    return PictureInfo{PictureFormat::Bmp, uint32_t(w), uint32_t(h), comp == 2 || comp == 4};
+}
+
+Result<Pixels> decode_jpeg(std::span<const uint8_t> b, const PictureInfo& info,
+                           std::pair<uint32_t, uint32_t> at_least) {
+    TjHandle tj(tjInitDecompress());
+    if (!tj)
+        return fail("couldn't start the JPEG decoder");
+    // The smallest DCT scale whose result still covers the wanted size.
+    int w = int(info.width), h = int(info.height);
+    if (at_least.first > 0 && at_least.second > 0) {
+        int count = 0;
+        tjscalingfactor* factors = tjGetScalingFactors(&count);
+        for (int i = 0; i < count; ++i) {
+            const auto& f = factors[i];
+            if (f.num > f.denom)
+                continue;
+            int sw = TJSCALED(int(info.width), f), sh = TJSCALED(int(info.height), f);
+            if (sw >= int(at_least.first) && sh >= int(at_least.second) &&
+                int64_t(sw) * sh < int64_t(w) * h) {
+                w = sw;
+                h = sh;
+            }
+        }
+    }
+    Pixels out{uint32_t(w), uint32_t(h), 3, {}};
+    out.data.resize(size_t(w) * size_t(h) * 3);
+    if (tjDecompress2(tj.get(), b.data(), static_cast<unsigned long>(b.size()), out.data.data(), w, 0, h,
+                      TJPF_RGB, 0) != 0) {
+        // A warning still leaves a usable picture (a cut-off file shows grey at the bottom).
+        if (tjGetErrorCode(tj.get()) != TJERR_WARNING)
+            return fail(fmt::format("couldn't decode the JPEG picture ({})", tjGetErrorStr2(tj.get())));
+    }
+    return out;
+}
+
+Result<Pixels> decode_stb(std::span<const uint8_t> b, const PictureInfo& info) {
+    int w = 0, h = 0, comp = 0;
+    int want = info.alpha ? 4 : 3;
+    stbi_uc* data = stbi_load_from_memory(b.data(), clamp_len(b.size()), &w, &h, &comp, want);
+    if (!data) {
+        const char* why = stbi_failure_reason();
+        return fail(fmt::format("couldn't decode the picture ({})", why ? why : "unknown error"));
+    }
+    Pixels out{uint32_t(w), uint32_t(h), uint32_t(want), {}};
+    out.data.assign(data, data + size_t(w) * size_t(h) * size_t(want));
+    stbi_image_free(data);
+    return out;
+}
+
+Result<Pixels> decode_webp(std::span<const uint8_t> b, const PictureInfo& info) {
+    int w = 0, h = 0;
+    uint8_t* data =
+        info.alpha ? WebPDecodeRGBA(b.data(), b.size(), &w, &h) : WebPDecodeRGB(b.data(), b.size(), &w, &h);
+    if (!data)
+        return fail("couldn't decode the WebP picture");
+    uint32_t ch = info.alpha ? 4 : 3;
+    Pixels out{uint32_t(w), uint32_t(h), ch, {}};
+    out.data.assign(data, data + size_t(w) * size_t(h) * ch);
+    WebPFree(data);
+    return out;
+}
+
+} // namespace
+
+std::optional<PictureInfo> probe_picture(std::span<const uint8_t> bytes) {
+    if (begins(bytes, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}))
+        return probe_png(bytes);
+    if (begins(bytes, {0xFF, 0xD8, 0xFF}))
+        return probe_jpeg(bytes);
+    if (begins(bytes, {'R', 'I', 'F', 'F'}) && begins(bytes, {'W', 'E', 'B', 'P'}, 8))
+        return probe_webp(bytes);
+    if (begins(bytes, {'B', 'M'}) && bytes.size() >= 26)
+        return probe_bmp(bytes);
+    return std::nullopt;
+}
+
+Result<Pixels> decode_picture(std::span<const uint8_t> bytes, const PictureInfo& info,
+                              std::pair<uint32_t, uint32_t> at_least) {
+    switch (info.format) {
+    case PictureFormat::Jpeg: {
+        auto jpeg = decode_jpeg(bytes, info, at_least);
+        if (jpeg)
+            return jpeg;
+        // TurboJPEG cannot turn CMYK into RGB; stb_image can.
+        auto other = decode_stb(bytes, info);
+        return other ? std::move(other) : std::move(jpeg);
+    }
+    case PictureFormat::Webp:
+        return decode_webp(bytes, info);
+    case PictureFormat::Png:
+    case PictureFormat::Bmp:
+        return decode_stb(bytes, info);
+    }
+    return fail("unknown picture format");
+}
+
+std::pair<uint32_t, uint32_t> fit_inside(uint32_t width, uint32_t height, uint32_t box) {
+    double scale = std::min(double(box) / double(width), double(box) / double(height));
+    auto side = [&](uint32_t s) { return std::max<uint32_t>(1, uint32_t(std::lround(double(s) * scale))); };
+    return {side(width), side(height)};
+}
+
+Pixels box_shrink(const Pixels& src, uint32_t width, uint32_t height) {
+    const uint32_t ch = src.channels;
+    Pixels out{width, height, ch, {}};
+    out.data.resize(size_t(width) * height * ch);
+    // Source column span of each target column: [x0, x1), never empty.
+    std::vector<uint32_t> col0(width), col1(width);
+    for (uint32_t x = 0; x < width; ++x) {
+        col0[x] = uint32_t(uint64_t(x) * src.width / width);
+        col1[x] = std::max(col0[x] + 1, uint32_t(uint64_t(x + 1) * src.width / width));
+    }
+    std::vector<uint32_t> sums(size_t(width) * ch);
+    const size_t stride = size_t(src.width) * ch;
+    for (uint32_t y = 0; y < height; ++y) {
+        uint32_t y0 = uint32_t(uint64_t(y) * src.height / height);
+        uint32_t y1 = std::max(y0 + 1, uint32_t(uint64_t(y + 1) * src.height / height));
+        std::fill(sums.begin(), sums.end(), 0);
+        for (uint32_t sy = y0; sy < y1; ++sy) {
+            const uint8_t* row = src.data.data() + sy * stride;
+            uint32_t* acc = sums.data();
+            for (uint32_t x = 0; x < width; ++x, acc += ch) {
+                const uint8_t* p = row + size_t(col0[x]) * ch;
+                for (uint32_t sx = col0[x]; sx < col1[x]; ++sx, p += ch)
+                    for (uint32_t c = 0; c < ch; ++c)
+                        acc[c] += p[c];
+            }
+        }
+        uint8_t* dst = out.data.data() + size_t(y) * width * ch;
+        const uint32_t rows = y1 - y0;
+        for (uint32_t x = 0; x < width; ++x) {
+            uint32_t n = rows * (col1[x] - col0[x]);
+            for (uint32_t c = 0; c < ch; ++c) {
+                size_t i = size_t(x) * ch + c;
+                dst[i] = uint8_t((sums[i] + n / 2) / n);
+            }
+        }
+    }
+    return out;
+}
+
+Result<std::vector<uint8_t>> encode_jpeg(const Pixels& pixels, int quality) {
+    TjHandle tj(tjInitCompress());
+    if (!tj)
+        return fail("couldn't start the JPEG encoder");
+    unsigned char* buf = nullptr;
+    unsigned long size = 0;
+    int format = pixels.channels == 4 ? TJPF_RGBX : TJPF_RGB;
+    if (tjCompress2(tj.get(), pixels.data.data(), int(pixels.width), 0, int(pixels.height), format, &buf,
+                    &size, TJSAMP_420, quality, 0) != 0) {
+        std::string why = tjGetErrorStr2(tj.get());
+        tjFree(buf);
+        return fail(fmt::format("couldn't encode the JPEG picture ({})", why));
+    }
+    std::vector<uint8_t> out(buf, buf + size);
+    tjFree(buf);
+    return out;
+}
+
+Result<std::vector<uint8_t>> encode_png(const Pixels& pixels) {
+    std::vector<uint8_t> out;
+    auto sink = [](void* ctx, void* data, int size) {
+        auto* v = static_cast<std::vector<uint8_t>*>(ctx);
+        auto* p = static_cast<uint8_t*>(data);
+        v->insert(v->end(), p, p + size);
+    };
+    if (!stbi_write_png_to_func(sink, &out, int(pixels.width), int(pixels.height), int(pixels.channels),
+                                pixels.data.data(), int(pixels.width * pixels.channels)))
+        return fail("couldn't encode the PNG picture");
+    return out;
+}
+
+} // namespace vorna

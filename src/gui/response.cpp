@@ -1,0 +1,83 @@
+#include "gui/response.h"
+
+namespace vorna::gui {
+
+namespace {
+struct DragMemory {
+    bool dragging = false;
+    bool double_pending = false;
+};
+} // namespace
+
+Id make_id(Id seed, std::string_view salt) { return ImHashStr(salt.data(), salt.size(), seed); }
+
+Id make_id(Id seed, uint64_t salt) { return ImHashData(&salt, sizeof(salt), seed); }
+
+Response interact(Ctx& ctx, const ImRect& rect, Id id, uint8_t sense) {
+    ImGuiContext& g = *GImGui;
+    Response r;
+    r.id = id;
+    r.rect = rect;
+    r.enabled = (g.CurrentItemFlags & ImGuiItemFlags_Disabled) == 0;
+    const ImGuiIO& io = g.IO;
+    if (ImGui::IsMousePosValid(&io.MousePos))
+        r.pointer = io.MousePos;
+    FocusState& focus = ctx.focus();
+    if (!ImGui::ItemAdd(rect, id) || !r.enabled) {
+        r.has_focus = focus.has(id);
+        r.lost_focus = focus.lost(id);
+        return r;
+    }
+    if ((sense & (SenseClick | SenseDrag)) == 0) {
+        r.hovered = ImGui::ItemHoverable(rect, id);
+    } else {
+        ImGui::KeepAliveID(id);
+        ImGui::SetItemAllowOverlap();
+        bool hovered = false, held = false;
+        bool pressed = ImGui::ButtonBehavior(rect, id, &hovered, &held,
+                                             ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
+                                                 ImGuiButtonFlags_AllowItemOverlap);
+        r.hovered = hovered;
+        r.pressed = held;
+        DragMemory& mem = ctx.memory().get_or<DragMemory>(id, DragMemory{});
+        if (hovered && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left))
+            mem.double_pending = true;
+        if (pressed && (sense & SenseClick)) {
+            if (ImGui::IsMouseReleased(ImGuiMouseButton_Right))
+                r.secondary_clicked = true;
+            else
+                r.clicked = true;
+            if (r.clicked) {
+                r.double_clicked = mem.double_pending;
+                mem.double_pending = false;
+            }
+        }
+        bool dragging = (sense & SenseDrag) && ImGui::GetActiveID() == id &&
+                        ImGui::IsMouseDragging(ImGuiMouseButton_Left);
+        if (dragging) {
+            r.dragged = true;
+            r.drag_started = !mem.dragging;
+            r.drag_delta = io.MouseDelta;
+        }
+        if (mem.dragging && !dragging)
+            r.drag_stopped = true;
+        mem.dragging = dragging;
+        if (r.drag_stopped)
+            r.clicked = false; // the end of a drag is no click
+        if ((sense & SenseFocus) && (r.clicked || r.drag_started))
+            focus.request(id);
+    }
+    r.has_focus = focus.has(id);
+    r.gained_focus = focus.gained(id);
+    r.lost_focus = focus.lost(id);
+    return r;
+}
+
+Response allocate(Ctx& ctx, ImVec2 size, Id id, uint8_t sense) {
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    ImRect rect(window->DC.CursorPos, ImVec2(window->DC.CursorPos.x + size.x, window->DC.CursorPos.y + size.y));
+    ImGui::ItemSize(size);
+    return interact(ctx, rect, id, sense);
+}
+
+} // namespace vorna::gui

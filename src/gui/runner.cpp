@@ -1,0 +1,350 @@
+#include "gui/runner.h"
+
+#include <chrono>
+#include <map>
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_vulkan.h>
+
+namespace vorna::gui {
+
+namespace {
+
+std::optional<painter::RenderState> no_render_state;
+std::map<Runtime*, std::optional<painter::RenderState>> render_states; // UI thread only
+
+uint16_t mods_of(uint16_t sdl) {
+    uint16_t m = 0;
+    if (sdl & KMOD_SHIFT)
+        m |= ModShift;
+    if (sdl & KMOD_CTRL)
+        m |= ModCtrl;
+    if (sdl & KMOD_ALT)
+        m |= ModAlt;
+    if (sdl & KMOD_GUI)
+        m |= ModSuper;
+    return m;
+}
+
+int button_of(uint8_t sdl) {
+    switch (sdl) {
+    case SDL_BUTTON_LEFT: return 0;
+    case SDL_BUTTON_RIGHT: return 1;
+    case SDL_BUTTON_MIDDLE: return 2;
+    case SDL_BUTTON_X1: return 3;
+    case SDL_BUTTON_X2: return 4;
+    default: return -1;
+    }
+}
+
+class NativeRunner final : public Platform {
+public:
+    explicit NativeRunner(const RunOptions& options) : options_(options) {}
+
+    ~NativeRunner() override {
+        runtime_.reset();
+        painter_.reset();
+        for (auto& [id, w] : windows_)
+            SDL_DestroyWindow(w);
+        if (wake_type_ != 0)
+            SDL_Quit();
+    }
+
+    Result<void> run(const AppFactory& factory) {
+        SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+        SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0)
+            return fail(std::string("Couldn't start the window system: ") + SDL_GetError());
+        wake_type_ = SDL_RegisterEvents(1);
+        start_ = std::chrono::steady_clock::now();
+        repaint_ = std::make_shared<RepaintSignal>([this] { return now(); });
+        uint32_t wake = wake_type_;
+        repaint_->set_wake([wake] {
+            SDL_Event e{};
+            e.type = wake;
+            SDL_PushEvent(&e);
+        });
+        SDL_Window* main = make_window(options_.window);
+        if (!main)
+            return fail(std::string("Couldn't open the window: ") + SDL_GetError());
+        windows_[main_viewport] = main;
+        ids_[SDL_GetWindowID(main)] = main_viewport;
+
+        RepaintSignal* signal = repaint_.get();
+        painter_ = std::make_unique<painter::Painter>(options_.painter, options_.renderer, options_.window.transparent,
+                                                      [signal](uint64_t vp) { signal->request(vp, 0.0); });
+        painter::Window w = window_of(main_viewport);
+        if (auto error = painter_->set_window(main_viewport, &w))
+            return fail(error->debug_text());
+
+        if (options_.storage) {
+            store_.emplace(*options_.storage);
+            (void)store_->load(); // an unreadable file starts an empty store
+        } else {
+            store_.emplace();
+        }
+        runtime_ = std::make_unique<Runtime>(*this, repaint_, &*store_);
+        render_states[runtime_.get()] = painter_->render_state();
+        runtime_->start(info_of(main_viewport), factory);
+        loop();
+        runtime_->save();
+        render_states.erase(runtime_.get());
+        return {};
+    }
+
+    void set_clipboard(const std::string& text) override { SDL_SetClipboardText(text.c_str()); }
+    std::string clipboard() override {
+        char* text = SDL_GetClipboardText();
+        std::string out = text ? text : "";
+        SDL_free(text);
+        return out;
+    }
+    bool open_url(const std::string& url) override { return SDL_OpenURL(url.c_str()) == 0; }
+
+    ViewportInfo open_viewport(ViewportId id, const WindowOptions& options) override {
+        if (!windows_.count(id)) {
+            SDL_Window* w = make_window(options);
+            if (!w)
+                return ViewportInfo{options.width, options.height, 1.0f};
+            windows_[id] = w;
+            ids_[SDL_GetWindowID(w)] = id;
+            painter::Window pw = window_of(id);
+            (void)painter_->set_window(id, &pw); // a failure draws nothing in that window
+        }
+        return info_of(id);
+    }
+
+    void close_viewport(ViewportId id) override {
+        auto it = windows_.find(id);
+        if (it == windows_.end())
+            return;
+        std::set<uint64_t> open;
+        for (auto& [vid, w] : windows_)
+            if (vid != id)
+                open.insert(vid);
+        painter_->gc_viewports(open); // the surface goes before its window
+        ids_.erase(SDL_GetWindowID(it->second));
+        SDL_DestroyWindow(it->second);
+        windows_.erase(it);
+    }
+
+    void command(ViewportId id, const ViewportCommand& c) override {
+        auto it = windows_.find(id);
+        if (it == windows_.end())
+            return;
+        SDL_Window* w = it->second;
+        using K = ViewportCommand::Kind;
+        switch (c.kind) {
+        case K::Visible: c.flag ? SDL_ShowWindow(w) : SDL_HideWindow(w); break;
+        case K::Minimized: c.flag ? SDL_MinimizeWindow(w) : SDL_RestoreWindow(w); break;
+        case K::Focus:
+            SDL_ShowWindow(w);
+            SDL_RestoreWindow(w);
+            SDL_RaiseWindow(w);
+            break;
+        case K::Close: {
+            SDL_Event e{};
+            e.type = SDL_WINDOWEVENT;
+            e.window.event = SDL_WINDOWEVENT_CLOSE;
+            e.window.windowID = SDL_GetWindowID(w);
+            SDL_PushEvent(&e);
+            break;
+        }
+        case K::Title: SDL_SetWindowTitle(w, c.text.c_str()); break;
+        case K::AlwaysOnTop: SDL_SetWindowAlwaysOnTop(w, c.flag ? SDL_TRUE : SDL_FALSE); break;
+        case K::Decorations: SDL_SetWindowBordered(w, c.flag ? SDL_TRUE : SDL_FALSE); break;
+        }
+    }
+
+private:
+    double now() const {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    }
+
+    SDL_Window* make_window(const WindowOptions& o) {
+        uint32_t flags = SDL_WINDOW_VULKAN | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (o.resizable)
+            flags |= SDL_WINDOW_RESIZABLE;
+        if (o.always_on_top)
+            flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+        if (!o.decorations)
+            flags |= SDL_WINDOW_BORDERLESS;
+        if (!o.taskbar)
+            flags |= SDL_WINDOW_SKIP_TASKBAR;
+        if (!o.visible)
+            flags |= SDL_WINDOW_HIDDEN;
+        int x = o.position ? static_cast<int>(o.position->first) : SDL_WINDOWPOS_CENTERED;
+        int y = o.position ? static_cast<int>(o.position->second) : SDL_WINDOWPOS_CENTERED;
+        return SDL_CreateWindow(o.title.c_str(), x, y, static_cast<int>(o.width), static_cast<int>(o.height), flags);
+    }
+
+    painter::Window window_of(ViewportId id) {
+        SDL_Window* w = windows_.at(id);
+        int pw = 0, ph = 0;
+        SDL_Vulkan_GetDrawableSize(w, &pw, &ph);
+        if (SDL_GetWindowFlags(w) & SDL_WINDOW_MINIMIZED)
+            pw = ph = 0;
+        return painter::Window{w, static_cast<uint32_t>(std::max(pw, 0)), static_cast<uint32_t>(std::max(ph, 0))};
+    }
+
+    ViewportInfo info_of(ViewportId id) {
+        SDL_Window* w = windows_.at(id);
+        int width = 0, height = 0, pw = 0, ph = 0;
+        SDL_GetWindowSize(w, &width, &height);
+        SDL_Vulkan_GetDrawableSize(w, &pw, &ph);
+        ViewportInfo info;
+        info.width = static_cast<float>(width);
+        info.height = static_cast<float>(height);
+        info.pixels_per_point = width > 0 && pw > 0 ? static_cast<float>(pw) / static_cast<float>(width) : 1.0f;
+        uint32_t flags = SDL_GetWindowFlags(w);
+        info.focused = (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
+        info.minimized = (flags & SDL_WINDOW_MINIMIZED) != 0;
+        return info;
+    }
+
+    void queue(uint32_t window_id, Event e) {
+        auto it = ids_.find(window_id);
+        ViewportId id = it == ids_.end() ? main_viewport : it->second;
+        runtime_->queue_events(id, {&e, 1});
+        if (e.type == Event::Type::CloseRequested)
+            close_asked_.insert(id);
+    }
+
+    void handle(const SDL_Event& e) {
+        switch (e.type) {
+        case SDL_QUIT: queue(SDL_GetWindowID(windows_.at(main_viewport)), Event{Event::Type::CloseRequested}); break;
+        case SDL_MOUSEMOTION:
+            queue(e.motion.windowID, Event::moved(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (int b = button_of(e.button.button); b >= 0)
+                queue(e.button.windowID, Event::press(b, e.type == SDL_MOUSEBUTTONDOWN));
+            break;
+        case SDL_MOUSEWHEEL: {
+            Event w{Event::Type::Wheel};
+            w.x = e.wheel.preciseX;
+            w.y = e.wheel.preciseY;
+            queue(e.wheel.windowID, w);
+            break;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            queue(e.key.windowID, Event::key(e.key.keysym.scancode, e.type == SDL_KEYDOWN, mods_of(e.key.keysym.mod),
+                                             e.key.repeat != 0));
+            break;
+        case SDL_TEXTINPUT: queue(e.text.windowID, Event::typed(e.text.text)); break;
+        case SDL_WINDOWEVENT: {
+            auto it = ids_.find(e.window.windowID);
+            if (it == ids_.end())
+                break;
+            ViewportId id = it->second;
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_LEAVE: queue(e.window.windowID, Event{Event::Type::PointerGone}); break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+            case SDL_WINDOWEVENT_FOCUS_LOST: {
+                Event f{Event::Type::Focus};
+                f.down = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+                queue(e.window.windowID, f);
+                break;
+            }
+            case SDL_WINDOWEVENT_CLOSE: queue(e.window.windowID, Event{Event::Type::CloseRequested}); break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_MAXIMIZED: {
+                painter::Window w = window_of(id);
+                if (w.width_px && w.height_px)
+                    painter_->on_window_resized(id, w.width_px, w.height_px);
+                repaint_->request(id, 0.0);
+                break;
+            }
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SHOWN: repaint_->request(id, 0.0); break;
+            default: break;
+            }
+            break;
+        }
+        default: break;
+        }
+    }
+
+    void loop() {
+        bool first = true;
+        painter::TexturesDelta pending;
+        while (true) {
+            double t = now();
+            bool work = first || runtime_->has_queued_input() || repaint_->due(t);
+            SDL_Event e;
+            if (!work) {
+                auto deadline = repaint_->earliest();
+                int ok = deadline ? SDL_WaitEventTimeout(&e, std::max(1, static_cast<int>((*deadline - t) * 1000.0 + 0.999)))
+                                  : SDL_WaitEvent(&e);
+                if (ok)
+                    handle(e);
+            }
+            while (SDL_PollEvent(&e))
+                handle(e);
+            t = now();
+            if (!(first || runtime_->has_queued_input() || repaint_->due(t)))
+                continue;
+            first = false;
+            bool had_input = runtime_->has_queued_input();
+            repaint_->clear_due(t);
+
+            std::vector<painter::ScreenshotEvent> shots;
+            painter_->collect_screenshots(shots);
+            runtime_->deliver_screenshots(std::move(shots));
+            for (auto& [id, w] : windows_) {
+                ViewportInfo info = info_of(id);
+                info.close_requested = close_asked_.count(id) != 0;
+                runtime_->set_info(id, info);
+            }
+            close_asked_.clear();
+
+            PassOutput out = runtime_->run_pass(t);
+            for (auto& s : out.textures.set)
+                pending.set.push_back(std::move(s));
+            pending.free.insert(pending.free.end(), out.textures.free.begin(), out.textures.free.end());
+            bool first_viewport = true;
+            for (auto& vp : out.viewports) {
+                if (!windows_.count(vp.id))
+                    continue;
+                painter::Window w = window_of(vp.id);
+                painter::TexturesDelta none;
+                painter_->paint_frame(vp.id, vp.info.pixels_per_point, vp.clear.data(), vp.primitives,
+                                      first_viewport ? pending : none, std::move(vp.captures), &w);
+                first_viewport = false;
+            }
+            painter_->gc_viewports(out.open);
+            if (out.quit)
+                break;
+            if (had_input)
+                repaint_->request(main_viewport, 0.0); // one more frame lets hover and popups settle
+        }
+    }
+
+    RunOptions options_;
+    uint32_t wake_type_ = 0;
+    std::chrono::steady_clock::time_point start_;
+    std::shared_ptr<RepaintSignal> repaint_;
+    std::map<ViewportId, SDL_Window*> windows_;
+    std::map<uint32_t, ViewportId> ids_;
+    std::set<ViewportId> close_asked_;
+    std::unique_ptr<painter::Painter> painter_;
+    std::optional<KvStore> store_;
+    std::unique_ptr<Runtime> runtime_;
+};
+
+} // namespace
+
+Result<void> run(const RunOptions& options, const AppFactory& factory) {
+    NativeRunner runner(options);
+    return runner.run(factory);
+}
+
+const std::optional<painter::RenderState>& render_state(Ctx& ctx) {
+    auto it = render_states.find(&ctx.runtime());
+    return it == render_states.end() ? no_render_state : it->second;
+}
+
+} // namespace vorna::gui

@@ -1,0 +1,29 @@
+#pragma once
+// The native runner: SDL windows (the main window and further viewports such as the mini player),
+// input routed by window, our painter on Vulkan, and an event wait whenever nothing changes.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "base/result.h"
+#include "gui/runtime.h"
+#include "painter/painter.h"
+
+namespace vorna::gui {
+
+struct RunOptions {
+    WindowOptions window;
+    // app.ron; none keeps the store in memory.
+    std::optional<std::filesystem::path> storage;
+    painter::PainterConfig painter;
+    painter::RendererSettings renderer;
+};
+
+// Runs until the main window closes. The error is the painter's set-up error as debug text, or
+// the window system's.
+Result<void> run(const RunOptions& options, const AppFactory& factory);
+
+// The render state the runner made with the main window (none before, and in the headless runner).
+const std::optional<painter::RenderState>& render_state(Ctx& ctx);
+
+} // namespace vorna::gui

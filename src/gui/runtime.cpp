@@ -1,0 +1,262 @@
+#include "gui/runtime.h"
+
+#include <algorithm>
+
+#include <imgui/imgui_internal.h>
+
+namespace vorna::gui {
+
+namespace {
+
+uint32_t premultiplied(ImU32 c) {
+    uint32_t r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF, a = c >> 24;
+    r = (r * a + 127) / 255;
+    g = (g * a + 127) / 255;
+    b = (b * a + 127) / 255;
+    return r | g << 8 | b << 16 | a << 24;
+}
+
+std::string clipboard_holder; // the text Dear ImGui last asked for; UI thread only
+
+} // namespace
+
+std::vector<painter::ClippedPrimitive> convert_draw_data(const ImDrawData& data) {
+    std::vector<painter::ClippedPrimitive> out;
+    for (int l = 0; l < data.CmdListsCount; ++l) {
+        const ImDrawList& list = *data.CmdLists[l];
+        for (const ImDrawCmd& cmd : list.CmdBuffer) {
+            if (cmd.UserCallback || cmd.ElemCount == 0)
+                continue;
+            painter::Mesh mesh;
+            mesh.texture = TextureManager::from_imgui(cmd.TextureId);
+            uint32_t lo = UINT32_MAX, hi = 0;
+            for (unsigned i = 0; i < cmd.ElemCount; ++i) {
+                uint32_t idx = list.IdxBuffer[cmd.IdxOffset + i] + cmd.VtxOffset;
+                lo = std::min(lo, idx);
+                hi = std::max(hi, idx);
+            }
+            mesh.indices.reserve(cmd.ElemCount);
+            for (unsigned i = 0; i < cmd.ElemCount; ++i)
+                mesh.indices.push_back(list.IdxBuffer[cmd.IdxOffset + i] + cmd.VtxOffset - lo);
+            mesh.vertices.reserve(hi - lo + 1);
+            for (uint32_t v = lo; v <= hi && v < static_cast<uint32_t>(list.VtxBuffer.Size); ++v) {
+                const ImDrawVert& src = list.VtxBuffer[v];
+                mesh.vertices.push_back(painter::Vertex{src.pos.x, src.pos.y, src.uv.x, src.uv.y, premultiplied(src.col)});
+            }
+            painter::Rect clip{cmd.ClipRect.x - data.DisplayPos.x, cmd.ClipRect.y - data.DisplayPos.y,
+                               cmd.ClipRect.z - data.DisplayPos.x, cmd.ClipRect.w - data.DisplayPos.y};
+            out.push_back(painter::ClippedPrimitive{clip, std::move(mesh)});
+        }
+    }
+    return out;
+}
+
+Runtime::Runtime(Platform& platform, std::shared_ptr<RepaintSignal> repaint, KvStore* store)
+    : platform_(platform), repaint_(std::move(repaint)), store_(store), loaders_(textures_) {}
+
+Runtime::~Runtime() {
+    app_.reset();
+    for (auto& [id, v] : viewports_)
+        ImGui::DestroyContext(v.ctx->imgui());
+    viewports_.clear();
+}
+
+Ctx* Runtime::context(ViewportId id) {
+    auto it = viewports_.find(id);
+    return it == viewports_.end() ? nullptr : it->second.ctx.get();
+}
+
+Runtime::Viewport& Runtime::make_viewport(ViewportId id, const ViewportInfo& info) {
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGuiContext* imgui = ImGui::CreateContext(&atlas_);
+    ImGui::SetCurrentContext(imgui);
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+    io.BackendPlatformName = "vorna";
+    io.BackendRendererName = "vorna-painter";
+    setup_key_map(io);
+    io.ClipboardUserData = this;
+    io.SetClipboardTextFn = [](void* self, const char* text) {
+        static_cast<Runtime*>(self)->platform().set_clipboard(text ? text : "");
+    };
+    io.GetClipboardTextFn = [](void* self) -> const char* {
+        clipboard_holder = static_cast<Runtime*>(self)->platform().clipboard();
+        return clipboard_holder.c_str();
+    };
+    ImGui::SetCurrentContext(previous);
+    Viewport& v = viewports_[id];
+    v.ctx = std::make_unique<Ctx>(*this, id, imgui);
+    v.ctx->info_ = info;
+    return v;
+}
+
+void Runtime::start(const ViewportInfo& main_info, const AppFactory& factory) {
+    Viewport& v = make_viewport(main_viewport, main_info);
+    ContextScope scope(v.ctx->imgui());
+    app_ = factory(*v.ctx, store_);
+}
+
+void Runtime::queue_events(ViewportId id, std::span<const Event> events) {
+    auto it = viewports_.find(id);
+    if (it == viewports_.end())
+        return;
+    it->second.queue.insert(it->second.queue.end(), events.begin(), events.end());
+}
+
+void Runtime::set_info(ViewportId id, const ViewportInfo& info) {
+    if (auto it = viewports_.find(id); it != viewports_.end())
+        it->second.ctx->info_ = info;
+}
+
+void Runtime::deliver_screenshots(std::vector<painter::ScreenshotEvent> events) {
+    for (auto& e : events)
+        if (auto it = viewports_.find(e.viewport); it != viewports_.end())
+            it->second.screenshots.push_back(std::move(e));
+}
+
+bool Runtime::has_queued_input() const {
+    return std::any_of(viewports_.begin(), viewports_.end(), [](const auto& v) { return !v.second.queue.empty(); });
+}
+
+void Runtime::send(ViewportId id, ViewportCommand command) {
+    {
+        std::lock_guard lock(commands_mutex_);
+        commands_.emplace_back(id, std::move(command));
+    }
+    repaint_->request(id, 0.0);
+}
+
+void Runtime::upload_font_atlas() {
+    if (atlas_uploaded_)
+        return;
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    atlas_.GetTexDataAsRGBA32(&pixels, &w, &h);
+    Rgba8Image image{static_cast<uint32_t>(w), static_cast<uint32_t>(h),
+                     std::vector<uint8_t>(pixels, pixels + size_t(w) * h * 4)};
+    premultiply(image.rgba);
+    TextureId id = textures_.create("font atlas", std::move(image));
+    atlas_.SetTexID(TextureManager::to_imgui(id));
+    atlas_uploaded_ = true;
+}
+
+void Runtime::begin_frame(Viewport& v) {
+    Ctx& ctx = *v.ctx;
+    std::vector<Event> batch(v.queue.begin(), v.queue.end());
+    size_t n = frame_batch(batch);
+    batch.resize(n);
+    v.queue.erase(v.queue.begin(), v.queue.begin() + static_cast<std::ptrdiff_t>(n));
+    if (!v.queue.empty())
+        repaint_->request(ctx.viewport(), 0.0); // the rest goes into the next frame, at once
+    ctx.input_.reset(batch);
+    ImGuiIO& io = ImGui::GetIO();
+    apply_events(io, batch);
+    io.DisplaySize = ImVec2(ctx.info_.width, ctx.info_.height);
+    io.DisplayFramebufferScale = ImVec2(ctx.info_.pixels_per_point, ctx.info_.pixels_per_point);
+    io.DeltaTime = static_cast<float>(std::max(time_ - ctx.last_frame_time_, 1e-4));
+    ctx.last_frame_time_ = time_;
+    ctx.screenshots_ = std::move(v.screenshots);
+    v.screenshots.clear();
+    ctx.focus_.begin_frame();
+    ImGui::NewFrame();
+}
+
+void Runtime::end_frame(Viewport& v) {
+    ImGui::Render();
+    ViewportOutput out;
+    out.id = v.ctx->viewport();
+    out.info = v.ctx->info_;
+    out.clear = app_ ? app_->clear_color() : std::array<float, 4>{0, 0, 0, 1};
+    if (const ImDrawData* data = ImGui::GetDrawData())
+        out.primitives = convert_draw_data(*data);
+    out.captures = std::move(v.ctx->capture_requests_);
+    v.ctx->capture_requests_.clear();
+    if (current_)
+        current_->viewports.push_back(std::move(out));
+}
+
+Ctx& Runtime::begin_viewport(ViewportId id, const WindowOptions& options) {
+    auto it = viewports_.find(id);
+    if (it == viewports_.end()) {
+        ViewportInfo info = platform_.open_viewport(id, options);
+        make_viewport(id, info);
+        it = viewports_.find(id);
+        it->second.options = options;
+        it->second.ctx->last_frame_time_ = time_;
+    }
+    Viewport& v = it->second;
+    v.shown = true;
+    v.ctx->previous_imgui_ = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(v.ctx->imgui());
+    begin_frame(v);
+    return *v.ctx;
+}
+
+void Runtime::end_viewport(Ctx& ctx) {
+    Viewport& v = viewports_.at(ctx.viewport());
+    end_frame(v);
+    ImGui::SetCurrentContext(ctx.previous_imgui_);
+}
+
+PassOutput Runtime::run_pass(double now) {
+    time_ = now;
+    PassOutput out;
+    current_ = &out;
+    std::vector<std::pair<ViewportId, ViewportCommand>> commands;
+    {
+        std::lock_guard lock(commands_mutex_);
+        commands.swap(commands_);
+    }
+    for (auto& [id, command] : commands) {
+        if (id == main_viewport && command.kind == ViewportCommand::Kind::Close)
+            out.quit = true;
+        else
+            platform_.command(id, command);
+    }
+    upload_font_atlas();
+    for (auto& [id, v] : viewports_)
+        v.shown = id == main_viewport;
+    Viewport& main = viewports_.at(main_viewport);
+    {
+        ContextScope scope(main.ctx->imgui());
+        begin_frame(main);
+        if (main.ctx->input_.close_requested())
+            out.quit = true;
+        if (app_) {
+            app_->logic(*main.ctx);
+            app_->ui(*main.ctx);
+        }
+        end_frame(main);
+    }
+    // Main first.
+    std::rotate(out.viewports.begin(), out.viewports.end() - 1, out.viewports.end());
+    for (auto it = viewports_.begin(); it != viewports_.end();) {
+        if (it->second.shown) {
+            out.open.insert(it->first);
+            ++it;
+            continue;
+        }
+        platform_.close_viewport(it->first);
+        ImGui::DestroyContext(it->second.ctx->imgui());
+        it = viewports_.erase(it);
+    }
+    out.textures = textures_.take_delta();
+    loaders_.end_pass(passes_++);
+    current_ = nullptr;
+    if (app_ && store_ && now - last_save_ >= app_->auto_save_interval()) {
+        last_save_ = now;
+        save();
+    }
+    return out;
+}
+
+void Runtime::save() {
+    if (!app_ || !store_)
+        return;
+    app_->save(*store_);
+    (void)store_->flush(); // a failed write is tried again at the next save
+}
+
+} // namespace vorna::gui

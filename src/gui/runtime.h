@@ -1,0 +1,130 @@
+#pragma once
+// The frame loop shared by the native and the headless runner: it owns the contexts (one per
+// viewport, one shared font atlas), runs the App's hooks once per pass and turns Dear ImGui's draw
+// lists into the painter's clipped meshes.
+#include <array>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include <imgui/imgui.h>
+
+#include "gui/ctx.h"
+#include "gui/kvstore.h"
+#include "gui/loaders.h"
+#include "gui/textures.h"
+#include "painter/types.h"
+
+namespace vorna::gui {
+
+class AppHooks {
+public:
+    virtual ~AppHooks() = default;
+    virtual void logic(Ctx&) {}
+    virtual void ui(Ctx& ctx) = 0;
+    virtual void save(KvStore&) {}
+    virtual double auto_save_interval() const { return 30.0; }
+    virtual std::array<float, 4> clear_color() const { return {0.0f, 0.0f, 0.0f, 1.0f}; }
+};
+
+using AppFactory = std::function<std::unique_ptr<AppHooks>(Ctx&, KvStore*)>;
+
+// What a runner does for the frame loop.
+class Platform {
+public:
+    virtual ~Platform() = default;
+    virtual void set_clipboard(const std::string& text) = 0;
+    virtual std::string clipboard() = 0;
+    virtual bool open_url(const std::string& url) = 0;
+    // Opens the viewport's window when it has none yet; returns its state.
+    virtual ViewportInfo open_viewport(ViewportId id, const WindowOptions& options) = 0;
+    virtual void close_viewport(ViewportId id) = 0;
+    virtual void command(ViewportId id, const ViewportCommand& command) = 0;
+};
+
+struct ViewportOutput {
+    ViewportId id = main_viewport;
+    ViewportInfo info;
+    std::array<float, 4> clear{0, 0, 0, 1};
+    std::vector<painter::ClippedPrimitive> primitives;
+    std::vector<painter::CaptureItem> captures;
+};
+
+struct PassOutput {
+    std::vector<ViewportOutput> viewports; // main first
+    painter::TexturesDelta textures;
+    std::set<ViewportId> open;
+    bool quit = false; // the main window was closed
+};
+
+// Dear ImGui's draw data → clipped meshes with premultiplied colours and 32-bit indices.
+std::vector<painter::ClippedPrimitive> convert_draw_data(const ImDrawData& data);
+
+class Runtime {
+public:
+    Runtime(Platform& platform, std::shared_ptr<RepaintSignal> repaint, KvStore* store);
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    void start(const ViewportInfo& main_info, const AppFactory& factory);
+    void queue_events(ViewportId id, std::span<const Event> events);
+    void set_info(ViewportId id, const ViewportInfo& info);
+    void deliver_screenshots(std::vector<painter::ScreenshotEvent> events);
+    bool has_queued_input() const;
+
+    PassOutput run_pass(double now);
+    // Saves through the App's hook and flushes the store (at close and on the auto-save timer).
+    void save();
+
+    // Thread-safe: queued until the next pass.
+    void send(ViewportId id, ViewportCommand command);
+
+    double time() const { return time_; }
+    Platform& platform() { return platform_; }
+    TextureManager& textures() { return textures_; }
+    LoaderRegistry& loaders() { return loaders_; }
+    const std::shared_ptr<RepaintSignal>& repaint_signal() const { return repaint_; }
+    Ctx* context(ViewportId id);
+    AppHooks* app() { return app_.get(); }
+
+    // For show_viewport.
+    Ctx& begin_viewport(ViewportId id, const WindowOptions& options);
+    void end_viewport(Ctx& ctx);
+
+private:
+    struct Viewport {
+        std::unique_ptr<Ctx> ctx;
+        std::deque<Event> queue;
+        WindowOptions options;
+        bool shown = false;
+        std::vector<painter::ScreenshotEvent> screenshots;
+    };
+    Viewport& make_viewport(ViewportId id, const ViewportInfo& info);
+    void begin_frame(Viewport& v);
+    void end_frame(Viewport& v);
+    void upload_font_atlas();
+
+    Platform& platform_;
+    std::shared_ptr<RepaintSignal> repaint_;
+    KvStore* store_;
+    ImFontAtlas atlas_;
+    bool atlas_uploaded_ = false;
+    TextureManager textures_;
+    LoaderRegistry loaders_;
+    std::map<ViewportId, Viewport> viewports_;
+    std::unique_ptr<AppHooks> app_;
+    double time_ = 0;
+    double last_time_ = -1;
+    double last_save_ = 0;
+    uint64_t passes_ = 0;
+    PassOutput* current_ = nullptr;
+    std::mutex commands_mutex_; // guards commands_
+    std::vector<std::pair<ViewportId, ViewportCommand>> commands_;
+};
+
+} // namespace vorna::gui

@@ -1,0 +1,428 @@
+#include "audio/player.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "audio_test_util.h"
+
+using namespace vorna;
+using namespace vorna::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr uint32_t rate = 48000;
+constexpr size_t tick_frames = rate * 40 / 1000;
+
+float tone_a(uint64_t f, uint32_t c) { return 0.4f * float(std::sin(2 * M_PI * 440.0 * double(f) / rate)) * (c ? 0.5f : 1.0f); }
+float tone_b(uint64_t f, uint32_t c) { return 0.4f * float(std::sin(2 * M_PI * 660.0 * double(f) / rate)) * (c ? 0.5f : 1.0f); }
+
+struct Harness {
+    std::unique_ptr<AudioPlayer> player;
+    OutputStream* out = nullptr;
+    std::vector<NextOpening> openings;
+
+    explicit Harness(bool with_device = true) {
+        audio_test_dir();
+        AudioPlayer::Options o;
+        o.start_thread = false;
+        o.open_output = [with_device]() -> Result<std::unique_ptr<OutputStream>> {
+            if (!with_device)
+                return fail("no sound card");
+            return OutputStream::open_capture(rate, CaptureOptions{});
+        };
+        o.start_next = [this](NextOpening op) { openings.push_back(std::move(op)); };
+        player = std::make_unique<AudioPlayer>(o);
+        out = player->output();
+    }
+
+    PlayerState& s() { return player->state->state; }
+
+    void settings(float crossfade, bool gapless, bool automix) {
+        DspRecord r;
+        r.crossfade_secs = crossfade;
+        r.gapless = gapless;
+        r.automix = automix;
+        player->dsp->store(r);
+    }
+
+    // What the song loader does once a song is opened: sink 0, current, ready.
+    void start(const std::string& id, uint64_t frames, FakeDecoder::Fn fn, Duration duration = {}) {
+        auto ramp = std::make_shared<GainRamp>();
+        auto decoder = std::make_unique<FakeDecoder>(rate, 2, frames, std::move(fn));
+        auto source = Dsp::create(core_of(std::move(decoder), rate, "song"), player->dsp, ramp, 1.0f, false);
+        std::lock_guard lock(player->state->mutex);
+        auto& sink = s().sinks[0];
+        sink->clear();
+        sink->append(std::move(source));
+        sink->play();
+        s().current = CurrentSong{id, duration == Duration{} ? duration_from_secs(double(frames) / rate) : duration, ramp, 0};
+        s().fraction = std::make_shared<DownloadFraction>(1.0f);
+        std::lock_guard status(player->load_status_slot->mutex);
+        player->load_status_slot->value = LoadStatus::ready(player->load_generation->load());
+    }
+
+    // What the opening of the next song leaves behind.
+    void ahead(const std::string& id, uint64_t frames, FakeDecoder::Fn fn) {
+        auto decoder = std::make_unique<FakeDecoder>(rate, 2, frames, std::move(fn));
+        std::lock_guard lock(player->state->mutex);
+        s().ahead = AheadSong{core_of(std::move(decoder), rate, "next"), id, duration_from_secs(double(frames) / rate),
+                              std::make_shared<DownloadFraction>(1.0f)};
+        s().next = NextSong{id, duration_from_secs(double(frames) / rate), nullptr};
+    }
+
+    void tick() {
+        DspRecord settings = player->dsp->load();
+        std::lock_guard lock(player->state->mutex);
+        player_tick(*player->state, player->state, settings, player->dsp, player->ahead_generation,
+                    [this](NextOpening op) { openings.push_back(std::move(op)); });
+    }
+
+    // Plays 40 ms, then runs one tick, like the player thread beside the output.
+    void run(size_t ticks) {
+        for (size_t i = 0; i < ticks; ++i) {
+            out->advance(tick_frames);
+            tick();
+        }
+    }
+
+    const std::vector<float>& heard() { return out->captured(); }
+};
+
+// The gains of a linear ramp as the gain stage runs it: ordered while the source stood at frame
+// `ordered`, taken over by the refresh in the next frame whose count is a multiple of 256, then one
+// 32-bit step per frame, ending exactly on `to`.
+std::vector<float> ramp_gains(uint64_t frames, uint64_t ordered, float from, float to, uint64_t length) {
+    std::vector<float> g(frames, from);
+    uint64_t pickup = (ordered / 256 + 1) * 256 - 1;
+    float step = (to - from) / float(length), gain = from;
+    for (uint64_t i = pickup, k = 1; i < frames; ++i, ++k) {
+        gain = k >= length ? to : gain + step;
+        g[i] = std::clamp(gain, 0.0f, 1.0f); // applied limited to 0 … 1
+    }
+    return g;
+}
+
+} // namespace
+
+TEST(Player, CrossfadeSumsTheTwoRampedSongsSampleForSample) {
+    Harness h;
+    h.settings(2.0f, false, false);
+    h.start("a", 10 * rate, tone_a);
+    h.ahead("b", 10 * rate, tone_b);
+    h.run(199);
+    ASSERT_EQ(h.s().current->id, "a"); // 2.04 s left: not yet
+    h.run(1);
+    ASSERT_EQ(h.s().current->id, "b");
+    EXPECT_EQ(h.s().current->sink, 1u);
+    EXPECT_EQ(h.s().advanced_to, "b");
+    EXPECT_EQ(h.s().fade_sink, 0u);
+    const uint64_t start = 200 * tick_frames; // 8 s
+    h.run(60);
+    const auto& out = h.heard();
+    auto gains_a = ramp_gains(10 * rate, start, 1, 0, 2 * rate);
+    auto gains_b = ramp_gains(3 * rate, 0, 0, 1, 2 * rate);
+    double worst = 0;
+    for (uint64_t n = start; n < start + 2 * rate + 200; ++n) {
+        uint64_t b = n - start;
+        double ga = n < 10 * rate ? gains_a[n] : 0;
+        double gb = gains_b[b];
+        for (uint32_t c = 0; c < 2; ++c) {
+            double want = (n < 10 * rate ? tone_a(n, c) * ga : 0) + tone_b(b, c) * gb;
+            worst = std::max(worst, std::fabs(out[n * 2 + c] - want));
+        }
+    }
+    EXPECT_LT(worst, 1e-6);
+    // Before the fade the first song plays untouched.
+    EXPECT_EQ(out[(start - 1) * 2], tone_a(start - 1, 0));
+    // The faded song's sink is cleared once it ran out.
+    EXPECT_FALSE(h.s().fade_out);
+    EXPECT_TRUE(h.s().sinks[0]->empty());
+}
+
+TEST(Player, CrossfadeLengthFollowsWhatIsLeft) {
+    struct Case {
+        float crossfade;
+        double left;     // seconds of the current song left when the next one is ready
+        double expected; // the fade's length
+    };
+    for (Case c : {Case{8, 2.0, 2.0}, Case{8, 0.1, 0.3}}) {
+        Harness h;
+        h.settings(c.crossfade, false, false);
+        h.start("a", uint64_t((0.48 + c.left) * rate), tone_a);
+        h.run(12);
+        h.ahead("b", rate * 20, tone_b);
+        auto a_ramp = h.s().current->ramp;
+        h.tick();
+        ASSERT_EQ(h.s().current->id, "b") << c.crossfade;
+        std::lock_guard lock(a_ramp->mutex);
+        EXPECT_NEAR(seconds_of(*a_ramp->length), c.expected, 1e-6) << c.crossfade << " " << c.left;
+    }
+    // A 200 s song with a 5 s crossfade: the first tick with at most 5 s left starts it.
+    Harness h;
+    h.settings(5, false, false);
+    h.start("a", 200 * rate, tone_a);
+    h.ahead("b", rate * 20, tone_b);
+    h.s().sinks[0]->try_seek(194s);
+    h.run(24); // 194.96 s: 5.04 s left
+    EXPECT_EQ(h.s().current->id, "a");
+    h.run(1);
+    ASSERT_EQ(h.s().current->id, "b");
+    std::lock_guard lock(h.s().fade_out->mutex);
+    EXPECT_NEAR(seconds_of(*h.s().fade_out->length), 5.0, 1e-6);
+}
+
+TEST(Player, GaplessJoinsWithoutAGapOrAClick) {
+    Harness h;
+    h.settings(0, true, false);
+    const uint64_t na = 6 * rate + 123, nb = 3 * rate;
+    h.start("a", na, tone_a);
+    h.ahead("b", nb, [&](uint64_t f, uint32_t c) { return tone_a(f + na, c); });
+    h.run(50); // 2 s played, 4.0… s left
+    EXPECT_FALSE(h.s().pending);
+    h.run(1);
+    ASSERT_TRUE(h.s().pending);
+    EXPECT_EQ(h.s().current->id, "a");
+    h.run(110);
+    EXPECT_EQ(h.s().current->id, "b");
+    EXPECT_EQ(h.s().advanced_to, "b");
+    EXPECT_FALSE(h.s().pending);
+    const auto& out = h.heard();
+    for (uint64_t n = na - 2000; n < na + 2000; ++n)
+        ASSERT_EQ(out[n * 2], tone_a(n, 0)) << n;
+}
+
+TEST(Player, GaplessFilesFromOneToneJoinCleanly) {
+    for (const char* codec : {"flac", "libmp3lame"}) {
+        std::string ext = std::string(codec) == "flac" ? "flac" : "mp3";
+        SongFormat fmt = ext == "flac" ? SongFormat::Flac : SongFormat::Mp3;
+        std::string tone = "sine=frequency=441:sample_rate=48000:duration=4";
+        auto a = make_fixture("gap-a." + ext, tone, {"-af", "atrim=end_sample=96000", "-c:a", codec});
+        auto b = make_fixture("gap-b." + ext, tone, {"-af", "atrim=start_sample=96000", "-c:a", codec});
+        ASSERT_FALSE(a.empty() || b.empty());
+        Harness h;
+        h.settings(0, true, false);
+        auto open = [&](const std::filesystem::path& p) {
+            auto buffer = StreamBuffer::from_bytes(read_bytes(p));
+            buffer->count_reader();
+            auto d = open_decoder(buffer, fmt, buffer->total_len(), true);
+            EXPECT_TRUE(d);
+            return core_of(std::move(*d), rate);
+        };
+        {
+            auto ramp = std::make_shared<GainRamp>();
+            std::lock_guard lock(h.player->state->mutex);
+            h.s().sinks[0]->append(Dsp::create(open(a), h.player->dsp, ramp, 1.0f, false));
+            h.s().sinks[0]->play();
+            h.s().current = CurrentSong{"a", 2s, ramp, 0};
+            h.s().ahead = AheadSong{open(b), "b", 2s, std::make_shared<DownloadFraction>(1.0f)};
+            h.s().next = NextSong{"b", 2s, nullptr};
+        }
+        h.tick();
+        ASSERT_TRUE(h.s().pending);
+        h.run(100);
+        const auto& out = h.heard();
+        // The tone's own largest step between two samples, with room for the codec's error.
+        double slope = 0.125 * 2 * M_PI * 441.0 / rate;
+        double allowed = ext == "flac" ? slope * 1.01 + 1.0 / 32768 : slope * 1.5 + 0.01;
+        for (uint64_t n = 96000 - 4000; n < 96000 + 4000; ++n)
+            ASSERT_LE(std::fabs(out[(n + 1) * 2] - out[n * 2]), allowed) << codec << " at " << n;
+        EXPECT_NEAR(double(h.out->captured().size()) / 2, 100.0 * tick_frames, 1.0);
+    }
+}
+
+TEST(Player, NoTransitionWithoutItsConditions) {
+    struct Case {
+        const char* what;
+        bool gapless;
+        bool paused;
+        const char* next_id;
+    };
+    for (Case c : {Case{"gapless off, no crossfade", false, false, "b"}, Case{"paused", true, true, "b"},
+                   Case{"ahead is not next", true, false, "c"}}) {
+        Harness h;
+        h.settings(0, c.gapless, false);
+        h.start("a", 5 * rate, tone_a);
+        h.ahead("b", rate, tone_b);
+        h.s().next->id = c.next_id;
+        if (c.paused) {
+            h.s().paused = true;
+            h.s().sinks[0]->pause();
+        }
+        h.run(140);
+        EXPECT_FALSE(h.s().pending) << c.what;
+        EXPECT_EQ(h.s().current->id, "a") << c.what;
+        if (!c.paused)
+            EXPECT_TRUE(h.player->song_finished()) << c.what;
+        else
+            EXPECT_FALSE(h.player->song_finished()) << c.what;
+    }
+}
+
+TEST(Player, AutomixStartsEarlyOnASilentTail) {
+    Harness h;
+    h.settings(2.0f, false, true);
+    auto quiet_tail = [](uint64_t f, uint32_t c) { return f < 38 * rate ? tone_a(f, c) : 0.0f; };
+    h.start("a", 60 * rate, quiet_tail);
+    h.ahead("b", 10 * rate, tone_b);
+    h.s().sinks[0]->try_seek(38s);
+    h.run(40); // 1.6 s of silence, 40 s played, 20 s left
+    ASSERT_EQ(h.s().current->id, "b");
+    auto& fading = h.s().fade_out;
+    ASSERT_TRUE(fading);
+    std::lock_guard lock(fading->mutex);
+    EXPECT_NEAR(seconds_of(*fading->length), 3.0, 1e-6);
+
+    Harness early;
+    early.settings(2.0f, false, true);
+    early.start("a", 50 * rate, [](uint64_t f, uint32_t c) { return f < 27 * rate ? tone_a(f, c) : 0.0f; });
+    early.ahead("b", 10 * rate, tone_b);
+    early.s().sinks[0]->try_seek(27s);
+    early.run(50); // 29 s played: too early
+    EXPECT_EQ(early.s().current->id, "a");
+}
+
+TEST(Player, OpensTheNextSongOnceWhenLessThan45sRemain) {
+    Harness h;
+    h.start("a", 40 * rate, tone_a);
+    h.s().next = NextSong{"b", 100s, std::make_unique<LinkOpener>()};
+    h.tick();
+    h.tick();
+    ASSERT_EQ(h.openings.size(), 1u);
+    EXPECT_EQ(h.openings[0].id, "b");
+    EXPECT_EQ(h.openings[0].generation, h.player->ahead_generation->load());
+    EXPECT_FALSE(h.s().next->opener);
+
+    Harness later;
+    later.start("a", 100 * rate, tone_a, 100s);
+    later.s().next = NextSong{"b", 100s, std::make_unique<LinkOpener>()};
+    later.tick();
+    EXPECT_TRUE(later.openings.empty());
+}
+
+TEST(Player, SeekWaitsForTheDownloadThenPlays) {
+    Harness h;
+    h.start("a", 200 * rate, tone_a, 200s);
+    h.s().fraction = std::make_shared<DownloadFraction>(0.30f);
+    h.player->seek(50s); // needs 0.29
+    EXPECT_FALSE(h.s().pending_seek);
+    h.out->advance(240);
+    EXPECT_EQ(h.player->position(), 50s + 5ms);
+    h.player->seek(60s); // needs 0.34
+    EXPECT_EQ(h.s().pending_seek, 60s);
+    EXPECT_TRUE(h.s().sinks[0]->is_paused());
+    EXPECT_EQ(h.player->position(), 60s);
+    h.tick();
+    EXPECT_EQ(h.s().pending_seek, 60s);
+    h.s().fraction->set(0.35f);
+    h.tick();
+    EXPECT_FALSE(h.s().pending_seek);
+    EXPECT_FALSE(h.s().sinks[0]->is_paused());
+    h.out->advance(240);
+    EXPECT_EQ(h.player->position(), 60s + 5ms);
+
+    // Beyond the end needs the whole song; a zero duration never waits.
+    h.player->seek(300s);
+    EXPECT_TRUE(h.s().pending_seek);
+    h.s().current->duration = Duration::zero();
+    h.player->seek(300s);
+    EXPECT_FALSE(h.s().pending_seek);
+}
+
+TEST(Player, StopClearsEverythingAndStatusReadsNone) {
+    Harness h;
+    h.settings(2.0f, false, false);
+    h.start("a", 3 * rate, tone_a);
+    h.ahead("b", 10 * rate, tone_b);
+    h.run(30); // the crossfade runs
+    ASSERT_TRUE(h.s().fade_out);
+    h.player->stop();
+    EXPECT_FALSE(h.s().current);
+    EXPECT_FALSE(h.s().fade_out);
+    EXPECT_TRUE(h.s().sinks[0]->empty());
+    EXPECT_TRUE(h.s().sinks[1]->empty());
+    EXPECT_EQ(h.player->load_status().kind, LoadStatus::Kind::None);
+    EXPECT_FALSE(h.player->song_finished());
+    EXPECT_EQ(h.player->position(), 0ns);
+    // A status of another generation reads as Loading.
+    h.player->load_generation->fetch_add(1);
+    EXPECT_EQ(h.player->load_status().kind, LoadStatus::Kind::Loading);
+}
+
+TEST(Player, ForcedPromotionDropsAnUntakenSong) {
+    Harness h;
+    h.settings(0, true, false);
+    h.start("a", 3 * rate, tone_a);
+    h.ahead("b", 3 * rate, tone_b);
+    h.tick();
+    ASSERT_TRUE(h.s().pending);
+    auto slot = h.s().pending->slot;
+    EXPECT_FALSE(h.player->song_finished()); // a gapless song waits behind
+    h.player->promote_pending(true);
+    EXPECT_FALSE(h.s().pending);
+    EXPECT_FALSE(slot->source);
+    h.run(80);
+    EXPECT_EQ(h.s().current->id, "a");
+    const auto& out = h.heard();
+    for (size_t n = 3 * rate; n < out.size() / 2; ++n)
+        ASSERT_EQ(out[n * 2], 0.0f); // nothing of b is heard
+    EXPECT_TRUE(h.player->song_finished());
+}
+
+TEST(Player, VolumeAndDurationRules) {
+    Harness h;
+    h.player->set_volume(0.5f);
+    EXPECT_EQ(h.s().sinks[0]->volume(), 0.25f);
+    EXPECT_EQ(h.s().sinks[1]->volume(), 0.25f);
+    h.player->set_volume(0.0f);
+    EXPECT_EQ(h.s().sinks[1]->volume(), 0.0f);
+
+    std::vector<std::pair<std::string, uint32_t>> learned;
+    AudioPlayer::Options o;
+    o.start_thread = false;
+    o.open_output = [] { return Result<std::unique_ptr<OutputStream>>(OutputStream::open_capture(rate)); };
+    o.fixed_duration = [](const std::string&) { return std::optional<uint32_t>(); };
+    o.remember_measured_duration = [&](const std::string& id, uint32_t s) { learned.emplace_back(id, s); };
+    AudioPlayer p(o);
+    auto set_current = [&](std::optional<Duration> d) {
+        std::lock_guard lock(p.state->mutex);
+        if (d)
+            p.state->state.current = CurrentSong{"dz:1", *d, std::make_shared<GainRamp>(), 0};
+        else
+            p.state->state.current.reset();
+    };
+    set_current(std::nullopt);
+    EXPECT_EQ(p.duration_of("dz:1", 30, false), 0u);
+    set_current(59s);
+    EXPECT_EQ(p.duration_of("dz:1", 30, false), 0u);
+    EXPECT_TRUE(learned.empty());
+    set_current(61s);
+    EXPECT_EQ(p.duration_of("dz:1", 30, false), 61u);
+    ASSERT_EQ(learned.size(), 1u);
+    EXPECT_EQ(learned[0].second, 61u);
+    EXPECT_EQ(p.duration_of("dz:1", 30, true), 0u); // the queue ended
+    EXPECT_EQ(p.duration_of("dz:1", 31, false), 31u);
+    EXPECT_EQ(p.duration_of("local:x", 20, false), 20u);
+    set_current(86400s);
+    EXPECT_EQ(p.duration_of("yt:x", 200, false), 200u);
+}
+
+TEST(Player, WithoutADeviceTheHandleKeepsWorking) {
+    Harness h(false);
+    EXPECT_FALSE(h.player->has_output());
+    EXPECT_EQ(h.player->output_error(), "No audio output device found (no sound card)");
+    EXPECT_TRUE(h.player->is_paused());
+    h.player->seek(10s);
+    h.player->set_volume(0.3f);
+    h.player->stop();
+    EXPECT_EQ(h.player->position(), 0ns);
+    EXPECT_FALSE(h.player->song_finished());
+
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    AudioPlayer real;
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    EXPECT_FALSE(real.has_output());
+    ASSERT_TRUE(real.output_error());
+    EXPECT_EQ(real.output_error()->rfind("No audio output device found (", 0), 0u);
+}
