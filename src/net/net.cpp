@@ -589,10 +589,23 @@ NetResult<Response> Agent::send(const Request& request) {
     return Response(std::move(t));
 }
 
+AgentLimits capped_limits(AgentLimits limits, const std::optional<std::string>& cap_ms) {
+    if (!cap_ms)
+        return limits;
+    auto cap = parse_header_number(*cap_ms, false);
+    if (!cap || *cap == 0 || *cap > 24ull * 3600 * 1000)
+        return limits;
+    for (milliseconds* l : {&limits.whole, &limits.connect, &limits.headers})
+        if (l->count() > 0)
+            *l = std::min(*l, milliseconds(static_cast<long>(*cap)));
+    return limits;
+}
+
 Agent& api_agent() {
     static Agent* agent = [] {
         AgentConfig c;
         c.limits.whole = milliseconds(20000);
+        c.limits = capped_limits(c.limits, real_getenv("VORNA_DEBUG_NET_LIMIT_MS"));
         c.gzip = true;
         return new Agent(set_user_agent(c));
     }();
@@ -604,6 +617,7 @@ Agent& download_agent() {
         AgentConfig c;
         c.limits.connect = milliseconds(15000);
         c.limits.headers = milliseconds(30000);
+        c.limits = capped_limits(c.limits, real_getenv("VORNA_DEBUG_NET_LIMIT_MS"));
         return new Agent(set_user_agent(c));
     }();
     return *agent;

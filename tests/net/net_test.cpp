@@ -98,6 +98,17 @@ TEST(NetText, HeaderNumbersAreStrict) {
     EXPECT_FALSE(parse_header_number("5\xC3\xA9", false));
 }
 
+TEST(NetLimits, DeveloperSwitchCapsOnlyExistingLimits) {
+    const AgentLimits download{0ms, 15000ms, 30000ms};
+    auto capped = capped_limits(download, "250");
+    EXPECT_EQ(capped.whole, 0ms);
+    EXPECT_EQ(capped.connect, 250ms);
+    EXPECT_EQ(capped.headers, 250ms);
+    EXPECT_EQ(capped_limits({20000ms, 0ms, 0ms}, "50000").whole, 20000ms);
+    for (std::optional<std::string> bad : {std::optional<std::string>{}, {"0"}, {"-5"}, {"fast"}, {""}})
+        EXPECT_EQ(capped_limits(download, bad).connect, 15000ms);
+}
+
 TEST(NetProxy, VariablesInEitherCaseAndNoProxy) {
     using Env = std::map<std::string, std::string>;
     struct Case {
