@@ -24,7 +24,7 @@ using json = nlohmann::json;
 
 namespace {
 
-constexpr size_t reply_limit = 8 * 1024 * 1024;
+constexpr size_t reply_limit = size_t{8} * 1024 * 1024;
 
 enum class CopyState { NotRead, None, Some };
 std::mutex session_m; // guards copy_state, session_copy and account.json

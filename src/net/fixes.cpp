@@ -210,7 +210,7 @@ void remember_measured_duration(const std::string& id, uint32_t seconds) {
     measured[id] = seconds;
 }
 
-void fixes_fetch_job(std::vector<std::string> ids, const std::function<void()>& request_repaint) {
+void fixes_fetch_job(const std::vector<std::string>& ids, const std::function<void()>& request_repaint) {
     fetch_fixes(ids);
     if (request_repaint)
         request_repaint();

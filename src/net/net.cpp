@@ -22,9 +22,9 @@ const char* const browser_user_agent = "Mozilla/5.0 (Windows NT 10.0; Win64; x64
 
 namespace {
 
-constexpr size_t page_limit = 20 * 1024 * 1024;
-constexpr size_t text_limit = 10 * 1024 * 1024;
-constexpr size_t download_piece = 256 * 1024;
+constexpr size_t page_limit = size_t{20} * 1024 * 1024;
+constexpr size_t text_limit = size_t{10} * 1024 * 1024;
+constexpr size_t download_piece = size_t{256} * 1024;
 constexpr uint64_t reserve_cap = 256ull * 1024 * 1024;
 // How long one wait inside the client may last before the loop looks at its own deadlines again.
 constexpr int poll_slice_ms = 1000;
@@ -455,7 +455,7 @@ NetResult<size_t> Response::read(std::span<char> into, std::optional<millisecond
 
 NetResult<std::string> Response::read_all(size_t limit) {
     std::string out;
-    std::array<char, 64 * 1024> buf;
+    std::array<char, size_t{64} * 1024> buf;
     for (;;) {
         auto n = read(buf);
         if (!n)
@@ -545,7 +545,9 @@ NetResult<Response> Agent::send(const Request& request) {
     t->header_list = curl_slist_append(t->header_list, "Expect:");
     for (const auto& [name, value] : request.headers) {
         // "Name;" sends an empty value; "Name:" would only remove the client's own header.
-        std::string line = value.empty() ? name + ";" : name + ": " + value;
+        std::string line = name;
+        line += value.empty() ? ";" : ": ";
+        line += value;
         t->header_list = curl_slist_append(t->header_list, line.c_str());
     }
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->header_list);

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::atomic<uint64_t> limit_mb{1000};
-constexpr uint64_t mib = 1024 * 1024;
+constexpr uint64_t mib = uint64_t{1024} * 1024;
 
 bool regular_file(const fs::path& p) {
     std::error_code ec;
