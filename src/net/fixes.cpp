@@ -10,7 +10,7 @@
 #include "net/net.h"
 
 namespace vorna {
-using json = nlohmann::json;
+using Json = nlohmann::json;
 
 namespace {
 
@@ -27,7 +27,7 @@ bool is_short_catalog_song(const Track& t) {
     return t.id.rfind("dz:", 0) == 0 && t.duration <= 30;
 }
 
-std::optional<Fix> read_fix(const json& v) {
+std::optional<Fix> read_fix(const Json& v) {
     if (!v.is_object())
         return std::nullopt;
     Fix f;
@@ -46,7 +46,7 @@ std::optional<Fix> read_fix(const json& v) {
 }
 
 // The reply's "fixes" map, or none when any part of it is unreadable.
-std::optional<std::unordered_map<std::string, Fix>> read_fixes_reply(const json& reply) {
+std::optional<std::unordered_map<std::string, Fix>> read_fixes_reply(const Json& reply) {
     if (!reply.is_object())
         return std::nullopt;
     auto it = reply.find("fixes");
@@ -62,7 +62,7 @@ std::optional<std::unordered_map<std::string, Fix>> read_fixes_reply(const json&
     return out;
 }
 
-bool read_strings(const json& obj, const char* key, std::vector<std::string>& out) {
+bool read_strings(const Json& obj, const char* key, std::vector<std::string>& out) {
     auto it = obj.find(key);
     if (it == obj.end())
         return true;
@@ -77,7 +77,7 @@ bool read_strings(const json& obj, const char* key, std::vector<std::string>& ou
 }
 
 template <typename T>
-bool read_entries(const json& obj, const char* key, const char* id_key, std::vector<T>& out,
+bool read_entries(const Json& obj, const char* key, const char* id_key, std::vector<T>& out,
                   std::string T::*id_field) {
     auto it = obj.find(key);
     if (it == obj.end())
@@ -101,7 +101,7 @@ bool read_entries(const json& obj, const char* key, const char* id_key, std::vec
     return true;
 }
 
-std::optional<ArtistExtra> read_artist_extra(const json& v) {
+std::optional<ArtistExtra> read_artist_extra(const Json& v) {
     if (!v.is_object())
         return std::nullopt;
     ArtistExtra x;
