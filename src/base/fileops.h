@@ -51,8 +51,8 @@ struct DurableWriteOptions {
 // Writes the bytes to `temp`, forces them to the device, renames `temp` over `target` and flushes the
 // folder, so a crash leaves either the old file or the whole new one.
 tl::expected<void, WriteFailure> write_then_rename(const std::filesystem::path& temp,
-                                                   const std::filesystem::path& target, std::string_view bytes,
-                                                   DurableWriteOptions options = {});
+                                                   const std::filesystem::path& target,
+                                                   std::string_view bytes, DurableWriteOptions options = {});
 
 // Writes a whole file safely: the bytes go to a sibling temporary file (the target's name followed by
 // temp_suffix), which is flushed to the device and renamed over the target; then the folder is
