@@ -59,7 +59,9 @@ struct ReadOutcome {
     std::string error;
 };
 
-std::string read_error_text(const NetError& e) { return e.detail.empty() ? net_error_text(e) : e.detail; }
+std::string read_error_text(const NetError& e) {
+    return e.detail.empty() ? net_error_text(e) : e.detail;
+}
 
 // One read of a reply body, in slices so that an unwanted song stops at once and a silent server
 // counts as a failure after the stall limit.
@@ -77,7 +79,8 @@ ReadOutcome read_some(Response& body, std::span<char> into, const WantedTest& wa
         if (got.error().kind == NetError::Kind::Timeout) {
             silent += slice;
             if (silent >= t.stall_limit)
-                return {ReadOutcome::Kind::Failed, 0, fmt::format("no data for {} ms", t.stall_limit.count())};
+                return {ReadOutcome::Kind::Failed, 0,
+                        fmt::format("no data for {} ms", t.stall_limit.count())};
             continue;
         }
         return {ReadOutcome::Kind::Failed, 0, read_error_text(got.error())};
@@ -85,13 +88,14 @@ ReadOutcome read_some(Response& body, std::span<char> into, const WantedTest& wa
 }
 
 void set_share(DownloadFraction& fraction, uint64_t held, uint64_t total) {
-    fraction.set(static_cast<float>(static_cast<double>(held) / static_cast<double>(std::max<uint64_t>(total, 1))));
+    fraction.set(
+        static_cast<float>(static_cast<double>(held) / static_cast<double>(std::max<uint64_t>(total, 1))));
 }
 
 // Reads the reply into the buffer up to the limit, resuming after drops; returns when done or given up.
-void resume_stream_read(StreamBuffer& buffer, const std::string& link, const HeaderList& headers, Response reply,
-                        bool ranges_ok, std::optional<uint64_t> limit, DownloadFraction& fraction,
-                        const WantedTest& wanted, const StreamTiming& t) {
+void resume_stream_read(StreamBuffer& buffer, const std::string& link, const HeaderList& headers,
+                        Response reply, bool ranges_ok, std::optional<uint64_t> limit,
+                        DownloadFraction& fraction, const WantedTest& wanted, const StreamTiming& t) {
     bool first_read = buffer.held() == 0;
     const std::optional<uint64_t> total_len = buffer.total_len();
     const std::optional<uint64_t> song_end = limit ? limit : total_len;
@@ -133,8 +137,8 @@ void resume_stream_read(StreamBuffer& buffer, const std::string& link, const Hea
             return;
         if (!ended) {
             if (fresh)
-                playback_debug_log(
-                    fmt::format("audio data: connection dropped at {} KB ({}), resuming", held / 1024, got.error));
+                playback_debug_log(fmt::format("audio data: connection dropped at {} KB ({}), resuming",
+                                               held / 1024, got.error));
             fresh = false;
             if (!failed())
                 return;
@@ -172,29 +176,88 @@ struct PieceResult {
     std::string error; // not shown anywhere: only the attempt is counted
 };
 
-// The piece requests of one song: the starter that waits for the first 128 KiB, and one thread
-// per piece in flight. The destructor stops and joins every one of them.
+// What the piece requests of one song share. A request holds this and nothing of the song's
+// buffer, so a request still waiting for its reply headers never keeps a dropped song in memory.
+struct PieceShared {
+    std::string link;
+    HeaderList headers;
+    std::vector<PieceSpan> pieces;
+    StreamTiming timing;
+    WantedTest still_wanted; // the starter's own test
+    std::weak_ptr<StreamBuffer> buffer;
+    std::atomic<bool> stop{false};
+    Sender<PieceResult> sender;
+
+    bool keep_going() const {
+        if (stop.load())
+            return false;
+        auto b = buffer.lock();
+        return b && !b->aborted() && (!still_wanted || still_wanted());
+    }
+};
+
+// One piece: its bytes, or a failure that only counts as an attempt.
+void fetch_piece(const std::shared_ptr<PieceShared>& shared, size_t index) {
+    const PieceSpan span = shared->pieces[index];
+    const uint64_t length = span.end - span.start + 1;
+    WantedTest keep_going = [&shared] { return shared->keep_going(); };
+    auto outcome = net_get_from(shared->link, shared->headers, span.start, span.end);
+    if (!keep_going())
+        return;
+    PieceResult result{index, std::nullopt, {}};
+    auto body = opened_or_fail(std::move(outcome));
+    if (!body) {
+        result.error = body.error();
+    } else {
+        std::string bytes;
+        bytes.reserve(length);
+        std::vector<char> chunk(stream_read_size);
+        for (;;) {
+            ReadOutcome got = read_some(body->body, chunk, keep_going, shared->timing);
+            if (got.kind == ReadOutcome::Kind::Unwanted)
+                return;
+            if (got.kind == ReadOutcome::Kind::Failed) {
+                result.error = got.error;
+                break;
+            }
+            if (got.kind == ReadOutcome::Kind::Ended)
+                break;
+            bytes.append(chunk.data(), got.count);
+            if (bytes.size() > length)
+                break;
+        }
+        if (result.error.empty()) {
+            if (bytes.size() == length)
+                result.bytes = std::move(bytes);
+            else
+                result.error = "short piece";
+        }
+    }
+    shared->sender.send(std::move(result));
+}
+
+// The piece requests of one song: the starter that waits for the first 128 KiB, and one thread per
+// piece in flight. The destructor stops them all; requests in their body end within a slice, and
+// one still waiting for its reply headers ends at the download agent's limit without sending.
 class PieceCrew {
 public:
-    PieceCrew(std::string link, HeaderList headers, std::vector<PieceSpan> pieces, WantedTest wanted,
-              StreamTiming timing)
-        : link_(std::move(link)), headers_(std::move(headers)), pieces_(std::move(pieces)),
-          wanted_(std::move(wanted)), timing_(std::move(timing)) {
+    PieceCrew(std::string link, HeaderList headers, std::vector<PieceSpan> pieces, WantedTest still_wanted,
+              const std::shared_ptr<StreamBuffer>& buffer, StreamTiming timing)
+        : shared_(std::make_shared<PieceShared>()) {
         auto [tx, rx] = make_channel<PieceResult>();
-        sender_ = std::move(tx);
+        shared_->link = std::move(link);
+        shared_->headers = std::move(headers);
+        shared_->pieces = std::move(pieces);
+        shared_->timing = std::move(timing);
+        shared_->still_wanted = std::move(still_wanted);
+        shared_->buffer = buffer;
+        shared_->sender = std::move(tx);
         results_ = std::move(rx);
     }
     ~PieceCrew() {
-        stop_ = true;
+        shared_->stop = true;
         if (starter_.joinable())
             starter_.join();
-        std::vector<Worker> all;
-        {
-            std::lock_guard lock(workers_mutex_);
-            all.swap(workers_);
-        }
-        for (auto& w : all)
-            w.thread.join();
     }
     PieceCrew(const PieceCrew&) = delete;
     PieceCrew& operator=(const PieceCrew&) = delete;
@@ -204,11 +267,12 @@ public:
         live_threads.fetch_add(1);
         starter_ = std::thread([this, buffer = std::move(buffer), first_count] {
             ThreadCount count;
-            while (!stop_ && wanted_()) {
-                if (buffer->wait_for_bytes(pieces_start_after, std::max(timing_.wait_slice, milliseconds(1))))
+            const auto slice = std::max(shared_->timing.wait_slice, milliseconds(1));
+            while (shared_->keep_going()) {
+                if (buffer->wait_for_bytes(pieces_start_after, slice))
                     break;
             }
-            if (stop_ || buffer->aborted() || !wanted_())
+            if (!shared_->keep_going())
                 return;
             for (size_t i = 0; i < first_count; ++i)
                 dispatch(i);
@@ -216,85 +280,22 @@ public:
     }
 
     void dispatch(size_t index) {
-        std::lock_guard lock(workers_mutex_);
-        if (stop_)
+        if (shared_->stop.load())
             return;
-        // Ended requests are joined here, so a long song never piles up finished threads.
-        std::erase_if(workers_, [](Worker& w) {
-            if (!w.done->load())
-                return false;
-            w.thread.join();
-            return true;
-        });
-        auto done = std::make_shared<std::atomic<bool>>(false);
         live_threads.fetch_add(1);
-        workers_.push_back(Worker{std::thread([this, index, done] {
-                                      ThreadCount count;
-                                      fetch_piece(index);
-                                      done->store(true);
-                                  }),
-                                  done});
+        std::thread([shared = shared_, index] {
+            ThreadCount count;
+            fetch_piece(shared, index);
+        }).detach();
     }
 
     Receiver<PieceResult>& results() { return results_; }
-    const std::vector<PieceSpan>& pieces() const { return pieces_; }
+    const std::vector<PieceSpan>& pieces() const { return shared_->pieces; }
 
 private:
-    struct Worker {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> done;
-    };
-
-    void fetch_piece(size_t index) {
-        const PieceSpan span = pieces_[index];
-        const uint64_t length = span.end - span.start + 1;
-        WantedTest keep_going = [this] { return !stop_ && wanted_(); };
-        auto outcome = net_get_from(link_, headers_, span.start, span.end);
-        if (!keep_going())
-            return;
-        PieceResult result{index, std::nullopt, {}};
-        auto body = opened_or_fail(std::move(outcome));
-        if (!body) {
-            result.error = body.error();
-        } else {
-            std::string bytes;
-            bytes.reserve(length);
-            std::vector<char> chunk(stream_read_size);
-            for (;;) {
-                ReadOutcome got = read_some(body->body, chunk, keep_going, timing_);
-                if (got.kind == ReadOutcome::Kind::Unwanted)
-                    return;
-                if (got.kind == ReadOutcome::Kind::Failed) {
-                    result.error = got.error;
-                    break;
-                }
-                if (got.kind == ReadOutcome::Kind::Ended)
-                    break;
-                bytes.append(chunk.data(), got.count);
-                if (bytes.size() > length)
-                    break;
-            }
-            if (result.error.empty()) {
-                if (bytes.size() == length)
-                    result.bytes = std::move(bytes);
-                else
-                    result.error = "short piece";
-            }
-        }
-        sender_.send(std::move(result));
-    }
-
-    const std::string link_;
-    const HeaderList headers_;
-    const std::vector<PieceSpan> pieces_;
-    const WantedTest wanted_;
-    const StreamTiming timing_;
-    std::atomic<bool> stop_{false};
-    Sender<PieceResult> sender_;
+    std::shared_ptr<PieceShared> shared_;
     Receiver<PieceResult> results_;
     std::thread starter_;
-    std::mutex workers_mutex_; // guards workers_
-    std::vector<Worker> workers_;
 };
 
 // Appends the pieces strictly in order; a new request starts only when a piece arrives.
@@ -360,14 +361,14 @@ void run_reader(StreamJob job) {
     DownloadFraction& fraction = *job.fraction;
 
     if (uses_pieces(job.ranges_ok, job.total)) {
-        PieceCrew crew(job.link, job.headers, plan_pieces(*job.total), wanted, job.timing);
+        PieceCrew crew(job.link, job.headers, plan_pieces(*job.total), job.still_wanted, buffer, job.timing);
         crew.start(buffer, std::min(crew.pieces().size(), max_piece_requests));
-        resume_stream_read(*buffer, job.link, job.headers, std::move(job.first_reply), true, piece_size, fraction,
-                           wanted, job.timing);
+        resume_stream_read(*buffer, job.link, job.headers, std::move(job.first_reply), true, piece_size,
+                           fraction, wanted, job.timing);
         collect_pieces(crew, *buffer, fraction, *job.total, wanted, job.timing);
     } else {
-        resume_stream_read(*buffer, job.link, job.headers, std::move(job.first_reply), job.ranges_ok, job.total,
-                           fraction, wanted, job.timing);
+        resume_stream_read(*buffer, job.link, job.headers, std::move(job.first_reply), job.ranges_ok,
+                           job.total, fraction, wanted, job.timing);
     }
 
     const bool aborted = buffer->aborted();
@@ -397,7 +398,9 @@ void set_default_stream_timing(StreamTiming timing) {
     default_timing = std::move(timing);
 }
 
-size_t streaming_threads_alive() { return live_threads.load(); }
+size_t streaming_threads_alive() {
+    return live_threads.load();
+}
 
 bool uses_pieces(bool ranges_ok, std::optional<uint64_t> total) {
     return ranges_ok && total && *total > piece_size;

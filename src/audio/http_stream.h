@@ -58,8 +58,8 @@ struct StreamJob {
     StreamTiming timing = default_stream_timing();
 };
 
-// The thread body: fills the buffer, then marks it finished. Returns once every request it
-// started has ended.
+// The thread body: fills the buffer, then marks it finished. A piece request still waiting for
+// its reply headers when the reading ends finishes on its own and holds nothing of the song.
 void stream_reader_thread(StreamJob job);
 // Runs stream_reader_thread on a thread of its own that nobody joins.
 void start_stream_reader(StreamJob job);

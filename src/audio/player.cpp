@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "base/perf.h"
+#include "base/tr.h"
 #include "library/settings.h"
 #include "library/track.h"
 #include "net/fixes.h"
@@ -204,7 +205,7 @@ AudioPlayer::AudioPlayer(Options options) : state(std::make_shared<SharedPlayerS
         state->state.sinks.push_back(output_->new_sink());
         output_sample_rate.store(output_->sample_rate());
     } else {
-        output_error_ = fmt::format("No audio output device found ({})", opened.error());
+        output_error_ = tr_fill("No audio output device found ({})", opened.error());
     }
     if (has_output() && options_.start_thread)
         std::thread(player_thread, running, dsp, state, ahead_generation, options_.start_next,

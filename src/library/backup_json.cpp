@@ -523,19 +523,6 @@ Result<std::string> library_json(const Saved& s) {
 
 namespace {
 
-bool write_whole(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
 std::string save_error(std::string_view cause) {
     return fmt::format("Couldn't save the backup ({})", cause);
 }
@@ -550,25 +537,10 @@ Result<void> write_library_json(const Saved& saved, const fs::path& destination)
     temp.replace_extension("part");
     if (temp == destination)
         temp += ".part";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return fail(save_error(std::strerror(errno)));
-    // Forced to disk before the rename, so a crash leaves the old file or the whole new one.
-    if (!write_whole(fd, *doc) || ::fsync(fd) != 0) {
-        int err = errno;
-        ::close(fd);
-        ::unlink(temp.c_str());
-        return fail(save_error(std::strerror(err)));
-    }
-    if (::close(fd) != 0) {
-        int err = errno;
-        ::unlink(temp.c_str());
-        return fail(save_error(std::strerror(err)));
-    }
-    errno = 0;
-    if (!rename_file(temp, destination))
-        return fail(save_error(std::strerror(errno ? errno : EIO)));
-    sync_folder(destination.parent_path());
+    // A failed rename leaves the ".part" file; any earlier failure removes it.
+    auto written = write_then_rename(temp, destination, *doc);
+    if (!written)
+        return fail(save_error(std::strerror(written.error().error)));
     return {};
 }
 

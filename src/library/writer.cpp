@@ -36,10 +36,6 @@ void note_write_result(const Result<void>& result) {
     }
 }
 
-Result<void> errno_failure(const char* what) {
-    return fail(fmt::format("{}: {}", what, std::strerror(errno ? errno : EIO)));
-}
-
 } // namespace
 
 uint64_t library_text_hash(std::string_view text) {
@@ -82,32 +78,14 @@ Result<void> write_library_file(const fs::path& folder, std::string_view text) {
     fs::path target = folder / "library.ron";
     fs::path temp = target;
     temp.replace_extension("tmp");
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return errno_failure("opening library.tmp");
-    while (!text.empty()) {
-        ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            auto failure = errno_failure("writing library.tmp");
-            ::close(fd);
-            return failure;
-        }
-        text.remove_prefix(static_cast<size_t>(n));
-    }
-    if (::fsync(fd) != 0) {
-        auto failure = errno_failure("flushing library.tmp");
-        ::close(fd);
-        return failure;
-    }
-    if (::close(fd) != 0)
-        return errno_failure("closing library.tmp");
-    errno = 0;
-    if (!rename_file(temp, target))
-        return errno_failure("replacing library.ron");
-    sync_folder(folder);
-    return {};
+    // library.tmp stays behind after a failed write.
+    auto written = write_then_rename(temp, target, text, {.keep_temp_on_failure = true});
+    if (written)
+        return {};
+    static constexpr const char* doing[] = {"opening library.tmp", "writing library.tmp", "flushing library.tmp",
+                                            "closing library.tmp", "replacing library.ron"};
+    const WriteFailure& f = written.error();
+    return fail(fmt::format("{}: {}", doing[static_cast<int>(f.step)], std::strerror(f.error)));
 }
 
 void library_write_job_in(const fs::path& folder, std::string text, uint64_t generation) {

@@ -77,6 +77,15 @@ struct Streamed {
 };
 
 struct HttpStream : ::testing::Test {
+    // What the fake's handlers use outlives the fake, whose requests may come after a test's end.
+    std::vector<std::shared_ptr<const std::string>> kept;
+    std::atomic<int> in_flight{0}, most_in_flight{0}, calls{0};
+    std::atomic<uint64_t> first_stall{0};
+    const std::string& keep(std::string bytes) {
+        kept.push_back(std::make_shared<const std::string>(std::move(bytes)));
+        return *kept.back();
+    }
+
     FakeServer fake{{host}};
     ScopedNetEnv env{fake};
     std::shared_ptr<WaitLog> waits = std::make_shared<WaitLog>();
@@ -155,13 +164,12 @@ TEST(HttpStreamPlan, PiecesAfterTheFirstMebibyteAndRetryWaits) {
     std::vector<int64_t> got;
     for (uint32_t n = 1; n <= 16; ++n)
         got.push_back(retry_wait(n, t).count());
-    EXPECT_EQ(got, (std::vector<int64_t>{400, 800, 1200, 1600, 2000, 2400, 2800, 3200, 3600, 4000, 4400, 4800, 5000,
-                                         5000, 5000, 5000}));
+    EXPECT_EQ(got, (std::vector<int64_t>{400, 800, 1200, 1600, 2000, 2400, 2800, 3200, 3600, 4000, 4400, 4800,
+                                         5000, 5000, 5000, 5000}));
 }
 
 TEST_F(HttpStream, PiecesArriveOutOfOrderAndAreAppendedInOrder) {
-    const std::string audio = resource_of(piece_size * 9 + 12345);
-    std::atomic<int> in_flight{0}, most_in_flight{0};
+    const std::string& audio = keep(resource_of(piece_size * 9 + 12345));
     fake.on(host, "/song", [&](const RecordedRequest& r) {
         uint64_t start = range_start(r);
         if (start > 0) {
@@ -205,8 +213,8 @@ TEST_F(HttpStream, PiecesArriveOutOfOrderAndAreAppendedInOrder) {
 }
 
 TEST_F(HttpStream, PieceRequestsWaitForTheFirst128KiBButNotForTheWholeFirstReply) {
-    const std::string audio = resource_of(piece_size * 3);
-    std::atomic<uint64_t> first_stall{100 * 1024};
+    const std::string& audio = keep(resource_of(piece_size * 3));
+    first_stall = 100 * 1024;
     fake.on(host, "/song", [&](const RecordedRequest& r) {
         Reply reply = ranged_reply(r, audio);
         if (range_start(r) == 0)
@@ -230,7 +238,6 @@ TEST_F(HttpStream, PieceRequestsWaitForTheFirst128KiBButNotForTheWholeFirstReply
         // Dropping the decoder before 128 KiB arrived starts no piece request at all.
         s.hold.reset();
         ASSERT_TRUE(eventually([&] { return s.buffer->finished(); }));
-        fake.release_stalls();
         std::this_thread::sleep_for(50ms);
         EXPECT_FALSE(pieces_asked());
     }
@@ -254,43 +261,56 @@ TEST_F(HttpStream, SurvivesResetsStallsAndOddServers) {
         std::vector<std::string> ranges; // the Range headers asked for, in order (empty: not checked)
         std::chrono::milliseconds waited{0};
     };
-    auto ranged = [](const RecordedRequest& r, const std::string& a, int) { return ranged_reply(r, a); };
     std::vector<Case> cases = {
-        {"reset in the middle of a piece", piece_size * 3,
+        {"reset in the middle of a piece",
+         piece_size * 3,
          [](const RecordedRequest& r, const std::string& a, int n) {
              Reply reply = ranged_reply(r, a);
              if (range_start(r) == 2 * piece_size && n == 0)
                  reply.reset_after = 300000;
              return reply;
          },
-         true, {}, 400ms},
-        {"reset in the middle of the first MiB", piece_size * 2,
+         true,
+         {},
+         400ms},
+        {"reset in the middle of the first MiB",
+         piece_size * 2,
          [](const RecordedRequest& r, const std::string& a, int n) {
              Reply reply = ranged_reply(r, a);
              if (range_start(r) == 0 && n == 0)
                  reply.reset_after = 500000;
              return reply;
          },
-         true, {}, 400ms},
-        {"a stall longer than the limit", 700000,
+         true,
+         {},
+         400ms},
+        {"a stall longer than the limit",
+         700000,
          [](const RecordedRequest& r, const std::string& a, int n) {
              Reply reply = ranged_reply(r, a);
              if (range_start(r) == 0 && n == 0)
                  reply.stall_after = 250000;
              return reply;
          },
-         true, {"bytes=0-1048575", "bytes=250000-699999"}, 400ms},
-        {"a server that ignores Range", 2500000,
-         [](const RecordedRequest&, const std::string& a, int) { return Reply::bytes(a); }, true,
+         true,
+         {"bytes=0-1048575", "bytes=250000-699999"},
+         400ms},
+        {"a server that ignores Range",
+         2500000,
+         [](const RecordedRequest&, const std::string& a, int) { return Reply::bytes(a); },
+         true,
          {"bytes=0-1048575"}},
-        {"content-length missing", 300000,
+        {"content-length missing",
+         300000,
          [](const RecordedRequest&, const std::string& a, int) {
              Reply reply = Reply::bytes(a);
              reply.framing = Framing::Chunked;
              return reply;
          },
-         true, {"bytes=0-1048575"}},
-        {"a 416 at the end of a song of unknown length", 400000,
+         true,
+         {"bytes=0-1048575"}},
+        {"a 416 at the end of a song of unknown length",
+         400000,
          [](const RecordedRequest& r, const std::string& a, int n) {
              Reply reply = ranged_reply(r, a);
              if (range_start(r) == 0) {
@@ -301,27 +321,31 @@ TEST_F(HttpStream, SurvivesResetsStallsAndOddServers) {
              }
              return reply;
          },
-         true, {"bytes=0-1048575", "bytes=400000-"}, 400ms},
-        {"a 200 where a 206 was asked", piece_size * 3,
+         true,
+         {"bytes=0-1048575", "bytes=400000-"},
+         400ms},
+        {"a 200 where a 206 was asked",
+         piece_size * 3,
          [](const RecordedRequest& r, const std::string& a, int) {
              return range_start(r) == 0 ? ranged_reply(r, a) : Reply::bytes(a);
          },
-         false, {}},
+         false,
+         {}},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         fake.clear_requests();
         waits->slices.clear();
-        const std::string audio = resource_of(c.size);
+        const std::string& audio = keep(resource_of(c.size));
         auto counts = std::make_shared<std::map<uint64_t, int>>();
         auto counts_mutex = std::make_shared<std::mutex>();
-        fake.on(host, "/song", [&, counts, counts_mutex](const RecordedRequest& r) {
+        fake.on(host, "/song", [&audio, serve = c.serve, counts, counts_mutex](const RecordedRequest& r) {
             int n;
             {
                 std::lock_guard lock(*counts_mutex);
                 n = (*counts)[range_start(r)]++;
             }
-            return c.serve(r, audio, n);
+            return serve(r, audio, n);
         });
         auto s = start(false);
         ASSERT_TRUE(s.buffer);
@@ -350,8 +374,7 @@ TEST_F(HttpStream, SurvivesResetsStallsAndOddServers) {
 }
 
 TEST_F(HttpStream, SingleStreamResumesInSpansAndGivesUpAfterSixteenWaits) {
-    const std::string audio = resource_of(10000000);
-    int calls = 0;
+    const std::string& audio = keep(resource_of(10000000));
     fake.on(host, "/song", [&](const RecordedRequest& r) {
         Reply reply = ranged_reply(r, audio);
         if (calls++ == 0) {
@@ -386,7 +409,7 @@ TEST_F(HttpStream, SingleStreamResumesInSpansAndGivesUpAfterSixteenWaits) {
 }
 
 TEST_F(HttpStream, AbortingStopsEveryThreadAndFreesTheBuffer) {
-    const std::string audio = resource_of(piece_size * 12);
+    const std::string& audio = keep(resource_of(piece_size * 12));
     fake.on(host, "/song", [&](const RecordedRequest& r) {
         Reply reply = ranged_reply(r, audio);
         reply.drip = 16384;
@@ -408,11 +431,29 @@ TEST_F(HttpStream, AbortingStopsEveryThreadAndFreesTheBuffer) {
     auto count = fake.requests_to("/song").size();
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(fake.requests_to("/song").size(), count) << "no request after the song was dropped";
+
+    // Piece requests still waiting for their reply headers hold nothing of the song: its buffer
+    // goes at once, and the requests end by themselves when their replies come.
+    fake.on(host, "/song", [&audio](const RecordedRequest& r) {
+        Reply reply = ranged_reply(r, audio);
+        if (range_start(r) > 0)
+            reply.delay = 800ms;
+        return reply;
+    });
+    {
+        auto s = start(true);
+        ASSERT_TRUE(s.buffer);
+        weak = s.buffer;
+        ASSERT_TRUE(eventually([&] { return fake.requests_to("/song").size() >= count + 7; }, 3000ms));
+        s.hold.reset();
+    }
+    EXPECT_TRUE(eventually([&] { return weak.expired(); }, 400ms));
+    EXPECT_TRUE(eventually([&] { return streaming_threads_alive() == before; }));
 }
 
 TEST_F(HttpStream, StaleSongsStopAndOnlyCompleteSongsReachTheReplayCache) {
     test::TempDir dir;
-    const std::string audio = resource_of(piece_size * 2 + 5);
+    const std::string& audio = keep(resource_of(piece_size * 2 + 5));
     fake.on(host, "/song", [&](const RecordedRequest& r) { return ranged_reply(r, audio); });
     auto done = start(false, dir / "done.m4a");
     ASSERT_TRUE(done.buffer);

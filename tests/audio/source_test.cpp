@@ -48,6 +48,9 @@ StreamedSong streamed_m4a(const std::filesystem::path& path, bool complete) {
 } // namespace
 
 TEST(SongSource, FirstSamplesLineOnceAndTotalDurationFallback) {
+    audio_test_dir();
+    const std::string marker = "marker " + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+    playback_debug_log(marker);
     auto decoder = std::make_unique<FakeDecoder>(48000, 2, 48000, [](uint64_t, uint32_t) { return 0.5f; });
     auto core = core_of(std::move(decoder), 48000, "next");
     core.fallback_duration = 7s;
@@ -60,7 +63,7 @@ TEST(SongSource, FirstSamplesLineOnceAndTotalDurationFallback) {
     ASSERT_TRUE(song->seek_step(500ms));
     for (int i = 0; i < 1000; ++i)
         song->next();
-    auto log = wait_for_log("seek to 0.5 s: done in ");
+    auto log = wait_for_log("seek to 0.5 s: done in ", marker);
     EXPECT_EQ(count_of(log, "next: first samples sent to the speakers"), 1u);
     EXPECT_TRUE(std::regex_search(log, std::regex(R"(\[\d+\] \+ *\d+ ms  seek to 0\.5 s: done in \d+ ms)")));
 

@@ -116,6 +116,7 @@ TEST(GuiWindow, DrawsSceneCapturesItAndOpensTheMiniPlayer) {
         GTEST_SKIP() << "no Vulkan device: " << ran.error();
     ASSERT_TRUE(ran) << ran.error();
     ASSERT_TRUE(result.image) << "no screenshot after " << result.frames << " frames";
+    EXPECT_NE(result.adapter.find("backend: Vulkan"), std::string::npos) << "the App reads the adapter";
     const auto& img = *result.image;
     ASSERT_EQ(img.width, 320u);
     ASSERT_EQ(img.height, 240u);
@@ -297,8 +298,8 @@ public:
     explicit ResizeApp(std::vector<std::pair<uint32_t, uint32_t>>& sizes) : sizes_(sizes) {}
     void ui(Ctx& ctx) override {
         ++frames_;
-        ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), ImVec2(ctx.info().width, ctx.info().height),
-                                                      IM_COL32(0, 128, 0, 255));
+        ImGui::GetBackgroundDrawList()->AddRectFilled(
+            ImVec2(0, 0), ImVec2(ctx.info().width, ctx.info().height), IM_COL32(0, 128, 0, 255));
         for (const auto& shot : ctx.screenshots())
             sizes_.emplace_back(shot.image->width, shot.image->height);
         if (frames_ == 2)
