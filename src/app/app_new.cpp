@@ -2,6 +2,8 @@
 // crash notice, the themes folder, the single-instance answering thread and the start-up jobs.
 #include <malloc.h>
 
+#include <fmt/format.h>
+
 #include "app/app.h"
 #include "app/single_instance.h"
 #include "app/switches.h"
@@ -10,6 +12,7 @@
 #include "base/text.h"
 #include "base/tr.h"
 #include "gui/artcache.h"
+#include "gui/loaders.h"
 #include "net/fixes.h"
 #include "net/replay_cache.h"
 #include "painter/frame_stats.h"
@@ -45,6 +48,18 @@ bool is_regular_file_followed(const fs::path& path) {
 
 App::App(gui::Ctx& ctx, gui::KvStore* storage, AppOptions options)
     : options_(std::move(options)), storage_(storage) {
+    // The cover-art downloader: four threads on one request queue, ending once the loader is gone.
+    gui::RepaintHandle repaint = ctx.repaint();
+    auto art_queue = std::make_shared<ArtQueue>();
+    auto art_loader = std::make_shared<ArtLoader>(art_queue, ArtClock{},
+                                                  [repaint](double secs) { repaint.request_repaint_after(secs); });
+    if (options_.start_jobs)
+        for (int i = 0; i < 4; ++i)
+            spawn_thread(fmt::format("art-{}", i), [art_queue, weak = std::weak_ptr<ArtLoader>(art_loader)] {
+                art_download_thread(art_queue, weak);
+            }).detach();
+    ctx.loaders().add(art_loader);
+
     // The library.
     LibraryLoad loaded = load_library(storage);
     saved = std::move(loaded.saved);
@@ -86,7 +101,6 @@ App::App(gui::Ctx& ctx, gui::KvStore* storage, AppOptions options)
     crash_notice = find_crash_notice();
 
     // The themes folder with its guide, watched for changes.
-    gui::RepaintHandle repaint = ctx.repaint();
     theme_watcher = set_up_themes_folder(data_dir(), [repaint] { repaint.request_repaint(); });
 
     // Light scheme for a library that only knew light mode.
