@@ -2,10 +2,15 @@
 // output, start-up state) and its first frame on the headless runner, and the resident memory after.
 #include <benchmark/benchmark.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 #include <fmt/format.h>
 
@@ -53,7 +58,9 @@ void BM_StartToFirstFrame(benchmark::State& state) {
     ::setenv("VORNA_DATA_DIR", dir.c_str(), 1);
     const std::string text = *Saved::write_text(large_library());
     AppOptions options;
-    options.open_output = [] { return Result<std::unique_ptr<OutputStream>>(OutputStream::open_capture(48000)); };
+    options.open_output = [] {
+        return Result<std::unique_ptr<OutputStream>>(OutputStream::open_capture(48000));
+    };
     options.start_jobs = false;
     for (auto _ : state) {
         gui::KvStore store;
@@ -73,5 +80,59 @@ void BM_StartToFirstFrame(benchmark::State& state) {
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The real program beside the benchmarks, under the display: from its start to the capture of its
+// fifth frame (an upper bound of the first painted frame), and its resident memory after 10 s idle.
+void BM_ProgramFirstFramesAndIdleMemory(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path program = fs::read_symlink("/proc/self/exe", ec).parent_path() / "vorna";
+    if (!std::getenv("DISPLAY") || !fs::exists(program)) {
+        state.SkipWithError("needs a display and the program built beside the benchmarks");
+        return;
+    }
+    const fs::path dir = fs::temp_directory_path() / fmt::format("vorna-program-bench-{}", ::getpid());
+    fs::create_directories(dir);
+    std::ofstream(dir / "library.ron") << *Saved::write_text(large_library());
+    for (auto _ : state) {
+        fs::remove(dir / "shot.png", ec);
+        fs::remove_all(dir / "data", ec);
+        std::string data = "VORNA_DATA_DIR=" + dir.string(),
+                    shot = "VORNA_DEBUG_CAPTURE=" + (dir / "shot.png").string();
+        std::string display = std::string("DISPLAY=") + std::getenv("DISPLAY");
+        std::string audio = "SDL_AUDIODRIVER=dummy", home = std::string("HOME=") + dir.string();
+        char* envp[] = {data.data(), shot.data(), display.data(), audio.data(), home.data(), nullptr};
+        std::string path = program.string();
+        char* argv[] = {path.data(), nullptr};
+        const auto start = std::chrono::steady_clock::now();
+        pid_t pid = -1;
+        if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, envp) != 0) {
+            state.SkipWithError("could not start the program");
+            break;
+        }
+        while (fs::file_size(dir / "shot.png", ec) == 0 || ec)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const double first_frames_ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        std::this_thread::sleep_for(std::chrono::seconds(10));
+        long rss = 0;
+        {
+            std::ifstream in(fmt::format("/proc/{}/status", pid));
+            std::string line;
+            while (std::getline(in, line))
+                if (line.rfind("VmRSS:", 0) == 0)
+                    rss = std::strtol(line.c_str() + 6, nullptr, 10);
+        }
+        ::kill(pid, SIGTERM); // the window system's quit
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        state.counters["five_frames_ms"] = first_frames_ms;
+        state.counters["idle_rss_MB"] = double(rss) / 1024.0;
+        state.ResumeTiming();
+    }
+    fs::remove_all(dir, ec);
+}
+BENCHMARK(BM_ProgramFirstFramesAndIdleMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace

@@ -56,12 +56,11 @@ void App::logic(gui::Ctx& ctx) {
     // A finished release check or installer download.
     if (update.rx) {
         const InstallerLauncher& launch =
-            options_.launch_installer
-                ? options_.launch_installer
-                : InstallerLauncher([](const std::filesystem::path& installer,
-                                       const std::optional<ReleaseInfo>& release) {
-                      return launch_installer(installer, release);
-                  });
+            options_.launch_installer ? options_.launch_installer
+                                      : InstallerLauncher([](const std::filesystem::path& installer,
+                                                             const std::optional<ReleaseInfo>& release) {
+                                            return launch_installer(installer, release);
+                                        });
         if (poll_update(update, launch) == UpdatePoll::InstallerStarted) {
             save_now = true;
             ctx.send(gui::ViewportCommand::close());

@@ -26,7 +26,8 @@ namespace {
 // The answering thread's view of the main window: commands queued for the UI thread.
 class RuntimeWindow final : public InstanceWindow {
 public:
-    RuntimeWindow(gui::Runtime& runtime, gui::RepaintHandle repaint) : runtime_(runtime), repaint_(std::move(repaint)) {}
+    RuntimeWindow(gui::Runtime& runtime, gui::RepaintHandle repaint)
+        : runtime_(runtime), repaint_(std::move(repaint)) {}
     void show_main_window() override {
         runtime_.send(gui::main_viewport, gui::ViewportCommand::visible(true));
         runtime_.send(gui::main_viewport, gui::ViewportCommand::minimized(false));
@@ -51,8 +52,8 @@ App::App(gui::Ctx& ctx, gui::KvStore* storage, AppOptions options)
     // The cover-art downloader: four threads on one request queue, ending once the loader is gone.
     gui::RepaintHandle repaint = ctx.repaint();
     auto art_queue = std::make_shared<ArtQueue>();
-    auto art_loader = std::make_shared<ArtLoader>(art_queue, ArtClock{},
-                                                  [repaint](double secs) { repaint.request_repaint_after(secs); });
+    auto art_loader = std::make_shared<ArtLoader>(
+        art_queue, ArtClock{}, [repaint](double secs) { repaint.request_repaint_after(secs); });
     if (options_.start_jobs)
         for (int i = 0; i < 4; ++i)
             spawn_thread(fmt::format("art-{}", i), [art_queue, weak = std::weak_ptr<ArtLoader>(art_loader)] {

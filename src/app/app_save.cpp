@@ -71,13 +71,15 @@ void App::save_state(gui::KvStore& storage) {
     if (resume_at)
         pending = resume_at->second;
     const auto position = player->position();
-    saved.last_position = saved_position(
-        !playback_ended, pending, std::chrono::duration<double>(position).count());
+    saved.last_position =
+        saved_position(!playback_ended, pending, std::chrono::duration<double>(position).count());
 
     trim_saved_collections(saved);
 
     if (daily_backup_due(backup_day, unix_now()))
-        spawn_thread("daily-backup", [copy = saved]() mutable { write_daily_backup(std::move(copy)); }).detach();
+        spawn_thread("daily-backup", [copy = saved]() mutable {
+            write_daily_backup(std::move(copy));
+        }).detach();
 
     {
         std::lock_guard lock(found_video_ids->mutex);

@@ -28,9 +28,10 @@ void App::apply_settings(const Settings& old, gui::Ctx& ctx) {
         ctx.request_repaint_after(1.6);
     }
     if (now_settings.perf_mode != old.perf_mode) {
-        std::string_view text = now_settings.perf_mode == Mode::Normal   ? "Gaming Mode off"
-                                : now_settings.perf_mode == Mode::Gaming ? "Gaming Mode on: extras paused, music unchanged"
-                                                                         : "Ultra-low resource mode on";
+        std::string_view text = now_settings.perf_mode == Mode::Normal ? "Gaming Mode off"
+                                : now_settings.perf_mode == Mode::Gaming
+                                    ? "Gaming Mode on: extras paused, music unchanged"
+                                    : "Ultra-low resource mode on";
         toast(std::string(tr(text)), ctx);
     }
     if (now_settings.replay_cache_mb != old.replay_cache_mb) {

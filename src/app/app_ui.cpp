@@ -46,8 +46,8 @@ RenderLog& render_log() {
     return log;
 }
 
-// VORNA_DEBUG_CAPTURE: a PNG path. The fifth frame (frames are asked for until then) of the main window is captured into it, so that
-// window tests can look at what the program drew.
+// VORNA_DEBUG_CAPTURE: a PNG path. The fifth frame (frames are asked for until then) of the main window is
+// captured into it, so that window tests can look at what the program drew.
 struct DebugCapture {
     std::optional<std::filesystem::path> path = [] {
         auto v = env_var("VORNA_DEBUG_CAPTURE");
@@ -79,7 +79,8 @@ void debug_capture_frame(gui::Ctx& ctx) {
         c.written = true;
         Pixels pixels{shot.image->width, shot.image->height, 4, shot.image->rgba};
         if (auto png = encode_png(pixels))
-            (void)write_file_atomic(*c.path, std::string_view(reinterpret_cast<const char*>(png->data()), png->size()));
+            (void)write_file_atomic(
+                *c.path, std::string_view(reinterpret_cast<const char*>(png->data()), png->size()));
     }
 }
 
@@ -176,8 +177,8 @@ void App::draw_toast(gui::Ctx& ctx) {
     const float max_text = std::min(560.0f, std::max(width - 80.0f, 100.0f));
     ImFont* font = ImGui::GetFont();
     const float size = ImGui::GetFontSize();
-    const ImVec2 text =
-        font->CalcTextSizeA(size, FLT_MAX, max_text, toast_slot->text.data(), toast_slot->text.data() + toast_slot->text.size());
+    const ImVec2 text = font->CalcTextSizeA(size, FLT_MAX, max_text, toast_slot->text.data(),
+                                            toast_slot->text.data() + toast_slot->text.size());
     const ImVec2 pad(16.0f, 10.0f);
     const float box_w = text.x + 2 * pad.x, box_h = text.y + 2 * pad.y;
     const float bottom = height - 104.0f + slide;

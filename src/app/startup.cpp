@@ -43,7 +43,8 @@ VirtualScreen virtual_screen() {
     return {left, top, right - left, bottom - top};
 }
 
-bool window_state_acceptable(const float pos[2], const float size[2], float scale, const VirtualScreen& screen) {
+bool window_state_acceptable(const float pos[2], const float size[2], float scale,
+                             const VirtualScreen& screen) {
     for (float v : {pos[0], pos[1], size[0], size[1], scale})
         if (!std::isfinite(v))
             return false;
@@ -72,7 +73,7 @@ std::optional<WinState> parse_window_json(std::string_view text) {
     json::Reader r(text);
     WinState state;
     bool seen[4] = {false, false, false, false};
-    auto pair = [](json::Reader& in, float (&out)[2]) {
+    auto pair = [](json::Reader& in, float(&out)[2]) {
         int n = 0;
         bool ok = in.read_array([&](json::Reader& e) {
             if (n >= 2)

@@ -26,7 +26,8 @@ VirtualScreen virtual_screen();
 
 // The bounds check of a window placement: finite, 980..16000 × 620..16000 points, not far off to the
 // top left, and (when the screen size is known) enough of it on the screens.
-bool window_state_acceptable(const float pos[2], const float size[2], float scale, const VirtualScreen& screen);
+bool window_state_acceptable(const float pos[2], const float size[2], float scale,
+                             const VirtualScreen& screen);
 bool window_state_acceptable(const float pos[2], const float size[2], float scale);
 
 // window.json's text as a placement: an object with exactly the four keys (others skipped), nothing

@@ -98,28 +98,31 @@ std::vector<std::string> RenderLog::frame(const RenderFrame& f,
     if (write)
         lines.push_back(fmt::format(
             "frames: {} in 3 s, ui work avg {:.1f} ms max {:.1f} ms, gap between frames avg {:.1f} ms max "
-            "{:.1f} ms, whole frame cpu (draw + render, no vsync wait) avg {:.1f} ms max {:.1f} ms, window {}x{} px",
+            "{:.1f} ms, whole frame cpu (draw + render, no vsync wait) avg {:.1f} ms max {:.1f} ms, window "
+            "{}x{} px",
             frames_, ms(work_sum_) / frames_, ms(work_max_), ms(gap_sum_) / gap_count_, ms(gap_max_),
             cpu_total_ms_ / std::max<uint32_t>(cpu_count_, 1), cpu_max_ms_, f.width_px, f.height_px));
     const painter::RenderStats stats = take_stats ? take_stats() : painter::RenderStats{};
     if (write) {
         const double area = std::max<double>(double(f.width_px) * double(f.height_px), 1.0);
-        lines.push_back(fmt::format("painter: {} drawn, {} skipped (same as on screen), last drawn frame: {} draw "
-                                    "calls, {} triangles, shaded area {:.2f}x the window, render wait avg {:.1f} ms",
-                                    stats.frames_drawn, stats.frames_skipped, stats.meshes, stats.triangles,
-                                    double(stats.covered_pixels) / area,
-                                    double(stats.render_wait_secs) * 1000.0 /
-                                        std::max<uint32_t>(stats.frames_drawn, 1)));
+        lines.push_back(
+            fmt::format("painter: {} drawn, {} skipped (same as on screen), last drawn frame: {} draw "
+                        "calls, {} triangles, shaded area {:.2f}x the window, render wait avg {:.1f} ms",
+                        stats.frames_drawn, stats.frames_skipped, stats.meshes, stats.triangles,
+                        double(stats.covered_pixels) / area,
+                        double(stats.render_wait_secs) * 1000.0 / std::max<uint32_t>(stats.frames_drawn, 1)));
         const PictureMemory p = pictures ? pictures() : PictureMemory{};
-        std::string mem = fmt::format("memory: {} textures, picture textures {:.1f} MB, decoded pictures kept "
-                                      "{:.1f} MB, downloaded picture files kept {:.1f} MB",
-                                      p.textures, mib(p.texture_bytes), mib(p.decoded_bytes), mib(p.file_bytes));
+        std::string mem =
+            fmt::format("memory: {} textures, picture textures {:.1f} MB, decoded pictures kept "
+                        "{:.1f} MB, downloaded picture files kept {:.1f} MB",
+                        p.textures, mib(p.texture_bytes), mib(p.decoded_bytes), mib(p.file_bytes));
         if (auto m = memory ? memory() : std::nullopt) {
             const uint64_t faults = m->page_faults >= faults_seen_ ? m->page_faults - faults_seen_ : 0;
             faults_seen_ = m->page_faults;
-            mem += fmt::format(", process private {:.0f} MB, working set {:.0f} MB (private memory: {:.0f} MB), {} "
-                               "page faults since last line",
-                               mib(m->private_bytes), mib(m->resident), mib(m->resident_private), faults);
+            mem += fmt::format(
+                ", process private {:.0f} MB, working set {:.0f} MB (private memory: {:.0f} MB), {} "
+                "page faults since last line",
+                mib(m->private_bytes), mib(m->resident), mib(m->resident_private), faults);
         }
         lines.push_back(std::move(mem));
         std::vector<std::pair<std::string, uint32_t>> top(causes_.begin(), causes_.end());

@@ -17,8 +17,8 @@ using RenderClock = std::chrono::steady_clock;
 
 // The process's memory counters (/proc/self/status and getrusage), in bytes and faults.
 struct ProcessMemory {
-    uint64_t private_bytes = 0; // RssAnon + VmSwap
-    uint64_t resident = 0;      // VmRSS
+    uint64_t private_bytes = 0;    // RssAnon + VmSwap
+    uint64_t resident = 0;         // VmRSS
     uint64_t resident_private = 0; // RssAnon
     uint64_t page_faults = 0;
 };
@@ -28,7 +28,7 @@ std::optional<ProcessMemory> read_process_memory();
 struct RenderFrame {
     RenderClock::time_point start; // after pacing
     RenderClock::time_point now;
-    std::optional<double> cpu_secs; // the previous frame's CPU time, when reported
+    std::optional<double> cpu_secs;  // the previous frame's CPU time, when reported
     std::vector<std::string> causes; // "file:line reason"
     uint32_t width_px = 0, height_px = 0;
 };
@@ -43,7 +43,8 @@ class RenderLog {
 public:
     // Adds one frame; at the end of a window returns the lines to write (none for a mostly idle
     // window) and resets the painter's counts through `take_stats`.
-    std::vector<std::string> frame(const RenderFrame& f, const std::function<painter::RenderStats()>& take_stats,
+    std::vector<std::string> frame(const RenderFrame& f,
+                                   const std::function<painter::RenderStats()>& take_stats,
                                    const std::function<PictureMemory()>& pictures,
                                    const std::function<std::optional<ProcessMemory>()>& memory);
 

@@ -35,7 +35,9 @@ protected:
         env.set("VORNA_DEBUG_OPEN", std::nullopt);
         env.set("VORNA_DEBUG_CAPTURE", std::nullopt);
         store = std::make_unique<gui::KvStore>(dir / "data" / "app.ron");
-        options.open_output = [] { return Result<std::unique_ptr<OutputStream>>(OutputStream::open_capture(48000)); };
+        options.open_output = [] {
+            return Result<std::unique_ptr<OutputStream>>(OutputStream::open_capture(48000));
+        };
         options.start_player_thread = false;
         options.start_jobs = false;
         options.monotonic = [this] { return clock; };
@@ -56,7 +58,8 @@ protected:
 
     void start() {
         runner = std::make_unique<gui::HeadlessRunner>(
-            gui::HeadlessOptions{}, [this](gui::Ctx& ctx, gui::KvStore* kv) -> std::unique_ptr<gui::AppHooks> {
+            gui::HeadlessOptions{},
+            [this](gui::Ctx& ctx, gui::KvStore* kv) -> std::unique_ptr<gui::AppHooks> {
                 auto made = std::make_unique<App>(ctx, kv, options);
                 app = made.get();
                 return made;
@@ -101,8 +104,9 @@ TEST_F(AppTest, StartUpMessagesNoDeviceThenTheLibraryMessage) {
     EXPECT_EQ(app->saved.liked.size(), 1u);
 
     runner->step();
-    EXPECT_EQ(toast_text(),
-              std::string(tr("Your library file was damaged, so Vorna opened its spare copy. Nothing was lost.")));
+    EXPECT_EQ(
+        toast_text(),
+        std::string(tr("Your library file was damaged, so Vorna opened its spare copy. Nothing was lost.")));
     EXPECT_FALSE(app->pending_toast);
 }
 
@@ -250,7 +254,8 @@ TEST_F(AppTest, StartAdjustments) {
 
 TEST_F(AppTest, InstallerHandOffSavesAndClosesTheWindow) {
     std::vector<fs::path> started;
-    options.launch_installer = [&](const fs::path& installer, const std::optional<ReleaseInfo>&) -> Result<void> {
+    options.launch_installer = [&](const fs::path& installer,
+                                   const std::optional<ReleaseInfo>&) -> Result<void> {
         started.push_back(installer);
         return {};
     };
@@ -299,7 +304,8 @@ TEST_F(AppTest, AdapterLineAndSoftwarePacing) {
     options.adapter = cpu;
     start();
     runner->step();
-    EXPECT_EQ(app->adapter_line, "llvmpipe (LLVM 15.0.6, 256 bits) (Vulkan, software drawing, driver Mesa 22.3.6)");
+    EXPECT_EQ(app->adapter_line,
+              "llvmpipe (LLVM 15.0.6, 256 bits) (Vulkan, software drawing, driver Mesa 22.3.6)");
     EXPECT_TRUE(painter::frame_skip_enabled.load());
     EXPECT_TRUE(motion_off.load());
 

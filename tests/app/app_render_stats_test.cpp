@@ -36,7 +36,9 @@ struct Feed {
                 s.render_wait_secs = 0.08f;
                 return s;
             },
-            [] { return PictureMemory{3, 2 * 1024 * 1024, 0, 0}; },
+            [] {
+                return PictureMemory{3, 2 * 1024 * 1024, 0, 0};
+            },
             [this] {
                 ProcessMemory m;
                 m.private_bytes = 80ull << 20;
@@ -52,17 +54,21 @@ TEST(RenderStatsLog, PacedIdleWindowWritesFourLines) {
     Feed feed;
     std::vector<std::string> lines;
     for (int i = 0; i < 60 && lines.empty(); ++i)
-        lines = feed.frame(66ms, i % 2 ? std::vector<std::string>{"job.cpp:10 result"} : std::vector<std::string>{});
+        lines = feed.frame(66ms, i % 2 ? std::vector<std::string>{"job.cpp:10 result"}
+                                       : std::vector<std::string>{});
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_TRUE(lines[0].starts_with("frames: 47 in 3 s, ui work avg 4.0 ms max 4.0 ms, gap between frames avg 66.0 "
-                                     "ms max 66.0 ms, whole frame cpu (draw + render, no vsync wait) avg 10.0 ms "
-                                     "max 10.0 ms, window 1280x800 px"))
+    EXPECT_TRUE(
+        lines[0].starts_with("frames: 47 in 3 s, ui work avg 4.0 ms max 4.0 ms, gap between frames avg 66.0 "
+                             "ms max 66.0 ms, whole frame cpu (draw + render, no vsync wait) avg 10.0 ms "
+                             "max 10.0 ms, window 1280x800 px"))
         << lines[0];
-    EXPECT_EQ(lines[1], "painter: 40 drawn, 6 skipped (same as on screen), last drawn frame: 12 draw calls, 3000 "
-                        "triangles, shaded area 2.00x the window, render wait avg 2.0 ms");
-    EXPECT_EQ(lines[2], "memory: 3 textures, picture textures 2.0 MB, decoded pictures kept 0.0 MB, downloaded "
-                        "picture files kept 0.0 MB, process private 80 MB, working set 120 MB (private memory: "
-                        "70 MB), 500 page faults since last line")
+    EXPECT_EQ(lines[1],
+              "painter: 40 drawn, 6 skipped (same as on screen), last drawn frame: 12 draw calls, 3000 "
+              "triangles, shaded area 2.00x the window, render wait avg 2.0 ms");
+    EXPECT_EQ(lines[2],
+              "memory: 3 textures, picture textures 2.0 MB, decoded pictures kept 0.0 MB, downloaded "
+              "picture files kept 0.0 MB, process private 80 MB, working set 120 MB (private memory: "
+              "70 MB), 500 page faults since last line")
         << "the first memory line counts all faults since start";
     EXPECT_EQ(lines[3], "redraw asked by: job.cpp:10 result x23");
 

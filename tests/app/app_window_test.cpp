@@ -39,7 +39,9 @@ fs::path program_path() {
 // The few Xlib calls the test needs, loaded at run time (the test binary does not link X11).
 struct X11 {
     void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-    template <class F> F get(const char* name) { return lib ? reinterpret_cast<F>(dlsym(lib, name)) : nullptr; }
+    template <class F> F get(const char* name) {
+        return lib ? reinterpret_cast<F>(dlsym(lib, name)) : nullptr;
+    }
     decltype(&XOpenDisplay) open = get<decltype(&XOpenDisplay)>("XOpenDisplay");
     decltype(&XCloseDisplay) close = get<decltype(&XCloseDisplay)>("XCloseDisplay");
     decltype(&XInternAtom) atom = get<decltype(&XInternAtom)>("XInternAtom");
@@ -205,7 +207,8 @@ TEST(AppWindow, StartsDrawsQuitsOnCloseAndFindsItsLibraryAgain) {
     EXPECT_EQ(h, 800);
     stbi_image_free(pixels);
     fs::create_directories("test-artifacts");
-    fs::copy_file(dir / "first.png", "test-artifacts/app_first_frame.png", fs::copy_options::overwrite_existing);
+    fs::copy_file(dir / "first.png", "test-artifacts/app_first_frame.png",
+                  fs::copy_options::overwrite_existing);
 
     // The close saved the library: the spare copy in the toolkit's store and library.ron.
     const std::string store = test::read_file(data / "data" / "app.ron");

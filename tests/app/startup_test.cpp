@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <thread>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <utime.h>
 
 #include <gtest/gtest.h>
@@ -71,13 +71,15 @@ TEST(StartWindowState, BoundsCheck) {
 }
 
 TEST(StartWindowState, ReadingWindowJson) {
-    auto good = parse_window_json(R"({"pos":[120.0,80.0],"size":[1280.0,800.0],"maximized":true,"scale":1.25})");
+    auto good =
+        parse_window_json(R"({"pos":[120.0,80.0],"size":[1280.0,800.0],"maximized":true,"scale":1.25})");
     ASSERT_TRUE(good);
     EXPECT_FLOAT_EQ(good->pos[0], 120);
     EXPECT_FLOAT_EQ(good->size[1], 800);
     EXPECT_EQ(good->maximized, true);
     EXPECT_FLOAT_EQ(good->scale, 1.25f);
-    EXPECT_TRUE(parse_window_json(R"( {"extra":{"a":[1]},"scale":1,"maximized":false,"size":[1000,700],"pos":[0,0]} )"));
+    EXPECT_TRUE(parse_window_json(
+        R"( {"extra":{"a":[1]},"scale":1,"maximized":false,"size":[1000,700],"pos":[0,0]} )"));
     for (const char* bad : {
              R"({"pos":[1,2],"size":[1000,700],"maximized":false})",                       // a key missing
              R"({"pos":[1,2],"pos":[1,2],"size":[1000,700],"maximized":false,"scale":1})", // duplicated
@@ -97,7 +99,8 @@ TEST(StartWindowState, StartOptions) {
     EXPECT_FLOAT_EQ(normal.window.width, 1280);
     EXPECT_FLOAT_EQ(normal.window.height, 800);
     EXPECT_FALSE(normal.window.position);
-    EXPECT_EQ(start_window_options(true, std::nullopt, dir.path(), screen).window.title, "Vorna (separate profile)");
+    EXPECT_EQ(start_window_options(true, std::nullopt, dir.path(), screen).window.title,
+              "Vorna (separate profile)");
 
     test::write_file(dir / "window.json",
                      R"({"pos":[200.0,100.0],"size":[1400.0,900.0],"maximized":true,"scale":1.0})");
@@ -112,7 +115,8 @@ TEST(StartWindowState, StartOptions) {
     EXPECT_FLOAT_EQ(tall.window.width, 1280);
     EXPECT_FALSE(tall.window.position) << "the height switch replaces window.json";
     for (const char* ignored : {"abc", " 900", "900 ", "", "0x384"})
-        EXPECT_FLOAT_EQ(start_window_options(false, ignored, dir.path(), screen).window.width, 1400) << ignored;
+        EXPECT_FLOAT_EQ(start_window_options(false, ignored, dir.path(), screen).window.width, 1400)
+            << ignored;
 
     // A placement that fails the check is ignored as a whole, maximized flag included.
     test::write_file(dir / "window.json",
@@ -226,8 +230,9 @@ TEST_F(LibraryLoadTest, TraceOfAStoredLibraryWithoutAnyCopy) {
     test::write_file(app_ron, "(other: \"\", vorna_state_v1: )");
     auto result = load(std::nullopt);
     EXPECT_EQ(result.saved, Saved::defaults());
-    EXPECT_EQ(result.message, "Your library file was damaged and there was no backup to restore. A copy of it "
-                              "was kept in the backups folder.");
+    EXPECT_EQ(result.message,
+              "Your library file was damaged and there was no backup to restore. A copy of it "
+              "was kept in the backups folder.");
     EXPECT_EQ(damaged_copies().size(), 1u);
     // A second damaged start in the same second keeps the first copy.
     load(std::nullopt);
