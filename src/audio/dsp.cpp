@@ -207,6 +207,16 @@ bool DspStage::process(float* frame) {
     return true;
 }
 
+void DspStage::adopt_filter_state(const DspStage& previous) {
+    if (eq_filters_.empty() || eq_filters_.size() != previous.eq_filters_.size())
+        return;
+    for (size_t c = 0; c < eq_filters_.size(); ++c)
+        for (size_t i = 0; i < 6; ++i) {
+            eq_filters_[c][i].z1 = previous.eq_filters_[c][i].z1;
+            eq_filters_[c][i].z2 = previous.eq_filters_[c][i].z2;
+        }
+}
+
 void DspStage::reset_for_seek(Duration target) {
     silent_run_ = 0;
     skip_leading_silence_ = false;

@@ -35,6 +35,7 @@ void crossfade_step(PlayerState& s, Duration remaining, double length0, const st
     s.next.reset();
     auto ramp = std::make_shared<GainRamp>();
     auto source = Dsp::create(std::move(ahead.core), dsp, ramp, 0.0f, automix);
+    auto new_link = source->link();
     GainRamp::start(ramp, 0.0f, 1.0f, length);
     size_t other = 1 - s.current->sink;
     if (Sink* sink = sink_at(s, other)) {
@@ -48,7 +49,7 @@ void crossfade_step(PlayerState& s, Duration remaining, double length0, const st
     s.fade_sink = s.current->sink;
     s.fraction = ahead.fraction;
     s.advanced_to = ahead.id;
-    s.current = CurrentSong{ahead.id, ahead.duration, ramp, other};
+    s.current = CurrentSong{ahead.id, ahead.duration, ramp, other, new_link};
     request_repaint(s);
 }
 
@@ -62,11 +63,16 @@ void gapless_step(PlayerState& s, const std::shared_ptr<DspSettings>& dsp) {
     auto total = source->total_duration();
     uint32_t rate = source->sample_rate();
     uint16_t channels = source->channels();
+    auto link = source->link();
     auto slot = std::make_shared<SongSlot>();
     slot->source = std::move(source);
+    if (s.current->link) {
+        std::lock_guard lock(s.current->link->mutex);
+        s.current->link->next = slot;
+    }
     if (Sink* sink = sink_at(s, s.current->sink))
         sink->append(std::make_unique<HandoffSource>(slot, total, rate, channels));
-    s.pending = PendingSong{ahead.id, ahead.duration, ramp, s.current->sink, slot, ahead.fraction};
+    s.pending = PendingSong{ahead.id, ahead.duration, ramp, s.current->sink, slot, ahead.fraction, link};
 }
 
 } // namespace
@@ -99,7 +105,7 @@ void promote_pending_locked(PlayerState& s, bool force) {
     }
     if (taken) {
         s.advanced_to = pending.id;
-        s.current = CurrentSong{pending.id, pending.duration, pending.ramp, pending.sink};
+        s.current = CurrentSong{pending.id, pending.duration, pending.ramp, pending.sink, pending.link};
         s.fraction = pending.fraction;
         request_repaint(s);
     } else if (!force) {

@@ -30,6 +30,7 @@ struct CurrentSong {
     Duration duration{}; // 86,400 s when unknown
     std::shared_ptr<GainRamp> ramp;
     size_t sink = 0;
+    std::shared_ptr<GaplessLink> link; // the song source's, for a seamless gapless join
 };
 
 struct PendingSong {
@@ -39,6 +40,7 @@ struct PendingSong {
     size_t sink = 0;
     std::shared_ptr<SongSlot> slot;
     std::shared_ptr<DownloadFraction> fraction;
+    std::shared_ptr<GaplessLink> link;
 };
 
 struct AheadSong {

@@ -200,6 +200,7 @@ void Resampler::configure() {
     histories_.assign(channels_, std::vector<float>(lead, 0.0f));
     base_ = pushed_ = position_ = phase_ = 0;
     input_ended_ = false;
+    tail_done_ = false;
     frame_.assign(channels_, 0.0f);
     frame_index_ = channels_;
 }
@@ -218,6 +219,51 @@ std::optional<float> Resampler::next_sample() {
         return kernel_ || !lost_kernel_ || in_rate_ != out_rate_ ? std::nullopt : decoder_->next_sample();
     frame_index_ = 1;
     return frame_[0];
+}
+
+bool Resampler::adopt_prefix(const Resampler& previous) {
+    if (!kernel_ || kernel_ != previous.kernel_ || channels_ != previous.channels_ || pushed_ != 0 || base_ != 0 ||
+        position_ != 0 || phase_ != 0)
+        return false;
+    const uint64_t lead = kernel_->taps / 2 - 1;
+    const uint64_t lead_prev = previous.kernel_->taps / 2 - 1;
+    for (uint32_t c = 0; c < channels_; ++c)
+        for (uint64_t k = 0; k < lead; ++k) {
+            // Own frame number pushed - lead + k of the previous song, zero before its start.
+            if (previous.pushed_ + k < lead)
+                continue;
+            uint64_t frame = previous.pushed_ + k - lead;
+            if (frame + lead_prev < previous.base_)
+                return false; // already dropped (cannot happen at a song's end)
+            uint64_t index = frame + lead_prev - previous.base_;
+            if (index >= previous.histories_[c].size())
+                return false;
+            histories_[c][k] = previous.histories_[c][index];
+        }
+    return true;
+}
+
+uint32_t Resampler::pull_input_frame(float* out) {
+    if (!kernel_ || input_ended_ || decoder_->sample_rate() != in_rate_)
+        return 0;
+    uint32_t n = decoder_->read_frame(scratch_, 8);
+    if (n == 0) {
+        input_ended_ = true;
+        return 0;
+    }
+    uint32_t kept = std::min<uint32_t>(n, 8);
+    for (uint32_t c = 0; c < channels_; ++c)
+        histories_[c].push_back(scratch_[std::min(c, kept - 1)]);
+    ++pushed_;
+    std::memcpy(out, scratch_, kept * sizeof(float));
+    return n;
+}
+
+void Resampler::continue_at(uint64_t position, uint64_t phase) {
+    if (kernel_ && phase < kernel_->phases) {
+        position_ = position;
+        phase_ = phase;
+    }
 }
 
 size_t Resampler::fill(float* out, size_t n) {
@@ -255,8 +301,18 @@ bool Resampler::compute_frame() {
         bool reconfigured = false;
         while (histories_[0].size() + base_ < position_ + kernel_->taps) {
             if (input_ended_) {
-                for (auto& h : histories_)
-                    h.push_back(0.0f);
+                // Behind the song's end: the next song's first frames when it follows gaplessly,
+                // else zeros.
+                uint32_t n = tail_source_ && !tail_done_ ? tail_source_(scratch_) : 0;
+                if (n == 0) {
+                    tail_done_ = true;
+                    for (auto& h : histories_)
+                        h.push_back(0.0f);
+                } else {
+                    uint32_t kept = std::min<uint32_t>(n, 8);
+                    for (uint32_t c = 0; c < channels_; ++c)
+                        histories_[c].push_back(scratch_[std::min(c, kept - 1)]);
+                }
                 continue;
             }
             if (decoder_->sample_rate() != in_rate_) {
