@@ -40,8 +40,8 @@ private:
 };
 
 // What the app passes to DspSettings::store from the user's settings.
-DspRecord dsp_record_from(bool eq_enabled, const std::array<float, 6>& eq_gains, float crossfade_secs, bool mono,
-                          bool gapless, bool automix);
+DspRecord dsp_record_from(bool eq_enabled, const std::array<float, 6>& eq_gains, float crossfade_secs,
+                          bool mono, bool gapless, bool automix);
 
 struct GainRamp {
     std::mutex mutex; // guards from, to, length

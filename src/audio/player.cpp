@@ -16,18 +16,22 @@ using namespace player_timing;
 
 namespace {
 
-int64_t whole_seconds(Duration d) { return std::chrono::duration_cast<std::chrono::seconds>(d).count(); }
+int64_t whole_seconds(Duration d) {
+    return std::chrono::duration_cast<std::chrono::seconds>(d).count();
+}
 
 void request_repaint(const PlayerState& s) {
     if (s.repaint)
         s.repaint();
 }
 
-Sink* sink_at(PlayerState& s, size_t index) { return index < s.sinks.size() ? s.sinks[index].get() : nullptr; }
+Sink* sink_at(PlayerState& s, size_t index) {
+    return index < s.sinks.size() ? s.sinks[index].get() : nullptr;
+}
 
 // Moves to the opened next song over the other sink, fading the current one out.
-void crossfade_step(PlayerState& s, Duration remaining, double length0, const std::shared_ptr<DspSettings>& dsp,
-                    bool automix) {
+void crossfade_step(PlayerState& s, Duration remaining, double length0,
+                    const std::shared_ptr<DspSettings>& dsp, bool automix) {
     double l = std::min(std::max(seconds_of(remaining), shortest_crossfade), length0);
     Duration length = duration_from_secs(l);
     AheadSong ahead = std::move(*s.ahead);
@@ -115,7 +119,8 @@ void promote_pending_locked(PlayerState& s, bool force) {
 
 void player_tick(SharedPlayerState& shared, const std::shared_ptr<SharedPlayerState>& shared_ptr,
                  const DspRecord& settings, const std::shared_ptr<DspSettings>& dsp,
-                 const std::shared_ptr<std::atomic<uint64_t>>& ahead_generation, const NextOpeningStarter& start_next) {
+                 const std::shared_ptr<std::atomic<uint64_t>>& ahead_generation,
+                 const NextOpeningStarter& start_next) {
     PlayerState& s = shared.state;
     // 1. A fade-out that ended, or whose song ran out, frees its sink.
     if (s.fade_out) {
@@ -171,7 +176,8 @@ void player_tick(SharedPlayerState& shared, const std::shared_ptr<SharedPlayerSt
         bool early = position > early_played && whole_seconds(remaining) < early_left_secs &&
                      s.current->ramp->silence_ms.load() > early_silence_ms;
         if (remaining <= duration_from_secs(k) || early)
-            crossfade_step(s, remaining, double(float(early ? std::min(k, early_start_length) : k)), dsp, true);
+            crossfade_step(s, remaining, double(float(early ? std::min(k, early_start_length) : k)), dsp,
+                           true);
     } else if (x > 0) {
         if (remaining <= duration_from_secs(x))
             crossfade_step(s, remaining, x, dsp, false);
@@ -182,8 +188,9 @@ void player_tick(SharedPlayerState& shared, const std::shared_ptr<SharedPlayerSt
 }
 
 void player_thread(std::shared_ptr<std::atomic<bool>> running, std::shared_ptr<DspSettings> dsp,
-                   std::shared_ptr<SharedPlayerState> state, std::shared_ptr<std::atomic<uint64_t>> ahead_generation,
-                   NextOpeningStarter start_next, std::function<void()> sleep) {
+                   std::shared_ptr<SharedPlayerState> state,
+                   std::shared_ptr<std::atomic<uint64_t>> ahead_generation, NextOpeningStarter start_next,
+                   std::function<void()> sleep) {
     while (running->load()) {
         if (sleep)
             sleep();
@@ -197,7 +204,8 @@ void player_thread(std::shared_ptr<std::atomic<bool>> running, std::shared_ptr<D
 
 AudioPlayer::AudioPlayer() : AudioPlayer(Options{}) {}
 
-AudioPlayer::AudioPlayer(Options options) : state(std::make_shared<SharedPlayerState>()), options_(std::move(options)) {
+AudioPlayer::AudioPlayer(Options options)
+    : state(std::make_shared<SharedPlayerState>()), options_(std::move(options)) {
     if (!options_.fixed_duration)
         options_.fixed_duration = [](const std::string& id) { return fixed_duration(id); };
     if (!options_.remember_measured_duration)

@@ -106,7 +106,9 @@ namespace {
 typedef float v4 __attribute__((vector_size(16)));
 typedef float v8 __attribute__((vector_size(32)));
 
-inline float hsum4(v4 a) { return (a[0] + a[1]) + (a[2] + a[3]); }
+inline float hsum4(v4 a) {
+    return (a[0] + a[1]) + (a[2] + a[3]);
+}
 
 // Two channels against one set of taps, four-wide: the taps are loaded once for both.
 void dot2_sse(const float* k, const float* a, const float* b, size_t n, float* out) {
@@ -130,7 +132,7 @@ void dot2_sse(const float* k, const float* a, const float* b, size_t n, float* o
 }
 
 __attribute__((target("avx2"))) void dot2_avx2(const float* k, const float* a, const float* b, size_t n,
-                                                  float* out) {
+                                               float* out) {
     v8 acc_a = {0, 0, 0, 0, 0, 0, 0, 0}, acc_b = {0, 0, 0, 0, 0, 0, 0, 0};
     v8 acc_c = acc_a, acc_d = acc_a; // two chains per channel, so the additions overlap
     size_t i = 0;
@@ -157,8 +159,10 @@ __attribute__((target("avx2"))) void dot2_avx2(const float* k, const float* a, c
         acc_a += kv * av;
         acc_b += kv * bv;
     }
-    float sa = ((acc_a[0] + acc_a[4]) + (acc_a[1] + acc_a[5])) + ((acc_a[2] + acc_a[6]) + (acc_a[3] + acc_a[7]));
-    float sb = ((acc_b[0] + acc_b[4]) + (acc_b[1] + acc_b[5])) + ((acc_b[2] + acc_b[6]) + (acc_b[3] + acc_b[7]));
+    float sa =
+        ((acc_a[0] + acc_a[4]) + (acc_a[1] + acc_a[5])) + ((acc_a[2] + acc_a[6]) + (acc_a[3] + acc_a[7]));
+    float sb =
+        ((acc_b[0] + acc_b[4]) + (acc_b[1] + acc_b[5])) + ((acc_b[2] + acc_b[6]) + (acc_b[3] + acc_b[7]));
     for (; i < n; ++i) {
         sa += k[i] * a[i];
         sb += k[i] * b[i];
@@ -222,8 +226,8 @@ std::optional<float> Resampler::next_sample() {
 }
 
 bool Resampler::adopt_prefix(const Resampler& previous) {
-    if (!kernel_ || kernel_ != previous.kernel_ || channels_ != previous.channels_ || pushed_ != 0 || base_ != 0 ||
-        position_ != 0 || phase_ != 0)
+    if (!kernel_ || kernel_ != previous.kernel_ || channels_ != previous.channels_ || pushed_ != 0 ||
+        base_ != 0 || position_ != 0 || phase_ != 0)
         return false;
     const uint64_t lead = kernel_->taps / 2 - 1;
     const uint64_t lead_prev = previous.kernel_->taps / 2 - 1;

@@ -20,10 +20,10 @@ uint32_t source_rate(DecodedCore& core) {
 }
 } // namespace
 
-SongSource::SongSource(DecodedCore core, std::shared_ptr<DspSettings> settings, std::shared_ptr<GainRamp> ramp,
-                       float start_gain, bool skip_leading_silence)
-    : core_(std::move(core)), dsp_(std::move(settings), std::move(ramp), source_rate(core_), source_channels(core_),
-                                   start_gain, skip_leading_silence) {
+SongSource::SongSource(DecodedCore core, std::shared_ptr<DspSettings> settings,
+                       std::shared_ptr<GainRamp> ramp, float start_gain, bool skip_leading_silence)
+    : core_(std::move(core)), dsp_(std::move(settings), std::move(ramp), source_rate(core_),
+                                   source_channels(core_), start_gain, skip_leading_silence) {
     out_frame_.assign(dsp_.channels(), 0.0f);
     core_.resampler->set_tail_source([this](float* out) { return continue_into_next(out); });
 }
@@ -39,7 +39,8 @@ uint32_t SongSource::continue_into_next(float* out) {
     }
     std::lock_guard slot_lock(slot->mutex);
     SongSource* next = slot->source.get();
-    if (!next || slot->taken || (!joined_ && (!next->fresh_ || !next->resampler().adopt_prefix(*core_.resampler)))) {
+    if (!next || slot->taken ||
+        (!joined_ && (!next->fresh_ || !next->resampler().adopt_prefix(*core_.resampler)))) {
         join_off_ = true;
         return 0;
     }
@@ -170,9 +171,10 @@ Result<void> SongSource::seek_step(Duration target) {
             core_.samples_out = 0;
         }
     }
-    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
-    playback_debug_log(fmt::format("seek to {:.1f} s: {} in {} ms", seconds_f(target), outcome ? "done" : "failed",
-                                   took.count()));
+    auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+    playback_debug_log(fmt::format("seek to {:.1f} s: {} in {} ms", seconds_f(target),
+                                   outcome ? "done" : "failed", took.count()));
     return outcome;
 }
 

@@ -82,7 +82,8 @@ private:
 namespace Dsp {
 // Wraps an opened song into a source; the current settings apply from the first frame.
 std::unique_ptr<SongSource> create(DecodedCore core, std::shared_ptr<DspSettings> settings,
-                                   std::shared_ptr<GainRamp> ramp, float start_gain, bool skip_leading_silence);
+                                   std::shared_ptr<GainRamp> ramp, float start_gain,
+                                   bool skip_leading_silence);
 } // namespace Dsp
 
 struct SongSlot {

@@ -28,7 +28,8 @@ std::shared_ptr<StreamBuffer> buffer_of(const std::filesystem::path& path) {
     return StreamBuffer::from_bytes(read_bytes(path));
 }
 
-Result<std::unique_ptr<Decoder>> open_file(const std::filesystem::path& path, SongFormat format, bool seekable = true) {
+Result<std::unique_ptr<Decoder>> open_file(const std::filesystem::path& path, SongFormat format,
+                                           bool seekable = true) {
     auto buffer = buffer_of(path);
     buffer->count_reader();
     return open_decoder(buffer, format, buffer->total_len(), seekable);
@@ -94,9 +95,14 @@ TEST(Decoder, BadInputGivesClearTexts) {
     auto cut_flac = read_bytes(flac);
     cut_flac.resize(30);
     const std::vector<Case> cases = {
-        {"empty", {}, SongFormat::Mp3, "Couldn't decode this song (The format of the data has not been recognized.)"},
-        {"garbage", garbage, SongFormat::Mp3, "Couldn't decode this song (The format of the data has not been recognized.)"},
-        {"no audio", read_bytes(video), SongFormat::Mp4, "Couldn't decode this song (No streams were found by the decoder.)"},
+        {"empty",
+         {},
+         SongFormat::Mp3,
+         "Couldn't decode this song (The format of the data has not been recognized.)"},
+        {"garbage", garbage, SongFormat::Mp3,
+         "Couldn't decode this song (The format of the data has not been recognized.)"},
+        {"no audio", read_bytes(video), SongFormat::Mp4,
+         "Couldn't decode this song (No streams were found by the decoder.)"},
         {"truncated header", cut_flac, SongFormat::Flac, "Couldn't decode this song ("},
         {"lying extension", read_bytes(mp3), SongFormat::Flac, nullptr},
         {"wav", read_bytes(wav), SongFormat::Wav, nullptr},
@@ -122,8 +128,10 @@ TEST(Decoder, BadInputGivesClearTexts) {
 }
 
 TEST(Decoder, RateChangeInTheMiddleIsReported) {
-    auto a = make_fixture("a44.mp3", "sine=frequency=300:sample_rate=44100:duration=0.5", {"-c:a", "libmp3lame", "-ac", "1"});
-    auto b = make_fixture("b32.mp3", "sine=frequency=300:sample_rate=32000:duration=0.5", {"-c:a", "libmp3lame", "-ac", "1"});
+    auto a = make_fixture("a44.mp3", "sine=frequency=300:sample_rate=44100:duration=0.5",
+                          {"-c:a", "libmp3lame", "-ac", "1"});
+    auto b = make_fixture("b32.mp3", "sine=frequency=300:sample_rate=32000:duration=0.5",
+                          {"-c:a", "libmp3lame", "-ac", "1"});
     auto bytes = read_bytes(a);
     auto more = read_bytes(b);
     bytes.insert(bytes.end(), more.begin(), more.end());

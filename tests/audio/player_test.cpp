@@ -18,8 +18,12 @@ namespace {
 constexpr uint32_t rate = 48000;
 constexpr size_t tick_frames = rate * 40 / 1000;
 
-float tone_a(uint64_t f, uint32_t c) { return 0.4f * float(std::sin(2 * M_PI * 440.0 * double(f) / rate)) * (c ? 0.5f : 1.0f); }
-float tone_b(uint64_t f, uint32_t c) { return 0.4f * float(std::sin(2 * M_PI * 660.0 * double(f) / rate)) * (c ? 0.5f : 1.0f); }
+float tone_a(uint64_t f, uint32_t c) {
+    return 0.4f * float(std::sin(2 * M_PI * 440.0 * double(f) / rate)) * (c ? 0.5f : 1.0f);
+}
+float tone_b(uint64_t f, uint32_t c) {
+    return 0.4f * float(std::sin(2 * M_PI * 660.0 * double(f) / rate)) * (c ? 0.5f : 1.0f);
+}
 
 struct Harness {
     std::unique_ptr<AudioPlayer> player;
@@ -61,7 +65,8 @@ struct Harness {
         sink->clear();
         sink->append(std::move(source));
         sink->play();
-        s().current = CurrentSong{id, duration == Duration{} ? duration_from_secs(double(frames) / rate) : duration, ramp, 0, link};
+        s().current = CurrentSong{
+            id, duration == Duration{} ? duration_from_secs(double(frames) / rate) : duration, ramp, 0, link};
         s().fraction = std::make_shared<DownloadFraction>(1.0f);
         std::lock_guard status(player->load_status_slot->mutex);
         player->load_status_slot->value = LoadStatus::ready(player->load_generation->load());
@@ -71,8 +76,9 @@ struct Harness {
     void ahead(const std::string& id, uint64_t frames, FakeDecoder::Fn fn) {
         auto decoder = std::make_unique<FakeDecoder>(rate, 2, frames, std::move(fn));
         std::lock_guard lock(player->state->mutex);
-        s().ahead = AheadSong{core_of(std::move(decoder), rate, "next"), id, duration_from_secs(double(frames) / rate),
-                              std::make_shared<DownloadFraction>(1.0f)};
+        s().ahead =
+            AheadSong{core_of(std::move(decoder), rate, "next"), id,
+                      duration_from_secs(double(frames) / rate), std::make_shared<DownloadFraction>(1.0f)};
         s().next = NextSong{id, duration_from_secs(double(frames) / rate), nullptr};
     }
 
@@ -200,15 +206,17 @@ TEST(Player, GaplessJoinsWithoutAGapOrAClick) {
 TEST(Player, GaplessJoinOfResampledSongsIsTheContinuousSong) {
     // Two halves of one 44.1 kHz tone on a 48 kHz output, with the equaliser on: the joined output
     // equals that of the whole tone played as one song.
-    auto tone = [](uint64_t f, uint32_t c) { return 0.4f * float(std::cos(2 * M_PI * 441.0 * double(f) / 44100 + c)); };
+    auto tone = [](uint64_t f, uint32_t c) {
+        return 0.4f * float(std::cos(2 * M_PI * 441.0 * double(f) / 44100 + c));
+    };
     const uint64_t na = 44100 * 5 + 77, nb = 44100 * 2;
     DspRecord r;
     r.gapless = true;
     r.eq = std::array<float, 6>{3, 0, -2, 0, 4, 1};
     auto whole_settings = std::make_shared<DspSettings>();
     whole_settings->store(r);
-    auto whole = Dsp::create(core_of(std::make_unique<FakeDecoder>(44100, 2, na + nb, tone), rate), whole_settings,
-                             std::make_shared<GainRamp>(), 1.0f, false);
+    auto whole = Dsp::create(core_of(std::make_unique<FakeDecoder>(44100, 2, na + nb, tone), rate),
+                             whole_settings, std::make_shared<GainRamp>(), 1.0f, false);
     std::vector<float> expected;
     while (auto v = whole->next())
         expected.push_back(*v);
@@ -217,15 +225,17 @@ TEST(Player, GaplessJoinOfResampledSongsIsTheContinuousSong) {
     h.player->dsp->store(r);
     {
         auto ramp = std::make_shared<GainRamp>();
-        auto source = Dsp::create(core_of(std::make_unique<FakeDecoder>(44100, 2, na, tone), rate), h.player->dsp,
-                                  ramp, 1.0f, false);
+        auto source = Dsp::create(core_of(std::make_unique<FakeDecoder>(44100, 2, na, tone), rate),
+                                  h.player->dsp, ramp, 1.0f, false);
         auto link = source->link();
         std::lock_guard lock(h.player->state->mutex);
         h.s().sinks[0]->append(std::move(source));
         h.s().sinks[0]->play();
         h.s().current = CurrentSong{"a", duration_from_secs(double(na) / 44100), ramp, 0, link};
-        auto second = std::make_unique<FakeDecoder>(44100, 2, nb, [&](uint64_t f, uint32_t c) { return tone(f + na, c); });
-        h.s().ahead = AheadSong{core_of(std::move(second), rate), "b", 2s, std::make_shared<DownloadFraction>(1.0f)};
+        auto second = std::make_unique<FakeDecoder>(44100, 2, nb,
+                                                    [&](uint64_t f, uint32_t c) { return tone(f + na, c); });
+        h.s().ahead =
+            AheadSong{core_of(std::move(second), rate), "b", 2s, std::make_shared<DownloadFraction>(1.0f)};
         h.s().next = NextSong{"b", 2s, nullptr};
     }
     h.run(200);
@@ -245,13 +255,15 @@ TEST(Player, GaplessFilesFromOneToneJoinCleanly) {
         SongFormat format;
         uint32_t file_rate;
     };
-    for (Case c : {Case{"flac", "flac", SongFormat::Flac, 48000}, Case{"libmp3lame", "mp3", SongFormat::Mp3, 48000},
-                   Case{"flac", "flac", SongFormat::Flac, 44100}}) {
+    for (Case c :
+         {Case{"flac", "flac", SongFormat::Flac, 48000}, Case{"libmp3lame", "mp3", SongFormat::Mp3, 48000},
+          Case{"flac", "flac", SongFormat::Flac, 44100}}) {
         std::string tone = "sine=frequency=441:sample_rate=" + std::to_string(c.file_rate) + ":duration=4";
         std::string cut = std::to_string(2 * c.file_rate);
         std::string stem = std::string("gap-") + std::to_string(c.file_rate) + "-";
         auto a = make_fixture(stem + "a." + c.ext, tone, {"-af", "atrim=end_sample=" + cut, "-c:a", c.codec});
-        auto b = make_fixture(stem + "b." + c.ext, tone, {"-af", "atrim=start_sample=" + cut, "-c:a", c.codec});
+        auto b =
+            make_fixture(stem + "b." + c.ext, tone, {"-af", "atrim=start_sample=" + cut, "-c:a", c.codec});
         ASSERT_FALSE(a.empty() || b.empty());
         Harness h;
         h.settings(0, true, false);
@@ -281,7 +293,8 @@ TEST(Player, GaplessFilesFromOneToneJoinCleanly) {
         double slope = 0.125 * 2 * M_PI * 441.0 / rate;
         double allowed = std::string(c.ext) == "flac" ? slope * 1.01 + 2.0 / 32768 : slope * 1.5 + 0.01;
         for (uint64_t n = 96000 - 4000; n < 96000 + 4000; ++n)
-            ASSERT_LE(std::fabs(out[(n + 1) * 2] - out[n * 2]), allowed) << c.ext << " " << c.file_rate << " at " << n;
+            ASSERT_LE(std::fabs(out[(n + 1) * 2] - out[n * 2]), allowed)
+                << c.ext << " " << c.file_rate << " at " << n;
         EXPECT_EQ(h.s().current->id, "b");
     }
 }
@@ -503,7 +516,9 @@ TEST(Player, AStalledStreamNeverStallsTheOtherSink) {
     ASSERT_GT(wav.size(), 500000u);
     AudioPlayer::Options o;
     o.start_thread = false;
-    o.open_output = [] { return Result<std::unique_ptr<OutputStream>>(OutputStream::open_capture(rate, {500ms})); };
+    o.open_output = [] {
+        return Result<std::unique_ptr<OutputStream>>(OutputStream::open_capture(rate, {500ms}));
+    };
     audio_test_dir();
     AudioPlayer player(o);
     DspRecord r;
@@ -567,8 +582,10 @@ TEST(Player, AStalledStreamNeverStallsTheOtherSink) {
 
 TEST(Player, LocalFilesPlayThroughTheDeviceWithThePlayerThread) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    auto a = make_fixture("device-a.flac", "sine=frequency=500:sample_rate=44100:duration=0.5", {"-c:a", "flac"});
-    auto b = make_fixture("device-b.flac", "sine=frequency=700:sample_rate=44100:duration=0.5", {"-c:a", "flac"});
+    auto a =
+        make_fixture("device-a.flac", "sine=frequency=500:sample_rate=44100:duration=0.5", {"-c:a", "flac"});
+    auto b =
+        make_fixture("device-b.flac", "sine=frequency=700:sample_rate=44100:duration=0.5", {"-c:a", "flac"});
     AudioPlayer player;
     ASSERT_TRUE(player.has_output()) << player.output_error().value_or("");
     uint32_t device_rate = player.output()->sample_rate();
