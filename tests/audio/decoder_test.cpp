@@ -94,6 +94,11 @@ TEST(Decoder, BadInputGivesClearTexts) {
     };
     auto cut_flac = read_bytes(flac);
     cut_flac.resize(30);
+    auto odd_codec = read_bytes(wav);
+    odd_codec[20] = 0x34; // a format tag no decoder knows
+    odd_codec[21] = 0x12;
+    auto empty_wav =
+        read_bytes(make_fixture("zero.wav", "anullsrc=sample_rate=44100", {"-t", "0", "-c:a", "pcm_s16le"}));
     const std::vector<Case> cases = {
         {"empty",
          {},
@@ -105,6 +110,8 @@ TEST(Decoder, BadInputGivesClearTexts) {
          "Couldn't decode this song (No streams were found by the decoder.)"},
         {"truncated header", cut_flac, SongFormat::Flac, "Couldn't decode this song ("},
         {"lying extension", read_bytes(mp3), SongFormat::Flac, nullptr},
+        {"unsupported codec", odd_codec, SongFormat::Wav,
+         "Couldn't decode this song (The format of the data has not been recognized.)"},
         {"wav", read_bytes(wav), SongFormat::Wav, nullptr},
     };
     for (const auto& c : cases) {
@@ -117,6 +124,10 @@ TEST(Decoder, BadInputGivesClearTexts) {
             EXPECT_EQ(d.error().rfind(c.text, 0), 0u) << c.what << ": " << d.error();
         }
     }
+    // A song of no length opens and simply ends.
+    auto zero = open_bytes(empty_wav, SongFormat::Wav);
+    ASSERT_TRUE(zero) << zero.error();
+    EXPECT_EQ(drain(**zero).size(), 0u);
     // A file cut in the middle plays what it holds, then ends.
     auto half = read_bytes(mp3);
     half.resize(half.size() / 2);
