@@ -213,13 +213,14 @@ void feeder_loop(std::shared_ptr<SinkCore> core, uint64_t my_id) {
         source_frames += got;
 
         lock.lock();
-        k.feeder_busy = false;
         if (my_id != k.feeder_id || k.stop) {
-            // Retired by a clear while this pull waited: a new feeder serves the sink.
+            // Retired by a clear while this pull waited: a new feeder serves the sink, and the
+            // busy flag is its own.
             lock.unlock();
             active.reset();
             return;
         }
+        k.feeder_busy = false;
         if (k.epoch != my_epoch)
             continue; // cleared meanwhile: the block and the source are stale
         if (seek) {
