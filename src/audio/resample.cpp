@@ -5,6 +5,9 @@
 #include <cstring>
 #include <mutex>
 #include <numeric>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace vorna {
 
@@ -131,6 +134,7 @@ void dot2_sse(const float* k, const float* a, const float* b, size_t n, float* o
     out[1] = sb;
 }
 
+#if defined(__x86_64__) || defined(__i386__)
 __attribute__((target("avx2"))) void dot2_avx2(const float* k, const float* a, const float* b, size_t n,
                                                float* out) {
     v8 acc_a = {0, 0, 0, 0, 0, 0, 0, 0}, acc_b = {0, 0, 0, 0, 0, 0, 0, 0};
@@ -171,10 +175,46 @@ __attribute__((target("avx2"))) void dot2_avx2(const float* k, const float* a, c
     out[1] = sb;
 }
 
+// With fused multiply-adds, eight wide, two chains per channel.
+__attribute__((target("avx2,fma"))) void dot2_fma(const float* k, const float* a, const float* b, size_t n,
+                                                  float* out) {
+    __m256 a0 = _mm256_setzero_ps(), a1 = _mm256_setzero_ps(), b0 = _mm256_setzero_ps(),
+           b1 = _mm256_setzero_ps();
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        __m256 k0 = _mm256_loadu_ps(k + i), k1 = _mm256_loadu_ps(k + i + 8);
+        a0 = _mm256_fmadd_ps(k0, _mm256_loadu_ps(a + i), a0);
+        a1 = _mm256_fmadd_ps(k1, _mm256_loadu_ps(a + i + 8), a1);
+        b0 = _mm256_fmadd_ps(k0, _mm256_loadu_ps(b + i), b0);
+        b1 = _mm256_fmadd_ps(k1, _mm256_loadu_ps(b + i + 8), b1);
+    }
+    for (; i + 8 <= n; i += 8) {
+        __m256 k0 = _mm256_loadu_ps(k + i);
+        a0 = _mm256_fmadd_ps(k0, _mm256_loadu_ps(a + i), a0);
+        b0 = _mm256_fmadd_ps(k0, _mm256_loadu_ps(b + i), b0);
+    }
+    __m256 sa8 = _mm256_add_ps(a0, a1), sb8 = _mm256_add_ps(b0, b1);
+    __m128 sa4 = _mm_add_ps(_mm256_castps256_ps128(sa8), _mm256_extractf128_ps(sa8, 1));
+    __m128 sb4 = _mm_add_ps(_mm256_castps256_ps128(sb8), _mm256_extractf128_ps(sb8, 1));
+    __m128 both = _mm_hadd_ps(sa4, sb4); // a01 a23 b01 b23
+    both = _mm_hadd_ps(both, both);      // a b a b
+    float sa = _mm_cvtss_f32(both), sb = _mm_cvtss_f32(_mm_shuffle_ps(both, both, 1));
+    for (; i < n; ++i) {
+        sa += k[i] * a[i];
+        sb += k[i] * b[i];
+    }
+    out[0] = sa;
+    out[1] = sb;
+}
+
+#endif
+
 using Dot2 = void (*)(const float*, const float*, const float*, size_t, float*);
 
 Dot2 pick_dot2() {
 #if defined(__x86_64__) || defined(__i386__)
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+        return dot2_fma;
     if (__builtin_cpu_supports("avx2"))
         return dot2_avx2;
 #endif
