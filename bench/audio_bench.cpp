@@ -161,7 +161,9 @@ void BM_Quality(benchmark::State& state, Engine engine, uint32_t in_rate, uint32
         const size_t skip = out_rate / 10;
         for (double f = 100; f <= 20000; f *= 1.35) {
             auto out = resample(engine, tone(in_rate, f, 0.5), in_rate, out_rate, 1);
-            double db = level_db(out, f, out_rate, skip);
+            // Against the same tone made at the output rate and measured the same way.
+            auto ideal = tone(out_rate, f, double(out.size()) / out_rate);
+            double db = level_db(out, f, out_rate, skip) - level_db(ideal, f, out_rate, skip);
             lo = std::min(lo, db);
             hi = std::max(hi, db);
         }

@@ -1,5 +1,7 @@
 #include "audio/decoder.h"
 
+#include "base/tr.h"
+
 #include <cmath>
 #include <cstring>
 #include <fmt/format.h>
@@ -82,7 +84,7 @@ std::string error_text(int err) {
     return fmt::format(fmt::runtime(decode_error::malformed), av_text(err));
 }
 
-std::string couldnt_decode(const std::string& text) { return fmt::format("Couldn't decode this song ({})", text); }
+std::string couldnt_decode(const std::string& text) { return tr_fill("Couldn't decode this song ({})", text); }
 
 template <typename T> float to_float(T v);
 template <> float to_float<uint8_t>(uint8_t v) { return (static_cast<float>(v) - 128.0f) / 128.0f; }

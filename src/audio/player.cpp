@@ -5,6 +5,10 @@
 #include <thread>
 
 #include "base/perf.h"
+#include "base/tr.h"
+#include "library/settings.h"
+#include "library/track.h"
+#include "net/fixes.h"
 
 namespace vorna {
 
@@ -66,6 +70,11 @@ void gapless_step(PlayerState& s, const std::shared_ptr<DspSettings>& dsp) {
 }
 
 } // namespace
+
+DspRecord dsp_record_from(const Settings& settings) {
+    return dsp_record_from(settings.eq_enabled, settings.eq_gains, settings.crossfade_secs, settings.mono,
+                           settings.gapless, settings.automix);
+}
 
 bool seek_is_due(Duration target, Duration duration, float fraction) {
     if (fraction >= 1.0f || duration == Duration::zero())
@@ -183,6 +192,12 @@ void player_thread(std::shared_ptr<std::atomic<bool>> running, std::shared_ptr<D
 AudioPlayer::AudioPlayer() : AudioPlayer(Options{}) {}
 
 AudioPlayer::AudioPlayer(Options options) : state(std::make_shared<SharedPlayerState>()), options_(std::move(options)) {
+    if (!options_.fixed_duration)
+        options_.fixed_duration = [](const std::string& id) { return fixed_duration(id); };
+    if (!options_.remember_measured_duration)
+        options_.remember_measured_duration = [](const std::string& id, uint32_t secs) {
+            remember_measured_duration(id, secs);
+        };
     auto opened = options_.open_output ? options_.open_output() : OutputStream::open_default();
     if (opened) {
         output_ = std::move(*opened);
@@ -190,7 +205,7 @@ AudioPlayer::AudioPlayer(Options options) : state(std::make_shared<SharedPlayerS
         state->state.sinks.push_back(output_->new_sink());
         output_sample_rate.store(output_->sample_rate());
     } else {
-        output_error_ = fmt::format("No audio output device found ({})", opened.error());
+        output_error_ = tr_fill("No audio output device found ({})", opened.error());
     }
     if (has_output() && options_.start_thread)
         std::thread(player_thread, running, dsp, state, ahead_generation, options_.start_next,
@@ -293,6 +308,12 @@ Duration AudioPlayer::position() const {
 bool AudioPlayer::is_paused() const {
     std::lock_guard lock(state->mutex);
     return state->state.sinks.empty() || state->state.paused;
+}
+
+uint32_t AudioPlayer::duration(const Track* current_track, bool queue_ended) const {
+    if (!current_track)
+        return 0;
+    return duration_of(current_track->id, current_track->duration, queue_ended);
 }
 
 uint32_t AudioPlayer::duration_of(const std::string& id, uint32_t stored_secs, bool queue_ended) const {

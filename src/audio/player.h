@@ -16,6 +16,9 @@
 
 namespace vorna {
 
+struct Track;
+struct Settings;
+
 // The one-shot link resolver bound to the queue's upcoming song; what it holds is the resolver's.
 class LinkOpener {
 public:
@@ -121,6 +124,9 @@ inline constexpr double shortest_crossfade = 0.3;
 inline constexpr std::chrono::seconds unknown_length{86400};
 } // namespace player_timing
 
+// What the app stores into DspSettings from the user's settings.
+DspRecord dsp_record_from(const Settings& settings);
+
 // Whether a seek to target can run now, given the share held: F ≥ 1, D zero, or F reaches the
 // target's share plus the margin.
 bool seek_is_due(Duration target, Duration duration, float fraction);
@@ -145,7 +151,8 @@ public:
         std::function<Result<std::unique_ptr<OutputStream>>()> open_output;
         NextOpeningStarter start_next;
         bool start_thread = true;
-        // The catalogue length fixes (a learned length first) and the store of a measured one.
+        // The catalogue length fixes (a learned length first) and the store of a measured one;
+        // the fixes module's own when not given.
         std::function<std::optional<uint32_t>(const std::string&)> fixed_duration;
         std::function<void(const std::string&, uint32_t)> remember_measured_duration;
     };
@@ -165,6 +172,7 @@ public:
     Duration position() const;
     bool is_paused() const;
     // The length of the App's current song in whole seconds, for the seek bar.
+    uint32_t duration(const Track* current_track, bool queue_ended) const;
     uint32_t duration_of(const std::string& id, uint32_t stored_secs, bool queue_ended) const;
     void promote_pending(bool force);
 

@@ -720,6 +720,21 @@ bool Reader::skip() {
     return false;
 }
 
+bool Reader::capture(std::string_view& raw) {
+    if (!ok())
+        return false;
+    skip_ws();
+    const char* start = p_;
+    if (!skip())
+        return false;
+    raw = std::string_view(start, static_cast<size_t>(p_ - start));
+    return true;
+}
+
+Reader Reader::reread(std::string_view raw) const {
+    return Reader(begin_, raw, depth_left_);
+}
+
 bool Reader::finish() {
     if (!ok())
         return false;

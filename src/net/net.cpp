@@ -16,7 +16,7 @@ namespace vorna {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-const char* const program_user_agent = "Vorna/1.5.0 (https://github.com/vorna-player/vorna)";
+const char* const program_user_agent = "Vorna/" VORNA_VERSION " (https://github.com/vorna-player/vorna)";
 const char* const browser_user_agent = "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, "
                                        "like Gecko) Chrome/131.0 Safari/537.36 Vorna";
 

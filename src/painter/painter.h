@@ -44,7 +44,13 @@ struct PainterConfig {
 };
 
 struct PainterError {
-    enum class Kind { AdapterRequestFailed, NoSurfaceFormat, DeviceRequestFailed, SurfaceCreationFailed, WindowHandle };
+    enum class Kind {
+        AdapterRequestFailed,
+        NoSurfaceFormat,
+        DeviceRequestFailed,
+        SurfaceCreationFailed,
+        WindowHandle
+    };
     Kind kind;
     std::string text;
     std::string debug_text() const;
@@ -104,7 +110,8 @@ public:
     void gc_viewports(const std::set<uint64_t>& open);
 
     const std::map<uint64_t, SurfaceState>& surfaces() const { return surfaces_; }
-    const std::map<uint64_t, std::pair<uint64_t, std::chrono::steady_clock::time_point>>& last_frame_hashes() const {
+    const std::map<uint64_t, std::pair<uint64_t, std::chrono::steady_clock::time_point>>&
+    last_frame_hashes() const {
         return last_frame_hashes_;
     }
     const ScreenCapture* screen_capture() const { return capture_.get(); }

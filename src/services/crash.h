@@ -2,6 +2,7 @@
 // Crash reports: the failure hook that start-up installs first of all, the report files in the data
 // folder's "crash-reports" (newest 10 kept), the notice of an unseen report at the next start, and
 // the guard that job threads run under so a failure ends only that job.
+#include "base/version.h"
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -18,7 +19,6 @@
 
 namespace vorna {
 
-inline constexpr std::string_view program_version = "1.5.0";
 inline constexpr size_t crash_reports_kept = 10;
 
 // Where a failure was raised. std::source_location needs a compiler builtin that clang 14 lacks; these

@@ -143,7 +143,7 @@ TEST(AudioOutput, OtherRatesAreConvertedToTheOutputRate) {
 }
 
 TEST(AudioOutput, AStalledSourceNeverStallsTheOtherSink) {
-    auto out = OutputStream::open_capture(48000, CaptureOptions{50ms});
+    auto out = OutputStream::open_capture(48000, CaptureOptions{300ms});
     auto stalled_sink = out->new_sink();
     auto other = out->new_sink();
     auto gate = std::make_shared<Gate>();

@@ -95,14 +95,15 @@ std::vector<float> drain(Decoder& decoder) {
     return out;
 }
 
-std::string wait_for_log(const std::string& needle) {
+std::string wait_for_log(const std::string& needle, const std::string& after) {
     auto path = audio_test_dir() / "data" / "logs" / "playback-debug.log";
     std::string text;
     for (int i = 0; i < 200; ++i) {
         std::ifstream in(path);
         text.assign(std::istreambuf_iterator<char>(in), {});
-        if (text.find(needle) != std::string::npos)
-            return text;
+        size_t from = after.empty() ? 0 : text.find(after);
+        if (from != std::string::npos && text.find(needle, from) != std::string::npos)
+            return text.substr(from);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return text;

@@ -123,7 +123,8 @@ std::vector<uint8_t> read_bytes(const std::filesystem::path& path);
 // Decodes every sample of a decoder.
 std::vector<float> drain(Decoder& decoder);
 
-// Reads the playback log, waiting (up to 2 s) until it holds a line containing `needle`.
-std::string wait_for_log(const std::string& needle);
+// Reads the playback log, waiting (up to 2 s) until it holds a line containing `needle`; with
+// `after`, only the part behind that text counts, and that part is returned.
+std::string wait_for_log(const std::string& needle, const std::string& after = {});
 
 } // namespace vorna::test

@@ -162,3 +162,43 @@ TEST(Decoder, SeekLandsWithinOneFrameOfTheTarget) {
         }
     }
 }
+
+// Random bytes, and real files with random damage, never crash the decoder path; a failure is a
+// text, and a file that opens plays to an end.
+TEST(Decoder, RandomAndDamagedBytesFailCleanly) {
+    auto flac = read_bytes(make_fixture("fuzz.flac", tone_44, {"-c:a", "flac", "-t", "0.3"}));
+    auto mp3 = read_bytes(make_fixture("fuzz.mp3", tone_44, {"-c:a", "libmp3lame", "-t", "0.3"}));
+    auto m4a = read_bytes(make_fixture("fuzz.m4a", tone_44, {"-c:a", "aac", "-t", "0.3"}));
+    uint64_t seed = 0x9e3779b97f4a7c15ull;
+    auto next = [&] {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    const std::vector<const std::vector<uint8_t>*> files = {&flac, &mp3, &m4a};
+    for (int round = 0; round < 60; ++round) {
+        std::vector<uint8_t> bytes;
+        if (round % 4 == 0) {
+            bytes.resize(next() % 3000);
+            for (auto& b : bytes)
+                b = uint8_t(next());
+        } else {
+            bytes = *files[round % 3];
+            for (int k = 0; k < 1 + int(next() % 20); ++k)
+                bytes[next() % bytes.size()] = uint8_t(next());
+            if (next() % 3 == 0)
+                bytes.resize(next() % bytes.size());
+        }
+        auto d = open_bytes(bytes, SongFormat(next() % 5));
+        if (!d) {
+            EXPECT_EQ(d.error().rfind("Couldn't decode this song (", 0), 0u) << round;
+            continue;
+        }
+        size_t n = 0;
+        while ((*d)->next_sample() && n < 10'000'000)
+            ++n;
+        EXPECT_LT(n, 10'000'000u) << round;
+        EXPECT_GT((*d)->sample_rate(), 0u);
+    }
+}

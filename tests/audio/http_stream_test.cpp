@@ -77,6 +77,15 @@ struct Streamed {
 };
 
 struct HttpStream : ::testing::Test {
+    // What the fake's handlers use outlives the fake, whose requests may come after a test's end.
+    std::vector<std::shared_ptr<const std::string>> kept;
+    std::atomic<int> in_flight{0}, most_in_flight{0}, calls{0};
+    std::atomic<uint64_t> first_stall{0};
+    const std::string& keep(std::string bytes) {
+        kept.push_back(std::make_shared<const std::string>(std::move(bytes)));
+        return *kept.back();
+    }
+
     FakeServer fake{{host}};
     ScopedNetEnv env{fake};
     std::shared_ptr<WaitLog> waits = std::make_shared<WaitLog>();
@@ -160,8 +169,7 @@ TEST(HttpStreamPlan, PiecesAfterTheFirstMebibyteAndRetryWaits) {
 }
 
 TEST_F(HttpStream, PiecesArriveOutOfOrderAndAreAppendedInOrder) {
-    const std::string audio = resource_of(piece_size * 9 + 12345);
-    std::atomic<int> in_flight{0}, most_in_flight{0};
+    const std::string& audio = keep(resource_of(piece_size * 9 + 12345));
     fake.on(host, "/song", [&](const RecordedRequest& r) {
         uint64_t start = range_start(r);
         if (start > 0) {
@@ -205,8 +213,8 @@ TEST_F(HttpStream, PiecesArriveOutOfOrderAndAreAppendedInOrder) {
 }
 
 TEST_F(HttpStream, PieceRequestsWaitForTheFirst128KiBButNotForTheWholeFirstReply) {
-    const std::string audio = resource_of(piece_size * 3);
-    std::atomic<uint64_t> first_stall{100 * 1024};
+    const std::string& audio = keep(resource_of(piece_size * 3));
+    first_stall = 100 * 1024;
     fake.on(host, "/song", [&](const RecordedRequest& r) {
         Reply reply = ranged_reply(r, audio);
         if (range_start(r) == 0)
@@ -230,7 +238,6 @@ TEST_F(HttpStream, PieceRequestsWaitForTheFirst128KiBButNotForTheWholeFirstReply
         // Dropping the decoder before 128 KiB arrived starts no piece request at all.
         s.hold.reset();
         ASSERT_TRUE(eventually([&] { return s.buffer->finished(); }));
-        fake.release_stalls();
         std::this_thread::sleep_for(50ms);
         EXPECT_FALSE(pieces_asked());
     }
@@ -254,7 +261,6 @@ TEST_F(HttpStream, SurvivesResetsStallsAndOddServers) {
         std::vector<std::string> ranges; // the Range headers asked for, in order (empty: not checked)
         std::chrono::milliseconds waited{0};
     };
-    auto ranged = [](const RecordedRequest& r, const std::string& a, int) { return ranged_reply(r, a); };
     std::vector<Case> cases = {
         {"reset in the middle of a piece", piece_size * 3,
          [](const RecordedRequest& r, const std::string& a, int n) {
@@ -312,16 +318,16 @@ TEST_F(HttpStream, SurvivesResetsStallsAndOddServers) {
         SCOPED_TRACE(c.name);
         fake.clear_requests();
         waits->slices.clear();
-        const std::string audio = resource_of(c.size);
+        const std::string& audio = keep(resource_of(c.size));
         auto counts = std::make_shared<std::map<uint64_t, int>>();
         auto counts_mutex = std::make_shared<std::mutex>();
-        fake.on(host, "/song", [&, counts, counts_mutex](const RecordedRequest& r) {
+        fake.on(host, "/song", [&audio, serve = c.serve, counts, counts_mutex](const RecordedRequest& r) {
             int n;
             {
                 std::lock_guard lock(*counts_mutex);
                 n = (*counts)[range_start(r)]++;
             }
-            return c.serve(r, audio, n);
+            return serve(r, audio, n);
         });
         auto s = start(false);
         ASSERT_TRUE(s.buffer);
@@ -350,8 +356,7 @@ TEST_F(HttpStream, SurvivesResetsStallsAndOddServers) {
 }
 
 TEST_F(HttpStream, SingleStreamResumesInSpansAndGivesUpAfterSixteenWaits) {
-    const std::string audio = resource_of(10000000);
-    int calls = 0;
+    const std::string& audio = keep(resource_of(10000000));
     fake.on(host, "/song", [&](const RecordedRequest& r) {
         Reply reply = ranged_reply(r, audio);
         if (calls++ == 0) {
@@ -386,7 +391,7 @@ TEST_F(HttpStream, SingleStreamResumesInSpansAndGivesUpAfterSixteenWaits) {
 }
 
 TEST_F(HttpStream, AbortingStopsEveryThreadAndFreesTheBuffer) {
-    const std::string audio = resource_of(piece_size * 12);
+    const std::string& audio = keep(resource_of(piece_size * 12));
     fake.on(host, "/song", [&](const RecordedRequest& r) {
         Reply reply = ranged_reply(r, audio);
         reply.drip = 16384;
@@ -412,7 +417,7 @@ TEST_F(HttpStream, AbortingStopsEveryThreadAndFreesTheBuffer) {
 
 TEST_F(HttpStream, StaleSongsStopAndOnlyCompleteSongsReachTheReplayCache) {
     test::TempDir dir;
-    const std::string audio = resource_of(piece_size * 2 + 5);
+    const std::string& audio = keep(resource_of(piece_size * 2 + 5));
     fake.on(host, "/song", [&](const RecordedRequest& r) { return ranged_reply(r, audio); });
     auto done = start(false, dir / "done.m4a");
     ASSERT_TRUE(done.buffer);

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 #include "audio_test_util.h"
+#include "library/settings.h"
+#include "library/track.h"
 
 using namespace vorna;
 using namespace vorna::test;
@@ -406,6 +409,22 @@ TEST(Player, VolumeAndDurationRules) {
     EXPECT_EQ(p.duration_of("local:x", 20, false), 20u);
     set_current(86400s);
     EXPECT_EQ(p.duration_of("yt:x", 200, false), 200u);
+    Track track;
+    track.id = "yt:x";
+    track.duration = 200;
+    EXPECT_EQ(p.duration(&track, false), 200u);
+    EXPECT_EQ(p.duration(nullptr, false), 0u);
+
+    Settings settings;
+    settings.eq_enabled = true;
+    settings.eq_gains = {0, 0, 0.5f, 0, 0, 0};
+    settings.crossfade_secs = 14;
+    settings.automix = true;
+    DspRecord r = dsp_record_from(settings);
+    ASSERT_TRUE(r.eq);
+    EXPECT_EQ((*r.eq)[2], 0.5f);
+    EXPECT_EQ(r.crossfade_secs, 10.0f);
+    EXPECT_TRUE(r.automix);
 }
 
 TEST(Player, WithoutADeviceTheHandleKeepsWorking) {
@@ -425,4 +444,117 @@ TEST(Player, WithoutADeviceTheHandleKeepsWorking) {
     EXPECT_FALSE(real.has_output());
     ASSERT_TRUE(real.output_error());
     EXPECT_EQ(real.output_error()->rfind("No audio output device found (", 0), 0u);
+}
+
+TEST(Player, AStalledStreamNeverStallsTheOtherSink) {
+    auto wav = read_bytes(make_fixture("stall.wav", "sine=frequency=300:sample_rate=48000:duration=3",
+                                       {"-ac", "2", "-c:a", "pcm_s16le"}));
+    ASSERT_GT(wav.size(), 500000u);
+    AudioPlayer::Options o;
+    o.start_thread = false;
+    o.open_output = [] { return Result<std::unique_ptr<OutputStream>>(OutputStream::open_capture(rate, {500ms})); };
+    audio_test_dir();
+    AudioPlayer player(o);
+    DspRecord r;
+    r.crossfade_secs = 2;
+    player.dsp->store(r);
+    // The first 1.5 s have arrived; the connection then stalls.
+    auto buffer = StreamBuffer::make();
+    buffer->set_total_len(wav.size());
+    const size_t first = 44 + 48000 * 4 * 3 / 2;
+    buffer->append(wav.data(), first);
+    buffer->count_reader();
+    auto decoder = open_decoder(buffer, SongFormat::Wav, wav.size(), true);
+    ASSERT_TRUE(decoder) << decoder.error();
+    auto ramp = std::make_shared<GainRamp>();
+    auto& s = player.state->state;
+    {
+        std::lock_guard lock(player.state->mutex);
+        s.sinks[0]->append(Dsp::create(core_of(std::move(*decoder), rate), player.dsp, ramp, 1.0f, false));
+        s.sinks[0]->play();
+        s.current = CurrentSong{"a", 3400ms, ramp, 0};
+        s.fraction = std::make_shared<DownloadFraction>(0.2f);
+        s.ahead = AheadSong{core_of(std::make_unique<FakeDecoder>(rate, 2, 5 * rate, tone_b), rate), "b", 5s,
+                            std::make_shared<DownloadFraction>(1.0f)};
+        s.next = NextSong{"b", 5s, nullptr};
+    }
+    auto* out = player.output();
+    auto tick = [&] {
+        DspRecord settings = player.dsp->load();
+        std::lock_guard lock(player.state->mutex);
+        player_tick(*player.state, player.state, settings, player.dsp, player.ahead_generation, {});
+    };
+    for (int i = 0; i < 50; ++i) { // 2 s: the song stalls after 1.5 s
+        out->advance(tick_frames);
+        tick();
+    }
+    ASSERT_EQ(s.current->id, "b"); // 1.9 s left when it stalled: the crossfade started
+    // The stalled song's sink stands where its bytes ran out (the demuxer reads whole packets).
+    EXPECT_GT(s.sinks[0]->position(), 1300ms);
+    EXPECT_LE(s.sinks[0]->position(), 1500ms);
+    for (int i = 0; i < 25; ++i) {
+        out->advance(tick_frames);
+        tick();
+    }
+    // The new song is heard, rising, while the old one still waits for its bytes.
+    const auto& heard = out->captured();
+    float loudest = 0;
+    for (size_t n = heard.size() / 2 - 4800; n < heard.size() / 2; ++n)
+        loudest = std::max(loudest, std::fabs(heard[n * 2]));
+    EXPECT_GT(loudest, 0.1f);
+    EXPECT_TRUE(s.fade_out);
+    // The bytes arrive: the old song fades out and its sink is freed.
+    buffer->append(wav.data() + first, wav.size() - first);
+    buffer->mark_finished();
+    for (int i = 0; i < 80; ++i) {
+        out->advance(tick_frames);
+        tick();
+    }
+    EXPECT_FALSE(s.fade_out);
+    EXPECT_TRUE(s.sinks[0]->empty());
+}
+
+TEST(Player, LocalFilesPlayThroughTheDeviceWithThePlayerThread) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    auto a = make_fixture("device-a.flac", "sine=frequency=500:sample_rate=44100:duration=0.5", {"-c:a", "flac"});
+    auto b = make_fixture("device-b.flac", "sine=frequency=700:sample_rate=44100:duration=0.5", {"-c:a", "flac"});
+    AudioPlayer player;
+    ASSERT_TRUE(player.has_output()) << player.output_error().value_or("");
+    uint32_t device_rate = player.output()->sample_rate();
+    EXPECT_EQ(output_sample_rate.load(), device_rate);
+    DspRecord r;
+    r.gapless = true;
+    player.dsp->store(r);
+    auto open = [&](const std::filesystem::path& p) {
+        auto buffer = StreamBuffer::from_bytes(read_bytes(p));
+        buffer->count_reader();
+        auto d = open_decoder(buffer, SongFormat::Flac, buffer->total_len(), true);
+        EXPECT_TRUE(d);
+        return core_of(std::move(*d), device_rate, "song");
+    };
+    {
+        auto ramp = std::make_shared<GainRamp>();
+        std::lock_guard lock(player.state->mutex);
+        auto& s = player.state->state;
+        s.sinks[0]->append(Dsp::create(open(a), player.dsp, ramp, 1.0f, false));
+        s.sinks[0]->play();
+        s.current = CurrentSong{"a", 500ms, ramp, 0};
+        s.fraction = std::make_shared<DownloadFraction>(1.0f);
+        s.ahead = AheadSong{open(b), "b", 500ms, std::make_shared<DownloadFraction>(1.0f)};
+        s.next = NextSong{"b", 500ms, nullptr};
+        std::lock_guard status(player.load_status_slot->mutex);
+        player.load_status_slot->value = LoadStatus::ready(player.load_generation->load());
+    }
+    auto wait_for = [](auto done) {
+        for (int i = 0; i < 400 && !done(); ++i)
+            std::this_thread::sleep_for(10ms);
+        return done();
+    };
+    EXPECT_TRUE(wait_for([&] { return player.position() > 100ms; }));
+    EXPECT_TRUE(wait_for([&] {
+        std::lock_guard lock(player.state->mutex);
+        return player.state->state.advanced_to == "b";
+    }));
+    EXPECT_TRUE(wait_for([&] { return player.song_finished(); }));
+    EXPECT_GE(player.output()->longest_callback(), 0ns);
 }

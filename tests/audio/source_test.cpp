@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <regex>
 
 #include "audio/playback_log.h"
@@ -47,6 +48,9 @@ StreamedSong streamed_m4a(const std::filesystem::path& path, bool complete) {
 } // namespace
 
 TEST(SongSource, FirstSamplesLineOnceAndTotalDurationFallback) {
+    audio_test_dir();
+    const std::string marker = "marker " + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+    playback_debug_log(marker);
     auto decoder = std::make_unique<FakeDecoder>(48000, 2, 48000, [](uint64_t, uint32_t) { return 0.5f; });
     auto core = core_of(std::move(decoder), 48000, "next");
     core.fallback_duration = 7s;
@@ -59,7 +63,7 @@ TEST(SongSource, FirstSamplesLineOnceAndTotalDurationFallback) {
     ASSERT_TRUE(song->seek_step(500ms));
     for (int i = 0; i < 1000; ++i)
         song->next();
-    auto log = wait_for_log("seek to 0.5 s: done in ");
+    auto log = wait_for_log("seek to 0.5 s: done in ", marker);
     EXPECT_EQ(count_of(log, "next: first samples sent to the speakers"), 1u);
     EXPECT_TRUE(std::regex_search(log, std::regex(R"(\[\d+\] \+ *\d+ ms  seek to 0\.5 s: done in \d+ ms)")));
 
@@ -147,4 +151,43 @@ TEST(PlaybackLog, LineFormatAndHosts) {
     playback_debug_log("clock check");
     auto log = wait_for_log("clock check");
     EXPECT_TRUE(std::regex_search(log, std::regex(R"(\[\d{13}\] \+  15[2-9]\d ms  clock check)"))) << log;
+}
+
+TEST(SongSource, BatchPullsGiveTheSameSamplesAsSinglePulls) {
+    struct Case {
+        const char* what;
+        uint32_t in_rate;
+        uint32_t channels;
+        bool eq;
+        uint64_t cut; // samples before the decoder ends (a partial last frame when odd)
+    };
+    for (Case c : {Case{"pass-through stereo", 48000, 2, false, 2 * 5000 + 1}, Case{"resampled with eq", 44100, 2, true, 2 * 7000},
+                   Case{"mono resampled", 22050, 1, true, 3001}}) {
+        auto make = [&] {
+            auto settings = std::make_shared<DspSettings>();
+            if (c.eq) {
+                DspRecord r;
+                r.eq = std::array<float, 6>{3, 0, -2, 0, 5, 1};
+                settings->store(r);
+            }
+            auto ramp = std::make_shared<GainRamp>();
+            auto decoder = std::make_unique<FakeDecoder>(c.in_rate, c.channels, 100000, [](uint64_t f, uint32_t ch) {
+                return 0.3f * float(std::sin(double(f) * 0.01 + ch));
+            });
+            decoder->cut_samples(c.cut);
+            auto song = Dsp::create(core_of(std::move(decoder), 48000), settings, ramp, 1.0f, false);
+            GainRamp::start(ramp, 1.0f, 0.2f, 50ms);
+            return song;
+        };
+        auto one = make(), many = make();
+        std::vector<float> a, b;
+        while (auto s = one->next())
+            a.push_back(*s);
+        std::vector<float> chunk(37);
+        size_t got;
+        while ((got = many->fill(chunk.data(), chunk.size())) > 0)
+            b.insert(b.end(), chunk.begin(), chunk.begin() + long(got));
+        EXPECT_EQ(a, b) << c.what;
+        EXPECT_GT(a.size(), 1000u) << c.what;
+    }
 }

@@ -173,6 +173,26 @@ TEST(JsonReader, LimitsNestingAlsoInsideSkippedValues) {
     EXPECT_FALSE(check_text(std::string(1'000'000, '{')));
 }
 
+TEST(JsonReader, CapturedValuesAreReadLaterWithTheirPlaces) {
+    const std::string text = "{\"a\":{\"id\":\"x\"},\n \"b\":{\"id\":7}}";
+    Reader r(text);
+    std::vector<std::string_view> held;
+    ASSERT_TRUE(r.read_object([&](Reader& rr, std::string_view) {
+        held.emplace_back();
+        return rr.capture(held.back());
+    }));
+    ASSERT_TRUE(r.finish());
+    ASSERT_EQ(held.size(), 2u);
+    Song a;
+    Reader ra = r.reread(held[0]);
+    EXPECT_TRUE(read_record(ra, song_record, a) && ra.finish());
+    EXPECT_EQ(a.id, "x");
+    Song b;
+    Reader rb = r.reread(held[1]);
+    EXPECT_FALSE(read_record(rb, song_record, b));
+    EXPECT_EQ(rb.error(), "invalid type: integer `7`, expected a string at line 2 column 12");
+}
+
 TEST(JsonReader, TuplesHaveExactLength) {
     auto pair = [](std::string_view text) {
         std::vector<double> v;

@@ -64,7 +64,8 @@ TEST(GuiInput, FrameBatchEndsBeforeTheSecondChangeOfOneButtonOrKey) {
         {{E::moved(1, 1), E::press(0, true), E::moved(2, 2)}, 3},
         {{E::moved(1, 1), E::press(0, true), E::press(0, false)}, 2},
         {{E::press(0, true), E::press(1, true), E::press(1, false)}, 2},
-        {{E::key(SDL_SCANCODE_A, true), E::key(SDL_SCANCODE_A, true, 0, true), E::key(SDL_SCANCODE_B, true)}, 3},
+        {{E::key(SDL_SCANCODE_A, true), E::key(SDL_SCANCODE_A, true, 0, true), E::key(SDL_SCANCODE_B, true)},
+         3},
         {{E::key(SDL_SCANCODE_A, true), E::key(SDL_SCANCODE_A, false)}, 1},
     };
     for (const auto& c : cases)
@@ -73,8 +74,9 @@ TEST(GuiInput, FrameBatchEndsBeforeTheSecondChangeOfOneButtonOrKey) {
 
 TEST(GuiInput, KeyPressesAreCountedAndConsumed) {
     InputFrame f;
-    std::vector<Event> events{Event::key(SDL_SCANCODE_RIGHT, true), Event::key(SDL_SCANCODE_RIGHT, true, 0, true),
-                              Event::key(SDL_SCANCODE_F, true, ModCtrl), Event::key(SDL_SCANCODE_RIGHT, false)};
+    std::vector<Event> events{
+        Event::key(SDL_SCANCODE_RIGHT, true), Event::key(SDL_SCANCODE_RIGHT, true, 0, true),
+        Event::key(SDL_SCANCODE_F, true, ModCtrl), Event::key(SDL_SCANCODE_RIGHT, false)};
     f.reset(events);
     EXPECT_EQ(f.count_pressed(SDL_SCANCODE_RIGHT), 2);
     EXPECT_TRUE(f.key_pressed(SDL_SCANCODE_F, ModCtrl));
@@ -107,6 +109,33 @@ TEST(GuiHeadless, AQuickClickInOneBatchIsSeenOnce) {
     runner.push(Event::moved(300, 200));
     runner.run_until_idle();
     EXPECT_FALSE(probe.responses.back().hovered);
+}
+
+TEST(GuiHeadless, TheLaterOfTwoOverlappingItemsTakesTheClick) {
+    int background = 0, button = 0;
+    HeadlessRunner runner(
+        small(), app([&](Ctx& ctx) {
+            ImGui::SetNextWindowPos(ImVec2(0, 0));
+            ImGui::SetNextWindowSize(ImVec2(400, 300));
+            ImGui::Begin("##root", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
+            background += interact(ctx, ImRect(0, 0, 300, 200), make_id(0, "card"), SenseClick).clicked;
+            button += interact(ctx, ImRect(10, 10, 110, 40), make_id(0, "play"), SenseClick).clicked;
+            ImGui::End();
+        }));
+    runner.push(Event::moved(50, 20));
+    runner.run_until_idle();
+    runner.push(Event::press(0, true));
+    runner.push(Event::press(0, false));
+    runner.run_until_idle();
+    EXPECT_EQ(button, 1);
+    EXPECT_EQ(background, 0);
+    runner.push(Event::moved(200, 150));
+    runner.run_until_idle();
+    runner.push(Event::press(0, true));
+    runner.push(Event::press(0, false));
+    runner.run_until_idle();
+    EXPECT_EQ(background, 1);
+    EXPECT_EQ(button, 1);
 }
 
 TEST(GuiHeadless, DragStartsMovesAndStops) {
@@ -148,7 +177,8 @@ TEST(GuiHeadless, DoubleClickIsReportedWithTheSecondRelease) {
 TEST(GuiHeadless, ClockAnimationsAndRepaintRequests) {
     std::vector<float> values;
     bool target = false;
-    HeadlessRunner runner(small(), app([&](Ctx& ctx) { values.push_back(animate_bool(ctx, 1, target, 0.5f)); }));
+    HeadlessRunner runner(small(),
+                          app([&](Ctx& ctx) { values.push_back(animate_bool(ctx, 1, target, 0.5f)); }));
     runner.step(0.1);
     EXPECT_DOUBLE_EQ(runner.ctx().time(), 0.1);
     EXPECT_EQ(values.back(), 0.0f) << "a new id starts at its target";
@@ -164,6 +194,21 @@ TEST(GuiHeadless, ClockAnimationsAndRepaintRequests) {
     runner.run_until_idle();
     EXPECT_FALSE(runner.repaint_due());
 
+    // A value moves the whole way in the given time; a new target starts a new timing.
+    std::vector<float> moved;
+    float goal = 0;
+    HeadlessRunner values_runner(small(),
+                                 app([&](Ctx& ctx) { moved.push_back(animate_value(ctx, 2, goal, 1.0f)); }));
+    values_runner.step();
+    goal = 10;
+    values_runner.step(0.5);
+    EXPECT_NEAR(moved.back(), 5.0f, 1e-3);
+    goal = 0;
+    values_runner.step(0.25);
+    EXPECT_NEAR(moved.back(), 3.75f, 1e-3) << "5 to 0 in one second";
+    values_runner.step(2.0);
+    EXPECT_EQ(moved.back(), 0.0f);
+
     // From another thread, after a delay.
     RepaintHandle handle = runner.ctx().repaint();
     std::thread([handle] { handle.request_repaint_after(0.5); }).join();
@@ -172,6 +217,13 @@ TEST(GuiHeadless, ClockAnimationsAndRepaintRequests) {
     EXPECT_FALSE(runner.repaint_due());
     runner.advance(0.5);
     EXPECT_TRUE(runner.repaint_due());
+
+    // A request for now does not swallow a later one.
+    runner.run_until_idle();
+    handle.request_repaint_after(1.0);
+    handle.request_repaint();
+    EXPECT_EQ(runner.run_until_idle(), 1);
+    EXPECT_DOUBLE_EQ(*runner.next_repaint(), runner.now() + 1.0);
 }
 
 TEST(GuiHeadless, MiniViewportOpensWithItsOwnContextAndCloses) {
@@ -179,22 +231,24 @@ TEST(GuiHeadless, MiniViewportOpensWithItsOwnContextAndCloses) {
     uint64_t mini_frames = 0;
     ImGuiContext* main_ctx = nullptr;
     ImGuiContext* mini_ctx = nullptr;
-    HeadlessRunner runner(small(), app([&](Ctx& ctx) {
-        main_ctx = ImGui::GetCurrentContext();
-        ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), ImVec2(10, 10), IM_COL32_WHITE);
-        if (show) {
-            WindowOptions o;
-            o.width = 200;
-            o.height = 80;
-            o.always_on_top = true;
-            show_viewport(ctx, 7, o, [&](Ctx& m) {
-                mini_ctx = ImGui::GetCurrentContext();
-                mini_frames = m.frame();
-                ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), ImVec2(20, 20), IM_COL32_WHITE);
-            });
-            EXPECT_EQ(ImGui::GetCurrentContext(), main_ctx) << "the main context is current again";
-        }
-    }));
+    HeadlessRunner runner(
+        small(), app([&](Ctx& ctx) {
+            main_ctx = ImGui::GetCurrentContext();
+            ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), ImVec2(10, 10), IM_COL32_WHITE);
+            if (show) {
+                WindowOptions o;
+                o.width = 200;
+                o.height = 80;
+                o.always_on_top = true;
+                show_viewport(ctx, 7, o, [&](Ctx& m) {
+                    mini_ctx = ImGui::GetCurrentContext();
+                    mini_frames = m.frame();
+                    ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), ImVec2(20, 20),
+                                                                  IM_COL32_WHITE);
+                });
+                EXPECT_EQ(ImGui::GetCurrentContext(), main_ctx) << "the main context is current again";
+            }
+        }));
     runner.step();
     EXPECT_EQ(runner.last().viewports.size(), 1u);
     show = true;
@@ -221,8 +275,9 @@ TEST(GuiHeadless, MiniViewportOpensWithItsOwnContextAndCloses) {
 
 TEST(GuiHeadless, DrawDataBecomesPremultipliedMeshesWithTheAtlasTexture) {
     HeadlessRunner runner(small(), app([](Ctx&) {
-        ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(10, 10), ImVec2(20, 20), IM_COL32(200, 100, 50, 128));
-    }));
+                              ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(10, 10), ImVec2(20, 20),
+                                                                            IM_COL32(200, 100, 50, 128));
+                          }));
     runner.step();
     const auto& pass = runner.last();
     ASSERT_EQ(pass.textures.set.size(), 1u) << "the font atlas, once";
@@ -241,14 +296,14 @@ TEST(GuiHeadless, DrawDataBecomesPremultipliedMeshesWithTheAtlasTexture) {
 TEST(GuiHeadless, WindowCommandsClipboardAndLinks) {
     int frame = 0;
     HeadlessRunner runner(small(), app([&](Ctx& ctx) {
-        if (++frame == 1) {
-            ctx.send(ViewportCommand::title("Vorna - song"));
-            ctx.copy_text("copied");
-            ctx.open_url("https://example.com/a");
-        } else if (frame == 3) {
-            ctx.send(ViewportCommand::close());
-        }
-    }));
+                              if (++frame == 1) {
+                                  ctx.send(ViewportCommand::title("Vorna - song"));
+                                  ctx.copy_text("copied");
+                                  ctx.open_url("https://example.com/a");
+                              } else if (frame == 3) {
+                                  ctx.send(ViewportCommand::close());
+                              }
+                          }));
     runner.step();
     runner.step();
     ASSERT_EQ(runner.commands.size(), 1u);
@@ -260,6 +315,54 @@ TEST(GuiHeadless, WindowCommandsClipboardAndLinks) {
     EXPECT_FALSE(runner.quit());
     runner.step();
     EXPECT_TRUE(runner.quit()) << "closing the main window ends the run";
+}
+
+TEST(GuiHeadless, APopupOpenedWithoutInputShowsOnTheNextFrame) {
+    bool open_now = false;
+    bool shown = false;
+    HeadlessRunner runner(small(), app([&](Ctx&) {
+                              if (open_now) {
+                                  ImGui::OpenPopup("menu");
+                                  open_now = false;
+                              }
+                              if (ImGui::BeginPopup("menu")) {
+                                  shown = !ImGui::GetCurrentWindow()->Hidden;
+                                  ImGui::TextUnformatted("item");
+                                  ImGui::EndPopup();
+                              }
+                          }));
+    runner.step();
+    runner.run_until_idle();
+    open_now = true; // as a job's result would
+    runner.step();
+    EXPECT_TRUE(runner.repaint_due()) << "the hidden first frame asks for the next one";
+    runner.run_until_idle();
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(runner.repaint_due());
+}
+
+TEST(GuiHeadless, OnlyWebLinksReachTheOpener) {
+    struct Case {
+        const char* url;
+        bool allowed;
+    } cases[] = {{"https://www.deezer.com/track/1", true},
+                 {"http://127.0.0.1:8080/x", true},
+                 {"http://localhost/x", true},
+                 {"http://example.com", false},
+                 {"file:///etc/passwd", false},
+                 {"javascript:alert(1)", false},
+                 {"https://", false},
+                 {"https://a b", false},
+                 {"https://x\n--help", false},
+                 {"http://127.0.0.1.evil.com/", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(link_allowed(c.url), c.allowed) << c.url;
+    HeadlessRunner runner(small(), app([](Ctx& ctx) {
+                              EXPECT_FALSE(ctx.open_url("file:///home"));
+                              EXPECT_TRUE(ctx.open_url("https://example.com"));
+                          }));
+    runner.step();
+    EXPECT_EQ(runner.opened_urls, std::vector<std::string>{"https://example.com"});
 }
 
 TEST(GuiHeadless, AutoSaveGoesThroughTheSaveHook) {

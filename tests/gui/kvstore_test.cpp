@@ -29,8 +29,10 @@ std::string read(const std::filesystem::path& p) {
 }
 
 TEST(GuiKvStore, RoundTripsTextsWithAnyCharacters) {
-    std::map<std::string, std::string, std::less<>> values{
-        {"vorna_state_v1", "(liked:[],volume:0.8)"}, {"quote\"and\\slash", "line\nbreak\ttab"}, {"ünï", "♪ ok"}, {"", ""}};
+    std::map<std::string, std::string, std::less<>> values{{"vorna_state_v1", "(liked:[],volume:0.8)"},
+                                                           {"quote\"and\\slash", "line\nbreak\ttab"},
+                                                           {"ünï", "♪ ok"},
+                                                           {"", ""}};
     auto text = KvStore::encode(values);
     auto back = KvStore::decode(text);
     ASSERT_TRUE(back) << back.error();

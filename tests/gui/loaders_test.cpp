@@ -1,6 +1,9 @@
 // Image byte loaders and the texture table they feed.
 #include <gtest/gtest.h>
 #include <stb/stb_image_write.h>
+#include <turbojpeg.h>
+#include <webp/encode.h>
+#include <webp/types.h>
 
 #include "gui/loaders.h"
 
@@ -50,7 +53,8 @@ std::vector<uint8_t> png(int w, int h, uint8_t alpha) {
 
 TEST(GuiLoaders, DecodesOnceHandsOverATextureAndForgets) {
     TextureManager textures;
-    LoaderRegistry registry(textures);
+    int repaints = 0;
+    LoaderRegistry registry(textures, [&] { ++repaints; });
     auto http = std::make_shared<FakeLoader>("https://");
     auto file = std::make_shared<FakeLoader>("file://");
     registry.add(http);
@@ -60,6 +64,10 @@ TEST(GuiLoaders, DecodesOnceHandsOverATextureAndForgets) {
     const std::string cover = "https://img/cover.png";
     EXPECT_EQ(registry.load_texture(cover).state, TexturePoll::State::Pending);
     http->answers[cover] = BytesPoll::ready(png(3, 2, 128), "image/png");
+    EXPECT_EQ(registry.load_texture(cover).state, TexturePoll::State::Pending) << "decoding on the worker";
+    EXPECT_TRUE(registry.has_pending());
+    registry.finish_decodes();
+    EXPECT_EQ(repaints, 1) << "the finished decode asks for a frame";
     TexturePoll ready = registry.load_texture(cover);
     ASSERT_EQ(ready.state, TexturePoll::State::Ready);
     EXPECT_EQ(ready.width, 3u);
@@ -74,13 +82,22 @@ TEST(GuiLoaders, DecodesOnceHandsOverATextureAndForgets) {
     EXPECT_EQ(registry.byte_size(), 200u + 3 * 2 * 4);
 
     http->answers["https://bad"] = BytesPoll::ready({1, 2, 3});
+    registry.load_texture("https://bad");
+    registry.finish_decodes();
     EXPECT_EQ(registry.load_texture("https://bad").state, TexturePoll::State::Failed);
+
+    // Forgotten while decoding: the result is dropped and no texture made.
+    http->answers["https://late"] = BytesPoll::ready(png(1, 1, 255));
+    registry.load_texture("https://late");
+    registry.forget("https://late");
+    registry.finish_decodes();
+    EXPECT_TRUE(textures.take_delta().empty());
     http->answers["https://gone"] = BytesPoll::failed("Not found");
     EXPECT_EQ(registry.load_texture("https://gone").error, "Not found");
     EXPECT_EQ(registry.load_texture("ftp://x").state, TexturePoll::State::Failed) << "no loader takes it";
 
     registry.forget(cover);
-    EXPECT_EQ(http->forgotten, std::vector<std::string>{cover});
+    EXPECT_EQ(http->forgotten.back(), cover);
     delta = textures.take_delta();
     EXPECT_EQ(delta.free, std::vector<TextureId>{ready.texture});
     http->answers.erase(cover);
@@ -94,6 +111,35 @@ TEST(GuiLoaders, DecodesOnceHandsOverATextureAndForgets) {
     registry.forget_all();
     EXPECT_EQ(file->forgotten.back(), "*");
     EXPECT_EQ(registry.texture_count(), 0u);
+}
+
+TEST(GuiLoaders, DecodesJpegAndWebpAndRefusesGarbage) {
+    // A 1 × 1 baseline JPEG made by TurboJPEG itself.
+    tjhandle tj = tjInitCompress();
+    uint8_t rgb[4] = {250, 10, 10, 255};
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    ASSERT_EQ(tjCompress2(tj, rgb, 1, 0, 1, TJPF_RGBA, &jpeg, &size, TJSAMP_444, 95, 0), 0);
+    std::vector<uint8_t> bytes(jpeg, jpeg + size);
+    tjFree(jpeg);
+    tjDestroy(tj);
+    auto image = decode_image(bytes);
+    ASSERT_TRUE(image) << image.error();
+    EXPECT_EQ(image->width, 1u);
+    EXPECT_GT(image->rgba[0], 200);
+    EXPECT_EQ(image->rgba[3], 255);
+
+    uint8_t* webp = nullptr;
+    size_t webp_size = WebPEncodeLosslessRGBA(rgb, 1, 1, 4, &webp);
+    ASSERT_GT(webp_size, 0u);
+    auto from_webp = decode_image(std::vector<uint8_t>(webp, webp + webp_size));
+    WebPFree(webp);
+    ASSERT_TRUE(from_webp);
+    EXPECT_EQ(from_webp->rgba[0], 250);
+
+    std::vector<uint8_t> truncated(bytes.begin(), bytes.begin() + 20);
+    EXPECT_FALSE(decode_image(truncated));
+    EXPECT_FALSE(decode_image(std::vector<uint8_t>{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P'}));
 }
 
 TEST(GuiTextures, ChangesAreQueuedAndAnUnshownTextureNeverReachesThePainter) {
