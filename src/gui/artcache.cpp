@@ -153,7 +153,8 @@ Result<std::vector<uint8_t>> download_picture(const std::string& url, const ArtF
         auto n = left > 0ms ? reply->read(piece, left)
                             : NetResult<size_t>(tl::unexpected(NetError{NetError::Kind::Timeout}));
         if (!n) {
-            if (n.error().kind == NetError::Kind::Timeout && std::chrono::steady_clock::now() >= deadline)
+            // A read waits at most for the time left, so its time-out is the overall limit's.
+            if (n.error().kind == NetError::Kind::Timeout)
                 return fail(download_interrupted_text(
                     NetError{NetError::Kind::Timeout, 0,
                              fmt::format("not complete within {} ms", limits.whole.count())}));
@@ -213,8 +214,33 @@ std::vector<std::string> ArtQueue::addresses() const {
     return out;
 }
 
-ArtLoader::ArtLoader(std::shared_ptr<ArtQueue> queue, ArtClock clock)
-    : queue_(std::move(queue)), clock_(std::move(clock)) {}
+ArtRepaint art_repaint(gui::RepaintHandle handle) {
+    return [handle = std::move(handle)](double seconds) {
+        if (seconds > 0)
+            handle.request_repaint_after(seconds);
+        else
+            handle.request_repaint();
+    };
+}
+
+ArtLoader::ArtLoader(std::shared_ptr<ArtQueue> queue, ArtClock clock, ArtRepaint repaint)
+    : queue_(std::move(queue)), clock_(std::move(clock)), repaint_(std::move(repaint)) {}
+
+gui::BytesPoll ArtLoader::load(std::string_view address) {
+    ArtPoll poll = load(repaint_, address);
+    switch (poll.state) {
+    case ArtPoll::State::NotSupported:
+        return gui::BytesPoll::not_supported();
+    case ArtPoll::State::Pending:
+        return gui::BytesPoll::pending();
+    case ArtPoll::State::Ready:
+        // The toolkit's poll owns its bytes; it asks once per address until it holds the texture.
+        return gui::BytesPoll::ready(*poll.bytes, poll.mime.value_or(""));
+    case ArtPoll::State::Failed:
+        break;
+    }
+    return gui::BytesPoll::failed(std::move(poll.error));
+}
 
 std::optional<std::string> art_mime_type(std::span<const uint8_t> b) {
     if (b.size() >= 2 && b[0] == 0xFF && b[1] == 0xD8)

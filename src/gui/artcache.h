@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "base/result.h"
+#include "gui/loaders.h"
+#include "gui/repaint.h"
 
 namespace vorna {
 
@@ -69,20 +71,25 @@ struct ArtQueue {
     std::vector<std::string> addresses() const;
 };
 
-class ArtLoader {
+// Repaints through a toolkit handle.
+ArtRepaint art_repaint(gui::RepaintHandle handle);
+
+class ArtLoader : public gui::BytesLoader {
 public:
     static constexpr std::string_view loader_id = "vorna::ArtLoader";
 
-    explicit ArtLoader(std::shared_ptr<ArtQueue> queue, ArtClock clock = {});
+    // repaint serves the toolkit's load, which carries no context of its own.
+    explicit ArtLoader(std::shared_ptr<ArtQueue> queue, ArtClock clock = {}, ArtRepaint repaint = {});
 
-    std::string_view id() const { return loader_id; }
+    std::string_view id() const override { return loader_id; }
     // Never blocks: answers from the map and queues a fetch when needed.
     ArtPoll load(const ArtRepaint& repaint, std::string_view address);
-    void forget(std::string_view address);
-    void forget_all();
-    void end_pass(uint64_t) {}
-    size_t byte_size() const;
-    bool has_pending() const { return false; }
+    gui::BytesPoll load(std::string_view address) override;
+    void forget(std::string_view address) override;
+    void forget_all() override;
+    void end_pass(uint64_t) override {}
+    size_t byte_size() const override;
+    bool has_pending() const override { return false; }
 
     const std::shared_ptr<ArtQueue>& queue() const { return queue_; }
 
@@ -96,6 +103,7 @@ private:
 
     std::shared_ptr<ArtQueue> queue_;
     ArtClock clock_;
+    ArtRepaint repaint_;
     mutable std::mutex mutex_; // guards entries_
     std::unordered_map<std::string, ArtEntry> entries_;
 };

@@ -12,37 +12,75 @@ namespace vorna::gui {
 Ctx::Ctx(Runtime& runtime, ViewportId viewport, ImGuiContext* imgui)
     : runtime_(runtime), viewport_(viewport), imgui_(imgui) {}
 
-double Ctx::time() const { return runtime_.time(); }
+double Ctx::time() const {
+    return runtime_.time();
+}
 
 uint64_t Ctx::frame() const {
     ContextScope scope(imgui_);
     return static_cast<uint64_t>(ImGui::GetFrameCount());
 }
 
-RepaintHandle Ctx::repaint() const { return RepaintHandle(runtime_.repaint_signal(), viewport_); }
+RepaintHandle Ctx::repaint() const {
+    return RepaintHandle(runtime_.repaint_signal(), viewport_);
+}
 
-void Ctx::copy_text(std::string text) { runtime_.platform().set_clipboard(text); }
+void Ctx::copy_text(std::string text) {
+    runtime_.platform().set_clipboard(text);
+}
 
-std::string Ctx::clipboard_text() { return runtime_.platform().clipboard(); }
+std::string Ctx::clipboard_text() {
+    return runtime_.platform().clipboard();
+}
 
-bool Ctx::open_url(std::string_view url) { return runtime_.platform().open_url(std::string(url)); }
+bool link_allowed(std::string_view url) {
+    for (unsigned char c : url)
+        if (c < 0x21 || c == 0x7F)
+            return false;
+    auto starts = [&](std::string_view p) { return url.substr(0, p.size()) == p; };
+    if (starts("https://"))
+        return url.size() > 8;
+    // Plain http only to this machine (local test servers).
+    for (std::string_view local :
+         {"http://127.0.0.1:", "http://127.0.0.1/", "http://localhost:", "http://localhost/"})
+        if (starts(local))
+            return true;
+    return url == "http://127.0.0.1" || url == "http://localhost";
+}
 
-void Ctx::send(ViewportCommand command) { runtime_.send(viewport_, std::move(command)); }
+bool Ctx::open_url(std::string_view url) {
+    if (!link_allowed(url))
+        return false;
+    return runtime_.platform().open_url(std::string(url));
+}
+
+void Ctx::send(ViewportCommand command) {
+    runtime_.send(viewport_, std::move(command));
+}
 
 void Ctx::request_screenshot(painter::CaptureItem item) {
     capture_requests_.push_back(item);
     request_repaint();
 }
 
-TextureManager& Ctx::textures() { return runtime_.textures(); }
+TextureManager& Ctx::textures() {
+    return runtime_.textures();
+}
 
-LoaderRegistry& Ctx::loaders() { return runtime_.loaders(); }
+LoaderRegistry& Ctx::loaders() {
+    return runtime_.loaders();
+}
 
-ContextScope::ContextScope(ImGuiContext* ctx) : previous_(ImGui::GetCurrentContext()) { ImGui::SetCurrentContext(ctx); }
+ContextScope::ContextScope(ImGuiContext* ctx) : previous_(ImGui::GetCurrentContext()) {
+    ImGui::SetCurrentContext(ctx);
+}
 
-ContextScope::~ContextScope() { ImGui::SetCurrentContext(previous_); }
+ContextScope::~ContextScope() {
+    ImGui::SetCurrentContext(previous_);
+}
 
-void show_viewport(Ctx& parent, ViewportId id, const WindowOptions& options, const std::function<void(Ctx&)>& body) {
+void show_viewport(Ctx& parent, ViewportId id, const WindowOptions& options,
+                   const std::function<void(Ctx&)>& body) {
     Runtime& runtime = parent.runtime();
     Ctx& ctx = runtime.begin_viewport(id, options);
     body(ctx);

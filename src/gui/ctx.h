@@ -69,6 +69,7 @@ public:
 
     void copy_text(std::string text);
     std::string clipboard_text();
+    // Opens an https link (or http to this machine) in the default browser; other links are refused.
     bool open_url(std::string_view url);
     // Queued for the runner; callable from any thread through a copy of the handle below.
     void send(ViewportCommand command);
@@ -96,6 +97,9 @@ private:
     ImGuiContext* previous_imgui_ = nullptr;
 };
 
+// Links handed to the desktop's opener: https, or http to 127.0.0.1 or localhost; no spaces or controls.
+bool link_allowed(std::string_view url);
+
 // Makes ctx's Dear ImGui context current for the scope and restores the previous one.
 class ContextScope {
 public:
@@ -110,7 +114,8 @@ private:
 
 // Draws a further viewport (the mini player) inside the current pass: its window opens when first
 // shown and closes after a pass that does not show it.
-void show_viewport(Ctx& parent, ViewportId id, const WindowOptions& options, const std::function<void(Ctx&)>& body);
+void show_viewport(Ctx& parent, ViewportId id, const WindowOptions& options,
+                   const std::function<void(Ctx&)>& body);
 
 // Linear animation of a flag toward 0 or 1 over `seconds`; a new id starts at its target.
 float animate_bool(Ctx& ctx, Id id, bool target, float seconds);

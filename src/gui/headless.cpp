@@ -26,7 +26,9 @@ HeadlessRunner::HeadlessRunner(HeadlessOptions options, const AppFactory& factor
     runtime_->start(info, factory);
 }
 
-HeadlessRunner::~HeadlessRunner() { runtime_.reset(); }
+HeadlessRunner::~HeadlessRunner() {
+    runtime_.reset();
+}
 
 ViewportInfo HeadlessRunner::open_viewport(ViewportId id, const WindowOptions& options) {
     windows[id] = options;
@@ -42,7 +44,9 @@ void HeadlessRunner::close_viewport(ViewportId id) {
     closed.push_back(id);
 }
 
-void HeadlessRunner::push(const Event& event, ViewportId viewport) { runtime_->queue_events(viewport, {&event, 1}); }
+void HeadlessRunner::push(const Event& event, ViewportId viewport) {
+    runtime_->queue_events(viewport, {&event, 1});
+}
 
 const PassOutput& HeadlessRunner::step(double dt) {
     now_ += dt;

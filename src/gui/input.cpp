@@ -50,8 +50,12 @@ void setup_key_map(ImGuiIO& io) {
 void apply_events(ImGuiIO& io, std::span<const Event> events) {
     for (const Event& e : events) {
         switch (e.type) {
-        case Event::Type::PointerMoved: io.MousePos = ImVec2(e.x, e.y); break;
-        case Event::Type::PointerGone: io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX); break;
+        case Event::Type::PointerMoved:
+            io.MousePos = ImVec2(e.x, e.y);
+            break;
+        case Event::Type::PointerGone:
+            io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+            break;
         case Event::Type::PointerButton:
             if (e.button >= 0 && e.button < 5)
                 io.MouseDown[e.button] = e.down;
@@ -68,9 +72,14 @@ void apply_events(ImGuiIO& io, std::span<const Event> events) {
             io.KeyAlt = (e.mods & ModAlt) != 0;
             io.KeySuper = (e.mods & ModSuper) != 0;
             break;
-        case Event::Type::Text: io.AddInputCharactersUTF8(e.text.c_str()); break;
-        case Event::Type::Focus: io.AddFocusEvent(e.down); break;
-        case Event::Type::CloseRequested: break;
+        case Event::Type::Text:
+            io.AddInputCharactersUTF8(e.text.c_str());
+            break;
+        case Event::Type::Focus:
+            io.AddFocusEvent(e.down);
+            break;
+        case Event::Type::CloseRequested:
+            break;
         }
     }
 }
@@ -103,7 +112,8 @@ bool InputFrame::consume_key(int scancode, uint16_t mods) {
     bool found = false;
     for (size_t i = 0; i < events_.size(); ++i) {
         const Event& e = events_[i];
-        if (!consumed_[i] && e.type == Event::Type::Key && e.down && e.scancode == scancode && e.mods == mods) {
+        if (!consumed_[i] && e.type == Event::Type::Key && e.down && e.scancode == scancode &&
+            e.mods == mods) {
             consumed_[i] = true;
             found = true;
         }

@@ -1,5 +1,6 @@
 #pragma once
-// The toolkit's key-value store app.ron: texts under keys, kept in memory and written whole on flush.
+// The toolkit's key-value store app.ron: texts under keys in the record notation, kept in memory and
+// written whole (through a temporary file) on flush.
 #include <filesystem>
 #include <map>
 #include <optional>

@@ -4,12 +4,14 @@
 #include <cstring>
 
 #include <stb/stb_image.h>
+#include <turbojpeg.h>
 #include <webp/decode.h>
 
 namespace vorna::gui {
 
 Result<Rgba8Image> decode_image(std::span<const uint8_t> bytes) {
-    if (bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0 && std::memcmp(bytes.data() + 8, "WEBP", 4) == 0) {
+    if (bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0 &&
+        std::memcmp(bytes.data() + 8, "WEBP", 4) == 0) {
         int w = 0, h = 0;
         uint8_t* pixels = WebPDecodeRGBA(bytes.data(), bytes.size(), &w, &h);
         if (!pixels)
@@ -21,7 +23,8 @@ Result<Rgba8Image> decode_image(std::span<const uint8_t> bytes) {
         return image;
     }
     int w = 0, h = 0, channels = 0;
-    uint8_t* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
+    uint8_t* pixels =
+        stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
     if (!pixels)
         return fail(std::string("The image could not be read (") + stbi_failure_reason() + ").");
     Rgba8Image image{static_cast<uint32_t>(w), static_cast<uint32_t>(h),
@@ -31,37 +34,91 @@ Result<Rgba8Image> decode_image(std::span<const uint8_t> bytes) {
     return image;
 }
 
-void LoaderRegistry::add(std::shared_ptr<BytesLoader> loader) { loaders_.push_back(std::move(loader)); }
+LoaderRegistry::LoaderRegistry(TextureManager& textures, std::function<void()> repaint)
+    : textures_(textures), repaint_(std::move(repaint)) {
+    auto [job_tx, job_rx] = make_channel<Job>();
+    auto [done_tx, done_rx] = make_channel<Decoded>();
+    jobs_ = std::move(job_tx);
+    decoded_ = std::move(done_rx);
+    std::function<void()> wake = repaint_;
+    worker_ = std::jthread([rx = std::move(job_rx), tx = std::move(done_tx), wake]() mutable {
+        while (auto job = rx.recv()) {
+            static const std::vector<uint8_t> none;
+            Decoded d{std::move(job->uri), decode_image(job->bytes ? *job->bytes : none), job->options,
+                      job->generation};
+            tx.send(std::move(d));
+            if (wake)
+                wake();
+        }
+    });
+}
+
+LoaderRegistry::~LoaderRegistry() {
+    jobs_ = Sender<Job>(); // the worker ends when its queue is empty and closed
+    worker_.join();
+}
+
+void LoaderRegistry::store(Decoded d) {
+    auto it = decoding_.find(d.uri);
+    if (it == decoding_.end() || it->second != d.generation)
+        return; // forgotten meanwhile
+    decoding_.erase(it);
+    TexturePoll out;
+    if (!d.image) {
+        out = TexturePoll{TexturePoll::State::Failed, {}, 0, 0, d.image.error()};
+    } else {
+        uint32_t w = d.image->width, h = d.image->height;
+        TextureId id = textures_.create(d.uri, std::move(*d.image), d.options);
+        out = TexturePoll{TexturePoll::State::Ready, id, w, h, {}};
+    }
+    cache_.insert_or_assign(d.uri, out);
+}
+
+void LoaderRegistry::take_decoded() {
+    while (auto d = decoded_.try_recv())
+        store(std::move(*d));
+}
+
+void LoaderRegistry::finish_decodes() {
+    while (!decoding_.empty()) {
+        Decoded d;
+        if (decoded_.recv_timeout(d, std::chrono::seconds(5)) != RecvStatus::Value)
+            break;
+        store(std::move(d));
+    }
+}
+
+void LoaderRegistry::add(std::shared_ptr<BytesLoader> loader) {
+    loaders_.push_back(std::move(loader));
+}
 
 bool LoaderRegistry::has(std::string_view id) const {
     return std::any_of(loaders_.begin(), loaders_.end(), [&](const auto& l) { return l->id() == id; });
 }
 
 TexturePoll LoaderRegistry::load_texture(std::string_view uri, painter::SamplingOptions options) {
+    take_decoded();
     if (auto it = cache_.find(uri); it != cache_.end())
         return it->second;
+    if (decoding_.count(uri))
+        return TexturePoll{};
     for (auto it = loaders_.rbegin(); it != loaders_.rend(); ++it) {
         BytesPoll poll = (*it)->load(uri);
         switch (poll.state) {
-        case BytesPoll::State::NotSupported: continue;
-        case BytesPoll::State::Pending: return TexturePoll{};
+        case BytesPoll::State::NotSupported:
+            continue;
+        case BytesPoll::State::Pending:
+            return TexturePoll{};
         case BytesPoll::State::Failed: {
             TexturePoll failed{TexturePoll::State::Failed, {}, 0, 0, poll.error};
             cache_.emplace(std::string(uri), failed);
             return failed;
         }
         case BytesPoll::State::Ready: {
-            auto image = decode_image(poll.bytes);
-            TexturePoll out;
-            if (!image) {
-                out = TexturePoll{TexturePoll::State::Failed, {}, 0, 0, image.error()};
-            } else {
-                uint32_t w = image->width, h = image->height;
-                TextureId id = textures_.create(std::string(uri), std::move(*image), options);
-                out = TexturePoll{TexturePoll::State::Ready, id, w, h, {}};
-            }
-            cache_.emplace(std::string(uri), out);
-            return out;
+            uint64_t generation = ++generation_;
+            decoding_[std::string(uri)] = generation;
+            jobs_.send(Job{std::string(uri), std::move(poll.bytes), options, generation});
+            return TexturePoll{};
         }
         }
     }
@@ -70,6 +127,9 @@ TexturePoll LoaderRegistry::load_texture(std::string_view uri, painter::Sampling
 }
 
 void LoaderRegistry::forget(std::string_view uri) {
+    take_decoded();
+    if (auto it = decoding_.find(uri); it != decoding_.end())
+        decoding_.erase(it);
     for (auto& l : loaders_)
         l->forget(uri);
     if (auto it = cache_.find(uri); it != cache_.end()) {
@@ -80,6 +140,8 @@ void LoaderRegistry::forget(std::string_view uri) {
 }
 
 void LoaderRegistry::forget_all() {
+    take_decoded();
+    decoding_.clear();
     for (auto& l : loaders_)
         l->forget_all();
     for (auto& [uri, poll] : cache_)
@@ -89,6 +151,7 @@ void LoaderRegistry::forget_all() {
 }
 
 void LoaderRegistry::end_pass(uint64_t frame) {
+    take_decoded();
     for (auto& l : loaders_)
         l->end_pass(frame);
 }
@@ -103,6 +166,8 @@ size_t LoaderRegistry::byte_size() const {
 }
 
 bool LoaderRegistry::has_pending() const {
+    if (!decoding_.empty())
+        return true;
     return std::any_of(loaders_.begin(), loaders_.end(), [](const auto& l) { return l->has_pending(); });
 }
 

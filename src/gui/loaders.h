@@ -2,13 +2,18 @@
 // Image byte loaders: each turns a URI into bytes (from a cache, the network, a file); the registry
 // decodes the bytes and hands the pixels to the painter as a texture, once per URI.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <variant>
 #include <vector>
 
+#include "base/channel.h"
 #include "base/result.h"
 #include "gui/textures.h"
 
@@ -17,14 +22,17 @@ namespace vorna::gui {
 struct BytesPoll {
     enum class State : uint8_t { NotSupported, Pending, Ready, Failed };
     State state = State::NotSupported;
-    std::vector<uint8_t> bytes; // Ready
-    std::string mime;           // Ready, when known
-    std::string error;          // Failed
+    std::shared_ptr<const std::vector<uint8_t>> bytes; // Ready: shared with the loader, not copied
+    std::string mime;                                  // Ready, when known
+    std::string error;                                 // Failed
 
     static BytesPoll not_supported() { return {}; }
     static BytesPoll pending() { return {State::Pending}; }
-    static BytesPoll ready(std::vector<uint8_t> bytes, std::string mime = {}) {
+    static BytesPoll ready(std::shared_ptr<const std::vector<uint8_t>> bytes, std::string mime = {}) {
         return {State::Ready, std::move(bytes), std::move(mime), {}};
+    }
+    static BytesPoll ready(std::vector<uint8_t> bytes, std::string mime = {}) {
+        return ready(std::make_shared<const std::vector<uint8_t>>(std::move(bytes)), std::move(mime));
     }
     static BytesPoll failed(std::string error) { return {State::Failed, {}, {}, std::move(error)}; }
 };
@@ -53,9 +61,14 @@ struct TexturePoll {
 // PNG, JPEG, BMP, GIF (first frame) and WebP bytes → premultiplied RGBA.
 Result<Rgba8Image> decode_image(std::span<const uint8_t> bytes);
 
+// Asks the loaders for bytes on the UI thread, decodes them on a worker thread, and makes the
+// texture on the UI thread when the pixels are there (with a repaint, so the frame shows them).
 class LoaderRegistry {
 public:
-    explicit LoaderRegistry(TextureManager& textures) : textures_(textures) {}
+    explicit LoaderRegistry(TextureManager& textures, std::function<void()> repaint = {});
+    ~LoaderRegistry();
+    LoaderRegistry(const LoaderRegistry&) = delete;
+    LoaderRegistry& operator=(const LoaderRegistry&) = delete;
 
     // Later loaders are asked first.
     void add(std::shared_ptr<BytesLoader> loader);
@@ -67,11 +80,34 @@ public:
     size_t byte_size() const; // loaders' bytes plus the decoded textures'
     bool has_pending() const;
     size_t texture_count() const { return cache_.size(); }
+    // Waits for the decodes in flight and takes their results (tests).
+    void finish_decodes();
 
 private:
+    struct Job {
+        std::string uri;
+        std::shared_ptr<const std::vector<uint8_t>> bytes;
+        painter::SamplingOptions options;
+        uint64_t generation = 0;
+    };
+    struct Decoded {
+        std::string uri;
+        Result<Rgba8Image> image;
+        painter::SamplingOptions options;
+        uint64_t generation = 0;
+    };
+    void take_decoded();
+    void store(Decoded decoded);
+
     TextureManager& textures_;
+    std::function<void()> repaint_;
     std::vector<std::shared_ptr<BytesLoader>> loaders_;
     std::map<std::string, TexturePoll, std::less<>> cache_; // Ready or Failed only
+    std::map<std::string, uint64_t, std::less<>> decoding_; // uri → generation in flight
+    uint64_t generation_ = 0;
+    Sender<Job> jobs_;
+    Receiver<Decoded> decoded_;
+    std::jthread worker_;
 };
 
 } // namespace vorna::gui

@@ -20,7 +20,9 @@ public:
             it = slots_.insert_or_assign(id, std::any(std::move(init))).first;
         return *std::any_cast<T>(&it->second);
     }
-    template <class T> void insert(Id id, T value) { slots_.insert_or_assign(id, std::any(std::move(value))); }
+    template <class T> void insert(Id id, T value) {
+        slots_.insert_or_assign(id, std::any(std::move(value)));
+    }
     void remove(Id id) { slots_.erase(id); }
     size_t size() const { return slots_.size(); }
 

@@ -95,7 +95,8 @@ Result<Pixels> decode_jpeg(std::span<const uint8_t> b, const PictureInfo& info,
         tjscalingfactor* factors = tjGetScalingFactors(&count);
         for (int i = 0; i < count; ++i) {
             const auto& f = factors[i];
-            if (f.num > f.denom)
+            // Only 1/2, 1/4 and 1/8 have fast inverse transforms; 5/8 or 7/8 decode slower than 8/8.
+            if (f.num != 1 || (f.denom != 2 && f.denom != 4 && f.denom != 8))
                 continue;
             int sw = TJSCALED(int(info.width), f), sh = TJSCALED(int(info.height), f);
             if (sw >= int(at_least.first) && sh >= int(at_least.second) &&
@@ -183,42 +184,65 @@ std::pair<uint32_t, uint32_t> fit_inside(uint32_t width, uint32_t height, uint32
     return {side(width), side(height)};
 }
 
-Pixels box_shrink(const Pixels& src, uint32_t width, uint32_t height) {
-    const uint32_t ch = src.channels;
-    Pixels out{width, height, ch, {}};
-    out.data.resize(size_t(width) * height * ch);
-    // Source column span of each target column: [x0, x1), never empty.
-    std::vector<uint32_t> col0(width), col1(width);
-    for (uint32_t x = 0; x < width; ++x) {
-        col0[x] = uint32_t(uint64_t(x) * src.width / width);
-        col1[x] = std::max(col0[x] + 1, uint32_t(uint64_t(x + 1) * src.width / width));
+namespace {
+
+// Source span [begin, end) of each target index along one side; never empty.
+struct Spans {
+    std::vector<uint32_t> begin, end;
+    Spans(uint32_t source, uint32_t target) : begin(target), end(target) {
+        for (uint32_t i = 0; i < target; ++i) {
+            begin[i] = uint32_t(uint64_t(i) * source / target);
+            end[i] = std::max(begin[i] + 1, uint32_t(uint64_t(i + 1) * source / target));
+        }
     }
-    std::vector<uint32_t> sums(size_t(width) * ch);
-    const size_t stride = size_t(src.width) * ch;
-    for (uint32_t y = 0; y < height; ++y) {
-        uint32_t y0 = uint32_t(uint64_t(y) * src.height / height);
-        uint32_t y1 = std::max(y0 + 1, uint32_t(uint64_t(y + 1) * src.height / height));
+};
+
+template <uint32_t CH> void box_rows(const Pixels& src, Pixels& out, const Spans& cols, const Spans& rows) {
+    const uint32_t width = out.width;
+    std::vector<uint32_t> sums(size_t(width) * CH);
+    std::vector<float> inv_cols(width);
+    for (uint32_t x = 0; x < width; ++x)
+        inv_cols[x] = 1.0f / float(cols.end[x] - cols.begin[x]);
+    const size_t stride = size_t(src.width) * CH;
+    for (uint32_t y = 0; y < out.height; ++y) {
         std::fill(sums.begin(), sums.end(), 0);
-        for (uint32_t sy = y0; sy < y1; ++sy) {
+        for (uint32_t sy = rows.begin[y]; sy < rows.end[y]; ++sy) {
             const uint8_t* row = src.data.data() + sy * stride;
             uint32_t* acc = sums.data();
-            for (uint32_t x = 0; x < width; ++x, acc += ch) {
-                const uint8_t* p = row + size_t(col0[x]) * ch;
-                for (uint32_t sx = col0[x]; sx < col1[x]; ++sx, p += ch)
-                    for (uint32_t c = 0; c < ch; ++c)
-                        acc[c] += p[c];
+            for (uint32_t x = 0; x < width; ++x, acc += CH) {
+                const uint8_t* p = row + size_t(cols.begin[x]) * CH;
+                const uint8_t* e = row + size_t(cols.end[x]) * CH;
+                uint32_t a[CH] = {};
+                for (; p < e; p += CH)
+                    for (uint32_t c = 0; c < CH; ++c)
+                        a[c] += p[c];
+                for (uint32_t c = 0; c < CH; ++c)
+                    acc[c] += a[c];
             }
         }
-        uint8_t* dst = out.data.data() + size_t(y) * width * ch;
-        const uint32_t rows = y1 - y0;
+        // Multiplying by the reciprocal: a division per channel costs more than the sums.
+        const float inv_rows = 1.0f / float(rows.end[y] - rows.begin[y]);
+        uint8_t* dst = out.data.data() + size_t(y) * width * CH;
         for (uint32_t x = 0; x < width; ++x) {
-            uint32_t n = rows * (col1[x] - col0[x]);
-            for (uint32_t c = 0; c < ch; ++c) {
-                size_t i = size_t(x) * ch + c;
-                dst[i] = uint8_t((sums[i] + n / 2) / n);
+            const float k = inv_cols[x] * inv_rows;
+            for (uint32_t c = 0; c < CH; ++c) {
+                size_t i = size_t(x) * CH + c;
+                dst[i] = uint8_t(std::min(255.0f, float(sums[i]) * k + 0.5f));
             }
         }
     }
+}
+
+} // namespace
+
+Pixels box_shrink(const Pixels& src, uint32_t width, uint32_t height) {
+    Pixels out{width, height, src.channels, {}};
+    out.data.resize(size_t(width) * height * src.channels);
+    Spans cols(src.width, width), rows(src.height, height);
+    if (src.channels == 4)
+        box_rows<4>(src, out, cols, rows);
+    else
+        box_rows<3>(src, out, cols, rows);
     return out;
 }
 

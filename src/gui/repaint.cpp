@@ -16,10 +16,9 @@ void RepaintSignal::request(ViewportId viewport, double delay_secs) {
         std::lock_guard lock(mutex_);
         std::optional<double> before;
         for (const auto& [id, d] : deadlines_)
-            before = before ? std::min(*before, d) : d;
-        auto it = deadlines_.find(viewport);
-        if (it == deadlines_.end() || deadline < it->second)
-            deadlines_[viewport] = deadline;
+            if (!d.empty())
+                before = before ? std::min(*before, *d.begin()) : *d.begin();
+        deadlines_[viewport].insert(deadline);
         if (!before || deadline < *before)
             wake = wake_;
     }
@@ -31,7 +30,8 @@ std::optional<double> RepaintSignal::earliest() const {
     std::lock_guard lock(mutex_);
     std::optional<double> out;
     for (const auto& [id, d] : deadlines_)
-        out = out ? std::min(*out, d) : d;
+        if (!d.empty())
+            out = out ? std::min(*out, *d.begin()) : *d.begin();
     return out;
 }
 
@@ -42,8 +42,11 @@ bool RepaintSignal::due(double now) const {
 
 void RepaintSignal::clear_due(double now) {
     std::lock_guard lock(mutex_);
-    for (auto it = deadlines_.begin(); it != deadlines_.end();)
-        it = it->second <= now ? deadlines_.erase(it) : std::next(it);
+    for (auto it = deadlines_.begin(); it != deadlines_.end();) {
+        auto& d = it->second;
+        d.erase(d.begin(), d.upper_bound(now));
+        it = d.empty() ? deadlines_.erase(it) : std::next(it);
+    }
 }
 
 } // namespace vorna::gui

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <source_location>
 
 namespace vorna::gui {
@@ -31,8 +32,8 @@ public:
 
 private:
     Clock clock_;
-    mutable std::mutex mutex_; // guards deadlines_, wake_
-    std::map<ViewportId, double> deadlines_;
+    mutable std::mutex mutex_;                         // guards deadlines_, wake_
+    std::map<ViewportId, std::set<double>> deadlines_; // every pending request counts, early and late
     std::function<void()> wake_;
 };
 

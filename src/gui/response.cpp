@@ -9,9 +9,13 @@ struct DragMemory {
 };
 } // namespace
 
-Id make_id(Id seed, std::string_view salt) { return ImHashStr(salt.data(), salt.size(), seed); }
+Id make_id(Id seed, std::string_view salt) {
+    return ImHashStr(salt.data(), salt.size(), seed);
+}
 
-Id make_id(Id seed, uint64_t salt) { return ImHashData(&salt, sizeof(salt), seed); }
+Id make_id(Id seed, uint64_t salt) {
+    return ImHashData(&salt, sizeof(salt), seed);
+}
 
 Response interact(Ctx& ctx, const ImRect& rect, Id id, uint8_t sense) {
     ImGuiContext& g = *GImGui;
@@ -30,12 +34,15 @@ Response interact(Ctx& ctx, const ImRect& rect, Id id, uint8_t sense) {
     }
     if ((sense & (SenseClick | SenseDrag)) == 0) {
         r.hovered = ImGui::ItemHoverable(rect, id);
+        ImGui::SetItemAllowOverlap(); // items drawn later over this one take the pointer
     } else {
-        ImGui::SetItemAllowOverlap();
+        ImGui::KeepAliveID(id);
         bool hovered = false, held = false;
-        bool pressed = ImGui::ButtonBehavior(rect, id, &hovered, &held,
-                                             ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
-                                                 ImGuiButtonFlags_AllowItemOverlap);
+        bool pressed =
+            ImGui::ButtonBehavior(rect, id, &hovered, &held,
+                                  ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
+                                      ImGuiButtonFlags_AllowItemOverlap);
+        ImGui::SetItemAllowOverlap(); // after the behaviour, which makes this the hovered item
         r.hovered = hovered;
         r.pressed = held;
         DragMemory& mem = ctx.memory().get_or<DragMemory>(id, DragMemory{});
@@ -74,7 +81,8 @@ Response interact(Ctx& ctx, const ImRect& rect, Id id, uint8_t sense) {
 
 Response allocate(Ctx& ctx, ImVec2 size, Id id, uint8_t sense) {
     ImGuiWindow* window = ImGui::GetCurrentWindow();
-    ImRect rect(window->DC.CursorPos, ImVec2(window->DC.CursorPos.x + size.x, window->DC.CursorPos.y + size.y));
+    ImRect rect(window->DC.CursorPos,
+                ImVec2(window->DC.CursorPos.x + size.x, window->DC.CursorPos.y + size.y));
     ImGui::ItemSize(size);
     return interact(ctx, rect, id, sense);
 }

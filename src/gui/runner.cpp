@@ -10,9 +10,6 @@ namespace vorna::gui {
 
 namespace {
 
-std::optional<painter::RenderState> no_render_state;
-std::map<Runtime*, std::optional<painter::RenderState>> render_states; // UI thread only
-
 uint16_t mods_of(uint16_t sdl) {
     uint16_t m = 0;
     if (sdl & KMOD_SHIFT)
@@ -28,12 +25,18 @@ uint16_t mods_of(uint16_t sdl) {
 
 int button_of(uint8_t sdl) {
     switch (sdl) {
-    case SDL_BUTTON_LEFT: return 0;
-    case SDL_BUTTON_RIGHT: return 1;
-    case SDL_BUTTON_MIDDLE: return 2;
-    case SDL_BUTTON_X1: return 3;
-    case SDL_BUTTON_X2: return 4;
-    default: return -1;
+    case SDL_BUTTON_LEFT:
+        return 0;
+    case SDL_BUTTON_RIGHT:
+        return 1;
+    case SDL_BUTTON_MIDDLE:
+        return 2;
+    case SDL_BUTTON_X1:
+        return 3;
+    case SDL_BUTTON_X2:
+        return 4;
+    default:
+        return -1;
     }
 }
 
@@ -46,6 +49,8 @@ public:
         painter_.reset();
         for (auto& [id, w] : windows_)
             SDL_DestroyWindow(w);
+        for (auto& [id, c] : cursors_)
+            SDL_FreeCursor(c);
         if (wake_type_ != 0)
             SDL_Quit();
     }
@@ -71,7 +76,8 @@ public:
         ids_[SDL_GetWindowID(main)] = main_viewport;
 
         RepaintSignal* signal = repaint_.get();
-        painter_ = std::make_unique<painter::Painter>(options_.painter, options_.renderer, options_.window.transparent,
+        painter_ = std::make_unique<painter::Painter>(options_.painter, options_.renderer,
+                                                      options_.window.transparent,
                                                       [signal](uint64_t vp) { signal->request(vp, 0.0); });
         painter::Window w = window_of(main_viewport);
         if (auto error = painter_->set_window(main_viewport, &w))
@@ -84,11 +90,10 @@ public:
             store_.emplace();
         }
         runtime_ = std::make_unique<Runtime>(*this, repaint_, &*store_);
-        render_states[runtime_.get()] = painter_->render_state();
+        runtime_->set_render_state(painter_->render_state());
         runtime_->start(info_of(main_viewport), factory);
         loop();
         runtime_->save();
-        render_states.erase(runtime_.get());
         return {};
     }
 
@@ -135,8 +140,12 @@ public:
         SDL_Window* w = it->second;
         using K = ViewportCommand::Kind;
         switch (c.kind) {
-        case K::Visible: c.flag ? SDL_ShowWindow(w) : SDL_HideWindow(w); break;
-        case K::Minimized: c.flag ? SDL_MinimizeWindow(w) : SDL_RestoreWindow(w); break;
+        case K::Visible:
+            c.flag ? SDL_ShowWindow(w) : SDL_HideWindow(w);
+            break;
+        case K::Minimized:
+            c.flag ? SDL_MinimizeWindow(w) : SDL_RestoreWindow(w);
+            break;
         case K::Focus:
             SDL_ShowWindow(w);
             SDL_RestoreWindow(w);
@@ -150,9 +159,15 @@ public:
             SDL_PushEvent(&e);
             break;
         }
-        case K::Title: SDL_SetWindowTitle(w, c.text.c_str()); break;
-        case K::AlwaysOnTop: SDL_SetWindowAlwaysOnTop(w, c.flag ? SDL_TRUE : SDL_FALSE); break;
-        case K::Decorations: SDL_SetWindowBordered(w, c.flag ? SDL_TRUE : SDL_FALSE); break;
+        case K::Title:
+            SDL_SetWindowTitle(w, c.text.c_str());
+            break;
+        case K::AlwaysOnTop:
+            SDL_SetWindowAlwaysOnTop(w, c.flag ? SDL_TRUE : SDL_FALSE);
+            break;
+        case K::Decorations:
+            SDL_SetWindowBordered(w, c.flag ? SDL_TRUE : SDL_FALSE);
+            break;
         }
     }
 
@@ -175,7 +190,8 @@ private:
             flags |= SDL_WINDOW_HIDDEN;
         int x = o.position ? static_cast<int>(o.position->first) : SDL_WINDOWPOS_CENTERED;
         int y = o.position ? static_cast<int>(o.position->second) : SDL_WINDOWPOS_CENTERED;
-        return SDL_CreateWindow(o.title.c_str(), x, y, static_cast<int>(o.width), static_cast<int>(o.height), flags);
+        return SDL_CreateWindow(o.title.c_str(), x, y, static_cast<int>(o.width), static_cast<int>(o.height),
+                                flags);
     }
 
     painter::Window window_of(ViewportId id) {
@@ -184,7 +200,8 @@ private:
         SDL_Vulkan_GetDrawableSize(w, &pw, &ph);
         if (SDL_GetWindowFlags(w) & SDL_WINDOW_MINIMIZED)
             pw = ph = 0;
-        return painter::Window{w, static_cast<uint32_t>(std::max(pw, 0)), static_cast<uint32_t>(std::max(ph, 0))};
+        return painter::Window{w, static_cast<uint32_t>(std::max(pw, 0)),
+                               static_cast<uint32_t>(std::max(ph, 0))};
     }
 
     ViewportInfo info_of(ViewportId id) {
@@ -195,10 +212,17 @@ private:
         ViewportInfo info;
         info.width = static_cast<float>(width);
         info.height = static_cast<float>(height);
-        info.pixels_per_point = width > 0 && pw > 0 ? static_cast<float>(pw) / static_cast<float>(width) : 1.0f;
+        info.pixels_per_point =
+            width > 0 && pw > 0 ? static_cast<float>(pw) / static_cast<float>(width) : 1.0f;
         uint32_t flags = SDL_GetWindowFlags(w);
         info.focused = (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
         info.minimized = (flags & SDL_WINDOW_MINIMIZED) != 0;
+        info.maximized = (flags & SDL_WINDOW_MAXIMIZED) != 0;
+        info.fullscreen = (flags & SDL_WINDOW_FULLSCREEN) != 0;
+        int x = 0, y = 0, top = 0, left = 0;
+        SDL_GetWindowPosition(w, &x, &y);
+        SDL_GetWindowBordersSize(w, &top, &left, nullptr, nullptr);
+        info.position = std::pair<float, float>(float(x - left), float(y - top));
         return info;
     }
 
@@ -212,9 +236,12 @@ private:
 
     void handle(const SDL_Event& e) {
         switch (e.type) {
-        case SDL_QUIT: queue(SDL_GetWindowID(windows_.at(main_viewport)), Event{Event::Type::CloseRequested}); break;
+        case SDL_QUIT:
+            queue(SDL_GetWindowID(windows_.at(main_viewport)), Event{Event::Type::CloseRequested});
+            break;
         case SDL_MOUSEMOTION:
-            queue(e.motion.windowID, Event::moved(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+            queue(e.motion.windowID,
+                  Event::moved(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
@@ -230,17 +257,21 @@ private:
         }
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            queue(e.key.windowID, Event::key(e.key.keysym.scancode, e.type == SDL_KEYDOWN, mods_of(e.key.keysym.mod),
-                                             e.key.repeat != 0));
+            queue(e.key.windowID, Event::key(e.key.keysym.scancode, e.type == SDL_KEYDOWN,
+                                             mods_of(e.key.keysym.mod), e.key.repeat != 0));
             break;
-        case SDL_TEXTINPUT: queue(e.text.windowID, Event::typed(e.text.text)); break;
+        case SDL_TEXTINPUT:
+            queue(e.text.windowID, Event::typed(e.text.text));
+            break;
         case SDL_WINDOWEVENT: {
             auto it = ids_.find(e.window.windowID);
             if (it == ids_.end())
                 break;
             ViewportId id = it->second;
             switch (e.window.event) {
-            case SDL_WINDOWEVENT_LEAVE: queue(e.window.windowID, Event{Event::Type::PointerGone}); break;
+            case SDL_WINDOWEVENT_LEAVE:
+                queue(e.window.windowID, Event{Event::Type::PointerGone});
+                break;
             case SDL_WINDOWEVENT_FOCUS_GAINED:
             case SDL_WINDOWEVENT_FOCUS_LOST: {
                 Event f{Event::Type::Focus};
@@ -248,7 +279,9 @@ private:
                 queue(e.window.windowID, f);
                 break;
             }
-            case SDL_WINDOWEVENT_CLOSE: queue(e.window.windowID, Event{Event::Type::CloseRequested}); break;
+            case SDL_WINDOWEVENT_CLOSE:
+                queue(e.window.windowID, Event{Event::Type::CloseRequested});
+                break;
             case SDL_WINDOWEVENT_SIZE_CHANGED:
             case SDL_WINDOWEVENT_RESTORED:
             case SDL_WINDOWEVENT_MAXIMIZED: {
@@ -259,13 +292,71 @@ private:
                 break;
             }
             case SDL_WINDOWEVENT_EXPOSED:
-            case SDL_WINDOWEVENT_SHOWN: repaint_->request(id, 0.0); break;
-            default: break;
+            case SDL_WINDOWEVENT_SHOWN:
+                repaint_->request(id, 0.0);
+                break;
+            default:
+                break;
             }
             break;
         }
-        default: break;
+        default:
+            break;
         }
+    }
+
+    void apply_cursor_and_text_input(const PassOutput& out) {
+        SDL_Window* under = SDL_GetMouseFocus();
+        bool text = false;
+        for (const auto& vp : out.viewports) {
+            text = text || vp.text_input;
+            auto it = windows_.find(vp.id);
+            if (it != windows_.end() && it->second == under)
+                set_cursor(vp.cursor);
+        }
+        if (text && !SDL_IsTextInputActive())
+            SDL_StartTextInput();
+        else if (!text && SDL_IsTextInputActive())
+            SDL_StopTextInput();
+    }
+
+    void set_cursor(ImGuiMouseCursor cursor) {
+        SDL_SystemCursor id = SDL_SYSTEM_CURSOR_ARROW;
+        switch (cursor) {
+        case ImGuiMouseCursor_TextInput:
+            id = SDL_SYSTEM_CURSOR_IBEAM;
+            break;
+        case ImGuiMouseCursor_ResizeAll:
+            id = SDL_SYSTEM_CURSOR_SIZEALL;
+            break;
+        case ImGuiMouseCursor_ResizeNS:
+            id = SDL_SYSTEM_CURSOR_SIZENS;
+            break;
+        case ImGuiMouseCursor_ResizeEW:
+            id = SDL_SYSTEM_CURSOR_SIZEWE;
+            break;
+        case ImGuiMouseCursor_ResizeNESW:
+            id = SDL_SYSTEM_CURSOR_SIZENESW;
+            break;
+        case ImGuiMouseCursor_ResizeNWSE:
+            id = SDL_SYSTEM_CURSOR_SIZENWSE;
+            break;
+        case ImGuiMouseCursor_Hand:
+            id = SDL_SYSTEM_CURSOR_HAND;
+            break;
+        case ImGuiMouseCursor_NotAllowed:
+            id = SDL_SYSTEM_CURSOR_NO;
+            break;
+        default:
+            break;
+        }
+        if (id == cursor_id_)
+            return;
+        SDL_Cursor*& c = cursors_[id];
+        if (!c)
+            c = SDL_CreateSystemCursor(id);
+        SDL_SetCursor(c);
+        cursor_id_ = id;
     }
 
     void loop() {
@@ -277,7 +368,8 @@ private:
             SDL_Event e;
             if (!work) {
                 auto deadline = repaint_->earliest();
-                int ok = deadline ? SDL_WaitEventTimeout(&e, std::max(1, static_cast<int>((*deadline - t) * 1000.0 + 0.999)))
+                int ok = deadline ? SDL_WaitEventTimeout(
+                                        &e, std::max(1, static_cast<int>((*deadline - t) * 1000.0 + 0.999)))
                                   : SDL_WaitEvent(&e);
                 if (ok)
                     handle(e);
@@ -305,6 +397,7 @@ private:
             for (auto& s : out.textures.set)
                 pending.set.push_back(std::move(s));
             pending.free.insert(pending.free.end(), out.textures.free.begin(), out.textures.free.end());
+            apply_cursor_and_text_input(out);
             bool first_viewport = true;
             for (auto& vp : out.viewports) {
                 if (!windows_.count(vp.id))
@@ -331,6 +424,8 @@ private:
     std::map<uint32_t, ViewportId> ids_;
     std::set<ViewportId> close_asked_;
     std::unique_ptr<painter::Painter> painter_;
+    std::map<SDL_SystemCursor, SDL_Cursor*> cursors_;
+    SDL_SystemCursor cursor_id_ = SDL_SYSTEM_CURSOR_ARROW;
     std::optional<KvStore> store_;
     std::unique_ptr<Runtime> runtime_;
 };
@@ -343,8 +438,7 @@ Result<void> run(const RunOptions& options, const AppFactory& factory) {
 }
 
 const std::optional<painter::RenderState>& render_state(Ctx& ctx) {
-    auto it = render_states.find(&ctx.runtime());
-    return it == render_states.end() ? no_render_state : it->second;
+    return ctx.runtime().render_state();
 }
 
 } // namespace vorna::gui

@@ -41,7 +41,8 @@ std::vector<painter::ClippedPrimitive> convert_draw_data(const ImDrawData& data)
             mesh.vertices.reserve(hi - lo + 1);
             for (uint32_t v = lo; v <= hi && v < static_cast<uint32_t>(list.VtxBuffer.Size); ++v) {
                 const ImDrawVert& src = list.VtxBuffer[v];
-                mesh.vertices.push_back(painter::Vertex{src.pos.x, src.pos.y, src.uv.x, src.uv.y, premultiplied(src.col)});
+                mesh.vertices.push_back(
+                    painter::Vertex{src.pos.x, src.pos.y, src.uv.x, src.uv.y, premultiplied(src.col)});
             }
             painter::Rect clip{cmd.ClipRect.x - data.DisplayPos.x, cmd.ClipRect.y - data.DisplayPos.y,
                                cmd.ClipRect.z - data.DisplayPos.x, cmd.ClipRect.w - data.DisplayPos.y};
@@ -52,7 +53,8 @@ std::vector<painter::ClippedPrimitive> convert_draw_data(const ImDrawData& data)
 }
 
 Runtime::Runtime(Platform& platform, std::shared_ptr<RepaintSignal> repaint, KvStore* store)
-    : platform_(platform), repaint_(std::move(repaint)), store_(store), loaders_(textures_) {}
+    : platform_(platform), repaint_(std::move(repaint)), store_(store),
+      loaders_(textures_, [signal = repaint_] { signal->request(main_viewport, 0.0); }) {}
 
 Runtime::~Runtime() {
     app_.reset();
@@ -117,7 +119,8 @@ void Runtime::deliver_screenshots(std::vector<painter::ScreenshotEvent> events) 
 }
 
 bool Runtime::has_queued_input() const {
-    return std::any_of(viewports_.begin(), viewports_.end(), [](const auto& v) { return !v.second.queue.empty(); });
+    return std::any_of(viewports_.begin(), viewports_.end(),
+                       [](const auto& v) { return !v.second.queue.empty(); });
 }
 
 void Runtime::send(ViewportId id, ViewportCommand command) {
@@ -165,12 +168,24 @@ void Runtime::begin_frame(Viewport& v) {
 
 void Runtime::end_frame(Viewport& v) {
     ImGui::Render();
+    // Dear ImGui never asks for frames itself: a popup, tooltip or auto-sized window is measured
+    // on a hidden first frame and shows on the next one, and a text cursor blinks.
+    ImGuiContext& g = *GImGui;
+    for (ImGuiWindow* w : g.Windows)
+        if (w->Active && (w->HiddenFramesCanSkipItems > 0 || w->HiddenFramesCannotSkipItems > 0)) {
+            repaint_->request(v.ctx->viewport(), 0.0);
+            break;
+        }
+    if (g.IO.WantTextInput && g.IO.ConfigInputTextCursorBlink)
+        repaint_->request(v.ctx->viewport(), 0.4);
     ViewportOutput out;
     out.id = v.ctx->viewport();
     out.info = v.ctx->info_;
     out.clear = app_ ? app_->clear_color() : std::array<float, 4>{0, 0, 0, 1};
     if (const ImDrawData* data = ImGui::GetDrawData())
         out.primitives = convert_draw_data(*data);
+    out.cursor = ImGui::GetMouseCursor();
+    out.text_input = ImGui::GetIO().WantTextInput;
     out.captures = std::move(v.ctx->capture_requests_);
     v.ctx->capture_requests_.clear();
     if (current_)

@@ -17,6 +17,7 @@
 #include "gui/kvstore.h"
 #include "gui/loaders.h"
 #include "gui/textures.h"
+#include "painter/painter.h"
 #include "painter/types.h"
 
 namespace vorna::gui {
@@ -52,6 +53,8 @@ struct ViewportOutput {
     std::array<float, 4> clear{0, 0, 0, 1};
     std::vector<painter::ClippedPrimitive> primitives;
     std::vector<painter::CaptureItem> captures;
+    ImGuiMouseCursor cursor = ImGuiMouseCursor_Arrow; // for the pointer while over this window
+    bool text_input = false;                          // a text field wants typed text
 };
 
 struct PassOutput {
@@ -91,6 +94,9 @@ public:
     const std::shared_ptr<RepaintSignal>& repaint_signal() const { return repaint_; }
     Ctx* context(ViewportId id);
     AppHooks* app() { return app_.get(); }
+    // The render state the native runner made with the main window; none in the headless runner.
+    const std::optional<painter::RenderState>& render_state() const { return render_state_; }
+    void set_render_state(std::optional<painter::RenderState> state) { render_state_ = std::move(state); }
 
     // For show_viewport.
     Ctx& begin_viewport(ViewportId id, const WindowOptions& options);
@@ -118,8 +124,8 @@ private:
     LoaderRegistry loaders_;
     std::map<ViewportId, Viewport> viewports_;
     std::unique_ptr<AppHooks> app_;
+    std::optional<painter::RenderState> render_state_;
     double time_ = 0;
-    double last_time_ = -1;
     double last_save_ = 0;
     uint64_t passes_ = 0;
     PassOutput* current_ = nullptr;

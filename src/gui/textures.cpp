@@ -20,7 +20,8 @@ TextureId TextureManager::create(std::string name, Rgba8Image image, painter::Sa
     return id;
 }
 
-void TextureManager::update(TextureId id, Rgba8Image image, std::optional<std::pair<uint32_t, uint32_t>> pos) {
+void TextureManager::update(TextureId id, Rgba8Image image,
+                            std::optional<std::pair<uint32_t, uint32_t>> pos) {
     auto it = textures_.find(id);
     if (it == textures_.end())
         return;
@@ -28,10 +29,12 @@ void TextureManager::update(TextureId id, Rgba8Image image, std::optional<std::p
         it->second.width = image.width;
         it->second.height = image.height;
     }
-    painter::ImageDelta delta{image.width, image.height, std::move(image.rgba), it->second.options, std::nullopt};
+    painter::ImageDelta delta{image.width, image.height, std::move(image.rgba), it->second.options,
+                              std::nullopt};
     if (pos)
         delta.pos = std::pair<uint64_t, uint64_t>(pos->first, pos->second);
-    auto slot = std::find_if(delta_.set.begin(), delta_.set.end(), [&](const auto& s) { return s.first == id; });
+    auto slot =
+        std::find_if(delta_.set.begin(), delta_.set.end(), [&](const auto& s) { return s.first == id; });
     if (slot != delta_.set.end())
         slot->second.push_back(std::move(delta));
     else
@@ -42,7 +45,8 @@ void TextureManager::free(TextureId id) {
     if (!textures_.erase(id))
         return;
     // A texture made and freed before any frame showed it never reaches the painter.
-    auto slot = std::find_if(delta_.set.begin(), delta_.set.end(), [&](const auto& s) { return s.first == id; });
+    auto slot =
+        std::find_if(delta_.set.begin(), delta_.set.end(), [&](const auto& s) { return s.first == id; });
     bool only_pending = slot != delta_.set.end() && !slot->second.empty() && !slot->second.front().pos;
     if (slot != delta_.set.end())
         delta_.set.erase(slot);
@@ -77,7 +81,8 @@ ImTextureID TextureManager::to_imgui(TextureId id) {
 
 TextureId TextureManager::from_imgui(ImTextureID id) {
     uint64_t v = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(id));
-    return TextureId{(v >> 63) ? painter::TextureKind::User : painter::TextureKind::Managed, v & ~(1ull << 63)};
+    return TextureId{(v >> 63) ? painter::TextureKind::User : painter::TextureKind::Managed,
+                     v & ~(1ull << 63)};
 }
 
 } // namespace vorna::gui

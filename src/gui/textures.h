@@ -30,7 +30,8 @@ class TextureManager {
 public:
     TextureId create(std::string name, Rgba8Image image, painter::SamplingOptions options = {});
     // A patch at (x, y) when pos is set, else the whole image.
-    void update(TextureId id, Rgba8Image image, std::optional<std::pair<uint32_t, uint32_t>> pos = std::nullopt);
+    void update(TextureId id, Rgba8Image image,
+                std::optional<std::pair<uint32_t, uint32_t>> pos = std::nullopt);
     void free(TextureId id);
     bool contains(TextureId id) const { return textures_.count(id) != 0; }
     size_t count() const { return textures_.size(); }

@@ -35,10 +35,13 @@ struct ViewportCommand {
 };
 
 struct ViewportInfo {
-    float width = 0, height = 0; // points
+    float width = 0, height = 0; // inner size, points
     float pixels_per_point = 1;
+    std::optional<std::pair<float, float>> position; // outer top left on the virtual screen, when known
     bool focused = false;
     bool minimized = false;
+    bool maximized = false;
+    bool fullscreen = false;
     bool close_requested = false;
 };
 

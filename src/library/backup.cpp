@@ -130,6 +130,8 @@ void write_daily_backup(Saved saved) {
     write_daily_backup(std::move(saved), backups_dir(), unix_now());
 }
 
+// Thread bodies own what they were handed.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 void write_daily_backup(Saved saved, const fs::path& folder, uint64_t now) {
     fs::path today = folder / fmt::format("{}{}.json", backup_prefix(BackupKind::Daily), now / 86400);
     struct stat st {};
@@ -249,6 +251,7 @@ std::vector<BackupFile> list_backups(const fs::path& folder) {
     return list;
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 void list_backups_job(Sender<std::vector<BackupFile>> done, std::function<void()> repaint) {
     done.send(list_backups(backups_dir()));
     if (repaint)

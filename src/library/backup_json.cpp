@@ -523,19 +523,6 @@ Result<std::string> library_json(const Saved& s) {
 
 namespace {
 
-bool write_whole(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
 std::string save_error(std::string_view cause) {
     return fmt::format("Couldn't save the backup ({})", cause);
 }
@@ -550,25 +537,10 @@ Result<void> write_library_json(const Saved& saved, const fs::path& destination)
     temp.replace_extension("part");
     if (temp == destination)
         temp += ".part";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return fail(save_error(std::strerror(errno)));
-    // Forced to disk before the rename, so a crash leaves the old file or the whole new one.
-    if (!write_whole(fd, *doc) || ::fsync(fd) != 0) {
-        int err = errno;
-        ::close(fd);
-        ::unlink(temp.c_str());
-        return fail(save_error(std::strerror(err)));
-    }
-    if (::close(fd) != 0) {
-        int err = errno;
-        ::unlink(temp.c_str());
-        return fail(save_error(std::strerror(err)));
-    }
-    errno = 0;
-    if (!rename_file(temp, destination))
-        return fail(save_error(std::strerror(errno ? errno : EIO)));
-    sync_folder(destination.parent_path());
+    // A failed rename leaves the ".part" file; any earlier failure removes it.
+    auto written = write_then_rename(temp, destination, *doc);
+    if (!written)
+        return fail(save_error(std::strerror(written.error().error)));
     return {};
 }
 
@@ -600,24 +572,6 @@ bool number64_or_default(Reader& r, double& v) {
     if (r.take_null())
         return true;
     return r.read(v);
-}
-
-// A JSON object whose every member value `value` reads; a key given twice fails.
-template <class Map, class F> bool map_from_json(Reader& r, Map& out, F&& value) {
-    out.clear();
-    size_t at = 0;
-    bool first = true;
-    std::string_view key;
-    if (!r.begin_object("a map"))
-        return false;
-    while (r.next_member(first, key, at)) {
-        auto [it, fresh] = out.try_emplace(std::string(key));
-        if (!fresh)
-            return r.fail_at(at, fmt::format("duplicate key `{}`", key));
-        if (!value(r, it->second))
-            return false;
-    }
-    return r.ok();
 }
 
 constexpr Field<ArtistRef> artist_ref_fields[] = {
@@ -661,7 +615,7 @@ constexpr Field<LocalPlaylist> playlist_fields[] = {
     {"cover", [](Reader& r, LocalPlaylist& p) { return opt_path(r, p.cover); }},
     {"added",
      [](Reader& r, LocalPlaylist& p) {
-         return map_from_json(r, p.added, [](Reader& rr, uint64_t& v) { return rr.read(v); });
+         return json::read_map(r, p.added, [](Reader& rr, uint64_t& v) { return rr.read(v); });
      }},
     {"public_id", [](Reader& r, LocalPlaylist& p) { return opt_text(r, p.public_id); }},
     {"published", [](Reader& r, LocalPlaylist& p) { return r.read(p.published); }},
@@ -741,11 +695,11 @@ constexpr Field<Saved> saved_fields[] = {
      }},
     {"light_mode", [](Reader& r, Saved& s) { return r.read(s.light_mode); }},
     {"autoplay", [](Reader& r, Saved& s) { return r.read(s.autoplay); }},
-    {"youtube_ids", [](Reader& r, Saved& s) { return map_from_json(r, s.youtube_ids, text); }},
+    {"youtube_ids", [](Reader& r, Saved& s) { return json::read_map(r, s.youtube_ids, text); }},
     {"settings", [](Reader& r, Saved& s) { return settings_from_json(r, s.settings); }},
     {"downloads",
      [](Reader& r, Saved& s) {
-         return map_from_json(r, s.downloads, [](Reader& rr, fs::path& p) {
+         return json::read_map(r, s.downloads, [](Reader& rr, fs::path& p) {
              std::string t;
              if (!rr.read(t))
                  return false;
@@ -755,17 +709,17 @@ constexpr Field<Saved> saved_fields[] = {
      }},
     {"liked_added",
      [](Reader& r, Saved& s) {
-         return map_from_json(r, s.liked_added, [](Reader& rr, uint64_t& v) { return rr.read(v); });
+         return json::read_map(r, s.liked_added, [](Reader& rr, uint64_t& v) { return rr.read(v); });
      }},
     {"album_genres",
      [](Reader& r, Saved& s) {
-         return map_from_json(r, s.album_genres, [](Reader& rr, std::vector<std::string>& v) {
+         return json::read_map(r, s.album_genres, [](Reader& rr, std::vector<std::string>& v) {
              return json::read_list(rr, v, text);
          });
      }},
     {"views",
      [](Reader& r, Saved& s) {
-         return map_from_json(r, s.views, [](Reader& rr, std::pair<uint64_t, uint64_t>& v) {
+         return json::read_map(r, s.views, [](Reader& rr, std::pair<uint64_t, uint64_t>& v) {
              return json::read_tuple(rr, 2, "a tuple of size 2", [&](Reader& e, size_t i) {
                  return e.read(i == 0 ? v.first : v.second);
              });
@@ -793,7 +747,7 @@ constexpr Field<Saved> saved_fields[] = {
     {"artists_picked", [](Reader& r, Saved& s) { return r.read(s.artists_picked); }},
     {"intro_seen", [](Reader& r, Saved& s) { return r.read(s.intro_seen); }},
     {"setup_done", [](Reader& r, Saved& s) { return r.read(s.setup_done); }},
-    {"artist_ids", [](Reader& r, Saved& s) { return map_from_json(r, s.artist_ids, text); }},
+    {"artist_ids", [](Reader& r, Saved& s) { return json::read_map(r, s.artist_ids, text); }},
     {"recent_searches", [](Reader& r, Saved& s) { return json::read_list(r, s.recent_searches, text); }},
     {"taste_related",
      [](Reader& r, Saved& s) {

@@ -69,7 +69,7 @@ std::string toggle_follow(Saved& saved, const ArtistInfo& artist) {
 void push_recent_limited(std::vector<Visit>& list, Visit visit, size_t limit) {
     auto it = std::find_if(list.begin(), list.end(), [&](const Visit& v) { return v.place == visit.place; });
     if (it != list.end()) {
-        visit.count = it->count + 1;
+        visit.count = it->count == UINT32_MAX ? it->count : it->count + 1;
         if (!visit.image)
             visit.image = std::move(it->image);
         list.erase(it);

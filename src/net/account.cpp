@@ -2,13 +2,13 @@
 
 #include <fstream>
 #include <mutex>
-#include <set>
 #include <vector>
 
 #include <curl/curl.h>
 #include <fmt/format.h>
 
 #include "base/fileops.h"
+#include "base/json_reader.h"
 #include "base/paths.h"
 #include "base/unicode.h"
 #include "net/net.h"
@@ -20,18 +20,21 @@
 
 namespace vorna {
 namespace fs = std::filesystem;
-using json = nlohmann::json;
+using Json = nlohmann::json;
+namespace json_rd = vorna::json;
 
 namespace {
 
-constexpr size_t reply_limit = 8 * 1024 * 1024;
+constexpr size_t reply_limit = size_t{8} * 1024 * 1024;
 
 enum class CopyState { NotRead, None, Some };
 std::mutex session_m; // guards copy_state, session_copy and account.json
 CopyState copy_state = CopyState::NotRead;
 Session session_copy;
 
-fs::path account_file() { return data_dir() / "account.json"; }
+fs::path account_file() {
+    return data_dir() / "account.json";
+}
 
 bool loopback_host(const std::string& host) {
     if (host == "localhost" || host == "[::1]" || host == "::1")
@@ -71,42 +74,31 @@ struct StoredAccount {
     std::string email;
 };
 
+constexpr json_rd::Field<StoredAccount> account_fields[] = {
+    {"token",
+     [](json_rd::Reader& r, StoredAccount& a) {
+         std::string t;
+         if (!r.read(t))
+             return false;
+         a.token = std::move(t);
+         return true;
+     }},
+    {"username", [](json_rd::Reader& r, StoredAccount& a) { return r.read(a.username); }, true},
+    {"email", [](json_rd::Reader& r, StoredAccount& a) { return r.read(a.email); }},
+};
+constexpr json_rd::Record<StoredAccount> account_record{"struct Session", account_fields};
+
 std::optional<StoredAccount> parse_account(const std::string& text) {
-    bool repeated = false;
-    std::vector<std::set<std::string>> keys;
-    json::parser_callback_t check = [&](int, json::parse_event_t event, json& parsed) {
-        if (event == json::parse_event_t::object_start)
-            keys.emplace_back();
-        else if (event == json::parse_event_t::object_end && !keys.empty())
-            keys.pop_back();
-        else if (event == json::parse_event_t::key && !keys.empty() &&
-                 !keys.back().insert(parsed.get<std::string>()).second)
-            repeated = true;
-        return true;
-    };
-    json v = json::parse(text, check, false);
-    if (repeated || v.is_discarded() || !v.is_object())
-        return std::nullopt;
     StoredAccount a;
-    if (auto it = v.find("token"); it != v.end()) {
-        if (!it->is_string())
-            return std::nullopt;
-        a.token = it->get<std::string>();
-    }
-    auto user = v.find("username");
-    if (user == v.end() || !user->is_string())
+    auto ok = json_rd::read_text(
+        text, [&](json_rd::Reader& r) { return json_rd::read_record(r, account_record, a); });
+    if (!ok)
         return std::nullopt;
-    a.username = user->get<std::string>();
-    if (auto it = v.find("email"); it != v.end()) {
-        if (!it->is_string())
-            return std::nullopt;
-        a.email = it->get<std::string>();
-    }
     return a;
 }
 
 std::string account_text(const Session& s) {
-    return fmt::format(R"({{"username":{},"email":{}}})", json(s.username).dump(), json(s.email).dump());
+    return fmt::format(R"({{"username":{},"email":{}}})", Json(s.username).dump(), Json(s.email).dump());
 }
 
 std::optional<Session> read_session_locked() {
@@ -199,8 +191,8 @@ void forget_account_session_copy() {
     session_copy = {};
 }
 
-Result<json> accounts_request(const std::string& method, const std::string& path,
-                              const std::optional<json>& body, bool needs_sign_in) {
+Result<Json> accounts_request(const std::string& method, const std::string& path,
+                              const std::optional<Json>& body, bool needs_sign_in) {
     const std::string base = accounts_base_url();
     if (base.empty())
         return fail("Online features aren't set up in this version of Vorna.");
@@ -236,7 +228,7 @@ Result<json> accounts_request(const std::string& method, const std::string& path
         return fail(fmt::format("Couldn't read the reply ({})", text.error().detail));
     if (!is_valid_utf8(*text))
         return fail("Couldn't read the reply (the reply isn't valid UTF-8)");
-    json value = json::parse(*text, nullptr, false);
+    Json value = Json::parse(*text, nullptr, false);
     if (value.is_discarded())
         value = nullptr;
     const int status = reply->status();

@@ -10,7 +10,7 @@
 #include "net/net.h"
 
 namespace vorna {
-using json = nlohmann::json;
+using Json = nlohmann::json;
 
 namespace {
 
@@ -23,9 +23,11 @@ std::unordered_map<std::string, std::optional<Fix>> fix_cache;
 std::mutex measured_m; // guards measured
 std::unordered_map<std::string, uint32_t> measured;
 
-bool is_short_catalog_song(const Track& t) { return t.id.rfind("dz:", 0) == 0 && t.duration <= 30; }
+bool is_short_catalog_song(const Track& t) {
+    return t.id.rfind("dz:", 0) == 0 && t.duration <= 30;
+}
 
-std::optional<Fix> read_fix(const json& v) {
+std::optional<Fix> read_fix(const Json& v) {
     if (!v.is_object())
         return std::nullopt;
     Fix f;
@@ -44,7 +46,7 @@ std::optional<Fix> read_fix(const json& v) {
 }
 
 // The reply's "fixes" map, or none when any part of it is unreadable.
-std::optional<std::unordered_map<std::string, Fix>> read_fixes_reply(const json& reply) {
+std::optional<std::unordered_map<std::string, Fix>> read_fixes_reply(const Json& reply) {
     if (!reply.is_object())
         return std::nullopt;
     auto it = reply.find("fixes");
@@ -60,7 +62,7 @@ std::optional<std::unordered_map<std::string, Fix>> read_fixes_reply(const json&
     return out;
 }
 
-bool read_strings(const json& obj, const char* key, std::vector<std::string>& out) {
+bool read_strings(const Json& obj, const char* key, std::vector<std::string>& out) {
     auto it = obj.find(key);
     if (it == obj.end())
         return true;
@@ -75,7 +77,7 @@ bool read_strings(const json& obj, const char* key, std::vector<std::string>& ou
 }
 
 template <typename T>
-bool read_entries(const json& obj, const char* key, const char* id_key, std::vector<T>& out,
+bool read_entries(const Json& obj, const char* key, const char* id_key, std::vector<T>& out,
                   std::string T::*id_field) {
     auto it = obj.find(key);
     if (it == obj.end())
@@ -99,7 +101,7 @@ bool read_entries(const json& obj, const char* key, const char* id_key, std::vec
     return true;
 }
 
-std::optional<ArtistExtra> read_artist_extra(const json& v) {
+std::optional<ArtistExtra> read_artist_extra(const Json& v) {
     if (!v.is_object())
         return std::nullopt;
     ArtistExtra x;
@@ -114,7 +116,8 @@ bool youtube_id(std::string_view s) {
     if (s.size() != 11)
         return false;
     return std::all_of(s.begin(), s.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+               c == '_';
     });
 }
 
@@ -131,8 +134,9 @@ void fetch_fixes(const std::vector<std::string>& ids) {
     std::sort(wanted.begin(), wanted.end());
     wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
     for (size_t at = 0; at < wanted.size(); at += batch_size) {
-        std::vector<std::string> batch(wanted.begin() + static_cast<std::ptrdiff_t>(at),
-                                       wanted.begin() + static_cast<std::ptrdiff_t>(std::min(wanted.size(), at + batch_size)));
+        std::vector<std::string> batch(
+            wanted.begin() + static_cast<std::ptrdiff_t>(at),
+            wanted.begin() + static_cast<std::ptrdiff_t>(std::min(wanted.size(), at + batch_size)));
         std::string joined;
         for (const auto& id : batch) {
             if (!joined.empty())
@@ -206,7 +210,7 @@ void remember_measured_duration(const std::string& id, uint32_t seconds) {
     measured[id] = seconds;
 }
 
-void fixes_fetch_job(std::vector<std::string> ids, const std::function<void()>& request_repaint) {
+void fixes_fetch_job(const std::vector<std::string>& ids, const std::function<void()>& request_repaint) {
     fetch_fixes(ids);
     if (request_repaint)
         request_repaint();

@@ -40,7 +40,7 @@ std::optional<std::string> fixed_video_for_song(const std::string& id);
 void remember_measured_duration(const std::string& id, uint32_t seconds);
 
 // The start-up thread's body: fetch, then ask for a repaint.
-void fixes_fetch_job(std::vector<std::string> ids, const std::function<void()>& request_repaint);
+void fixes_fetch_job(const std::vector<std::string>& ids, const std::function<void()>& request_repaint);
 
 struct ExtraTrack {
     std::string isrc;

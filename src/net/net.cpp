@@ -16,15 +16,15 @@ namespace vorna {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-const char* const program_user_agent = "Vorna/1.5.0 (https://github.com/vorna-player/vorna)";
+const char* const program_user_agent = "Vorna/" VORNA_VERSION " (https://github.com/vorna-player/vorna)";
 const char* const browser_user_agent = "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, "
                                        "like Gecko) Chrome/131.0 Safari/537.36 Vorna";
 
 namespace {
 
-constexpr size_t page_limit = 20 * 1024 * 1024;
-constexpr size_t text_limit = 10 * 1024 * 1024;
-constexpr size_t download_piece = 256 * 1024;
+constexpr size_t page_limit = size_t{20} * 1024 * 1024;
+constexpr size_t text_limit = size_t{10} * 1024 * 1024;
+constexpr size_t download_piece = size_t{256} * 1024;
 constexpr uint64_t reserve_cap = 256ull * 1024 * 1024;
 // How long one wait inside the client may last before the loop looks at its own deadlines again.
 constexpr int poll_slice_ms = 1000;
@@ -34,7 +34,9 @@ void global_init() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
 }
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char ascii_lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool iequals(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
@@ -77,6 +79,7 @@ NetError error_from_code(CURLcode code, const char* errbuf) {
     case CURLE_RECV_ERROR:
     case CURLE_PARTIAL_FILE:
     case CURLE_GOT_NOTHING:
+    case CURLE_SSL_CONNECT_ERROR: // the handshake broke off; certificate problems have codes of their own
         e.kind = NetError::Kind::Io;
         break;
     default:
@@ -292,7 +295,8 @@ struct Transfer {
             auto sp = line.find(' ');
             t->status = 0;
             if (sp != std::string_view::npos)
-                for (size_t i = sp + 1; i < line.size() && i < sp + 4 && line[i] >= '0' && line[i] <= '9'; ++i)
+                for (size_t i = sp + 1; i < line.size() && i < sp + 4 && line[i] >= '0' && line[i] <= '9';
+                     ++i)
                     t->status = t->status * 10 + (line[i] - '0');
             return len;
         }
@@ -408,7 +412,9 @@ Response::Response(Response&&) noexcept = default;
 Response& Response::operator=(Response&&) noexcept = default;
 Response::~Response() = default;
 
-int Response::status() const { return transfer_ ? transfer_->status : 0; }
+int Response::status() const {
+    return transfer_ ? transfer_->status : 0;
+}
 
 const HeaderList& Response::headers() const {
     static const HeaderList none;
@@ -450,7 +456,7 @@ NetResult<size_t> Response::read(std::span<char> into, std::optional<millisecond
 
 NetResult<std::string> Response::read_all(size_t limit) {
     std::string out;
-    std::array<char, 64 * 1024> buf;
+    std::array<char, size_t{64} * 1024> buf;
     for (;;) {
         auto n = read(buf);
         if (!n)
@@ -472,7 +478,9 @@ void Agent::set_limits(AgentLimits limits) {
     core_->config.limits = limits;
 }
 
-AgentLimits Agent::limits() const { return core_->limits(); }
+AgentLimits Agent::limits() const {
+    return core_->limits();
+}
 
 NetResult<Response> Agent::send(const Request& request) {
     for (const auto& [name, value] : request.headers)
@@ -538,7 +546,9 @@ NetResult<Response> Agent::send(const Request& request) {
     t->header_list = curl_slist_append(t->header_list, "Expect:");
     for (const auto& [name, value] : request.headers) {
         // "Name;" sends an empty value; "Name:" would only remove the client's own header.
-        std::string line = value.empty() ? name + ";" : name + ": " + value;
+        std::string line = name;
+        line += value.empty() ? ";" : ": ";
+        line += value;
         t->header_list = curl_slist_append(t->header_list, line.c_str());
     }
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->header_list);
@@ -582,10 +592,23 @@ NetResult<Response> Agent::send(const Request& request) {
     return Response(std::move(t));
 }
 
+AgentLimits capped_limits(AgentLimits limits, const std::optional<std::string>& cap_ms) {
+    if (!cap_ms)
+        return limits;
+    auto cap = parse_header_number(*cap_ms, false);
+    if (!cap || *cap == 0 || *cap > 24ull * 3600 * 1000)
+        return limits;
+    for (milliseconds* l : {&limits.whole, &limits.connect, &limits.headers})
+        if (l->count() > 0)
+            *l = std::min(*l, milliseconds(static_cast<long>(*cap)));
+    return limits;
+}
+
 Agent& api_agent() {
     static Agent* agent = [] {
         AgentConfig c;
         c.limits.whole = milliseconds(20000);
+        c.limits = capped_limits(c.limits, real_getenv("VORNA_DEBUG_NET_LIMIT_MS"));
         c.gzip = true;
         return new Agent(set_user_agent(c));
     }();
@@ -597,6 +620,7 @@ Agent& download_agent() {
         AgentConfig c;
         c.limits.connect = milliseconds(15000);
         c.limits.headers = milliseconds(30000);
+        c.limits = capped_limits(c.limits, real_getenv("VORNA_DEBUG_NET_LIMIT_MS"));
         return new Agent(set_user_agent(c));
     }();
     return *agent;
@@ -616,7 +640,8 @@ Result<std::string> net_get_page(const std::string& url) {
     if (!body)
         return fail(download_interrupted_text(body.error()));
     if (!is_valid_utf8(*body))
-        return fail(download_interrupted_text(NetError{NetError::Kind::Other, 0, "the reply isn't valid UTF-8"}));
+        return fail(
+            download_interrupted_text(NetError{NetError::Kind::Other, 0, "the reply isn't valid UTF-8"}));
     return std::move(*body);
 }
 
@@ -634,7 +659,8 @@ Result<std::string> net_get_bytes(const std::string& url) {
     if (is_text)
         return to_valid_utf8(*body);
     if (!is_valid_utf8(*body))
-        return fail(download_interrupted_text(NetError{NetError::Kind::Other, 0, "the reply isn't valid UTF-8"}));
+        return fail(
+            download_interrupted_text(NetError{NetError::Kind::Other, 0, "the reply isn't valid UTF-8"}));
     return std::move(*body);
 }
 

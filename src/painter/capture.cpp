@@ -65,7 +65,8 @@ void ScreenCapture::make_target(Handle surface_texture) {
     if (texture_)
         gpu_.destroy_texture(texture_);
     size_ = gpu_.texture_size(surface_texture);
-    texture_ = gpu_.create_texture(size_, gpu_.texture_format(surface_texture), true, "painter_capture_texture");
+    texture_ =
+        gpu_.create_texture(size_, gpu_.texture_format(surface_texture), true, "painter_capture_texture");
     row_bytes_ = row_bytes_for(size_.width);
     padded_row_bytes_ = padded_row_bytes_for(row_bytes_);
     bind_group_ = gpu_.create_texture_group(texture_, 0);
@@ -101,8 +102,8 @@ void ScreenCapture::read_back(const RepaintRequest& repaint, Handle buffer, std:
         return;
     }
     uint32_t width = size_.width, height = size_.height, padded = padded_row_bytes_;
-    gpu_.map_read(buffer, [=, items = std::move(items), sender = std::move(sender)](
-                              Result<std::span<const uint8_t>> mapped) mutable {
+    gpu_.map_read(buffer, [=, items = std::move(items),
+                           sender = std::move(sender)](Result<std::span<const uint8_t>> mapped) mutable {
         if (!mapped) {
             log(Level::Error, "Failed to map buffer for reading: " + mapped.error());
         } else {

@@ -30,13 +30,19 @@ uint32_t read32(const uint8_t* p) {
 std::mutex stats_mutex; // guards stats_record
 RenderStats stats_record;
 
-uint64_t bits(float f) { return std::bit_cast<uint32_t>(f); }
+uint64_t bits(float f) {
+    return std::bit_cast<uint32_t>(f);
+}
 
 } // namespace
 
-std::unique_lock<std::mutex> RenderStats::lock() { return std::unique_lock(stats_mutex); }
+std::unique_lock<std::mutex> RenderStats::lock() {
+    return std::unique_lock(stats_mutex);
+}
 
-RenderStats& RenderStats::shared() { return stats_record; }
+RenderStats& RenderStats::shared() {
+    return stats_record;
+}
 
 RenderStats RenderStats::take() {
     auto guard = lock();
@@ -47,7 +53,9 @@ RenderStats RenderStats::take() {
     return copy;
 }
 
-void FoldHasher::add_word(uint64_t x) { buffer_ = fold(buffer_ ^ x, multiple); }
+void FoldHasher::add_word(uint64_t x) {
+    buffer_ = fold(buffer_ ^ x, multiple);
+}
 
 void FoldHasher::mix(uint64_t a, uint64_t b) {
     buffer_ = std::rotl((buffer_ + pad_) ^ fold(a ^ key0, b ^ key1), 23);
@@ -77,10 +85,12 @@ void FoldHasher::add_bytes(std::span<const uint8_t> bytes) {
     }
 }
 
-uint64_t FoldHasher::finish() const { return std::rotl(fold(buffer_, pad_), static_cast<int>(buffer_ % 64)); }
+uint64_t FoldHasher::finish() const {
+    return std::rotl(fold(buffer_, pad_), static_cast<int>(buffer_ % 64));
+}
 
-std::optional<uint64_t> frame_hash(uint32_t width, uint32_t height, float pixels_per_point, const float clear[4],
-                                   std::span<const ClippedPrimitive> primitives) {
+std::optional<uint64_t> frame_hash(uint32_t width, uint32_t height, float pixels_per_point,
+                                   const float clear[4], std::span<const ClippedPrimitive> primitives) {
     FoldHasher h;
     uint8_t size[8];
     std::memcpy(size, &width, 4);

@@ -45,8 +45,8 @@ private:
 };
 
 // None when a paint callback is among the primitives.
-std::optional<uint64_t> frame_hash(uint32_t width, uint32_t height, float pixels_per_point, const float clear[4],
-                                   std::span<const ClippedPrimitive> primitives);
+std::optional<uint64_t> frame_hash(uint32_t width, uint32_t height, float pixels_per_point,
+                                   const float clear[4], std::span<const ClippedPrimitive> primitives);
 
 struct FrameMeasure {
     uint32_t meshes = 0;

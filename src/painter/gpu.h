@@ -147,7 +147,8 @@ public:
     virtual std::span<uint8_t> staging_write(Handle buffer, uint64_t offset, uint64_t size) = 0;
 
     // Usage: sampled and copy destination (a texture), or also render target and copy source (capture).
-    virtual Handle create_texture(Extent size, TextureFormat format, bool render_target, const char* label) = 0;
+    virtual Handle create_texture(Extent size, TextureFormat format, bool render_target,
+                                  const char* label) = 0;
     virtual void write_texture(Handle texture, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
                                std::span<const uint8_t> rgba) = 0;
     virtual void destroy_texture(Handle texture) = 0;

@@ -1,5 +1,7 @@
 #include "painter/painter.h"
 
+#include <cstdlib>
+
 #include <fmt/format.h>
 
 #include "painter/frame_stats.h"
@@ -15,27 +17,40 @@ float seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration_cast<Seconds>(std::chrono::steady_clock::now() - start).count();
 }
 
-std::string hex4(uint32_t v) { return fmt::format("0x{:04X}", v); }
+std::string hex4(uint32_t v) {
+    return fmt::format("0x{:04X}", v);
+}
 
 } // namespace
 
 const char* vendor_name(uint32_t vendor) {
     switch (vendor) {
-    case 0x1002: return "AMD";
-    case 0x1010: return "Imagination Technologies";
-    case 0x106B: return "Apple";
-    case 0x10DE: return "NVIDIA";
-    case 0x13B5: return "ARM";
-    case 0x14E4: return "Broadcom";
-    case 0x5143: return "Qualcomm";
-    case 0x8086: return "Intel";
-    case 0x10005: return "Mesa";
-    default: return "Unknown";
+    case 0x1002:
+        return "AMD";
+    case 0x1010:
+        return "Imagination Technologies";
+    case 0x106B:
+        return "Apple";
+    case 0x10DE:
+        return "NVIDIA";
+    case 0x13B5:
+        return "ARM";
+    case 0x14E4:
+        return "Broadcom";
+    case 0x5143:
+        return "Qualcomm";
+    case 0x8086:
+        return "Intel";
+    case 0x10005:
+        return "Mesa";
+    default:
+        return "Unknown";
     }
 }
 
 std::string adapter_summary(const AdapterInfo& info) {
-    std::string s = fmt::format("backend: {}, device_type: {}", info.backend, device_type_name(info.device_type));
+    std::string s =
+        fmt::format("backend: {}, device_type: {}", info.backend, device_type_name(info.device_type));
     if (!info.name.empty())
         s += ", name: " + info.name;
     if (!info.driver.empty())
@@ -51,7 +66,8 @@ std::string adapter_summary(const AdapterInfo& info) {
     if (info.subgroup_min != 0 || info.subgroup_max != 0)
         s += fmt::format(", subgroup_size: {}..={}", info.subgroup_min, info.subgroup_max);
     s += fmt::format(", transient_saves_memory: {}", info.transient_saves_memory);
-    s += ", limit_bucket: " + (info.limit_bucket ? fmt::format("Some({})", *info.limit_bucket) : std::string("None"));
+    s += ", limit_bucket: " +
+         (info.limit_bucket ? fmt::format("Some({})", *info.limit_bucket) : std::string("None"));
     return s;
 }
 
@@ -84,11 +100,12 @@ GpuSetup program_gpu_setup() {
     GpuSetup setup = default_gpu_setup();
     setup.power_preference = PowerPreference::LowPower;
     auto previous = setup.device_descriptor;
-    setup.device_descriptor = std::make_shared<const DeviceDescriptorFn>([previous](const AdapterInfo& adapter) {
-        DeviceDescriptor desc = (*previous)(adapter);
-        desc.memory_hint = MemoryHint::MemoryUsage;
-        return desc;
-    });
+    setup.device_descriptor =
+        std::make_shared<const DeviceDescriptorFn>([previous](const AdapterInfo& adapter) {
+            DeviceDescriptor desc = (*previous)(adapter);
+            desc.memory_hint = MemoryHint::MemoryUsage;
+            return desc;
+        });
     return setup;
 }
 
@@ -112,21 +129,38 @@ SurfaceErrorAction surface_error_policy(SurfaceStatus status) {
 std::string PainterError::debug_text() const {
     const char* name = "";
     switch (kind) {
-    case Kind::AdapterRequestFailed: name = "RequestAdapterError"; break;
-    case Kind::NoSurfaceFormat: name = "NoSurfaceFormatsAvailable"; break;
-    case Kind::DeviceRequestFailed: name = "RequestDeviceError"; break;
-    case Kind::SurfaceCreationFailed: name = "CreateSurfaceError"; break;
-    case Kind::WindowHandle: name = "HandleError"; break;
+    case Kind::AdapterRequestFailed:
+        name = "RequestAdapterError";
+        break;
+    case Kind::NoSurfaceFormat:
+        name = "NoSurfaceFormatsAvailable";
+        break;
+    case Kind::DeviceRequestFailed:
+        name = "RequestDeviceError";
+        break;
+    case Kind::SurfaceCreationFailed:
+        name = "CreateSurfaceError";
+        break;
+    case Kind::WindowHandle:
+        name = "HandleError";
+        break;
     }
     return fmt::format("{}({:?})", name, text);
 }
 
+bool draws_in_software(const std::optional<RenderState>& state) {
+    if (std::getenv("VORNA_DEBUG_NO_SOFTWARE_DRAWING"))
+        return false;
+    return state && state->adapter.device_type == DeviceType::Cpu;
+}
+
 Painter::Painter(PainterConfig config, RendererSettings settings, bool transparent, RepaintRequest repaint,
                  std::shared_ptr<GpuInstance> instance)
-    : config_(std::move(config)), settings_(settings), transparent_(transparent), repaint_(std::move(repaint)),
-      instance_(std::move(instance)) {
+    : config_(std::move(config)), settings_(settings), transparent_(transparent),
+      repaint_(std::move(repaint)), instance_(std::move(instance)) {
     if (!config_.setup.device_descriptor)
-        config_.setup.device_descriptor = std::make_shared<const DeviceDescriptorFn>(default_device_descriptor);
+        config_.setup.device_descriptor =
+            std::make_shared<const DeviceDescriptorFn>(default_device_descriptor);
     if (!config_.on_surface_error)
         config_.on_surface_error =
             std::make_shared<const std::function<SurfaceErrorAction(SurfaceStatus)>>(surface_error_policy);
@@ -178,7 +212,8 @@ std::optional<PainterError> Painter::create_render_state(Handle surface) {
                                      describe_adapters(adapters)));
     const AdapterInfo& info = adapters.at(*chosen);
     if (info.device_type == DeviceType::Cpu)
-        log(Level::Warn, "Software rasterizer detected - loss of performance expected. " + adapter_summary(info));
+        log(Level::Warn,
+            "Software rasterizer detected - loss of performance expected. " + adapter_summary(info));
     else
         log(Level::Debug, "Picked the adapter: " + adapter_summary(info));
 
@@ -189,7 +224,8 @@ std::optional<PainterError> Painter::create_render_state(Handle surface) {
 
     auto formats = instance_->surface_formats(*chosen, surface);
     if (formats.empty())
-        return PainterError{PainterError::Kind::NoSurfaceFormat, "There was no valid format for the surface at all."};
+        return PainterError{PainterError::Kind::NoSurfaceFormat,
+                            "There was no valid format for the surface at all."};
     TextureFormat target = formats.front();
     for (TextureFormat f : formats)
         if (f == TextureFormat::Rgba8Unorm || f == TextureFormat::Bgra8Unorm) {
@@ -222,7 +258,8 @@ std::optional<PainterError> Painter::set_window(uint64_t viewport, const Window*
         return std::nullopt;
     auto surface = instance_->create_surface(window->handle);
     if (!surface)
-        return PainterError{window->handle ? PainterError::Kind::SurfaceCreationFailed : PainterError::Kind::WindowHandle,
+        return PainterError{window->handle ? PainterError::Kind::SurfaceCreationFailed
+                                           : PainterError::Kind::WindowHandle,
                             surface.error()};
     if (!render_state_) {
         if (auto error = create_render_state(*surface)) {
@@ -234,7 +271,8 @@ std::optional<PainterError> Painter::set_window(uint64_t viewport, const Window*
     return std::nullopt;
 }
 
-void Painter::install_surface(Handle surface, uint64_t viewport, uint32_t width, uint32_t height, bool resizing) {
+void Painter::install_surface(Handle surface, uint64_t viewport, uint32_t width, uint32_t height,
+                              bool resizing) {
     if (!render_state_)
         internal_failure("install_surface called before render_state initialization");
     AlphaMode alpha = AlphaMode::Auto;
@@ -246,8 +284,9 @@ void Painter::install_surface(Handle surface, uint64_t viewport, uint32_t width,
         else if (has(AlphaMode::PostMultiplied))
             alpha = AlphaMode::PostMultiplied;
         else
-            log(Level::Warn, "A transparent window was asked for, but the Vulkan surface offers no alpha mode "
-                             "with transparency");
+            log(Level::Warn,
+                "A transparent window was asked for, but the Vulkan surface offers no alpha mode "
+                "with transparency");
     }
     auto old = surfaces_.find(viewport);
     if (old != surfaces_.end()) {
@@ -291,20 +330,21 @@ void Painter::resize_surface(uint64_t viewport, uint32_t width, uint32_t height)
     if (settings_.depth_stencil_format) {
         if (auto d = depth_views_.find(viewport); d != depth_views_.end())
             gpu.destroy_texture(d->second);
-        depth_views_[viewport] =
-            gpu.create_texture(Extent{width, height, 1}, *settings_.depth_stencil_format, true, "painter_depth_texture");
+        depth_views_[viewport] = gpu.create_texture(Extent{width, height, 1}, *settings_.depth_stencil_format,
+                                                    true, "painter_depth_texture");
     }
     if (settings_.sample_count >= 2) {
         if (auto m = msaa_views_.find(viewport); m != msaa_views_.end())
             gpu.destroy_texture(m->second);
-        msaa_views_[viewport] = gpu.create_texture(Extent{width, height, 1}, render_state_->target_format, true,
-                                                   "painter_msaa_texture");
+        msaa_views_[viewport] = gpu.create_texture(Extent{width, height, 1}, render_state_->target_format,
+                                                   true, "painter_msaa_texture");
     }
 }
 
 void Painter::on_window_resized(uint64_t viewport, uint32_t width, uint32_t height) {
     if (!surfaces_.count(viewport)) {
-        log(Level::Warn, "Ignoring window resize notification with no surface created via Painter::set_window()");
+        log(Level::Warn,
+            "Ignoring window resize notification with no surface created via Painter::set_window()");
         return;
     }
     resize_surface(viewport, width, height);
@@ -357,7 +397,8 @@ float Painter::paint_frame(uint64_t viewport, float pixels_per_point, const floa
         if (surface == surfaces_.end()) {
             last_frame_hashes_.erase(viewport);
         } else {
-            hash = frame_hash(surface->second.width, surface->second.height, pixels_per_point, clear, primitives);
+            hash = frame_hash(surface->second.width, surface->second.height, pixels_per_point, clear,
+                              primitives);
             auto last = last_frame_hashes_.find(viewport);
             bool skip = false;
             if (hash && last != last_frame_hashes_.end() && last->second.first == *hash && textures.empty() &&
@@ -420,14 +461,16 @@ float Painter::paint_frame(uint64_t viewport, float pixels_per_point, const floa
         state.needs_reconfigure = false;
     }
     auto acquire_start = std::chrono::steady_clock::now();
-    Acquired frame = state.width && state.height ? gpu.acquire(state.surface) : Acquired{SurfaceStatus::Occluded, 0};
+    Acquired frame =
+        state.width && state.height ? gpu.acquire(state.surface) : Acquired{SurfaceStatus::Occluded, 0};
     float wait = seconds_since(acquire_start);
     if (frame.status == SurfaceStatus::Suboptimal) {
         state.needs_reconfigure = true;
     } else if (frame.status != SurfaceStatus::Success) {
         gpu.submit(); // the uploads stand
         switch ((*config_.on_surface_error)(frame.status)) {
-        case SurfaceErrorAction::SkipFrame: break;
+        case SurfaceErrorAction::SkipFrame:
+            break;
         case SurfaceErrorAction::Reconfigure:
             configure_surface(state);
             if (repaint_)

@@ -44,7 +44,13 @@ struct PainterConfig {
 };
 
 struct PainterError {
-    enum class Kind { AdapterRequestFailed, NoSurfaceFormat, DeviceRequestFailed, SurfaceCreationFailed, WindowHandle };
+    enum class Kind {
+        AdapterRequestFailed,
+        NoSurfaceFormat,
+        DeviceRequestFailed,
+        SurfaceCreationFailed,
+        WindowHandle
+    };
     Kind kind;
     std::string text;
     std::string debug_text() const;
@@ -104,7 +110,8 @@ public:
     void gc_viewports(const std::set<uint64_t>& open);
 
     const std::map<uint64_t, SurfaceState>& surfaces() const { return surfaces_; }
-    const std::map<uint64_t, std::pair<uint64_t, std::chrono::steady_clock::time_point>>& last_frame_hashes() const {
+    const std::map<uint64_t, std::pair<uint64_t, std::chrono::steady_clock::time_point>>&
+    last_frame_hashes() const {
         return last_frame_hashes_;
     }
     const ScreenCapture* screen_capture() const { return capture_.get(); }
@@ -132,6 +139,11 @@ private:
     Sender<CaptureResult> capture_tx_;
     Clock clock_;
 };
+
+// Whether the render state's adapter is a CPU device, so the program takes its software-drawing
+// path (frame skip, no animations or hover looks). VORNA_DEBUG_NO_SOFTWARE_DRAWING (any value)
+// answers false, so tests can cover animations and hover looks on a CPU device.
+bool draws_in_software(const std::optional<RenderState>& state);
 
 // The Vulkan instance the painter uses unless told otherwise; an instance that could not be made
 // fails every adapter request with its reason.

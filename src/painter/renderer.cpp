@@ -28,7 +28,9 @@ bool locals_equal(const Locals& a, const Locals& b) {
            a.dithering == b.dithering && a.predictable_texture_filtering == b.predictable_texture_filtering;
 }
 
-PainterCallback* own_callback(const PaintCallback& cb) { return dynamic_cast<PainterCallback*>(cb.callback.get()); }
+PainterCallback* own_callback(const PaintCallback& cb) {
+    return dynamic_cast<PainterCallback*>(cb.callback.get());
+}
 
 } // namespace
 
@@ -74,10 +76,12 @@ Renderer::Renderer(Gpu& gpu, TextureFormat output, const RendererSettings& setti
     pipeline_ = mesh.pipeline;
     uniform_group_ = mesh.uniform_group;
     vertex_buffer_.capacity = initial_vertex_capacity;
-    vertex_buffer_.buffer = gpu_.create_buffer(BufferKind::Vertex, vertex_buffer_.capacity, "painter_vertex_buffer");
+    vertex_buffer_.buffer =
+        gpu_.create_buffer(BufferKind::Vertex, vertex_buffer_.capacity, "painter_vertex_buffer");
     vertex_buffer_.ranges.reserve(64);
     index_buffer_.capacity = initial_index_capacity;
-    index_buffer_.buffer = gpu_.create_buffer(BufferKind::Index, index_buffer_.capacity, "painter_index_buffer");
+    index_buffer_.buffer =
+        gpu_.create_buffer(BufferKind::Index, index_buffer_.capacity, "painter_index_buffer");
     index_buffer_.ranges.reserve(64);
 }
 
@@ -156,8 +160,8 @@ void Renderer::free_texture(TextureId id) {
     textures_.erase(it);
 }
 
-void Renderer::upload(MeshBuffer& buffer, BufferKind kind, const char* label, uint64_t required, uint64_t count,
-                      bool indices, std::span<const ClippedPrimitive> primitives) {
+void Renderer::upload(MeshBuffer& buffer, BufferKind kind, const char* label, uint64_t required,
+                      uint64_t count, bool indices, std::span<const ClippedPrimitive> primitives) {
     buffer.ranges.clear();
     uint64_t capacity = grown_capacity(buffer.capacity, required);
     if (capacity != buffer.capacity) {
@@ -170,30 +174,35 @@ void Renderer::upload(MeshBuffer& buffer, BufferKind kind, const char* label, ui
         internal_failure(fmt::format("Failed to create staging buffer for {} data. {} count: {}. Required {} "
                                      "buffer size: {}. Actual size {} and capacity: {} (bytes)",
                                      indices ? "index" : "vertex", indices ? "Index" : "Vertex", count,
-                                     indices ? "index" : "vertex", required, buffer.capacity, buffer.capacity));
+                                     indices ? "index" : "vertex", required, buffer.capacity,
+                                     buffer.capacity));
     }
     uint64_t offset = 0;
     for (const auto& prim : primitives) {
         const Mesh* mesh = std::get_if<Mesh>(&prim.primitive);
         if (!mesh)
             continue;
-        uint64_t bytes = indices ? mesh->indices.size() * sizeof(uint32_t) : mesh->vertices.size() * sizeof(Vertex);
+        uint64_t bytes =
+            indices ? mesh->indices.size() * sizeof(uint32_t) : mesh->vertices.size() * sizeof(Vertex);
         if (bytes)
             std::memcpy(staging.data() + offset,
-                        indices ? static_cast<const void*>(mesh->indices.data()) : mesh->vertices.data(), bytes);
+                        indices ? static_cast<const void*>(mesh->indices.data()) : mesh->vertices.data(),
+                        bytes);
         buffer.ranges.emplace_back(offset, offset + bytes);
         offset += bytes;
     }
 }
 
-std::vector<Handle> Renderer::update_buffers(std::span<const ClippedPrimitive> primitives, const TargetSize& size) {
+std::vector<Handle> Renderer::update_buffers(std::span<const ClippedPrimitive> primitives,
+                                             const TargetSize& size) {
     Locals locals;
     locals.screen_size[0] = static_cast<float>(size.width_px) / size.pixels_per_point;
     locals.screen_size[1] = static_cast<float>(size.height_px) / size.pixels_per_point;
     locals.dithering = settings_.dithering ? 1 : 0;
     locals.predictable_texture_filtering = settings_.predictable_texture_filtering ? 1 : 0;
     if (!locals_equal(locals, locals_)) {
-        gpu_.write_buffer(uniform_buffer_, 0, std::span(reinterpret_cast<const uint8_t*>(&locals), sizeof(locals)));
+        gpu_.write_buffer(uniform_buffer_, 0,
+                          std::span(reinterpret_cast<const uint8_t*>(&locals), sizeof(locals)));
         locals_ = locals;
     }
 
@@ -210,8 +219,8 @@ std::vector<Handle> Renderer::update_buffers(std::span<const ClippedPrimitive> p
         }
     }
     if (index_count > 0)
-        upload(index_buffer_, BufferKind::Index, "painter_index_buffer", index_count * sizeof(uint32_t), index_count,
-               true, primitives);
+        upload(index_buffer_, BufferKind::Index, "painter_index_buffer", index_count * sizeof(uint32_t),
+               index_count, true, primitives);
     if (vertex_count > 0)
         upload(vertex_buffer_, BufferKind::Vertex, "painter_vertex_buffer", vertex_count * sizeof(Vertex),
                vertex_count, false, primitives);
@@ -226,7 +235,8 @@ std::vector<Handle> Renderer::update_buffers(std::span<const ClippedPrimitive> p
     return commands;
 }
 
-void Renderer::render(RenderPass& pass, std::span<const ClippedPrimitive> primitives, const TargetSize& size) const {
+void Renderer::render(RenderPass& pass, std::span<const ClippedPrimitive> primitives,
+                      const TargetSize& size) const {
     size_t index_cursor = 0, vertex_cursor = 0;
     bool reset = true;
     for (const auto& prim : primitives) {
@@ -271,7 +281,8 @@ void Renderer::render(RenderPass& pass, std::span<const ClippedPrimitive> primit
             if (x1 - x0 > 0 && y1 - y0 > 0) {
                 reset = true;
                 pass.set_viewport(x0, y0, x1 - x0, y1 - y0);
-                cb->paint(CallbackInfo{pc.rect, prim.clip, ppp, size.width_px, size.height_px}, pass, resources_);
+                cb->paint(CallbackInfo{pc.rect, prim.clip, ppp, size.width_px, size.height_px}, pass,
+                          resources_);
             }
         }
     }

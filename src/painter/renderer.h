@@ -27,7 +27,7 @@ struct MeshBuffer {
 };
 
 struct GpuTexture {
-    Handle texture = 0;                     // 0 for a user texture
+    Handle texture = 0; // 0 for a user texture
     Handle bind_group = 0;
     std::optional<SamplingOptions> options; // none for a user texture
 };

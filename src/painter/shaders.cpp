@@ -20,10 +20,20 @@ const uint32_t copy_frag_words[] = {
 };
 } // namespace
 
-std::span<const uint32_t> mesh_vert() { return mesh_vert_words; }
-std::span<const uint32_t> mesh_gamma_frag() { return mesh_gamma_frag_words; }
-std::span<const uint32_t> mesh_linear_frag() { return mesh_linear_frag_words; }
-std::span<const uint32_t> copy_vert() { return copy_vert_words; }
-std::span<const uint32_t> copy_frag() { return copy_frag_words; }
+std::span<const uint32_t> mesh_vert() {
+    return mesh_vert_words;
+}
+std::span<const uint32_t> mesh_gamma_frag() {
+    return mesh_gamma_frag_words;
+}
+std::span<const uint32_t> mesh_linear_frag() {
+    return mesh_linear_frag_words;
+}
+std::span<const uint32_t> copy_vert() {
+    return copy_vert_words;
+}
+std::span<const uint32_t> copy_frag() {
+    return copy_frag_words;
+}
 
 } // namespace vorna::painter::shaders

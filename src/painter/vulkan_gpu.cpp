@@ -21,16 +21,26 @@ namespace {
 
 std::string vk_text(VkResult r) {
     switch (r) {
-    case VK_ERROR_OUT_OF_HOST_MEMORY: return "out of host memory";
-    case VK_ERROR_OUT_OF_DEVICE_MEMORY: return "out of device memory";
-    case VK_ERROR_INITIALIZATION_FAILED: return "initialization failed";
-    case VK_ERROR_DEVICE_LOST: return "device lost";
-    case VK_ERROR_EXTENSION_NOT_PRESENT: return "extension not present";
-    case VK_ERROR_FEATURE_NOT_PRESENT: return "feature not present";
-    case VK_ERROR_INCOMPATIBLE_DRIVER: return "incompatible driver";
-    case VK_ERROR_SURFACE_LOST_KHR: return "surface lost";
-    case VK_ERROR_NATIVE_WINDOW_IN_USE_KHR: return "native window in use";
-    default: return fmt::format("Vulkan error {}", static_cast<int>(r));
+    case VK_ERROR_OUT_OF_HOST_MEMORY:
+        return "out of host memory";
+    case VK_ERROR_OUT_OF_DEVICE_MEMORY:
+        return "out of device memory";
+    case VK_ERROR_INITIALIZATION_FAILED:
+        return "initialization failed";
+    case VK_ERROR_DEVICE_LOST:
+        return "device lost";
+    case VK_ERROR_EXTENSION_NOT_PRESENT:
+        return "extension not present";
+    case VK_ERROR_FEATURE_NOT_PRESENT:
+        return "feature not present";
+    case VK_ERROR_INCOMPATIBLE_DRIVER:
+        return "incompatible driver";
+    case VK_ERROR_SURFACE_LOST_KHR:
+        return "surface lost";
+    case VK_ERROR_NATIVE_WINDOW_IN_USE_KHR:
+        return "native window in use";
+    default:
+        return fmt::format("Vulkan error {}", static_cast<int>(r));
     }
 }
 
@@ -41,44 +51,63 @@ void check(VkResult r, const char* what) {
 
 VkFormat to_vk(TextureFormat f) {
     switch (f) {
-    case TextureFormat::Rgba8Unorm: return VK_FORMAT_R8G8B8A8_UNORM;
-    case TextureFormat::Rgba8UnormSrgb: return VK_FORMAT_R8G8B8A8_SRGB;
-    case TextureFormat::Bgra8Unorm: return VK_FORMAT_B8G8R8A8_UNORM;
-    case TextureFormat::Bgra8UnormSrgb: return VK_FORMAT_B8G8R8A8_SRGB;
-    case TextureFormat::Rgba16Float: return VK_FORMAT_R16G16B16A16_SFLOAT;
-    case TextureFormat::Rgb10a2Unorm: return VK_FORMAT_A2B10G10R10_UNORM_PACK32;
-    default: return VK_FORMAT_UNDEFINED;
+    case TextureFormat::Rgba8Unorm:
+        return VK_FORMAT_R8G8B8A8_UNORM;
+    case TextureFormat::Rgba8UnormSrgb:
+        return VK_FORMAT_R8G8B8A8_SRGB;
+    case TextureFormat::Bgra8Unorm:
+        return VK_FORMAT_B8G8R8A8_UNORM;
+    case TextureFormat::Bgra8UnormSrgb:
+        return VK_FORMAT_B8G8R8A8_SRGB;
+    case TextureFormat::Rgba16Float:
+        return VK_FORMAT_R16G16B16A16_SFLOAT;
+    case TextureFormat::Rgb10a2Unorm:
+        return VK_FORMAT_A2B10G10R10_UNORM_PACK32;
+    default:
+        return VK_FORMAT_UNDEFINED;
     }
 }
 
 TextureFormat from_vk(VkFormat f) {
     switch (f) {
-    case VK_FORMAT_R8G8B8A8_UNORM: return TextureFormat::Rgba8Unorm;
-    case VK_FORMAT_R8G8B8A8_SRGB: return TextureFormat::Rgba8UnormSrgb;
-    case VK_FORMAT_B8G8R8A8_UNORM: return TextureFormat::Bgra8Unorm;
-    case VK_FORMAT_B8G8R8A8_SRGB: return TextureFormat::Bgra8UnormSrgb;
-    case VK_FORMAT_R16G16B16A16_SFLOAT: return TextureFormat::Rgba16Float;
-    case VK_FORMAT_A2B10G10R10_UNORM_PACK32: return TextureFormat::Rgb10a2Unorm;
-    default: return TextureFormat::Other;
+    case VK_FORMAT_R8G8B8A8_UNORM:
+        return TextureFormat::Rgba8Unorm;
+    case VK_FORMAT_R8G8B8A8_SRGB:
+        return TextureFormat::Rgba8UnormSrgb;
+    case VK_FORMAT_B8G8R8A8_UNORM:
+        return TextureFormat::Bgra8Unorm;
+    case VK_FORMAT_B8G8R8A8_SRGB:
+        return TextureFormat::Bgra8UnormSrgb;
+    case VK_FORMAT_R16G16B16A16_SFLOAT:
+        return TextureFormat::Rgba16Float;
+    case VK_FORMAT_A2B10G10R10_UNORM_PACK32:
+        return TextureFormat::Rgb10a2Unorm;
+    default:
+        return TextureFormat::Other;
     }
 }
 
 DeviceType from_vk(VkPhysicalDeviceType t) {
     switch (t) {
-    case VK_PHYSICAL_DEVICE_TYPE_INTEGRATED_GPU: return DeviceType::IntegratedGpu;
-    case VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU: return DeviceType::DiscreteGpu;
-    case VK_PHYSICAL_DEVICE_TYPE_VIRTUAL_GPU: return DeviceType::VirtualGpu;
-    case VK_PHYSICAL_DEVICE_TYPE_CPU: return DeviceType::Cpu;
-    default: return DeviceType::Other;
+    case VK_PHYSICAL_DEVICE_TYPE_INTEGRATED_GPU:
+        return DeviceType::IntegratedGpu;
+    case VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU:
+        return DeviceType::DiscreteGpu;
+    case VK_PHYSICAL_DEVICE_TYPE_VIRTUAL_GPU:
+        return DeviceType::VirtualGpu;
+    case VK_PHYSICAL_DEVICE_TYPE_CPU:
+        return DeviceType::Cpu;
+    default:
+        return DeviceType::Other;
     }
 }
 
 // Rank of a device type for a power preference: lower is better.
 int rank(DeviceType t, PowerPreference power) {
-    static const DeviceType low[] = {DeviceType::IntegratedGpu, DeviceType::DiscreteGpu, DeviceType::VirtualGpu,
-                                     DeviceType::Cpu, DeviceType::Other};
-    static const DeviceType high[] = {DeviceType::DiscreteGpu, DeviceType::IntegratedGpu, DeviceType::VirtualGpu,
-                                      DeviceType::Cpu, DeviceType::Other};
+    static const DeviceType low[] = {DeviceType::IntegratedGpu, DeviceType::DiscreteGpu,
+                                     DeviceType::VirtualGpu, DeviceType::Cpu, DeviceType::Other};
+    static const DeviceType high[] = {DeviceType::DiscreteGpu, DeviceType::IntegratedGpu,
+                                      DeviceType::VirtualGpu, DeviceType::Cpu, DeviceType::Other};
     const DeviceType* order = power == PowerPreference::HighPerformance ? high : low;
     for (int i = 0; i < 5; ++i)
         if (order[i] == t)
@@ -194,8 +223,8 @@ private:
     void run_finished();
     void release_swapchain(Swapchain& chain);
     VkShaderModule module(std::span<const uint32_t> words);
-    VkPipeline make_pipeline(VkPipelineLayout layout, std::span<const uint32_t> vs, std::span<const uint32_t> fs,
-                             VkFormat format, bool mesh, uint32_t samples);
+    VkPipeline make_pipeline(VkPipelineLayout layout, std::span<const uint32_t> vs,
+                             std::span<const uint32_t> fs, VkFormat format, bool mesh, uint32_t samples);
 
     std::shared_ptr<InstanceCore> core_;
     Adapter adapter_;
@@ -257,7 +286,8 @@ public:
     void bind_group(uint32_t index, Handle group) override {
         VkDescriptorSet set = gpu_.group(group);
         if (set && layout_)
-            vkCmdBindDescriptorSets(gpu_.cmd(), VK_PIPELINE_BIND_POINT_GRAPHICS, layout_, index, 1, &set, 0, nullptr);
+            vkCmdBindDescriptorSets(gpu_.cmd(), VK_PIPELINE_BIND_POINT_GRAPHICS, layout_, index, 1, &set, 0,
+                                    nullptr);
     }
     void set_scissor(uint32_t x, uint32_t y, uint32_t w, uint32_t h) override {
         VkRect2D r{{static_cast<int32_t>(std::min<uint32_t>(x, INT32_MAX)),
@@ -338,7 +368,8 @@ Result<void> VulkanGpu::init(const DeviceDescriptor& desc) {
         check(vkCreateDescriptorSetLayout(device_, &info, nullptr, &out), "vkCreateDescriptorSetLayout");
         return out;
     };
-    uniform_layout_ = layout({{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT}});
+    uniform_layout_ = layout(
+        {{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT}});
     texture_layout_ = layout({{VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, VK_SHADER_STAGE_FRAGMENT_BIT},
                               {VK_DESCRIPTOR_TYPE_SAMPLER, VK_SHADER_STAGE_FRAGMENT_BIT}});
     copy_layout_ = layout({{VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, VK_SHADER_STAGE_FRAGMENT_BIT}});
@@ -413,7 +444,8 @@ VulkanGpu::Buffer VulkanGpu::make_buffer(uint64_t size, VkBufferUsageFlags usage
     VkMemoryRequirements req;
     vkGetBufferMemoryRequirements(device_, b.buffer, &req);
     VkMemoryPropertyFlags want = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
-    uint32_t type = readback ? memory_type(req.memoryTypeBits, want | VK_MEMORY_PROPERTY_HOST_CACHED_BIT) : UINT32_MAX;
+    uint32_t type =
+        readback ? memory_type(req.memoryTypeBits, want | VK_MEMORY_PROPERTY_HOST_CACHED_BIT) : UINT32_MAX;
     if (type == UINT32_MAX)
         type = memory_type(req.memoryTypeBits, want);
     if (type == UINT32_MAX)
@@ -477,7 +509,8 @@ VkShaderModule VulkanGpu::module(std::span<const uint32_t> words) {
 }
 
 VkPipeline VulkanGpu::make_pipeline(VkPipelineLayout layout, std::span<const uint32_t> vs,
-                                    std::span<const uint32_t> fs, VkFormat format, bool mesh, uint32_t samples) {
+                                    std::span<const uint32_t> fs, VkFormat format, bool mesh,
+                                    uint32_t samples) {
     VkShaderModule vm = module(vs), fm = module(fs);
     VkPipelineShaderStageCreateInfo stages[2] = {{VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO},
                                                  {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO}};
@@ -498,7 +531,8 @@ VkPipeline VulkanGpu::make_pipeline(VkPipelineLayout layout, std::span<const uin
         input.vertexAttributeDescriptionCount = 3;
         input.pVertexAttributeDescriptions = attrs;
     }
-    VkPipelineInputAssemblyStateCreateInfo assembly{VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO};
+    VkPipelineInputAssemblyStateCreateInfo assembly{
+        VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO};
     assembly.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
     VkPipelineViewportStateCreateInfo viewport{VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO};
     viewport.viewportCount = 1;
@@ -553,12 +587,12 @@ VkPipeline VulkanGpu::make_pipeline(VkPipelineLayout layout, std::span<const uin
     return pipeline;
 }
 
-Gpu::MeshPipeline VulkanGpu::create_mesh_pipeline(TextureFormat target, bool linear, const RendererSettings& settings,
-                                                  Handle uniform_buffer) {
+Gpu::MeshPipeline VulkanGpu::create_mesh_pipeline(TextureFormat target, bool linear,
+                                                  const RendererSettings& settings, Handle uniform_buffer) {
     MeshPipeline out;
     VkPipeline p = make_pipeline(mesh_layout_, shaders::mesh_vert(),
-                                 linear ? shaders::mesh_linear_frag() : shaders::mesh_gamma_frag(), to_vk(target),
-                                 true, settings.sample_count);
+                                 linear ? shaders::mesh_linear_frag() : shaders::mesh_gamma_frag(),
+                                 to_vk(target), true, settings.sample_count);
     out.pipeline = next_++;
     pipelines_[out.pipeline] = Pipeline{p, mesh_layout_};
     // Group 0: the uniform buffer, whole.
@@ -577,8 +611,8 @@ Gpu::MeshPipeline VulkanGpu::create_mesh_pipeline(TextureFormat target, bool lin
 }
 
 Handle VulkanGpu::create_copy_pipeline(TextureFormat target) {
-    VkPipeline p = make_pipeline(copy_pipeline_layout_, shaders::copy_vert(), shaders::copy_frag(), to_vk(target),
-                                 false, 1);
+    VkPipeline p = make_pipeline(copy_pipeline_layout_, shaders::copy_vert(), shaders::copy_frag(),
+                                 to_vk(target), false, 1);
     Handle h = next_++;
     pipelines_[h] = Pipeline{p, copy_pipeline_layout_};
     return h;
@@ -587,10 +621,18 @@ Handle VulkanGpu::create_copy_pipeline(TextureFormat target) {
 Handle VulkanGpu::create_buffer(BufferKind kind, uint64_t size, const char*) {
     VkBufferUsageFlags usage = 0;
     switch (kind) {
-    case BufferKind::Vertex: usage = VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT; break;
-    case BufferKind::Index: usage = VK_BUFFER_USAGE_INDEX_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT; break;
-    case BufferKind::Uniform: usage = VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT; break;
-    case BufferKind::Readback: usage = VK_BUFFER_USAGE_TRANSFER_DST_BIT; break;
+    case BufferKind::Vertex:
+        usage = VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT;
+        break;
+    case BufferKind::Index:
+        usage = VK_BUFFER_USAGE_INDEX_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT;
+        break;
+    case BufferKind::Uniform:
+        usage = VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT;
+        break;
+    case BufferKind::Readback:
+        usage = VK_BUFFER_USAGE_TRANSFER_DST_BIT;
+        break;
     }
     Handle h = next_++;
     buffers_[h] = make_buffer(size, usage, kind == BufferKind::Readback);
@@ -674,8 +716,8 @@ void VulkanGpu::transition(Image& image, VkImageLayout to) {
     b.srcQueueFamilyIndex = b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
     b.image = image.image;
     b.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-    vkCmdPipelineBarrier(cmd_, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0, nullptr,
-                         0, nullptr, 1, &b);
+    vkCmdPipelineBarrier(cmd_, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0,
+                         nullptr, 0, nullptr, 1, &b);
     image.layout = to;
 }
 
@@ -695,7 +737,8 @@ void VulkanGpu::write_texture(Handle texture, uint32_t x, uint32_t y, uint32_t w
     region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
     region.imageOffset = {static_cast<int32_t>(x), static_cast<int32_t>(y), 0};
     region.imageExtent = {w, h, 1};
-    vkCmdCopyBufferToImage(cmd_, staging.buffer, it->second.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
+    vkCmdCopyBufferToImage(cmd_, staging.buffer, it->second.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1,
+                           &region);
     transition(it->second, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
     VkDevice device = device_;
     defer([device, staging] {
@@ -781,9 +824,11 @@ Handle VulkanGpu::create_texture_group(Handle texture, Handle sampler) {
     if (img == images_.end())
         return 0;
     std::optional<Group> group = allocate_set(sampler ? texture_layout_ : copy_layout_);
-    VkDescriptorImageInfo image_info{VK_NULL_HANDLE, img->second.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+    VkDescriptorImageInfo image_info{VK_NULL_HANDLE, img->second.view,
+                                     VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
     VkDescriptorImageInfo sampler_info{};
-    VkWriteDescriptorSet writes[2] = {{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET}, {VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET}};
+    VkWriteDescriptorSet writes[2] = {{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET},
+                                      {VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET}};
     writes[0].dstSet = group->set;
     writes[0].dstBinding = 0;
     writes[0].descriptorCount = 1;
@@ -858,7 +903,9 @@ bool VulkanGpu::configure_surface(Handle surface, const SurfaceConfig& config) {
     vkGetPhysicalDeviceSurfacePresentModesKHR(adapter_.device, s->second, &mode_count, nullptr);
     std::vector<VkPresentModeKHR> modes(mode_count);
     vkGetPhysicalDeviceSurfacePresentModesKHR(adapter_.device, s->second, &mode_count, modes.data());
-    auto has_mode = [&](VkPresentModeKHR m) { return std::find(modes.begin(), modes.end(), m) != modes.end(); };
+    auto has_mode = [&](VkPresentModeKHR m) {
+        return std::find(modes.begin(), modes.end(), m) != modes.end();
+    };
     VkPresentModeKHR mode = VK_PRESENT_MODE_FIFO_KHR;
     if (config.present_mode == PresentMode::AutoNoVsync || config.present_mode == PresentMode::Immediate ||
         config.present_mode == PresentMode::Mailbox) {
@@ -871,7 +918,8 @@ bool VulkanGpu::configure_surface(Handle surface, const SurfaceConfig& config) {
     auto want = [&](VkCompositeAlphaFlagBitsKHR a) { return (caps.supportedCompositeAlpha & a) != 0; };
     if (config.alpha_mode == AlphaMode::PreMultiplied && want(VK_COMPOSITE_ALPHA_PRE_MULTIPLIED_BIT_KHR))
         alpha = VK_COMPOSITE_ALPHA_PRE_MULTIPLIED_BIT_KHR;
-    else if (config.alpha_mode == AlphaMode::PostMultiplied && want(VK_COMPOSITE_ALPHA_POST_MULTIPLIED_BIT_KHR))
+    else if (config.alpha_mode == AlphaMode::PostMultiplied &&
+             want(VK_COMPOSITE_ALPHA_POST_MULTIPLIED_BIT_KHR))
         alpha = VK_COMPOSITE_ALPHA_POST_MULTIPLIED_BIT_KHR;
     else if (!want(alpha)) {
         for (auto a : {VK_COMPOSITE_ALPHA_INHERIT_BIT_KHR, VK_COMPOSITE_ALPHA_PRE_MULTIPLIED_BIT_KHR,
@@ -936,17 +984,25 @@ Acquired VulkanGpu::acquire(Handle surface) {
     if (it == swapchains_.end() || !it->second.swapchain)
         return Acquired{SurfaceStatus::Outdated, 0};
     uint32_t index = 0;
-    VkResult r = vkAcquireNextImageKHR(device_, it->second.swapchain, 1'000'000'000ull, acquired_, VK_NULL_HANDLE,
-                                       &index);
+    VkResult r = vkAcquireNextImageKHR(device_, it->second.swapchain, 1'000'000'000ull, acquired_,
+                                       VK_NULL_HANDLE, &index);
     SurfaceStatus status;
     switch (r) {
-    case VK_SUCCESS: status = SurfaceStatus::Success; break;
-    case VK_SUBOPTIMAL_KHR: status = SurfaceStatus::Suboptimal; break;
+    case VK_SUCCESS:
+        status = SurfaceStatus::Success;
+        break;
+    case VK_SUBOPTIMAL_KHR:
+        status = SurfaceStatus::Suboptimal;
+        break;
     case VK_TIMEOUT:
-    case VK_NOT_READY: return Acquired{SurfaceStatus::Timeout, 0};
-    case VK_ERROR_OUT_OF_DATE_KHR: return Acquired{SurfaceStatus::Outdated, 0};
-    case VK_ERROR_SURFACE_LOST_KHR: return Acquired{SurfaceStatus::Lost, 0};
-    default: return Acquired{SurfaceStatus::Validation, 0};
+    case VK_NOT_READY:
+        return Acquired{SurfaceStatus::Timeout, 0};
+    case VK_ERROR_OUT_OF_DATE_KHR:
+        return Acquired{SurfaceStatus::Outdated, 0};
+    case VK_ERROR_SURFACE_LOST_KHR:
+        return Acquired{SurfaceStatus::Lost, 0};
+    default:
+        return Acquired{SurfaceStatus::Validation, 0};
     }
     it->second.current = index;
     frame_surface_ = surface;
@@ -1012,7 +1068,9 @@ RenderPass& VulkanGpu::begin_pass(Handle target, const float clear[4], const cha
     return *pass_;
 }
 
-void VulkanGpu::end_pass() { vkCmdEndRendering(cmd_); }
+void VulkanGpu::end_pass() {
+    vkCmdEndRendering(cmd_);
+}
 
 void VulkanGpu::copy_texture_to_buffer(Handle texture, Handle buffer, uint32_t padded_row_bytes) {
     Image& img = images_.at(texture);
@@ -1042,8 +1100,8 @@ void VulkanGpu::submit() {
     VkMemoryBarrier host{VK_STRUCTURE_TYPE_MEMORY_BARRIER};
     host.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
     host.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
-    vkCmdPipelineBarrier(cmd_, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 1, &host, 0, nullptr, 0,
-                         nullptr);
+    vkCmdPipelineBarrier(cmd_, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 1, &host, 0,
+                         nullptr, 0, nullptr);
     vkEndCommandBuffer(cmd_);
     VkPipelineStageFlags stage = VK_PIPELINE_STAGE_ALL_COMMANDS_BIT;
     VkSubmitInfo info{VK_STRUCTURE_TYPE_SUBMIT_INFO};
@@ -1183,7 +1241,8 @@ public:
         std::vector<VkSurfaceFormatKHR> formats(n);
         vkGetPhysicalDeviceSurfaceFormatsKHR(adapters_[adapter].device, s->second, &n, formats.data());
         for (const auto& f : formats)
-            if (f.colorSpace == VK_COLOR_SPACE_SRGB_NONLINEAR_KHR && from_vk(f.format) != TextureFormat::Other)
+            if (f.colorSpace == VK_COLOR_SPACE_SRGB_NONLINEAR_KHR &&
+                from_vk(f.format) != TextureFormat::Other)
                 out.push_back(from_vk(f.format));
         return out;
     }
@@ -1194,7 +1253,8 @@ public:
         if (s == core_->surfaces.end() || adapter >= adapters_.size())
             return out;
         VkSurfaceCapabilitiesKHR caps;
-        if (vkGetPhysicalDeviceSurfaceCapabilitiesKHR(adapters_[adapter].device, s->second, &caps) != VK_SUCCESS)
+        if (vkGetPhysicalDeviceSurfaceCapabilitiesKHR(adapters_[adapter].device, s->second, &caps) !=
+            VK_SUCCESS)
             return out;
         out.push_back(AlphaMode::Auto);
         if (caps.supportedCompositeAlpha & VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR)

@@ -37,7 +37,9 @@ Backend backend() {
 std::mutex memory_m; // guards memory_secrets
 std::map<std::string, std::string> memory_secrets;
 
-std::string memory_key(std::string_view name) { return data_dir().string() + "\n" + std::string(name); }
+std::string memory_key(std::string_view name) {
+    return data_dir().string() + "\n" + std::string(name);
+}
 
 const SecretSchema* schema() {
     static const SecretSchema s = {"org.vorna.Player.Secret",
@@ -45,7 +47,14 @@ const SecretSchema* schema() {
                                    {{"data-dir", SECRET_SCHEMA_ATTRIBUTE_STRING},
                                     {"name", SECRET_SCHEMA_ATTRIBUTE_STRING},
                                     {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-                                   0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+                                   0,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr};
     return &s;
 }
 
@@ -60,8 +69,8 @@ std::optional<std::string> service_load(std::string_view name) {
         return std::nullopt;
     GError* error = nullptr;
     std::string dir = data_dir().string(), n(name);
-    gchar* found = secret_password_lookup_sync(schema(), nullptr, &error, "data-dir", dir.c_str(), "name", n.c_str(),
-                                               nullptr);
+    gchar* found = secret_password_lookup_sync(schema(), nullptr, &error, "data-dir", dir.c_str(), "name",
+                                               n.c_str(), nullptr);
     if (error) {
         g_error_free(error);
         return std::nullopt;
@@ -79,8 +88,9 @@ bool service_save(std::string_view name, std::string_view secret) {
     GError* error = nullptr;
     std::string dir = data_dir().string(), n(name), s(secret);
     std::string label = fmt::format("Vorna {} ({})", n, dir);
-    gboolean ok = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), s.c_str(), nullptr,
-                                             &error, "data-dir", dir.c_str(), "name", n.c_str(), nullptr);
+    gboolean ok =
+        secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), s.c_str(), nullptr,
+                                   &error, "data-dir", dir.c_str(), "name", n.c_str(), nullptr);
     if (error) {
         g_error_free(error);
         return false;
@@ -93,7 +103,8 @@ void service_erase(std::string_view name) {
         return;
     GError* error = nullptr;
     std::string dir = data_dir().string(), n(name);
-    secret_password_clear_sync(schema(), nullptr, &error, "data-dir", dir.c_str(), "name", n.c_str(), nullptr);
+    secret_password_clear_sync(schema(), nullptr, &error, "data-dir", dir.c_str(), "name", n.c_str(),
+                               nullptr);
     if (error)
         g_error_free(error);
 }
@@ -103,7 +114,7 @@ std::optional<std::string> file_load(std::string_view name) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return std::nullopt;
-    struct stat st{};
+    struct stat st {};
     // A secret that others could read is kept, but made private before it is used again.
     if (::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0)
         ::fchmod(fd, 0600);
@@ -134,7 +145,9 @@ bool file_save(std::string_view name, std::string_view secret) {
 
 } // namespace
 
-fs::path secret_file(std::string_view name) { return data_dir() / (std::string(name) + ".secret"); }
+fs::path secret_file(std::string_view name) {
+    return data_dir() / (std::string(name) + ".secret");
+}
 
 Result<void> write_private_file(const fs::path& target, std::string_view bytes) {
     static std::atomic<uint64_t> counter{0};
@@ -168,7 +181,8 @@ Result<void> write_private_file(const fs::path& target, std::string_view bytes) 
         if (ok)
             saved_errno = errno;
         ::unlink(temp.c_str());
-        return fail(fmt::format("Couldn't write {} ({})", target.filename().string(), std::strerror(saved_errno)));
+        return fail(
+            fmt::format("Couldn't write {} ({})", target.filename().string(), std::strerror(saved_errno)));
     }
     sync_folder(target.parent_path());
     return {};

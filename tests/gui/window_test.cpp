@@ -4,11 +4,15 @@
 #include <dlfcn.h>
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <imgui/imgui.h>
 #include <stb/stb_image_write.h>
 
+#include <SDL2/SDL.h>
+
+#include "gui/response.h"
 #include "gui/runner.h"
 #include "gui/textures.h"
 #include "painter/frame_stats.h"
@@ -58,7 +62,8 @@ public:
             mini.decorations = false;
             show_viewport(ctx, 7, mini, [&](Ctx& m) {
                 ++result_.mini_frames;
-                ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), ImVec2(80, 90), IM_COL32(0, 0, 255, 255));
+                ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), ImVec2(80, 90),
+                                                              IM_COL32(0, 0, 255, 255));
                 if (result_.mini_frames == 2)
                     m.request_screenshot(2);
                 for (const auto& shot : m.screenshots())
@@ -92,7 +97,9 @@ std::array<uint8_t, 4> pixel(const painter::ColorImage& img, uint32_t x, uint32_
 
 // Keeps the CPU Vulkan driver loaded to the end, so the leak check can name (and pass over) what it
 // keeps until exit.
-void pin_cpu_driver() { dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE); }
+void pin_cpu_driver() {
+    dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE);
+}
 
 TEST(GuiWindow, DrawsSceneCapturesItAndOpensTheMiniPlayer) {
     if (!std::getenv("DISPLAY"))
@@ -109,6 +116,7 @@ TEST(GuiWindow, DrawsSceneCapturesItAndOpensTheMiniPlayer) {
         GTEST_SKIP() << "no Vulkan device: " << ran.error();
     ASSERT_TRUE(ran) << ran.error();
     ASSERT_TRUE(result.image) << "no screenshot after " << result.frames << " frames";
+    EXPECT_NE(result.adapter.find("backend: Vulkan"), std::string::npos) << "the App reads the adapter";
     const auto& img = *result.image;
     ASSERT_EQ(img.width, 320u);
     ASSERT_EQ(img.height, 240u);
@@ -138,8 +146,199 @@ TEST(GuiWindow, DrawsSceneCapturesItAndOpensTheMiniPlayer) {
     EXPECT_TRUE(near(pixel(*result.mini_image, 40, 45), 0, 0, 255));
     EXPECT_TRUE(near(pixel(*result.mini_image, 120, 45), 0, 0, 0));
     EXPECT_TRUE(result.mini_closed_seen);
-    stbi_write_png("test-artifacts/gui_mini.png", int(result.mini_image->width), int(result.mini_image->height), 4,
-                   result.mini_image->rgba.data(), int(result.mini_image->width * 4));
+    stbi_write_png("test-artifacts/gui_mini.png", int(result.mini_image->width),
+                   int(result.mini_image->height), 4, result.mini_image->rgba.data(),
+                   int(result.mini_image->width * 4));
+}
+
+} // namespace
+} // namespace vorna::gui
+
+namespace vorna::gui {
+namespace {
+
+// Idle: a window that asks for nothing draws only on its own requests and window events.
+class IdleApp : public AppHooks {
+public:
+    IdleApp(Ctx& ctx, std::vector<double>& times) : times_(times) {
+        Runtime* runtime = &ctx.runtime();
+        closer_ = std::jthread([runtime] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            runtime->send(main_viewport, ViewportCommand::close());
+        });
+    }
+    void ui(Ctx& ctx) override {
+        times_.push_back(ctx.time());
+        ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(10, 10), ImVec2(50, 50),
+                                                      IM_COL32(0, 255, 0, 255));
+        if (times_.size() == 1)
+            ctx.request_repaint_after(0.1);
+    }
+
+private:
+    std::vector<double>& times_;
+    std::jthread closer_;
+};
+
+TEST(GuiWindow, IdleWindowWakesOnlyWhenAsked) {
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no display";
+    pin_cpu_driver();
+    std::vector<double> times;
+    RunOptions options;
+    options.window.width = 200;
+    options.window.height = 120;
+    auto ran = run(options, [&](Ctx& ctx, KvStore*) { return std::make_unique<IdleApp>(ctx, times); });
+    if (!ran && ran.error().rfind("RequestAdapterError", 0) == 0)
+        GTEST_SKIP() << "no Vulkan device: " << ran.error();
+    ASSERT_TRUE(ran) << ran.error();
+    ASSERT_FALSE(times.empty());
+    // 300 ms at 60 frames per second would be 18 frames.
+    EXPECT_LE(times.size(), 8u);
+    bool delayed = false;
+    for (double t : times)
+        delayed = delayed || (t >= times.front() + 0.1 && t < times.front() + 0.25);
+    EXPECT_TRUE(delayed) << "the delayed repaint woke the loop";
+}
+
+} // namespace
+} // namespace vorna::gui
+
+namespace vorna::gui {
+namespace {
+
+SDL_Window* window_titled(const char* title) {
+    for (uint32_t id = 1; id < 64; ++id)
+        if (SDL_Window* w = SDL_GetWindowFromID(id); w && std::string(SDL_GetWindowTitle(w)) == title)
+            return w;
+    return nullptr;
+}
+
+void push_click(SDL_Window* w, int x, int y) {
+    uint32_t id = SDL_GetWindowID(w);
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = id;
+    e.motion.x = x;
+    e.motion.y = y;
+    SDL_PushEvent(&e);
+    for (uint32_t type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        SDL_Event b{};
+        b.type = type;
+        b.button.windowID = id;
+        b.button.button = SDL_BUTTON_LEFT;
+        b.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        b.button.x = x;
+        b.button.y = y;
+        SDL_PushEvent(&b);
+    }
+}
+
+class RoutingApp : public AppHooks {
+public:
+    explicit RoutingApp(std::map<std::string, int>& clicks) : clicks_(clicks) {}
+    void ui(Ctx& ctx) override {
+        ++frames_;
+        probe(ctx, "main");
+        WindowOptions mini;
+        mini.title = "routing mini";
+        mini.width = 120;
+        mini.height = 60;
+        show_viewport(ctx, 3, mini, [&](Ctx& m) { probe(m, "mini"); });
+        if (frames_ == 3) {
+            // One quick click in each window, all queued before the next frame.
+            push_click(window_titled("routing mini"), 20, 20);
+            push_click(window_titled("routing main"), 20, 20);
+        }
+        if ((clicks_["main"] && clicks_["mini"]) || frames_ > 200)
+            ctx.send(ViewportCommand::close());
+        else
+            ctx.request_repaint_after(0.01);
+    }
+
+private:
+    void probe(Ctx& ctx, const std::string& name) {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(100, 50));
+        ImGui::Begin("##root", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
+        if (interact(ctx, ImRect(0, 0, 50, 40), make_id(0, "target"), SenseClick).clicked)
+            ++clicks_[name];
+        ImGui::End();
+    }
+    std::map<std::string, int>& clicks_;
+    int frames_ = 0;
+};
+
+TEST(GuiWindow, InputIsRoutedToTheWindowItCameFrom) {
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no display";
+    pin_cpu_driver();
+    std::map<std::string, int> clicks;
+    RunOptions options;
+    options.window.title = "routing main";
+    options.window.width = 200;
+    options.window.height = 120;
+    auto ran = run(options, [&](Ctx&, KvStore*) { return std::make_unique<RoutingApp>(clicks); });
+    if (!ran && ran.error().rfind("RequestAdapterError", 0) == 0)
+        GTEST_SKIP() << "no Vulkan device: " << ran.error();
+    ASSERT_TRUE(ran) << ran.error();
+    EXPECT_EQ(clicks["main"], 1);
+    EXPECT_EQ(clicks["mini"], 1);
+}
+
+} // namespace
+} // namespace vorna::gui
+
+namespace vorna::gui {
+namespace {
+
+// A resized window is configured again and its next capture has the new size.
+class ResizeApp : public AppHooks {
+public:
+    explicit ResizeApp(std::vector<std::pair<uint32_t, uint32_t>>& sizes) : sizes_(sizes) {}
+    void ui(Ctx& ctx) override {
+        ++frames_;
+        ImGui::GetBackgroundDrawList()->AddRectFilled(
+            ImVec2(0, 0), ImVec2(ctx.info().width, ctx.info().height), IM_COL32(0, 128, 0, 255));
+        for (const auto& shot : ctx.screenshots())
+            sizes_.emplace_back(shot.image->width, shot.image->height);
+        if (frames_ == 2)
+            ctx.request_screenshot(1);
+        if (sizes_.size() == 1 && !resized_) {
+            SDL_SetWindowSize(window_titled("resize test"), 260, 150);
+            resized_ = true;
+            resized_at_ = frames_;
+        }
+        if (resized_ && frames_ == resized_at_ + 5)
+            ctx.request_screenshot(2);
+        if (sizes_.size() == 2 || frames_ > 300)
+            ctx.send(ViewportCommand::close());
+        else
+            ctx.request_repaint_after(0.01);
+    }
+
+private:
+    std::vector<std::pair<uint32_t, uint32_t>>& sizes_;
+    int frames_ = 0, resized_at_ = 0;
+    bool resized_ = false;
+};
+
+TEST(GuiWindow, AResizedWindowIsCapturedAtItsNewSize) {
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no display";
+    pin_cpu_driver();
+    std::vector<std::pair<uint32_t, uint32_t>> sizes;
+    RunOptions options;
+    options.window.title = "resize test";
+    options.window.width = 200;
+    options.window.height = 120;
+    auto ran = run(options, [&](Ctx&, KvStore*) { return std::make_unique<ResizeApp>(sizes); });
+    if (!ran && ran.error().rfind("RequestAdapterError", 0) == 0)
+        GTEST_SKIP() << "no Vulkan device: " << ran.error();
+    ASSERT_TRUE(ran) << ran.error();
+    ASSERT_EQ(sizes.size(), 2u);
+    EXPECT_EQ(sizes[0], (std::pair<uint32_t, uint32_t>(200, 120)));
+    EXPECT_EQ(sizes[1], (std::pair<uint32_t, uint32_t>(260, 150)));
 }
 
 } // namespace

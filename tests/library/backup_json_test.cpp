@@ -477,3 +477,39 @@ TEST(BackupJson, DamagedDocumentsFailCleanly) {
 
 } // namespace
 } // namespace vorna
+
+namespace vorna {
+namespace {
+
+TEST(BackupJson, ReadsTheShapesOfOlderFiles) {
+    const std::filesystem::path dir = std::filesystem::path(VORNA_TEST_DIR) / "fixtures" / "backup";
+    auto s = read_backup_file(dir / "older-shapes.json");
+    ASSERT_TRUE(s) << s.error();
+    ASSERT_EQ(s->liked.size(), 2u);
+    EXPECT_EQ(s->liked[0].artist.name, "Daft Punk"); // under its old name "user"
+    EXPECT_EQ(s->liked[0].small_cover(), "https://old.example/150.jpg");
+    EXPECT_EQ(s->liked[1].id, "local:abc");
+    EXPECT_EQ(s->liked[1].duration, 61u);
+    EXPECT_EQ(s->playlists.at(0).public_id, "p-42");
+    EXPECT_EQ(s->volume, 0.8f); // written as null
+    EXPECT_EQ(s->repeat, Repeat::All);
+    EXPECT_EQ(s->settings.language, Language::French);
+    EXPECT_EQ(s->settings.crossfade_secs, 0.0f);
+    EXPECT_EQ(s->settings.eq_gains, (EqGains{3, 0, 0, 0, -2, 4}));
+    EXPECT_EQ(s->settings.theme, "Default"); // past the end of the settings array
+    EXPECT_EQ(s->visits.size(), 3u);
+    EXPECT_EQ(s->visits[1].place, Place::album("302127"));
+    EXPECT_EQ(s->taste_related.at(1).second, 0.0);
+    EXPECT_EQ(s->profile.name, "Sam");
+
+    std::string why;
+    EXPECT_EQ(read_backup_file(dir / "duplicate-volume.json", &why).error(),
+              "That file isn't a Vorna backup.");
+    EXPECT_EQ(why, "duplicate field `volume` at line 1 column 54");
+    EXPECT_EQ(read_backup_file(dir / "truncated.json", &why).error(), "That file isn't a Vorna backup.");
+    EXPECT_EQ(why, "EOF while parsing a string at line 1 column 40");
+    EXPECT_EQ(*read_backup_file(dir / "minimal.json"), Saved{});
+}
+
+} // namespace
+} // namespace vorna

@@ -22,7 +22,7 @@ namespace {
 const std::string host = "accounts.example.test";
 
 unsigned mode_of(const fs::path& p) {
-    struct stat st{};
+    struct stat st {};
     stat(p.c_str(), &st);
     return st.st_mode & 0777;
 }
@@ -166,7 +166,9 @@ TEST_F(Account, RepliesAndTheirTexts) {
     ASSERT_FALSE(huge);
     EXPECT_EQ(huge.error().rfind("Couldn't read the reply (", 0), 0u) << huge.error();
     fake.on(host, "/bin", Reply::json("{\"a\":\"\xFF\"}"));
-    EXPECT_EQ(accounts_request("GET", "/bin", std::nullopt, false).error().rfind("Couldn't read the reply (", 0), 0u);
+    EXPECT_EQ(
+        accounts_request("GET", "/bin", std::nullopt, false).error().rfind("Couldn't read the reply (", 0),
+        0u);
 }
 
 TEST_F(Account, SignInAgainClearsTheSessionOnlyForSignedInCalls) {
@@ -183,7 +185,8 @@ TEST_F(Account, SignInAgainClearsTheSessionOnlyForSignedInCalls) {
 }
 
 TEST_F(Account, TokenDoesNotFollowARedirectToAnotherHost) {
-    fake.on(host, "/moved", Reply::text("", 302).header("Location", "https://elsewhere.example.test/landing"));
+    fake.on(host, "/moved",
+            Reply::text("", 302).header("Location", "https://elsewhere.example.test/landing"));
     fake.on("elsewhere.example.test", "/landing", Reply::json(R"({"here":1})"));
     store_account_session(alice);
     auto got = accounts_request("GET", "/moved", std::nullopt, true);

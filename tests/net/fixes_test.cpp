@@ -99,10 +99,11 @@ TEST_F(Fixes, AsksOncePerIdInSortedBatchesOfAHundred) {
 }
 
 TEST_F(Fixes, UnreadableBatchesStoreNothingAndAreAskedAgain) {
-    for (const char* body : {R"({"nofixes":{}})", R"({"fixes":null})", R"({"fixes":[]})", R"([])",
-                             R"({"fixes":{"dz:1":{"duration":215.5}}})", R"({"fixes":{"dz:1":{"duration":-1}}})",
-                             R"({"fixes":{"dz:1":{"duration":4294967296}}})", R"({"fixes":{"dz:1":null}})",
-                             R"({"fixes":{"dz:1":{"video":5}}})", "not json"}) {
+    for (const char* body :
+         {R"({"nofixes":{}})", R"({"fixes":null})", R"({"fixes":[]})", R"([])",
+          R"({"fixes":{"dz:1":{"duration":215.5}}})", R"({"fixes":{"dz:1":{"duration":-1}}})",
+          R"({"fixes":{"dz:1":{"duration":4294967296}}})", R"({"fixes":{"dz:1":null}})",
+          R"({"fixes":{"dz:1":{"video":5}}})", "not json"}) {
         fake.on(host, "/fixes", Reply::json(body));
         fake.clear_requests();
         fetch_fixes({"dz:1", "dz:2"});
@@ -185,7 +186,8 @@ TEST_F(Fixes, StartUpJobFetchesThenRepaints) {
 
 TEST(ArtistExtraTitles, JoinAndLimit) {
     EXPECT_EQ(artist_extra_titles({"A|B", "C"}), "A B|C");
-    EXPECT_EQ(artist_extra_titles({std::string(1000, 'a'), std::string(600, 'b'), "c"}), std::string(1000, 'a'));
+    EXPECT_EQ(artist_extra_titles({std::string(1000, 'a'), std::string(600, 'b'), "c"}),
+              std::string(1000, 'a'));
     EXPECT_EQ(artist_extra_titles({"x", ""}), "x|");
     std::string full = artist_extra_titles({std::string(750, 'a'), std::string(750, 'b')});
     EXPECT_EQ(full.size(), 1501u);
@@ -210,9 +212,9 @@ TEST_F(Fixes, ArtistExtrasRequestAndReply) {
     EXPECT_EQ(fetch_artist_extras("1", "x", {}).value(), ArtistExtra{});
 
     const std::string unreadable = "The accounts server sent something Vorna couldn't read.";
-    for (const char* body : {"null", "\"x\"", "5", "true", R"({"tracks":null})", R"({"add":[1]})",
-                             R"({"hide":"track:1"})", R"({"tracks":[null]})", R"({"albums":[{"upc":null}]})",
-                             R"({"tracks":[{"title":5}]})"}) {
+    for (const char* body :
+         {"null", "\"x\"", "5", "true", R"({"tracks":null})", R"({"add":[1]})", R"({"hide":"track:1"})",
+          R"({"tracks":[null]})", R"({"albums":[{"upc":null}]})", R"({"tracks":[{"title":5}]})"}) {
         fake.on(host, "/artist-extra", Reply::json(body));
         auto bad = fetch_artist_extras("1", "x", {});
         ASSERT_FALSE(bad) << body;

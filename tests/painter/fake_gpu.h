@@ -28,8 +28,12 @@ public:
     void set_scissor(uint32_t x, uint32_t y, uint32_t w, uint32_t h) override {
         commands.push_back({"scissor", x, y, w, h});
     }
-    void set_index_buffer(Handle b, uint64_t s, uint64_t e) override { commands.push_back({"index", b, s, e}); }
-    void set_vertex_buffer(Handle b, uint64_t s, uint64_t e) override { commands.push_back({"vertex", b, s, e}); }
+    void set_index_buffer(Handle b, uint64_t s, uint64_t e) override {
+        commands.push_back({"index", b, s, e});
+    }
+    void set_vertex_buffer(Handle b, uint64_t s, uint64_t e) override {
+        commands.push_back({"vertex", b, s, e});
+    }
     void draw_indexed(uint32_t n) override { commands.push_back({"draw_indexed", n}); }
     void draw(uint32_t n) override { commands.push_back({"draw", n}); }
     std::vector<PassCommand> only(const std::string& op) const {
@@ -100,7 +104,8 @@ public:
         log.push_back(fmt::format("create_texture {}x{}", size.width, size.height));
         return h;
     }
-    void write_texture(Handle t, uint32_t x, uint32_t y, uint32_t w, uint32_t h, std::span<const uint8_t>) override {
+    void write_texture(Handle t, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
+                       std::span<const uint8_t>) override {
         log.push_back(fmt::format("write_texture {} {},{} {}x{}", t, x, y, w, h));
     }
     void destroy_texture(Handle t) override {
@@ -184,7 +189,8 @@ public:
 
 class FakeInstance : public GpuInstance {
 public:
-    std::vector<AdapterInfo> adapter_list{AdapterInfo{"Vulkan", DeviceType::Cpu, "llvmpipe", "llvmpipe", "Mesa", 0x10005}};
+    std::vector<AdapterInfo> adapter_list{
+        AdapterInfo{"Vulkan", DeviceType::Cpu, "llvmpipe", "llvmpipe", "Mesa", 0x10005}};
     Result<size_t> adapter_result = size_t{0};
     std::vector<TextureFormat> formats{TextureFormat::Bgra8UnormSrgb, TextureFormat::Bgra8Unorm};
     std::vector<AlphaMode> alpha_modes{AlphaMode::Auto, AlphaMode::Opaque};

@@ -1,10 +1,10 @@
 // The painter's set-up, surfaces, identical-frame skip, statistics and capture against the fake GPU.
 #include <gtest/gtest.h>
 
+#include "painter/fake_gpu.h"
 #include "painter/frame_stats.h"
 #include "painter/log.h"
 #include "painter/painter.h"
-#include "painter/fake_gpu.h"
 
 namespace vorna::painter {
 namespace {
@@ -42,8 +42,9 @@ struct Fixture {
     Window window{reinterpret_cast<SDL_Window*>(0x1), 1280, 800};
 
     explicit Fixture(bool transparent = false) {
-        painter = std::make_unique<Painter>(PainterConfig{}, RendererSettings{}, transparent,
-                                            [this](uint64_t v) { repaints.push_back(v); }, instance);
+        painter = std::make_unique<Painter>(
+            PainterConfig{}, RendererSettings{}, transparent, [this](uint64_t v) { repaints.push_back(v); },
+            instance);
         painter->set_clock([this] { return now; });
     }
     testing::FakeGpu& gpu() { return *instance->gpu; }
@@ -51,14 +52,16 @@ struct Fixture {
                 std::vector<CaptureItem> captures = {}, TexturesDelta* textures = nullptr) {
         const float clear[4] = {0, 0, 0, 1};
         TexturesDelta none;
-        return painter->paint_frame(vp, ppp, clear, prims, textures ? *textures : none, std::move(captures), &window);
+        return painter->paint_frame(vp, ppp, clear, prims, textures ? *textures : none, std::move(captures),
+                                    &window);
     }
 };
 
 std::vector<ClippedPrimitive> scene(float width = 1280, float height = 800) {
     Mesh m;
     m.texture = TextureId{TextureKind::Managed, 1};
-    m.vertices = {{0, 0, 0, 0, ~0u}, {width, 0, 1, 0, ~0u}, {width, height, 1, 1, ~0u}, {0, height, 0, 1, ~0u}};
+    m.vertices = {
+        {0, 0, 0, 0, ~0u}, {width, 0, 1, 0, ~0u}, {width, height, 1, 1, ~0u}, {0, height, 0, 1, ~0u}};
     m.indices = {0, 1, 2, 0, 2, 3};
     return {ClippedPrimitive{{0, 0, width, height}, m}};
 }
@@ -116,16 +119,32 @@ TEST(PainterSetup, AdapterFailureAndSoftwareRasterizer) {
     EXPECT_EQ(f.painter->surfaces().size(), 2u);
 }
 
+TEST(PainterSetup, SoftwareDrawingFollowsTheAdapterUnlessSwitchedOff) {
+    Fixture f;
+    EXPECT_FALSE(draws_in_software(f.painter->render_state()));
+    ASSERT_FALSE(f.painter->set_window(0, &f.window));
+    EXPECT_TRUE(draws_in_software(f.painter->render_state()));
+    ::setenv("VORNA_DEBUG_NO_SOFTWARE_DRAWING", "1", 1);
+    EXPECT_FALSE(draws_in_software(f.painter->render_state()));
+    ::unsetenv("VORNA_DEBUG_NO_SOFTWARE_DRAWING");
+    RenderState gpu = *f.painter->render_state();
+    gpu.adapter.device_type = DeviceType::IntegratedGpu;
+    EXPECT_FALSE(draws_in_software(gpu));
+}
+
 TEST(PainterSetup, AdapterSummary) {
-    AdapterInfo info{"Vulkan", DeviceType::Cpu, "llvmpipe (LLVM 15.0.6, 256 bits)", "llvmpipe", "Mesa 22.3.6", 0x10005, 0};
+    AdapterInfo info{
+        "Vulkan", DeviceType::Cpu, "llvmpipe (LLVM 15.0.6, 256 bits)", "llvmpipe", "Mesa 22.3.6", 0x10005, 0};
     EXPECT_EQ(adapter_summary(info),
               "backend: Vulkan, device_type: Cpu, name: llvmpipe (LLVM 15.0.6, 256 bits), driver: llvmpipe, "
-              "driver_info: Mesa 22.3.6, vendor: Mesa (0x10005), transient_saves_memory: false, limit_bucket: None");
+              "driver_info: Mesa 22.3.6, vendor: Mesa (0x10005), transient_saves_memory: false, "
+              "limit_bucket: None");
     AdapterInfo gpu{"Vulkan", DeviceType::IntegratedGpu, "", "", "", 0x8086, 0x9a49};
     gpu.subgroup_min = 8;
     gpu.subgroup_max = 32;
-    EXPECT_EQ(adapter_summary(gpu), "backend: Vulkan, device_type: IntegratedGpu, vendor: Intel (0x8086), device: "
-                                    "0x9A49, subgroup_size: 8..=32, transient_saves_memory: false, limit_bucket: None");
+    EXPECT_EQ(adapter_summary(gpu),
+              "backend: Vulkan, device_type: IntegratedGpu, vendor: Intel (0x8086), device: "
+              "0x9A49, subgroup_size: 8..=32, transient_saves_memory: false, limit_bucket: None");
     EXPECT_EQ(describe_adapters({}), "(none)");
     std::vector<AdapterInfo> two{info, gpu};
     EXPECT_EQ(describe_adapters(two), "{" + adapter_summary(info) + "}, {" + adapter_summary(gpu) + "}");
@@ -217,11 +236,28 @@ TEST(PainterSurfaces, SurfaceStatusPolicy) {
     EXPECT_EQ(f.instance->surfaces_made, made + 1);
     EXPECT_NE(f.painter->surfaces().at(0).surface, surface);
     EXPECT_EQ(f.gpu().presents, 1);
+    int presents = 1;
+
+    // A dropped frame has made its uploads; its frees wait for a frame that is drawn.
+    surface = f.painter->surfaces().at(0).surface;
+    f.gpu().statuses[surface] = {SurfaceStatus::Timeout};
+    TexturesDelta changes;
+    changes.set.push_back(
+        {TextureId{TextureKind::Managed, 4}, {ImageDelta{1, 1, {1, 2, 3, 4}, {}, std::nullopt}}});
+    changes.free.push_back(TextureId{TextureKind::Managed, 4});
+    f.paint(0, scene(), 1.0f, {}, &changes);
+    EXPECT_TRUE(changes.set.empty());
+    EXPECT_EQ(changes.free.size(), 1u);
+    EXPECT_TRUE(f.painter->render_state()->renderer->textures().count(TextureId{TextureKind::Managed, 4}));
+    f.paint(0, scene(), 1.0f, {}, &changes);
+    EXPECT_TRUE(changes.free.empty());
+    EXPECT_FALSE(f.painter->render_state()->renderer->textures().count(TextureId{TextureKind::Managed, 4}));
+    presents = f.gpu().presents;
 
     // Suboptimal paints and configures before the next acquire.
     f.gpu().statuses[f.painter->surfaces().at(0).surface] = {SurfaceStatus::Suboptimal};
     f.paint(0, scene());
-    EXPECT_EQ(f.gpu().presents, 2);
+    EXPECT_EQ(f.gpu().presents, presents + 1);
     EXPECT_TRUE(f.painter->surfaces().at(0).needs_reconfigure);
     f.paint(0, scene());
     EXPECT_FALSE(f.painter->surfaces().at(0).needs_reconfigure);
@@ -293,7 +329,8 @@ TEST(PainterFrameSkip, ChangedInputsAreDrawn) {
 
     // A paint callback: drawn, no entry left, so the next identical frame is drawn too.
     auto with_callback = other;
-    with_callback.push_back(ClippedPrimitive{{0, 0, 10, 10}, PaintCallback{{0, 0, 10, 10}, std::make_shared<PainterCallback>()}});
+    with_callback.push_back(
+        ClippedPrimitive{{0, 0, 10, 10}, PaintCallback{{0, 0, 10, 10}, std::make_shared<PainterCallback>()}});
     f.paint(0, with_callback, 1.5f);
     EXPECT_TRUE(drawn());
     EXPECT_FALSE(f.painter->last_frame_hashes().count(0));
@@ -379,7 +416,8 @@ TEST(PainterCapture, RowSizesAndChannelOrder) {
     auto rgba = unpad_rows(stored, 100, 2, 512, *bgra);
     ASSERT_EQ(rgba.size(), 800u);
     EXPECT_EQ(std::vector<uint8_t>(rgba.begin(), rgba.begin() + 4), (std::vector<uint8_t>{30, 20, 10, 255}));
-    EXPECT_EQ(std::vector<uint8_t>(rgba.begin() + 400, rgba.begin() + 404), (std::vector<uint8_t>{3, 2, 1, 4}));
+    EXPECT_EQ(std::vector<uint8_t>(rgba.begin() + 400, rgba.begin() + 404),
+              (std::vector<uint8_t>{3, 2, 1, 4}));
     EXPECT_FALSE(channel_order(TextureFormat::Rgba8UnormSrgb));
 }
 

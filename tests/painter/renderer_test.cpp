@@ -2,8 +2,8 @@
 // rectangles, the texture and sampler tables, uniform writes.
 #include <gtest/gtest.h>
 
-#include "painter/renderer.h"
 #include "painter/fake_gpu.h"
+#include "painter/renderer.h"
 
 namespace vorna::painter {
 namespace {
@@ -13,12 +13,17 @@ using testing::FakeGpu;
 Mesh quad(TextureId tex, float x0 = 0, float y0 = 0, float x1 = 10, float y1 = 10) {
     Mesh m;
     m.texture = tex;
-    m.vertices = {{x0, y0, 0, 0, 0xFFFFFFFF}, {x1, y0, 1, 0, 0xFFFFFFFF}, {x1, y1, 1, 1, 0xFFFFFFFF}, {x0, y1, 0, 1, 0xFFFFFFFF}};
+    m.vertices = {{x0, y0, 0, 0, 0xFFFFFFFF},
+                  {x1, y0, 1, 0, 0xFFFFFFFF},
+                  {x1, y1, 1, 1, 0xFFFFFFFF},
+                  {x0, y1, 0, 1, 0xFFFFFFFF}};
     m.indices = {0, 1, 2, 0, 2, 3};
     return m;
 }
 
-ClippedPrimitive prim(Mesh m, Rect clip = {0, 0, 100, 100}) { return ClippedPrimitive{clip, std::move(m)}; }
+ClippedPrimitive prim(Mesh m, Rect clip = {0, 0, 100, 100}) {
+    return ClippedPrimitive{clip, std::move(m)};
+}
 
 ImageDelta image(uint32_t w, uint32_t h, SamplingOptions o = {}) {
     return ImageDelta{w, h, std::vector<uint8_t>(size_t(w) * h * 4, 255), o, std::nullopt};
@@ -74,8 +79,8 @@ TEST(PainterRenderer, ScissorRectangles) {
         std::optional<ScissorRect> expected;
     } cases[] = {
         {{0, 0, 10, 10}, ScissorRect{0, 0, 15, 15}},
-        {{-20, -20, -1, -1}, std::nullopt},         // left of and above the target
-        {{10, 10, 10.2f, 30}, std::nullopt},        // rounds to zero width
+        {{-20, -20, -1, -1}, std::nullopt},                  // left of and above the target
+        {{10, 10, 10.2f, 30}, std::nullopt},                 // rounds to zero width
         {{100, 50, 500, 500}, ScissorRect{150, 75, 50, 25}}, // cut at the right and bottom
         {{1, 0, 3, 1}, ScissorRect{2, 0, 3, 2}},             // halves round away from zero
         {{NAN, 0, 10, 10}, ScissorRect{0, 0, 15, 15}},
@@ -90,7 +95,8 @@ TEST(PainterRenderer, RenderSkipsClippedAndUntexturedMeshesButKeepsTheirRanges) 
     r.update_texture(tex1, image(2, 2));
     TargetSize size{100, 100, 1};
     TextureId missing{TextureKind::Managed, 99};
-    std::vector<ClippedPrimitive> frame{prim(quad(tex1), {-10, -10, -5, -5}), prim(quad(missing)), prim(quad(tex1))};
+    std::vector<ClippedPrimitive> frame{prim(quad(tex1), {-10, -10, -5, -5}), prim(quad(missing)),
+                                        prim(quad(tex1))};
     r.update_buffers(frame, size);
     testing::FakePass pass;
     r.render(pass, frame, size);
@@ -178,8 +184,10 @@ TEST(PainterRenderer, FragmentPathFollowsTheOutputFormat) {
     struct Case {
         TextureFormat format;
         bool linear;
-    } cases[] = {{TextureFormat::Bgra8Unorm, false}, {TextureFormat::Rgba8Unorm, false},
-                 {TextureFormat::Bgra8UnormSrgb, true}, {TextureFormat::Rgba8UnormSrgb, true}};
+    } cases[] = {{TextureFormat::Bgra8Unorm, false},
+                 {TextureFormat::Rgba8Unorm, false},
+                 {TextureFormat::Bgra8UnormSrgb, true},
+                 {TextureFormat::Rgba8UnormSrgb, true}};
     for (const auto& c : cases) {
         FakeGpu gpu;
         Renderer r(gpu, c.format, {});

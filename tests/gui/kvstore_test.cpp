@@ -1,0 +1,83 @@
+// app.ron: texts under keys in the record notation, written whole on flush.
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "gui/kvstore.h"
+
+namespace vorna::gui {
+namespace {
+
+struct TempDir {
+    std::filesystem::path path;
+    TempDir() {
+        path = std::filesystem::temp_directory_path() /
+               ("vorna-kv-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(path);
+    }
+    ~TempDir() { std::filesystem::remove_all(path); }
+};
+
+std::string read(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(GuiKvStore, RoundTripsTextsWithAnyCharacters) {
+    std::map<std::string, std::string, std::less<>> values{{"vorna_state_v1", "(liked:[],volume:0.8)"},
+                                                           {"quote\"and\\slash", "line\nbreak\ttab"},
+                                                           {"ünï", "♪ ok"},
+                                                           {"", ""}};
+    auto text = KvStore::encode(values);
+    auto back = KvStore::decode(text);
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(*back, values);
+    EXPECT_TRUE(KvStore::decode("{}\n"));
+    EXPECT_TRUE(KvStore::decode("{ \"a\": \"b\", } // comment"));
+    for (std::string_view bad : {"", "{", "{\"a\":1}", "{\"a\" \"b\"}", "[\"a\"]", "{\"a\":\"b\"} x"})
+        EXPECT_FALSE(KvStore::decode(bad)) << bad;
+}
+
+TEST(GuiKvStore, FlushWritesOnlyChangesAndLoadReadsThemBack) {
+    TempDir dir;
+    auto file = dir.path / "data" / "app.ron";
+    KvStore store(file);
+    ASSERT_TRUE(store.load()) << "a missing file is an empty store";
+    EXPECT_FALSE(store.get("k"));
+    ASSERT_TRUE(store.flush());
+    EXPECT_FALSE(std::filesystem::exists(file)) << "nothing changed, nothing written";
+
+    store.set("k", "v1");
+    store.set("other", "x");
+    ASSERT_TRUE(store.flush());
+    EXPECT_FALSE(store.dirty());
+    KvStore again(file);
+    ASSERT_TRUE(again.load());
+    EXPECT_EQ(again.get("k"), "v1");
+    EXPECT_EQ(again.get("other"), "x");
+
+    auto before = std::filesystem::last_write_time(file);
+    again.set("k", "v1");
+    EXPECT_FALSE(again.dirty()) << "the same value is no change";
+    again.remove("other");
+    ASSERT_TRUE(again.flush());
+    KvStore third(file);
+    ASSERT_TRUE(third.load());
+    EXPECT_FALSE(third.get("other"));
+    (void)before;
+
+    std::ofstream(file) << "{\"broken\": ";
+    KvStore broken(file);
+    auto loaded = broken.load();
+    EXPECT_FALSE(loaded);
+    EXPECT_FALSE(broken.get("k"));
+    EXPECT_NE(read(file).find("broken"), std::string::npos) << "a file that does not read is left alone";
+}
+
+} // namespace
+} // namespace vorna::gui
