@@ -100,8 +100,8 @@ std::vector<float> resample(Engine engine, const std::vector<float>& in, uint32_
         size_t done = 0;
         soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
         soxr_quality_spec_t q = soxr_quality_spec(SOXR_HQ, 0);
-        soxr_oneshot(in_rate, out_rate, channels, in.data(), in_frames, nullptr, out.data(), out_cap, &done, &io, &q,
-                     nullptr);
+        soxr_oneshot(in_rate, out_rate, channels, in.data(), in_frames, nullptr, out.data(), out_cap, &done,
+                     &io, &q, nullptr);
         out.resize(done * channels);
         break;
     }
@@ -114,7 +114,8 @@ std::vector<float> resample(Engine engine, const std::vector<float>& in, uint32_
         data.data_out = out.data();
         data.output_frames = long(out_cap);
         data.src_ratio = double(out_rate) / in_rate;
-        src_simple(&data, engine == Engine::SrcBest ? SRC_SINC_BEST_QUALITY : SRC_SINC_FASTEST, int(channels));
+        src_simple(&data, engine == Engine::SrcBest ? SRC_SINC_BEST_QUALITY : SRC_SINC_FASTEST,
+                   int(channels));
         out.resize(size_t(data.output_frames_gen) * channels);
         break;
     }
@@ -129,7 +130,8 @@ void BM_Resample(benchmark::State& state, Engine engine, uint32_t in_rate, uint3
         benchmark::DoNotOptimize(out.data());
     }
     state.SetItemsProcessed(state.iterations() * int64_t(in_rate)); // input frames
-    state.counters["x_realtime"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // Level in dB of a frequency in a signal (least squares against sine and cosine), relative to 0.5.
@@ -214,15 +216,21 @@ void BM_Equaliser(benchmark::State& state) {
         }
     }
     state.SetItemsProcessed(state.iterations() * 48000);
-    state.counters["x_realtime"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 std::filesystem::path bench_mp3() {
     static std::filesystem::path path = [] {
-        auto p = std::filesystem::temp_directory_path() / ("vorna-bench-" + std::to_string(getpid()) + ".mp3");
-        std::vector<std::string> args = {"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                                         "sine=frequency=440:sample_rate=44100:duration=30", "-ac", "2", "-c:a",
-                                         "libmp3lame", "-b:a", "192k", p.string()};
+        auto p =
+            std::filesystem::temp_directory_path() / ("vorna-bench-" + std::to_string(getpid()) + ".mp3");
+        std::vector<std::string> args = {
+            "ffmpeg",     "-nostdin", "-loglevel",
+            "error",      "-y",       "-f",
+            "lavfi",      "-i",       "sine=frequency=440:sample_rate=44100:duration=30",
+            "-ac",        "2",        "-c:a",
+            "libmp3lame", "-b:a",     "192k",
+            p.string()};
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());
@@ -366,21 +374,43 @@ void BM_CallbackUnderStall(benchmark::State& state) {
 } // namespace
 
 BENCHMARK_CAPTURE(BM_Resample, ours_44k1_to_48k, Engine::Ours, 44100, 48000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Resample, soxr_hq_44k1_to_48k, Engine::SoxrHq, 44100, 48000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Resample, src_best_44k1_to_48k, Engine::SrcBest, 44100, 48000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Resample, src_fastest_44k1_to_48k, Engine::SrcFastest, 44100, 48000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Resample, soxr_hq_44k1_to_48k, Engine::SoxrHq, 44100, 48000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Resample, src_best_44k1_to_48k, Engine::SrcBest, 44100, 48000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Resample, src_fastest_44k1_to_48k, Engine::SrcFastest, 44100, 48000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Resample, ours_48k_to_44k1, Engine::Ours, 48000, 44100)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Resample, soxr_hq_48k_to_44k1, Engine::SoxrHq, 48000, 44100)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Resample, src_best_48k_to_44k1, Engine::SrcBest, 48000, 44100)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Resample, src_fastest_48k_to_44k1, Engine::SrcFastest, 48000, 44100)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Quality, ours_44k1_to_48k, Engine::Ours, 44100, 48000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Quality, soxr_hq_44k1_to_48k, Engine::SoxrHq, 44100, 48000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Quality, src_best_44k1_to_48k, Engine::SrcBest, 44100, 48000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Quality, src_fastest_44k1_to_48k, Engine::SrcFastest, 44100, 48000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Quality, ours_48k_to_44k1, Engine::Ours, 48000, 44100)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Quality, soxr_hq_48k_to_44k1, Engine::SoxrHq, 48000, 44100)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Quality, src_best_48k_to_44k1, Engine::SrcBest, 48000, 44100)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Quality, src_fastest_48k_to_44k1, Engine::SrcFastest, 48000, 44100)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Resample, soxr_hq_48k_to_44k1, Engine::SoxrHq, 48000, 44100)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Resample, src_best_48k_to_44k1, Engine::SrcBest, 48000, 44100)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Resample, src_fastest_48k_to_44k1, Engine::SrcFastest, 48000, 44100)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Quality, ours_44k1_to_48k, Engine::Ours, 44100, 48000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Quality, soxr_hq_44k1_to_48k, Engine::SoxrHq, 44100, 48000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Quality, src_best_44k1_to_48k, Engine::SrcBest, 44100, 48000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Quality, src_fastest_44k1_to_48k, Engine::SrcFastest, 44100, 48000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Quality, ours_48k_to_44k1, Engine::Ours, 48000, 44100)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Quality, soxr_hq_48k_to_44k1, Engine::SoxrHq, 48000, 44100)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Quality, src_best_48k_to_44k1, Engine::SrcBest, 48000, 44100)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Quality, src_fastest_48k_to_44k1, Engine::SrcFastest, 48000, 44100)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Equaliser)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeChainOneCore)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_WholeChain)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();

@@ -14,7 +14,9 @@ namespace vorna {
 // Song time: whole seconds plus nanoseconds, kept as nanoseconds.
 using Duration = std::chrono::nanoseconds;
 
-inline double seconds_of(Duration d) { return std::chrono::duration<double>(d).count(); }
+inline double seconds_of(Duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 inline float seconds_f(Duration d) {
     // Whole seconds plus nanoseconds / 1e9, as the player's 32-bit tests compute it.
     auto secs = std::chrono::duration_cast<std::chrono::seconds>(d);
@@ -74,8 +76,10 @@ Result<std::unique_ptr<Decoder>> open_decoder(std::shared_ptr<StreamBuffer> stre
 namespace decode_error {
 inline constexpr const char* unrecognized = "The format of the data has not been recognized.";
 inline constexpr const char* io = "An IO error occurred while reading, writing, or seeking the stream.";
-inline constexpr const char* malformed = "The stream contained malformed data and could not be decoded or demuxed: {}";
-inline constexpr const char* limit = "A default or user-defined limit was reached while decoding or demuxing the stream: {}";
+inline constexpr const char* malformed =
+    "The stream contained malformed data and could not be decoded or demuxed: {}";
+inline constexpr const char* limit =
+    "A default or user-defined limit was reached while decoding or demuxing the stream: {}";
 inline constexpr const char* reset = "The demuxer or decoder needs to be reset before continuing.";
 inline constexpr const char* no_streams = "No streams were found by the decoder.";
 } // namespace decode_error

@@ -25,10 +25,11 @@ DspRecord DspSettings::load() const {
     return record_;
 }
 
-DspRecord dsp_record_from(bool eq_enabled, const std::array<float, 6>& eq_gains, float crossfade_secs, bool mono,
-                          bool gapless, bool automix) {
+DspRecord dsp_record_from(bool eq_enabled, const std::array<float, 6>& eq_gains, float crossfade_secs,
+                          bool mono, bool gapless, bool automix) {
     DspRecord r;
-    if (eq_enabled && std::any_of(eq_gains.begin(), eq_gains.end(), [](float g) { return std::fabs(g) > 0.01f; }))
+    if (eq_enabled &&
+        std::any_of(eq_gains.begin(), eq_gains.end(), [](float g) { return std::fabs(g) > 0.01f; }))
         r.eq = eq_gains;
     // max first, then min, so a NaN ends up as 0 … 10 as well.
     float x = std::max(crossfade_secs, 0.0f);
@@ -207,11 +208,23 @@ bool DspStage::process(float* frame) {
     return true;
 }
 
+void DspStage::adopt_filter_state(const DspStage& previous) {
+    if (eq_filters_.empty() || eq_filters_.size() != previous.eq_filters_.size())
+        return;
+    for (size_t c = 0; c < eq_filters_.size(); ++c)
+        for (size_t i = 0; i < 6; ++i) {
+            eq_filters_[c][i].z1 = previous.eq_filters_[c][i].z1;
+            eq_filters_[c][i].z2 = previous.eq_filters_[c][i].z2;
+        }
+}
+
 void DspStage::reset_for_seek(Duration target) {
     silent_run_ = 0;
     skip_leading_silence_ = false;
     double frames = static_cast<double>(rate_) * seconds_of(target);
-    frame_clock_ = !(frames > 0) ? 0 : frames >= 1.8446744073709552e19 ? UINT64_MAX : static_cast<uint64_t>(frames);
+    frame_clock_ = !(frames > 0)                     ? 0
+                   : frames >= 1.8446744073709552e19 ? UINT64_MAX
+                                                     : static_cast<uint64_t>(frames);
 }
 
 } // namespace vorna

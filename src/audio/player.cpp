@@ -16,18 +16,22 @@ using namespace player_timing;
 
 namespace {
 
-int64_t whole_seconds(Duration d) { return std::chrono::duration_cast<std::chrono::seconds>(d).count(); }
+int64_t whole_seconds(Duration d) {
+    return std::chrono::duration_cast<std::chrono::seconds>(d).count();
+}
 
 void request_repaint(const PlayerState& s) {
     if (s.repaint)
         s.repaint();
 }
 
-Sink* sink_at(PlayerState& s, size_t index) { return index < s.sinks.size() ? s.sinks[index].get() : nullptr; }
+Sink* sink_at(PlayerState& s, size_t index) {
+    return index < s.sinks.size() ? s.sinks[index].get() : nullptr;
+}
 
 // Moves to the opened next song over the other sink, fading the current one out.
-void crossfade_step(PlayerState& s, Duration remaining, double length0, const std::shared_ptr<DspSettings>& dsp,
-                    bool automix) {
+void crossfade_step(PlayerState& s, Duration remaining, double length0,
+                    const std::shared_ptr<DspSettings>& dsp, bool automix) {
     double l = std::min(std::max(seconds_of(remaining), shortest_crossfade), length0);
     Duration length = duration_from_secs(l);
     AheadSong ahead = std::move(*s.ahead);
@@ -35,6 +39,7 @@ void crossfade_step(PlayerState& s, Duration remaining, double length0, const st
     s.next.reset();
     auto ramp = std::make_shared<GainRamp>();
     auto source = Dsp::create(std::move(ahead.core), dsp, ramp, 0.0f, automix);
+    auto new_link = source->link();
     GainRamp::start(ramp, 0.0f, 1.0f, length);
     size_t other = 1 - s.current->sink;
     if (Sink* sink = sink_at(s, other)) {
@@ -48,7 +53,7 @@ void crossfade_step(PlayerState& s, Duration remaining, double length0, const st
     s.fade_sink = s.current->sink;
     s.fraction = ahead.fraction;
     s.advanced_to = ahead.id;
-    s.current = CurrentSong{ahead.id, ahead.duration, ramp, other};
+    s.current = CurrentSong{ahead.id, ahead.duration, ramp, other, new_link};
     request_repaint(s);
 }
 
@@ -62,11 +67,16 @@ void gapless_step(PlayerState& s, const std::shared_ptr<DspSettings>& dsp) {
     auto total = source->total_duration();
     uint32_t rate = source->sample_rate();
     uint16_t channels = source->channels();
+    auto link = source->link();
     auto slot = std::make_shared<SongSlot>();
     slot->source = std::move(source);
+    if (s.current->link) {
+        std::lock_guard lock(s.current->link->mutex);
+        s.current->link->next = slot;
+    }
     if (Sink* sink = sink_at(s, s.current->sink))
         sink->append(std::make_unique<HandoffSource>(slot, total, rate, channels));
-    s.pending = PendingSong{ahead.id, ahead.duration, ramp, s.current->sink, slot, ahead.fraction};
+    s.pending = PendingSong{ahead.id, ahead.duration, ramp, s.current->sink, slot, ahead.fraction, link};
 }
 
 } // namespace
@@ -99,7 +109,7 @@ void promote_pending_locked(PlayerState& s, bool force) {
     }
     if (taken) {
         s.advanced_to = pending.id;
-        s.current = CurrentSong{pending.id, pending.duration, pending.ramp, pending.sink};
+        s.current = CurrentSong{pending.id, pending.duration, pending.ramp, pending.sink, pending.link};
         s.fraction = pending.fraction;
         request_repaint(s);
     } else if (!force) {
@@ -109,7 +119,8 @@ void promote_pending_locked(PlayerState& s, bool force) {
 
 void player_tick(SharedPlayerState& shared, const std::shared_ptr<SharedPlayerState>& shared_ptr,
                  const DspRecord& settings, const std::shared_ptr<DspSettings>& dsp,
-                 const std::shared_ptr<std::atomic<uint64_t>>& ahead_generation, const NextOpeningStarter& start_next) {
+                 const std::shared_ptr<std::atomic<uint64_t>>& ahead_generation,
+                 const NextOpeningStarter& start_next) {
     PlayerState& s = shared.state;
     // 1. A fade-out that ended, or whose song ran out, frees its sink.
     if (s.fade_out) {
@@ -165,7 +176,8 @@ void player_tick(SharedPlayerState& shared, const std::shared_ptr<SharedPlayerSt
         bool early = position > early_played && whole_seconds(remaining) < early_left_secs &&
                      s.current->ramp->silence_ms.load() > early_silence_ms;
         if (remaining <= duration_from_secs(k) || early)
-            crossfade_step(s, remaining, double(float(early ? std::min(k, early_start_length) : k)), dsp, true);
+            crossfade_step(s, remaining, double(float(early ? std::min(k, early_start_length) : k)), dsp,
+                           true);
     } else if (x > 0) {
         if (remaining <= duration_from_secs(x))
             crossfade_step(s, remaining, x, dsp, false);
@@ -176,8 +188,9 @@ void player_tick(SharedPlayerState& shared, const std::shared_ptr<SharedPlayerSt
 }
 
 void player_thread(std::shared_ptr<std::atomic<bool>> running, std::shared_ptr<DspSettings> dsp,
-                   std::shared_ptr<SharedPlayerState> state, std::shared_ptr<std::atomic<uint64_t>> ahead_generation,
-                   NextOpeningStarter start_next, std::function<void()> sleep) {
+                   std::shared_ptr<SharedPlayerState> state,
+                   std::shared_ptr<std::atomic<uint64_t>> ahead_generation, NextOpeningStarter start_next,
+                   std::function<void()> sleep) {
     while (running->load()) {
         if (sleep)
             sleep();
@@ -191,7 +204,8 @@ void player_thread(std::shared_ptr<std::atomic<bool>> running, std::shared_ptr<D
 
 AudioPlayer::AudioPlayer() : AudioPlayer(Options{}) {}
 
-AudioPlayer::AudioPlayer(Options options) : state(std::make_shared<SharedPlayerState>()), options_(std::move(options)) {
+AudioPlayer::AudioPlayer(Options options)
+    : state(std::make_shared<SharedPlayerState>()), options_(std::move(options)) {
     if (!options_.fixed_duration)
         options_.fixed_duration = [](const std::string& id) { return fixed_duration(id); };
     if (!options_.remember_measured_duration)

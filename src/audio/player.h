@@ -30,6 +30,7 @@ struct CurrentSong {
     Duration duration{}; // 86,400 s when unknown
     std::shared_ptr<GainRamp> ramp;
     size_t sink = 0;
+    std::shared_ptr<GaplessLink> link; // the song source's, for a seamless gapless join
 };
 
 struct PendingSong {
@@ -39,6 +40,7 @@ struct PendingSong {
     size_t sink = 0;
     std::shared_ptr<SongSlot> slot;
     std::shared_ptr<DownloadFraction> fraction;
+    std::shared_ptr<GaplessLink> link;
 };
 
 struct AheadSong {
@@ -134,12 +136,14 @@ bool seek_is_due(Duration target, Duration duration, float fraction);
 // One tick under the state lock, on the settings copy read before it.
 void player_tick(SharedPlayerState& shared, const std::shared_ptr<SharedPlayerState>& shared_ptr,
                  const DspRecord& settings, const std::shared_ptr<DspSettings>& dsp,
-                 const std::shared_ptr<std::atomic<uint64_t>>& ahead_generation, const NextOpeningStarter& start_next);
+                 const std::shared_ptr<std::atomic<uint64_t>>& ahead_generation,
+                 const NextOpeningStarter& start_next);
 
 // The thread body: every 40 ms (through `sleep`) one tick; ends once `running` is cleared.
 void player_thread(std::shared_ptr<std::atomic<bool>> running, std::shared_ptr<DspSettings> dsp,
-                   std::shared_ptr<SharedPlayerState> state, std::shared_ptr<std::atomic<uint64_t>> ahead_generation,
-                   NextOpeningStarter start_next, std::function<void()> sleep = {});
+                   std::shared_ptr<SharedPlayerState> state,
+                   std::shared_ptr<std::atomic<uint64_t>> ahead_generation, NextOpeningStarter start_next,
+                   std::function<void()> sleep = {});
 
 // Promotion of a gapless song once the output has taken it (state lock held by the caller).
 void promote_pending_locked(PlayerState& state, bool force);

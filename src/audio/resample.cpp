@@ -5,6 +5,9 @@
 #include <cstring>
 #include <mutex>
 #include <numeric>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace vorna {
 
@@ -106,7 +109,9 @@ namespace {
 typedef float v4 __attribute__((vector_size(16)));
 typedef float v8 __attribute__((vector_size(32)));
 
-inline float hsum4(v4 a) { return (a[0] + a[1]) + (a[2] + a[3]); }
+inline float hsum4(v4 a) {
+    return (a[0] + a[1]) + (a[2] + a[3]);
+}
 
 // Two channels against one set of taps, four-wide: the taps are loaded once for both.
 void dot2_sse(const float* k, const float* a, const float* b, size_t n, float* out) {
@@ -129,8 +134,9 @@ void dot2_sse(const float* k, const float* a, const float* b, size_t n, float* o
     out[1] = sb;
 }
 
+#if defined(__x86_64__) || defined(__i386__)
 __attribute__((target("avx2"))) void dot2_avx2(const float* k, const float* a, const float* b, size_t n,
-                                                  float* out) {
+                                               float* out) {
     v8 acc_a = {0, 0, 0, 0, 0, 0, 0, 0}, acc_b = {0, 0, 0, 0, 0, 0, 0, 0};
     v8 acc_c = acc_a, acc_d = acc_a; // two chains per channel, so the additions overlap
     size_t i = 0;
@@ -157,8 +163,10 @@ __attribute__((target("avx2"))) void dot2_avx2(const float* k, const float* a, c
         acc_a += kv * av;
         acc_b += kv * bv;
     }
-    float sa = ((acc_a[0] + acc_a[4]) + (acc_a[1] + acc_a[5])) + ((acc_a[2] + acc_a[6]) + (acc_a[3] + acc_a[7]));
-    float sb = ((acc_b[0] + acc_b[4]) + (acc_b[1] + acc_b[5])) + ((acc_b[2] + acc_b[6]) + (acc_b[3] + acc_b[7]));
+    float sa =
+        ((acc_a[0] + acc_a[4]) + (acc_a[1] + acc_a[5])) + ((acc_a[2] + acc_a[6]) + (acc_a[3] + acc_a[7]));
+    float sb =
+        ((acc_b[0] + acc_b[4]) + (acc_b[1] + acc_b[5])) + ((acc_b[2] + acc_b[6]) + (acc_b[3] + acc_b[7]));
     for (; i < n; ++i) {
         sa += k[i] * a[i];
         sb += k[i] * b[i];
@@ -167,10 +175,46 @@ __attribute__((target("avx2"))) void dot2_avx2(const float* k, const float* a, c
     out[1] = sb;
 }
 
+// With fused multiply-adds, eight wide, two chains per channel.
+__attribute__((target("avx2,fma"))) void dot2_fma(const float* k, const float* a, const float* b, size_t n,
+                                                  float* out) {
+    __m256 a0 = _mm256_setzero_ps(), a1 = _mm256_setzero_ps(), b0 = _mm256_setzero_ps(),
+           b1 = _mm256_setzero_ps();
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        __m256 k0 = _mm256_loadu_ps(k + i), k1 = _mm256_loadu_ps(k + i + 8);
+        a0 = _mm256_fmadd_ps(k0, _mm256_loadu_ps(a + i), a0);
+        a1 = _mm256_fmadd_ps(k1, _mm256_loadu_ps(a + i + 8), a1);
+        b0 = _mm256_fmadd_ps(k0, _mm256_loadu_ps(b + i), b0);
+        b1 = _mm256_fmadd_ps(k1, _mm256_loadu_ps(b + i + 8), b1);
+    }
+    for (; i + 8 <= n; i += 8) {
+        __m256 k0 = _mm256_loadu_ps(k + i);
+        a0 = _mm256_fmadd_ps(k0, _mm256_loadu_ps(a + i), a0);
+        b0 = _mm256_fmadd_ps(k0, _mm256_loadu_ps(b + i), b0);
+    }
+    __m256 sa8 = _mm256_add_ps(a0, a1), sb8 = _mm256_add_ps(b0, b1);
+    __m128 sa4 = _mm_add_ps(_mm256_castps256_ps128(sa8), _mm256_extractf128_ps(sa8, 1));
+    __m128 sb4 = _mm_add_ps(_mm256_castps256_ps128(sb8), _mm256_extractf128_ps(sb8, 1));
+    __m128 both = _mm_hadd_ps(sa4, sb4); // a01 a23 b01 b23
+    both = _mm_hadd_ps(both, both);      // a b a b
+    float sa = _mm_cvtss_f32(both), sb = _mm_cvtss_f32(_mm_shuffle_ps(both, both, 1));
+    for (; i < n; ++i) {
+        sa += k[i] * a[i];
+        sb += k[i] * b[i];
+    }
+    out[0] = sa;
+    out[1] = sb;
+}
+
+#endif
+
 using Dot2 = void (*)(const float*, const float*, const float*, size_t, float*);
 
 Dot2 pick_dot2() {
 #if defined(__x86_64__) || defined(__i386__)
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+        return dot2_fma;
     if (__builtin_cpu_supports("avx2"))
         return dot2_avx2;
 #endif
@@ -200,6 +244,7 @@ void Resampler::configure() {
     histories_.assign(channels_, std::vector<float>(lead, 0.0f));
     base_ = pushed_ = position_ = phase_ = 0;
     input_ended_ = false;
+    tail_done_ = false;
     frame_.assign(channels_, 0.0f);
     frame_index_ = channels_;
 }
@@ -218,6 +263,51 @@ std::optional<float> Resampler::next_sample() {
         return kernel_ || !lost_kernel_ || in_rate_ != out_rate_ ? std::nullopt : decoder_->next_sample();
     frame_index_ = 1;
     return frame_[0];
+}
+
+bool Resampler::adopt_prefix(const Resampler& previous) {
+    if (!kernel_ || kernel_ != previous.kernel_ || channels_ != previous.channels_ || pushed_ != 0 ||
+        base_ != 0 || position_ != 0 || phase_ != 0)
+        return false;
+    const uint64_t lead = kernel_->taps / 2 - 1;
+    const uint64_t lead_prev = previous.kernel_->taps / 2 - 1;
+    for (uint32_t c = 0; c < channels_; ++c)
+        for (uint64_t k = 0; k < lead; ++k) {
+            // Own frame number pushed - lead + k of the previous song, zero before its start.
+            if (previous.pushed_ + k < lead)
+                continue;
+            uint64_t frame = previous.pushed_ + k - lead;
+            if (frame + lead_prev < previous.base_)
+                return false; // already dropped (cannot happen at a song's end)
+            uint64_t index = frame + lead_prev - previous.base_;
+            if (index >= previous.histories_[c].size())
+                return false;
+            histories_[c][k] = previous.histories_[c][index];
+        }
+    return true;
+}
+
+uint32_t Resampler::pull_input_frame(float* out) {
+    if (!kernel_ || input_ended_ || decoder_->sample_rate() != in_rate_)
+        return 0;
+    uint32_t n = decoder_->read_frame(scratch_, 8);
+    if (n == 0) {
+        input_ended_ = true;
+        return 0;
+    }
+    uint32_t kept = std::min<uint32_t>(n, 8);
+    for (uint32_t c = 0; c < channels_; ++c)
+        histories_[c].push_back(scratch_[std::min(c, kept - 1)]);
+    ++pushed_;
+    std::memcpy(out, scratch_, kept * sizeof(float));
+    return n;
+}
+
+void Resampler::continue_at(uint64_t position, uint64_t phase) {
+    if (kernel_ && phase < kernel_->phases) {
+        position_ = position;
+        phase_ = phase;
+    }
 }
 
 size_t Resampler::fill(float* out, size_t n) {
@@ -255,8 +345,18 @@ bool Resampler::compute_frame() {
         bool reconfigured = false;
         while (histories_[0].size() + base_ < position_ + kernel_->taps) {
             if (input_ended_) {
-                for (auto& h : histories_)
-                    h.push_back(0.0f);
+                // Behind the song's end: the next song's first frames when it follows gaplessly,
+                // else zeros.
+                uint32_t n = tail_source_ && !tail_done_ ? tail_source_(scratch_) : 0;
+                if (n == 0) {
+                    tail_done_ = true;
+                    for (auto& h : histories_)
+                        h.push_back(0.0f);
+                } else {
+                    uint32_t kept = std::min<uint32_t>(n, 8);
+                    for (uint32_t c = 0; c < channels_; ++c)
+                        histories_[c].push_back(scratch_[std::min(c, kept - 1)]);
+                }
                 continue;
             }
             if (decoder_->sample_rate() != in_rate_) {

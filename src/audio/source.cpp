@@ -20,15 +20,58 @@ uint32_t source_rate(DecodedCore& core) {
 }
 } // namespace
 
-SongSource::SongSource(DecodedCore core, std::shared_ptr<DspSettings> settings, std::shared_ptr<GainRamp> ramp,
-                       float start_gain, bool skip_leading_silence)
-    : core_(std::move(core)), dsp_(std::move(settings), std::move(ramp), source_rate(core_), source_channels(core_),
-                                   start_gain, skip_leading_silence) {
+SongSource::SongSource(DecodedCore core, std::shared_ptr<DspSettings> settings,
+                       std::shared_ptr<GainRamp> ramp, float start_gain, bool skip_leading_silence)
+    : core_(std::move(core)), dsp_(std::move(settings), std::move(ramp), source_rate(core_),
+                                   source_channels(core_), start_gain, skip_leading_silence) {
     out_frame_.assign(dsp_.channels(), 0.0f);
+    core_.resampler->set_tail_source([this](float* out) { return continue_into_next(out); });
+}
+
+uint32_t SongSource::continue_into_next(float* out) {
+    if (join_off_)
+        return 0;
+    std::lock_guard link_lock(link_->mutex);
+    std::shared_ptr<SongSlot> slot = link_->next;
+    if (!slot) {
+        join_off_ = true;
+        return 0;
+    }
+    std::lock_guard slot_lock(slot->mutex);
+    SongSource* next = slot->source.get();
+    if (!next || slot->taken ||
+        (!joined_ && (!next->fresh_ || !next->resampler().adopt_prefix(*core_.resampler)))) {
+        join_off_ = true;
+        return 0;
+    }
+    joined_ = true;
+    uint32_t n = next->resampler().pull_input_frame(out);
+    if (n == 0)
+        join_off_ = true;
+    return n;
+}
+
+void SongSource::hand_join_over() {
+    if (!joined_)
+        return;
+    joined_ = false;
+    join_off_ = true;
+    std::lock_guard link_lock(link_->mutex);
+    if (!link_->next)
+        return;
+    std::lock_guard slot_lock(link_->next->mutex);
+    SongSource* next = link_->next->source.get();
+    if (!next || !next->fresh_)
+        return;
+    next->resampler().continue_at(core_.resampler->position_past_end(), core_.resampler->phase());
+    next->dsp_.adopt_filter_state(dsp_);
 }
 
 size_t SongSource::take(float* out, size_t n) {
     size_t got = core_.resampler->fill(out, n);
+    fresh_ = false;
+    if (got < n)
+        hand_join_over();
     core_.samples_out += got;
     if (got && core_.start_label) {
         const char* label = std::exchange(core_.start_label, nullptr);
@@ -99,6 +142,9 @@ Duration SongSource::own_position() const {
 
 Result<void> SongSource::seek_step(Duration target) {
     out_len_ = out_index_ = 0;
+    fresh_ = false;
+    join_off_ = true; // a seek breaks the continuity a join would keep
+    joined_ = false;
     dsp_.reset_for_seek(target);
     auto began = std::chrono::steady_clock::now();
     Result<void> outcome;
@@ -125,9 +171,10 @@ Result<void> SongSource::seek_step(Duration target) {
             core_.samples_out = 0;
         }
     }
-    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
-    playback_debug_log(fmt::format("seek to {:.1f} s: {} in {} ms", seconds_f(target), outcome ? "done" : "failed",
-                                   took.count()));
+    auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+    playback_debug_log(fmt::format("seek to {:.1f} s: {} in {} ms", seconds_f(target),
+                                   outcome ? "done" : "failed", took.count()));
     return outcome;
 }
 

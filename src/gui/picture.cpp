@@ -199,36 +199,32 @@ struct Spans {
 
 template <uint32_t CH> void box_rows(const Pixels& src, Pixels& out, const Spans& cols, const Spans& rows) {
     const uint32_t width = out.width;
-    std::vector<uint32_t> sums(size_t(width) * CH);
+    const size_t stride = size_t(src.width) * CH;
+    // Column sums of the source rows of one target row (contiguous adds the compiler vectorises),
+    // then the columns of each target pixel.
+    std::vector<uint32_t> column(stride);
     std::vector<float> inv_cols(width);
     for (uint32_t x = 0; x < width; ++x)
         inv_cols[x] = 1.0f / float(cols.end[x] - cols.begin[x]);
-    const size_t stride = size_t(src.width) * CH;
     for (uint32_t y = 0; y < out.height; ++y) {
-        std::fill(sums.begin(), sums.end(), 0);
+        std::fill(column.begin(), column.end(), 0);
         for (uint32_t sy = rows.begin[y]; sy < rows.end[y]; ++sy) {
             const uint8_t* row = src.data.data() + sy * stride;
-            uint32_t* acc = sums.data();
-            for (uint32_t x = 0; x < width; ++x, acc += CH) {
-                const uint8_t* p = row + size_t(cols.begin[x]) * CH;
-                const uint8_t* e = row + size_t(cols.end[x]) * CH;
-                uint32_t a[CH] = {};
-                for (; p < e; p += CH)
-                    for (uint32_t c = 0; c < CH; ++c)
-                        a[c] += p[c];
-                for (uint32_t c = 0; c < CH; ++c)
-                    acc[c] += a[c];
-            }
+            uint32_t* c = column.data();
+            for (size_t i = 0; i < stride; ++i)
+                c[i] += row[i];
         }
         // Multiplying by the reciprocal: a division per channel costs more than the sums.
         const float inv_rows = 1.0f / float(rows.end[y] - rows.begin[y]);
         uint8_t* dst = out.data.data() + size_t(y) * width * CH;
-        for (uint32_t x = 0; x < width; ++x) {
+        for (uint32_t x = 0; x < width; ++x, dst += CH) {
+            uint32_t a[CH] = {};
+            for (uint32_t sx = cols.begin[x]; sx < cols.end[x]; ++sx)
+                for (uint32_t c = 0; c < CH; ++c)
+                    a[c] += column[size_t(sx) * CH + c];
             const float k = inv_cols[x] * inv_rows;
-            for (uint32_t c = 0; c < CH; ++c) {
-                size_t i = size_t(x) * CH + c;
-                dst[i] = uint8_t(std::min(255.0f, float(sums[i]) * k + 0.5f));
-            }
+            for (uint32_t c = 0; c < CH; ++c)
+                dst[c] = uint8_t(std::min(255.0f, float(a[c]) * k + 0.5f));
         }
     }
 }

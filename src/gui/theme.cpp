@@ -91,6 +91,16 @@ struct MetricsCache {
     std::mutex mutex;
     std::map<std::pair<char32_t, bool>, std::pair<float, float>> map;
 };
+struct Installed {
+    std::mutex mutex;
+    FontDefinitions fonts = default_font_definitions();
+    UiStyle style;
+};
+Installed& installed() {
+    static Installed value;
+    return value;
+}
+
 MetricsCache& icon_metrics_cache() {
     static MetricsCache cache;
     return cache;
@@ -186,6 +196,32 @@ void write_imgui_style(const UiStyle& style, ImGuiStyle& imgui) {
     imgui.ItemSpacing = style.item_spacing;
     imgui.FramePadding = style.button_padding;
     imgui.ScrollbarSize = style.scroll_bar_width;
+}
+
+void install_fonts(gui::Ctx& ctx) {
+    UiStyle style;
+    apply_ui_style(style);
+    {
+        auto& i = installed();
+        std::lock_guard lock(i.mutex);
+        i.fonts = ui_font_definitions();
+        i.style = style;
+    }
+    // One Dear ImGui style serves the dark and the light theme of a context.
+    gui::ContextScope scope(ctx.imgui());
+    write_imgui_style(style, ImGui::GetStyle());
+}
+
+FontDefinitions installed_fonts() {
+    auto& i = installed();
+    std::lock_guard lock(i.mutex);
+    return i.fonts;
+}
+
+UiStyle ui_style() {
+    auto& i = installed();
+    std::lock_guard lock(i.mutex);
+    return i.style;
 }
 
 std::pair<float, float> icon_glyph_metrics(char32_t code_point, bool filled) {

@@ -87,6 +87,13 @@ void apply_ui_style(UiStyle& style);
 // The part Dear ImGui's own widgets read.
 void write_imgui_style(const UiStyle& style, ImGuiStyle& imgui);
 
+// Makes the program's font set the one the toolkit builds its fonts from (installed_fonts) and
+// sets the program's style values (ui_style) in the context's style.
+void install_fonts(gui::Ctx& ctx);
+// The font set installed last; the toolkit's default set before any install.
+FontDefinitions installed_fonts();
+UiStyle ui_style();
+
 // Where the middle of an icon's outline lies from the middle of its glyph box: (dx, dy) in units
 // of the font size, (0, 0) for a code point the icon font lacks. Cached; callable from any thread.
 std::pair<float, float> icon_glyph_metrics(char32_t code_point, bool filled);

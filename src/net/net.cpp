@@ -79,6 +79,7 @@ NetError error_from_code(CURLcode code, const char* errbuf) {
     case CURLE_RECV_ERROR:
     case CURLE_PARTIAL_FILE:
     case CURLE_GOT_NOTHING:
+    case CURLE_SSL_CONNECT_ERROR: // the handshake broke off; certificate problems have codes of their own
         e.kind = NetError::Kind::Io;
         break;
     default:

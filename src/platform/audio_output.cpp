@@ -16,7 +16,9 @@ using Nanos = std::chrono::nanoseconds;
 namespace {
 
 // 5 ms of frames at a rate, at least 1: how often controls and seeks are applied.
-size_t control_frames(uint32_t rate) { return std::max<size_t>(1, rate / 200); }
+size_t control_frames(uint32_t rate) {
+    return std::max<size_t>(1, rate / 200);
+}
 
 // A run of converted stereo frames at the output rate, with the song time of its first frame.
 struct Block {
@@ -30,8 +32,8 @@ struct Block {
 class FrameReader {
 public:
     FrameReader(AudioSource& source, uint32_t out_rate)
-        : channels_(std::max<uint16_t>(1, source.channels())), in_rate_(std::max<uint32_t>(1, source.sample_rate())),
-          out_rate_(out_rate) {}
+        : channels_(std::max<uint16_t>(1, source.channels())),
+          in_rate_(std::max<uint32_t>(1, source.sample_rate())), out_rate_(out_rate) {}
 
     void reset() {
         primed_ = false;
@@ -126,7 +128,7 @@ struct SinkCore {
     const size_t step_frames;
     const bool lockstep;
 
-    std::mutex mutex; // guards everything below except the atomics
+    std::mutex mutex;                // guards everything below except the atomics
     std::condition_variable feed_cv; // wakes the feeder
     std::condition_variable fill_cv; // wakes a lockstep mixer
     std::deque<std::unique_ptr<AudioSource>> queue;
@@ -211,13 +213,14 @@ void feeder_loop(std::shared_ptr<SinkCore> core, uint64_t my_id) {
         source_frames += got;
 
         lock.lock();
-        k.feeder_busy = false;
         if (my_id != k.feeder_id || k.stop) {
-            // Retired by a clear while this pull waited: a new feeder serves the sink.
+            // Retired by a clear while this pull waited: a new feeder serves the sink, and the
+            // busy flag is its own.
             lock.unlock();
             active.reset();
             return;
         }
+        k.feeder_busy = false;
         if (k.epoch != my_epoch)
             continue; // cleared meanwhile: the block and the source are stale
         if (seek) {
@@ -372,11 +375,21 @@ void Sink::append(std::unique_ptr<AudioSource> source) {
     core_->feed_cv.notify_all();
 }
 
-void Sink::play() { core_->paused.store(false); }
-void Sink::pause() { core_->paused.store(true); }
-bool Sink::is_paused() const { return core_->paused.load(); }
-void Sink::set_volume(float volume) { core_->volume.store(volume); }
-float Sink::volume() const { return core_->volume.load(); }
+void Sink::play() {
+    core_->paused.store(false);
+}
+void Sink::pause() {
+    core_->paused.store(true);
+}
+bool Sink::is_paused() const {
+    return core_->paused.load();
+}
+void Sink::set_volume(float volume) {
+    core_->volume.store(volume);
+}
+float Sink::volume() const {
+    return core_->volume.load();
+}
 
 bool Sink::empty() const {
     std::lock_guard lock(core_->mutex);
@@ -506,7 +519,9 @@ std::unique_ptr<OutputStream> OutputStream::open_capture(uint32_t rate, CaptureO
     return std::unique_ptr<OutputStream>(new OutputStream(rate ? rate : 48000, true, options));
 }
 
-std::shared_ptr<Sink> OutputStream::new_sink() { return std::make_shared<Sink>(mixer_->add_sink()); }
+std::shared_ptr<Sink> OutputStream::new_sink() {
+    return std::make_shared<Sink>(mixer_->add_sink());
+}
 
 void OutputStream::advance(size_t frames) {
     if (!capture_)
@@ -521,7 +536,11 @@ void OutputStream::advance(size_t frames) {
     }
 }
 
-Nanos OutputStream::longest_callback() const { return device_ ? Nanos(device_->longest_ns.load()) : Nanos::zero(); }
-uint64_t OutputStream::underrun_frames() const { return device_ ? device_->underrun.load() : 0; }
+Nanos OutputStream::longest_callback() const {
+    return device_ ? Nanos(device_->longest_ns.load()) : Nanos::zero();
+}
+uint64_t OutputStream::underrun_frames() const {
+    return device_ ? device_->underrun.load() : 0;
+}
 
 } // namespace vorna

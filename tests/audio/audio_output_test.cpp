@@ -15,7 +15,8 @@ namespace {
 // A source of constant or generated stereo frames.
 class ToneSource : public AudioSource {
 public:
-    ToneSource(uint32_t rate, uint16_t channels, uint64_t frames, std::function<float(uint64_t, uint16_t)> value)
+    ToneSource(uint32_t rate, uint16_t channels, uint64_t frames,
+               std::function<float(uint64_t, uint16_t)> value)
         : rate_(rate), channels_(channels), frames_(frames), value_(std::move(value)) {}
     std::optional<float> next() override {
         if (gate_ && frame_ == stall_at_ && sub_ == 0)
@@ -57,7 +58,9 @@ std::unique_ptr<ToneSource> constant(float v, uint64_t frames, uint32_t rate = 4
     return std::make_unique<ToneSource>(rate, channels, frames, [v](uint64_t, uint16_t) { return v; });
 }
 
-float left(const std::vector<float>& out, size_t frame) { return out.at(frame * 2); }
+float left(const std::vector<float>& out, size_t frame) {
+    return out.at(frame * 2);
+}
 
 } // namespace
 
@@ -121,7 +124,8 @@ TEST(AudioOutput, ClearDropsEverythingAndLeavesThePausedSinkReady) {
 TEST(AudioOutput, SeekMovesThePositionAndTheSamples) {
     auto out = OutputStream::open_capture(48000);
     auto sink = out->new_sink();
-    sink->append(std::make_unique<ToneSource>(48000, 2, 480000, [](uint64_t f, uint16_t) { return float(f) / 480000; }));
+    sink->append(std::make_unique<ToneSource>(48000, 2, 480000,
+                                              [](uint64_t f, uint16_t) { return float(f) / 480000; }));
     sink->play();
     out->advance(480);
     sink->try_seek(5s);

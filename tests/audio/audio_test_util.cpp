@@ -41,9 +41,9 @@ DecodedCore core_of(std::unique_ptr<Decoder> decoder, uint32_t out_rate, const c
     return core;
 }
 
-std::unique_ptr<SongSource> fake_song(uint32_t rate, uint32_t channels, uint64_t frames, FakeDecoder::Fn value,
-                                      std::shared_ptr<DspSettings> settings, std::shared_ptr<GainRamp> ramp,
-                                      float start_gain) {
+std::unique_ptr<SongSource> fake_song(uint32_t rate, uint32_t channels, uint64_t frames,
+                                      FakeDecoder::Fn value, std::shared_ptr<DspSettings> settings,
+                                      std::shared_ptr<GainRamp> ramp, float start_gain) {
     audio_test_dir();
     if (!settings)
         settings = std::make_shared<DspSettings>();

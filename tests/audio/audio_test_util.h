@@ -109,8 +109,8 @@ private:
 DecodedCore core_of(std::unique_ptr<Decoder> decoder, uint32_t out_rate, const char* label = nullptr);
 
 // A song source over a generated decoder at the output rate, with its own ramp.
-std::unique_ptr<SongSource> fake_song(uint32_t rate, uint32_t channels, uint64_t frames, FakeDecoder::Fn value,
-                                      std::shared_ptr<DspSettings> settings = nullptr,
+std::unique_ptr<SongSource> fake_song(uint32_t rate, uint32_t channels, uint64_t frames,
+                                      FakeDecoder::Fn value, std::shared_ptr<DspSettings> settings = nullptr,
                                       std::shared_ptr<GainRamp> ramp = nullptr, float start_gain = 1.0f);
 
 // Runs the ffmpeg program (never a shell); true when it succeeded.

@@ -28,7 +28,8 @@ std::shared_ptr<StreamBuffer> buffer_of(const std::filesystem::path& path) {
     return StreamBuffer::from_bytes(read_bytes(path));
 }
 
-Result<std::unique_ptr<Decoder>> open_file(const std::filesystem::path& path, SongFormat format, bool seekable = true) {
+Result<std::unique_ptr<Decoder>> open_file(const std::filesystem::path& path, SongFormat format,
+                                           bool seekable = true) {
     auto buffer = buffer_of(path);
     buffer->count_reader();
     return open_decoder(buffer, format, buffer->total_len(), seekable);
@@ -93,12 +94,24 @@ TEST(Decoder, BadInputGivesClearTexts) {
     };
     auto cut_flac = read_bytes(flac);
     cut_flac.resize(30);
+    auto odd_codec = read_bytes(wav);
+    odd_codec[20] = 0x34; // a format tag no decoder knows
+    odd_codec[21] = 0x12;
+    auto empty_wav =
+        read_bytes(make_fixture("zero.wav", "anullsrc=sample_rate=44100", {"-t", "0", "-c:a", "pcm_s16le"}));
     const std::vector<Case> cases = {
-        {"empty", {}, SongFormat::Mp3, "Couldn't decode this song (The format of the data has not been recognized.)"},
-        {"garbage", garbage, SongFormat::Mp3, "Couldn't decode this song (The format of the data has not been recognized.)"},
-        {"no audio", read_bytes(video), SongFormat::Mp4, "Couldn't decode this song (No streams were found by the decoder.)"},
+        {"empty",
+         {},
+         SongFormat::Mp3,
+         "Couldn't decode this song (The format of the data has not been recognized.)"},
+        {"garbage", garbage, SongFormat::Mp3,
+         "Couldn't decode this song (The format of the data has not been recognized.)"},
+        {"no audio", read_bytes(video), SongFormat::Mp4,
+         "Couldn't decode this song (No streams were found by the decoder.)"},
         {"truncated header", cut_flac, SongFormat::Flac, "Couldn't decode this song ("},
         {"lying extension", read_bytes(mp3), SongFormat::Flac, nullptr},
+        {"unsupported codec", odd_codec, SongFormat::Wav,
+         "Couldn't decode this song (The format of the data has not been recognized.)"},
         {"wav", read_bytes(wav), SongFormat::Wav, nullptr},
     };
     for (const auto& c : cases) {
@@ -111,6 +124,10 @@ TEST(Decoder, BadInputGivesClearTexts) {
             EXPECT_EQ(d.error().rfind(c.text, 0), 0u) << c.what << ": " << d.error();
         }
     }
+    // A song of no length opens and simply ends.
+    auto zero = open_bytes(empty_wav, SongFormat::Wav);
+    ASSERT_TRUE(zero) << zero.error();
+    EXPECT_EQ(drain(**zero).size(), 0u);
     // A file cut in the middle plays what it holds, then ends.
     auto half = read_bytes(mp3);
     half.resize(half.size() / 2);
@@ -122,8 +139,10 @@ TEST(Decoder, BadInputGivesClearTexts) {
 }
 
 TEST(Decoder, RateChangeInTheMiddleIsReported) {
-    auto a = make_fixture("a44.mp3", "sine=frequency=300:sample_rate=44100:duration=0.5", {"-c:a", "libmp3lame", "-ac", "1"});
-    auto b = make_fixture("b32.mp3", "sine=frequency=300:sample_rate=32000:duration=0.5", {"-c:a", "libmp3lame", "-ac", "1"});
+    auto a = make_fixture("a44.mp3", "sine=frequency=300:sample_rate=44100:duration=0.5",
+                          {"-c:a", "libmp3lame", "-ac", "1"});
+    auto b = make_fixture("b32.mp3", "sine=frequency=300:sample_rate=32000:duration=0.5",
+                          {"-c:a", "libmp3lame", "-ac", "1"});
     auto bytes = read_bytes(a);
     auto more = read_bytes(b);
     bytes.insert(bytes.end(), more.begin(), more.end());

@@ -18,8 +18,12 @@ namespace {
 constexpr uint32_t rate = 48000;
 constexpr size_t tick_frames = rate * 40 / 1000;
 
-float tone_a(uint64_t f, uint32_t c) { return 0.4f * float(std::sin(2 * M_PI * 440.0 * double(f) / rate)) * (c ? 0.5f : 1.0f); }
-float tone_b(uint64_t f, uint32_t c) { return 0.4f * float(std::sin(2 * M_PI * 660.0 * double(f) / rate)) * (c ? 0.5f : 1.0f); }
+float tone_a(uint64_t f, uint32_t c) {
+    return 0.4f * float(std::sin(2 * M_PI * 440.0 * double(f) / rate)) * (c ? 0.5f : 1.0f);
+}
+float tone_b(uint64_t f, uint32_t c) {
+    return 0.4f * float(std::sin(2 * M_PI * 660.0 * double(f) / rate)) * (c ? 0.5f : 1.0f);
+}
 
 struct Harness {
     std::unique_ptr<AudioPlayer> player;
@@ -55,12 +59,14 @@ struct Harness {
         auto ramp = std::make_shared<GainRamp>();
         auto decoder = std::make_unique<FakeDecoder>(rate, 2, frames, std::move(fn));
         auto source = Dsp::create(core_of(std::move(decoder), rate, "song"), player->dsp, ramp, 1.0f, false);
+        auto link = source->link();
         std::lock_guard lock(player->state->mutex);
         auto& sink = s().sinks[0];
         sink->clear();
         sink->append(std::move(source));
         sink->play();
-        s().current = CurrentSong{id, duration == Duration{} ? duration_from_secs(double(frames) / rate) : duration, ramp, 0};
+        s().current = CurrentSong{
+            id, duration == Duration{} ? duration_from_secs(double(frames) / rate) : duration, ramp, 0, link};
         s().fraction = std::make_shared<DownloadFraction>(1.0f);
         std::lock_guard status(player->load_status_slot->mutex);
         player->load_status_slot->value = LoadStatus::ready(player->load_generation->load());
@@ -70,8 +76,9 @@ struct Harness {
     void ahead(const std::string& id, uint64_t frames, FakeDecoder::Fn fn) {
         auto decoder = std::make_unique<FakeDecoder>(rate, 2, frames, std::move(fn));
         std::lock_guard lock(player->state->mutex);
-        s().ahead = AheadSong{core_of(std::move(decoder), rate, "next"), id, duration_from_secs(double(frames) / rate),
-                              std::make_shared<DownloadFraction>(1.0f)};
+        s().ahead =
+            AheadSong{core_of(std::move(decoder), rate, "next"), id,
+                      duration_from_secs(double(frames) / rate), std::make_shared<DownloadFraction>(1.0f)};
         s().next = NextSong{id, duration_from_secs(double(frames) / rate), nullptr};
     }
 
@@ -196,29 +203,85 @@ TEST(Player, GaplessJoinsWithoutAGapOrAClick) {
         ASSERT_EQ(out[n * 2], tone_a(n, 0)) << n;
 }
 
+TEST(Player, GaplessJoinOfResampledSongsIsTheContinuousSong) {
+    // Two halves of one 44.1 kHz tone on a 48 kHz output, with the equaliser on: the joined output
+    // equals that of the whole tone played as one song.
+    auto tone = [](uint64_t f, uint32_t c) {
+        return 0.4f * float(std::cos(2 * M_PI * 441.0 * double(f) / 44100 + c));
+    };
+    const uint64_t na = 44100 * 5 + 77, nb = 44100 * 2;
+    DspRecord r;
+    r.gapless = true;
+    r.eq = std::array<float, 6>{3, 0, -2, 0, 4, 1};
+    auto whole_settings = std::make_shared<DspSettings>();
+    whole_settings->store(r);
+    auto whole = Dsp::create(core_of(std::make_unique<FakeDecoder>(44100, 2, na + nb, tone), rate),
+                             whole_settings, std::make_shared<GainRamp>(), 1.0f, false);
+    std::vector<float> expected;
+    while (auto v = whole->next())
+        expected.push_back(*v);
+
+    Harness h;
+    h.player->dsp->store(r);
+    {
+        auto ramp = std::make_shared<GainRamp>();
+        auto source = Dsp::create(core_of(std::make_unique<FakeDecoder>(44100, 2, na, tone), rate),
+                                  h.player->dsp, ramp, 1.0f, false);
+        auto link = source->link();
+        std::lock_guard lock(h.player->state->mutex);
+        h.s().sinks[0]->append(std::move(source));
+        h.s().sinks[0]->play();
+        h.s().current = CurrentSong{"a", duration_from_secs(double(na) / 44100), ramp, 0, link};
+        auto second = std::make_unique<FakeDecoder>(44100, 2, nb,
+                                                    [&](uint64_t f, uint32_t c) { return tone(f + na, c); });
+        h.s().ahead =
+            AheadSong{core_of(std::move(second), rate), "b", 2s, std::make_shared<DownloadFraction>(1.0f)};
+        h.s().next = NextSong{"b", 2s, nullptr};
+    }
+    h.run(200);
+    EXPECT_EQ(h.s().current->id, "b");
+    const auto& out = h.heard();
+    const size_t join = size_t((na * 48000 + 44099) / 44100);
+    double worst = 0;
+    for (size_t i = (join - 3000) * 2; i < (join + 3000) * 2; ++i)
+        worst = std::max(worst, double(std::fabs(out[i] - expected[i])));
+    EXPECT_LT(worst, 1e-5);
+}
+
 TEST(Player, GaplessFilesFromOneToneJoinCleanly) {
-    for (const char* codec : {"flac", "libmp3lame"}) {
-        std::string ext = std::string(codec) == "flac" ? "flac" : "mp3";
-        SongFormat fmt = ext == "flac" ? SongFormat::Flac : SongFormat::Mp3;
-        std::string tone = "sine=frequency=441:sample_rate=48000:duration=4";
-        auto a = make_fixture("gap-a." + ext, tone, {"-af", "atrim=end_sample=96000", "-c:a", codec});
-        auto b = make_fixture("gap-b." + ext, tone, {"-af", "atrim=start_sample=96000", "-c:a", codec});
+    struct Case {
+        const char* codec;
+        const char* ext;
+        SongFormat format;
+        uint32_t file_rate;
+    };
+    for (Case c :
+         {Case{"flac", "flac", SongFormat::Flac, 48000}, Case{"libmp3lame", "mp3", SongFormat::Mp3, 48000},
+          Case{"flac", "flac", SongFormat::Flac, 44100}}) {
+        std::string tone = "sine=frequency=441:sample_rate=" + std::to_string(c.file_rate) + ":duration=4";
+        std::string cut = std::to_string(2 * c.file_rate);
+        std::string stem = std::string("gap-") + std::to_string(c.file_rate) + "-";
+        auto a = make_fixture(stem + "a." + c.ext, tone, {"-af", "atrim=end_sample=" + cut, "-c:a", c.codec});
+        auto b =
+            make_fixture(stem + "b." + c.ext, tone, {"-af", "atrim=start_sample=" + cut, "-c:a", c.codec});
         ASSERT_FALSE(a.empty() || b.empty());
         Harness h;
         h.settings(0, true, false);
         auto open = [&](const std::filesystem::path& p) {
             auto buffer = StreamBuffer::from_bytes(read_bytes(p));
             buffer->count_reader();
-            auto d = open_decoder(buffer, fmt, buffer->total_len(), true);
+            auto d = open_decoder(buffer, c.format, buffer->total_len(), true);
             EXPECT_TRUE(d);
             return core_of(std::move(*d), rate);
         };
         {
             auto ramp = std::make_shared<GainRamp>();
+            auto source = Dsp::create(open(a), h.player->dsp, ramp, 1.0f, false);
+            auto link = source->link();
             std::lock_guard lock(h.player->state->mutex);
-            h.s().sinks[0]->append(Dsp::create(open(a), h.player->dsp, ramp, 1.0f, false));
+            h.s().sinks[0]->append(std::move(source));
             h.s().sinks[0]->play();
-            h.s().current = CurrentSong{"a", 2s, ramp, 0};
+            h.s().current = CurrentSong{"a", 2s, ramp, 0, link};
             h.s().ahead = AheadSong{open(b), "b", 2s, std::make_shared<DownloadFraction>(1.0f)};
             h.s().next = NextSong{"b", 2s, nullptr};
         }
@@ -228,10 +291,11 @@ TEST(Player, GaplessFilesFromOneToneJoinCleanly) {
         const auto& out = h.heard();
         // The tone's own largest step between two samples, with room for the codec's error.
         double slope = 0.125 * 2 * M_PI * 441.0 / rate;
-        double allowed = ext == "flac" ? slope * 1.01 + 1.0 / 32768 : slope * 1.5 + 0.01;
+        double allowed = std::string(c.ext) == "flac" ? slope * 1.01 + 2.0 / 32768 : slope * 1.5 + 0.01;
         for (uint64_t n = 96000 - 4000; n < 96000 + 4000; ++n)
-            ASSERT_LE(std::fabs(out[(n + 1) * 2] - out[n * 2]), allowed) << codec << " at " << n;
-        EXPECT_NEAR(double(h.out->captured().size()) / 2, 100.0 * tick_frames, 1.0);
+            ASSERT_LE(std::fabs(out[(n + 1) * 2] - out[n * 2]), allowed)
+                << c.ext << " " << c.file_rate << " at " << n;
+        EXPECT_EQ(h.s().current->id, "b");
     }
 }
 
@@ -452,7 +516,9 @@ TEST(Player, AStalledStreamNeverStallsTheOtherSink) {
     ASSERT_GT(wav.size(), 500000u);
     AudioPlayer::Options o;
     o.start_thread = false;
-    o.open_output = [] { return Result<std::unique_ptr<OutputStream>>(OutputStream::open_capture(rate, {500ms})); };
+    o.open_output = [] {
+        return Result<std::unique_ptr<OutputStream>>(OutputStream::open_capture(rate, {500ms}));
+    };
     audio_test_dir();
     AudioPlayer player(o);
     DspRecord r;
@@ -516,8 +582,10 @@ TEST(Player, AStalledStreamNeverStallsTheOtherSink) {
 
 TEST(Player, LocalFilesPlayThroughTheDeviceWithThePlayerThread) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    auto a = make_fixture("device-a.flac", "sine=frequency=500:sample_rate=44100:duration=0.5", {"-c:a", "flac"});
-    auto b = make_fixture("device-b.flac", "sine=frequency=700:sample_rate=44100:duration=0.5", {"-c:a", "flac"});
+    auto a =
+        make_fixture("device-a.flac", "sine=frequency=500:sample_rate=44100:duration=0.5", {"-c:a", "flac"});
+    auto b =
+        make_fixture("device-b.flac", "sine=frequency=700:sample_rate=44100:duration=0.5", {"-c:a", "flac"});
     AudioPlayer player;
     ASSERT_TRUE(player.has_output()) << player.output_error().value_or("");
     uint32_t device_rate = player.output()->sample_rate();

@@ -41,7 +41,8 @@ StreamedSong streamed_m4a(const std::filesystem::path& path, bool complete) {
     EXPECT_TRUE(decoder) << decoder.error();
     DecodedCore core = core_of(std::move(*decoder), 44100);
     core.reopen = Reopen{bytes.size(), song.buffer, SongFormat::Mp4};
-    song.source = Dsp::create(std::move(core), std::make_shared<DspSettings>(), std::make_shared<GainRamp>(), 1.0f, false);
+    song.source = Dsp::create(std::move(core), std::make_shared<DspSettings>(), std::make_shared<GainRamp>(),
+                              1.0f, false);
     return song;
 }
 
@@ -49,12 +50,14 @@ StreamedSong streamed_m4a(const std::filesystem::path& path, bool complete) {
 
 TEST(SongSource, FirstSamplesLineOnceAndTotalDurationFallback) {
     audio_test_dir();
-    const std::string marker = "marker " + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+    const std::string marker =
+        "marker " + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
     playback_debug_log(marker);
     auto decoder = std::make_unique<FakeDecoder>(48000, 2, 48000, [](uint64_t, uint32_t) { return 0.5f; });
     auto core = core_of(std::move(decoder), 48000, "next");
     core.fallback_duration = 7s;
-    auto song = Dsp::create(std::move(core), std::make_shared<DspSettings>(), std::make_shared<GainRamp>(), 1.0f, false);
+    auto song = Dsp::create(std::move(core), std::make_shared<DspSettings>(), std::make_shared<GainRamp>(),
+                            1.0f, false);
     EXPECT_EQ(song->total_duration(), 7s);
     EXPECT_EQ(song->channels(), 2);
     EXPECT_EQ(song->sample_rate(), 48000u);
@@ -74,7 +77,8 @@ TEST(SongSource, FirstSamplesLineOnceAndTotalDurationFallback) {
 }
 
 TEST(SongSource, FailedSeekIsLoggedAndPlaybackGoesOn) {
-    auto decoder = std::make_unique<FakeDecoder>(48000, 1, 48000, [](uint64_t f, uint32_t) { return float(f) / 48000; });
+    auto decoder =
+        std::make_unique<FakeDecoder>(48000, 1, 48000, [](uint64_t f, uint32_t) { return float(f) / 48000; });
     decoder->seekable = false;
     auto song = Dsp::create(core_of(std::move(decoder), 48000), std::make_shared<DspSettings>(),
                             std::make_shared<GainRamp>(), 1.0f, false);
@@ -86,7 +90,8 @@ TEST(SongSource, FailedSeekIsLoggedAndPlaybackGoesOn) {
 }
 
 TEST(SongSource, BackwardSeekOnAStreamedM4aReopens) {
-    auto path = make_fixture("streamed.m4a", "sine=frequency=300:sample_rate=44100:duration=3", {"-ac", "2", "-c:a", "aac", "-movflags", "+faststart"});
+    auto path = make_fixture("streamed.m4a", "sine=frequency=300:sample_rate=44100:duration=3",
+                             {"-ac", "2", "-c:a", "aac", "-movflags", "+faststart"});
     output_sample_rate.store(44100);
 
     auto done = streamed_m4a(path, true);
@@ -142,9 +147,9 @@ TEST(PlaybackLog, LineFormatAndHosts) {
         const char* host;
     };
     for (Case c : {Case{"https://rr3.example.com:8443/videoplayback?sig=secret", "rr3.example.com:8443"},
-                   Case{"https://host.example", "host.example"}, Case{"no link here", "?"}, Case{"https://", ""},
-                   Case{"file:///home/me/a.mp3", ""}, Case{"http://a.example/x://b", "a.example"},
-                   Case{"http://a.example://b/c", "a.example"}})
+                   Case{"https://host.example", "host.example"}, Case{"no link here", "?"},
+                   Case{"https://", ""}, Case{"file:///home/me/a.mp3", ""},
+                   Case{"http://a.example/x://b", "a.example"}, Case{"http://a.example://b/c", "a.example"}})
         EXPECT_EQ(song_host(c.link), c.host) << c.link;
 
     set_playback_clock(std::chrono::steady_clock::now() - 1520ms);
@@ -161,7 +166,8 @@ TEST(SongSource, BatchPullsGiveTheSameSamplesAsSinglePulls) {
         bool eq;
         uint64_t cut; // samples before the decoder ends (a partial last frame when odd)
     };
-    for (Case c : {Case{"pass-through stereo", 48000, 2, false, 2 * 5000 + 1}, Case{"resampled with eq", 44100, 2, true, 2 * 7000},
+    for (Case c : {Case{"pass-through stereo", 48000, 2, false, 2 * 5000 + 1},
+                   Case{"resampled with eq", 44100, 2, true, 2 * 7000},
                    Case{"mono resampled", 22050, 1, true, 3001}}) {
         auto make = [&] {
             auto settings = std::make_shared<DspSettings>();
@@ -171,9 +177,10 @@ TEST(SongSource, BatchPullsGiveTheSameSamplesAsSinglePulls) {
                 settings->store(r);
             }
             auto ramp = std::make_shared<GainRamp>();
-            auto decoder = std::make_unique<FakeDecoder>(c.in_rate, c.channels, 100000, [](uint64_t f, uint32_t ch) {
-                return 0.3f * float(std::sin(double(f) * 0.01 + ch));
-            });
+            auto decoder =
+                std::make_unique<FakeDecoder>(c.in_rate, c.channels, 100000, [](uint64_t f, uint32_t ch) {
+                    return 0.3f * float(std::sin(double(f) * 0.01 + ch));
+                });
             decoder->cut_samples(c.cut);
             auto song = Dsp::create(core_of(std::move(decoder), 48000), settings, ramp, 1.0f, false);
             GainRamp::start(ramp, 1.0f, 0.2f, 50ms);

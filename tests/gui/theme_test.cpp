@@ -222,3 +222,58 @@ TEST(ThemeEasing, EaseOutProgress) {
 }
 
 } // namespace
+
+#include "base/perf.h"
+#include "gui/headless.h"
+
+namespace {
+
+class EasingApp : public gui::AppHooks {
+public:
+    explicit EasingApp(std::vector<float>& seen) : seen_(seen) {}
+    void ui(gui::Ctx& ctx) override { seen_.push_back(ease_out_progress(ctx, gui::Id(42), 0.2f)); }
+
+private:
+    std::vector<float>& seen_;
+};
+
+TEST(ThemeEasing, OnTheToolkitsClockWithFramesOnlyWhileMoving) {
+    std::vector<float> seen;
+    gui::HeadlessRunner runner({}, [&](gui::Ctx& ctx, gui::KvStore*) {
+        install_fonts(ctx); // as the App does while it is built
+        return std::make_unique<EasingApp>(seen);
+    });
+    {
+        gui::ContextScope scope(runner.ctx().imgui());
+        EXPECT_EQ(ImGui::GetStyle().ItemSpacing.y, 6);
+        EXPECT_EQ(ImGui::GetStyle().FramePadding.x, 12);
+    }
+    EXPECT_EQ(installed_fonts().families.at("bold").at(1), "phosphor");
+    EXPECT_EQ(ui_style().text_styles.at(TextStyle::Body).size, 13.5f);
+
+    runner.step(0.0);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), 0.0f);
+    EXPECT_TRUE(runner.next_repaint().has_value());
+    runner.step(0.1);
+    EXPECT_NEAR(seen.back(), 0.875f, 1e-3);
+    runner.step(0.1);
+    EXPECT_EQ(seen.back(), 1.0f);
+    runner.run_until_idle();
+    runner.advance(1.0);
+    EXPECT_FALSE(runner.repaint_due()); // finished: nothing more asked for
+}
+
+TEST(ThemeEasing, MotionOffFinishesAtOnce) {
+    bool saved = motion_off.load();
+    motion_off = true;
+    std::vector<float> seen;
+    gui::HeadlessRunner runner({},
+                               [&](gui::Ctx&, gui::KvStore*) { return std::make_unique<EasingApp>(seen); });
+    runner.step(0.0);
+    motion_off = saved;
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), 1.0f);
+}
+
+} // namespace

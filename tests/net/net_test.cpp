@@ -427,6 +427,30 @@ TEST_F(NetFixture, RequestsCarryMethodBodyAndOwnHeaders) {
     EXPECT_EQ(missing->status(), 404);
 }
 
+TEST(NetErrors, PeerThatHangsUpDuringTheHandshakeCouldNotBeReached) {
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(s, 8), 0);
+    socklen_t len = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    std::jthread hang_up([s] {
+        int c = accept(s, nullptr, nullptr);
+        char buf[512];
+        (void)!read(c, buf, sizeof buf); // the client's hello
+        close(c);
+    });
+    ScopedEnv vars(
+        {{"VORNA_DEBUG_CONNECT_TO", "rude.example.test:443:127.0.0.1:" + std::to_string(ntohs(a.sin_port))},
+         {"NO_PROXY", "*"}});
+    EXPECT_EQ(net_get_bytes("https://rude.example.test/").error(),
+              "Couldn't connect. Check your internet connection.");
+    hang_up.join();
+    close(s);
+}
+
 TEST(NetErrors, PeerThatNeverAnswersTheHandshakeHitsTheConnectLimit) {
     // The kernel completes the TCP handshake for the backlog; nobody ever speaks TLS.
     int s = socket(AF_INET, SOCK_STREAM, 0);

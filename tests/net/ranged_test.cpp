@@ -268,3 +268,32 @@ TEST_F(Ranged, LyingLengthsNeverLookComplete) {
     EXPECT_NE(read_rest(body->body, got), "");
     EXPECT_EQ(got.size(), 10000u);
 }
+
+TEST_F(Ranged, PiecesFromManyThreadsAtOnce) {
+    const std::string audio = resource_of(6 * 262144 + 1000);
+    fake.on(host, "/audio", [&](const RecordedRequest& r) { return ranged_reply(r, audio); });
+    std::vector<std::string> parts(7);
+    std::vector<std::string> errors(7);
+    {
+        std::vector<std::jthread> workers;
+        for (size_t i = 0; i < parts.size(); ++i)
+            workers.emplace_back([&, i] {
+                uint64_t start = i * 262144;
+                std::optional<uint64_t> end;
+                if (i + 1 < parts.size())
+                    end = start + 262143;
+                auto body = open(start, end);
+                if (!body) {
+                    errors[i] = body.error();
+                    return;
+                }
+                errors[i] = read_rest(body->body, parts[i]);
+            });
+    }
+    std::string joined;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        EXPECT_EQ(errors[i], "") << i;
+        joined += parts[i];
+    }
+    EXPECT_EQ(joined, audio);
+}
