@@ -356,6 +356,7 @@ void song_loader(SongLoad load) {
             return; // the source, the ramp and the fraction go here, outside the lock
         }
         PlayerState& s = load.player->state;
+        auto link = source->link(); // lets a gapless successor join without a seam
         if (!s.sinks.empty()) {
             auto& sink = s.sinks[0];
             sink->clear();
@@ -366,7 +367,7 @@ void song_loader(SongLoad load) {
                 sink->play();
         }
         s.fraction = fraction;
-        s.current = CurrentSong{load.id, duration, ramp, 0};
+        s.current = CurrentSong{load.id, duration, ramp, 0, link};
     }
     set_load_status(load, LoadStatus::ready(load.generation));
 }

@@ -1,5 +1,7 @@
 #include "audio_test_util.h"
 
+#include "audio/playback_log.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +18,18 @@ namespace {
 std::filesystem::path made_dir;
 void remove_test_dir() {
     std::error_code ec;
+    // Lines still on their way to the log would make its folder again: wait for a last one.
+    auto log = made_dir / "data" / "logs" / "playback-debug.log";
+    if (std::filesystem::exists(log, ec)) {
+        playback_debug_log("end of test");
+        for (int i = 0; i < 100; ++i) {
+            std::ifstream in(log);
+            std::string text(std::istreambuf_iterator<char>(in), {});
+            if (text.find("end of test") != std::string::npos)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
     std::filesystem::remove_all(made_dir, ec);
 }
 } // namespace
