@@ -182,17 +182,20 @@ TEST_F(Download, ServerShapesAndTheirOutcomes) {
             ASSERT_TRUE(got) << got.error();
             EXPECT_EQ(*got, audio.size());
             EXPECT_TRUE(test::read_file(dest) == audio);
-            if (c.size > piece_size && c.size % piece_size != 0 && c.serve.target_type() == typeid(ranged))
+            if (c.size > piece_size && c.size % piece_size != 0 && c.serve.target_type() == typeid(ranged)) {
                 EXPECT_EQ(last_progress, 1.0f);
+            }
         } else {
             ASSERT_FALSE(got);
             EXPECT_EQ(got.error().substr(0, c.error.size()), c.error);
             EXPECT_FALSE(std::filesystem::exists(dest)) << "a failed download leaves no file";
         }
-        if (c.requests)
+        if (c.requests) {
             EXPECT_EQ(fake.requests_to("/a").size(), c.requests);
-        if (!c.waited.empty())
+        }
+        if (!c.waited.empty()) {
             EXPECT_EQ(waits, c.waited);
+        }
     }
 }
 
@@ -271,8 +274,9 @@ TEST(DownloadFileName, NamesAreSafeLinuxFileNames) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string name = download_file_name(c.song, "mp3");
-        if (!c.want.empty())
+        if (!c.want.empty()) {
             EXPECT_EQ(name, c.want);
+        }
         EXPECT_LE(name.size(), max_download_name_bytes);
         EXPECT_TRUE(is_valid_utf8(name));
         EXPECT_EQ(name.find('/'), std::string::npos);

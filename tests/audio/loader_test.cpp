@@ -271,8 +271,9 @@ TEST_F(Loader, FilesAndFailures) {
             EXPECT_EQ(status.text.substr(0, c.failed.size()), c.failed);
             EXPECT_EQ(current_id(), std::nullopt) << "a failure leaves the player as it was";
         }
-        if (!c.log.empty())
+        if (!c.log.empty()) {
             EXPECT_NE(test::wait_for_log(c.log), "");
+        }
     }
 }
 

@@ -129,8 +129,9 @@ TEST_F(Account, MethodsAndBodies) {
         EXPECT_EQ(r.method, c.sent_method) << c.method;
         EXPECT_EQ(r.body, c.sent_body) << c.method;
         EXPECT_EQ(r.has_header("content-type"), c.content_type) << c.method;
-        if (c.content_type)
+        if (c.content_type) {
             EXPECT_EQ(r.header("content-type"), "application/json; charset=utf-8");
+        }
         EXPECT_FALSE(r.has_header("accept") && r.header("accept") != "*/*") << c.method;
     }
 }
