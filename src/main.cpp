@@ -1,7 +1,6 @@
 // The program start.
-#include <cstdio>
+#include "app/startup.h"
 
-int main(int /*argc*/, char** /*argv*/) {
-    std::printf("Vorna %s\n", VORNA_VERSION);
-    return 0;
+int main(int argc, char** argv) {
+    return vorna::vorna_main(argc, argv);
 }

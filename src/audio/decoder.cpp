@@ -1,6 +1,9 @@
 #include "audio/decoder.h"
 
+#include "base/tr.h"
+
 #include <cmath>
+#include <cstring>
 #include <fmt/format.h>
 #include <limits>
 #include <string_view>
@@ -27,22 +30,32 @@ Duration duration_from_secs(double secs) {
 
 const char* extension_hint(SongFormat format) {
     switch (format) {
-    case SongFormat::Mp3: return "mp3";
-    case SongFormat::Mp4: return "m4a";
-    case SongFormat::Flac: return "flac";
-    case SongFormat::Wav: return "wav";
-    case SongFormat::Ogg: return "ogg";
+    case SongFormat::Mp3:
+        return "mp3";
+    case SongFormat::Mp4:
+        return "m4a";
+    case SongFormat::Flac:
+        return "flac";
+    case SongFormat::Wav:
+        return "wav";
+    case SongFormat::Ogg:
+        return "ogg";
     }
     return "";
 }
 
 const char* mime_type(SongFormat format) {
     switch (format) {
-    case SongFormat::Mp3: return "audio/mpeg";
-    case SongFormat::Mp4: return "audio/mp4";
-    case SongFormat::Flac: return "audio/flac";
-    case SongFormat::Wav: return "audio/wav";
-    case SongFormat::Ogg: return "audio/ogg";
+    case SongFormat::Mp3:
+        return "audio/mpeg";
+    case SongFormat::Mp4:
+        return "audio/mp4";
+    case SongFormat::Flac:
+        return "audio/flac";
+    case SongFormat::Wav:
+        return "audio/wav";
+    case SongFormat::Ogg:
+        return "audio/ogg";
     }
     return "";
 }
@@ -81,18 +94,33 @@ std::string error_text(int err) {
     return fmt::format(fmt::runtime(decode_error::malformed), av_text(err));
 }
 
-std::string couldnt_decode(const std::string& text) { return fmt::format("Couldn't decode this song ({})", text); }
+std::string couldnt_decode(const std::string& text) {
+    return tr_fill("Couldn't decode this song ({})", text);
+}
 
 template <typename T> float to_float(T v);
-template <> float to_float<uint8_t>(uint8_t v) { return (static_cast<float>(v) - 128.0f) / 128.0f; }
-template <> float to_float<int16_t>(int16_t v) { return static_cast<float>(v) / 32768.0f; }
-template <> float to_float<int32_t>(int32_t v) { return static_cast<float>(static_cast<double>(v) / 2147483648.0); }
-template <> float to_float<int64_t>(int64_t v) { return static_cast<float>(static_cast<double>(v) / 9.223372036854775808e18); }
-template <> float to_float<float>(float v) { return v; }
-template <> float to_float<double>(double v) { return static_cast<float>(v); }
+template <> float to_float<uint8_t>(uint8_t v) {
+    return (static_cast<float>(v) - 128.0f) / 128.0f;
+}
+template <> float to_float<int16_t>(int16_t v) {
+    return static_cast<float>(v) / 32768.0f;
+}
+template <> float to_float<int32_t>(int32_t v) {
+    return static_cast<float>(static_cast<double>(v) / 2147483648.0);
+}
+template <> float to_float<int64_t>(int64_t v) {
+    return static_cast<float>(static_cast<double>(v) / 9.223372036854775808e18);
+}
+template <> float to_float<float>(float v) {
+    return v;
+}
+template <> float to_float<double>(double v) {
+    return static_cast<float>(v);
+}
 
 template <typename T>
-void append_samples(const AVFrame* frame, int channels, int first, int n, bool planar, std::vector<float>& out) {
+void append_samples(const AVFrame* frame, int channels, int first, int n, bool planar,
+                    std::vector<float>& out) {
     out.reserve(out.size() + static_cast<size_t>((n - first) * channels));
     for (int i = first; i < n; ++i)
         for (int c = 0; c < channels; ++c) {
@@ -104,7 +132,8 @@ void append_samples(const AVFrame* frame, int channels, int first, int n, bool p
 
 class FfmpegDecoder final : public Decoder {
 public:
-    FfmpegDecoder(std::unique_ptr<StreamReader> reader, bool coarse) : reader_(std::move(reader)), coarse_(coarse) {}
+    FfmpegDecoder(std::unique_ptr<StreamReader> reader, bool coarse)
+        : reader_(std::move(reader)), coarse_(coarse) {}
     ~FfmpegDecoder() override {
         av_packet_free(&packet_);
         av_frame_free(&frame_);
@@ -174,6 +203,19 @@ public:
         return samples_[pos_++];
     }
 
+    uint32_t read_frame(float* out, uint32_t keep) override {
+        if (pos_ >= samples_.size() && !refill())
+            return 0;
+        uint32_t n = channels_;
+        if (pos_ + n > samples_.size()) { // never: buffers hold whole frames
+            pos_ = samples_.size();
+            return 0;
+        }
+        std::memcpy(out, samples_.data() + pos_, sizeof(float) * std::min(n, keep));
+        pos_ += n;
+        return n;
+    }
+
     uint32_t sample_rate() override {
         if (pos_ >= samples_.size())
             refill();
@@ -233,7 +275,9 @@ private:
             return AVERROR(ENOSYS);
         }
         whence &= ~AVSEEK_FORCE;
-        SeekFrom from = whence == SEEK_CUR ? SeekFrom::Current : whence == SEEK_END ? SeekFrom::End : SeekFrom::Start;
+        SeekFrom from = whence == SEEK_CUR   ? SeekFrom::Current
+                        : whence == SEEK_END ? SeekFrom::End
+                                             : SeekFrom::Start;
         auto pos = self->reader_->seek(from, offset);
         return pos ? static_cast<int64_t>(*pos) : AVERROR(EINVAL);
     }
@@ -310,7 +354,8 @@ private:
                 if (stream_->start_time != AV_NOPTS_VALUE)
                     pts -= stream_->start_time;
                 int64_t start_ns = av_rescale_q(pts, stream_->time_base, AVRational{1, 1000000000});
-                int64_t skip = av_rescale(discard_before_->count() - start_ns, frame_->sample_rate, 1000000000);
+                int64_t skip =
+                    av_rescale(discard_before_->count() - start_ns, frame_->sample_rate, 1000000000);
                 if (skip >= frame_->nb_samples)
                     return; // wholly before the target
                 first = static_cast<int>(std::max<int64_t>(skip, 0));
@@ -327,16 +372,30 @@ private:
         }
         rate_ = static_cast<uint32_t>(frame_->sample_rate);
         mask_ = layout_mask(frame_->ch_layout);
+        channels_ = static_cast<uint32_t>(channels);
         auto format = static_cast<AVSampleFormat>(frame_->format);
         bool planar = av_sample_fmt_is_planar(format);
         switch (av_get_packed_sample_fmt(format)) {
-        case AV_SAMPLE_FMT_U8: append_samples<uint8_t>(frame_, channels, first, last, planar, samples_); break;
-        case AV_SAMPLE_FMT_S16: append_samples<int16_t>(frame_, channels, first, last, planar, samples_); break;
-        case AV_SAMPLE_FMT_S32: append_samples<int32_t>(frame_, channels, first, last, planar, samples_); break;
-        case AV_SAMPLE_FMT_S64: append_samples<int64_t>(frame_, channels, first, last, planar, samples_); break;
-        case AV_SAMPLE_FMT_FLT: append_samples<float>(frame_, channels, first, last, planar, samples_); break;
-        case AV_SAMPLE_FMT_DBL: append_samples<double>(frame_, channels, first, last, planar, samples_); break;
-        default: break;
+        case AV_SAMPLE_FMT_U8:
+            append_samples<uint8_t>(frame_, channels, first, last, planar, samples_);
+            break;
+        case AV_SAMPLE_FMT_S16:
+            append_samples<int16_t>(frame_, channels, first, last, planar, samples_);
+            break;
+        case AV_SAMPLE_FMT_S32:
+            append_samples<int32_t>(frame_, channels, first, last, planar, samples_);
+            break;
+        case AV_SAMPLE_FMT_S64:
+            append_samples<int64_t>(frame_, channels, first, last, planar, samples_);
+            break;
+        case AV_SAMPLE_FMT_FLT:
+            append_samples<float>(frame_, channels, first, last, planar, samples_);
+            break;
+        case AV_SAMPLE_FMT_DBL:
+            append_samples<double>(frame_, channels, first, last, planar, samples_);
+            break;
+        default:
+            break;
         }
     }
 
@@ -353,6 +412,7 @@ private:
     size_t pos_ = 0;
     uint32_t rate_ = 0;
     uint32_t mask_ = 1;
+    uint32_t channels_ = 1;
     bool ended_ = false;
     bool draining_ = false;
     int first_error_ = 0;

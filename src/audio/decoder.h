@@ -14,7 +14,9 @@ namespace vorna {
 // Song time: whole seconds plus nanoseconds, kept as nanoseconds.
 using Duration = std::chrono::nanoseconds;
 
-inline double seconds_of(Duration d) { return std::chrono::duration<double>(d).count(); }
+inline double seconds_of(Duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 inline float seconds_f(Duration d) {
     // Whole seconds plus nanoseconds / 1e9, as the player's 32-bit tests compute it.
     auto secs = std::chrono::duration_cast<std::chrono::seconds>(d);
@@ -41,6 +43,20 @@ public:
     // Moves to the target (the decoder's own accuracy); the error is a text.
     virtual Result<void> seek(Duration target) = 0;
 
+    // One whole frame: keeps up to `keep` of its samples in out and returns its channel count;
+    // 0 at the end, a partial last frame being dropped.
+    virtual uint32_t read_frame(float* out, uint32_t keep) {
+        uint32_t n = channel_count();
+        for (uint32_t i = 0; i < n; ++i) {
+            auto s = next_sample();
+            if (!s)
+                return 0;
+            if (i < keep)
+                out[i] = *s;
+        }
+        return n;
+    }
+
     uint32_t channel_count() {
         uint32_t n = static_cast<uint32_t>(__builtin_popcount(channel_mask()));
         return n ? n : 1;
@@ -60,8 +76,10 @@ Result<std::unique_ptr<Decoder>> open_decoder(std::shared_ptr<StreamBuffer> stre
 namespace decode_error {
 inline constexpr const char* unrecognized = "The format of the data has not been recognized.";
 inline constexpr const char* io = "An IO error occurred while reading, writing, or seeking the stream.";
-inline constexpr const char* malformed = "The stream contained malformed data and could not be decoded or demuxed: {}";
-inline constexpr const char* limit = "A default or user-defined limit was reached while decoding or demuxing the stream: {}";
+inline constexpr const char* malformed =
+    "The stream contained malformed data and could not be decoded or demuxed: {}";
+inline constexpr const char* limit =
+    "A default or user-defined limit was reached while decoding or demuxing the stream: {}";
 inline constexpr const char* reset = "The demuxer or decoder needs to be reset before continuing.";
 inline constexpr const char* no_streams = "No streams were found by the decoder.";
 } // namespace decode_error

@@ -25,10 +25,11 @@ DspRecord DspSettings::load() const {
     return record_;
 }
 
-DspRecord dsp_record_from(bool eq_enabled, const std::array<float, 6>& eq_gains, float crossfade_secs, bool mono,
-                          bool gapless, bool automix) {
+DspRecord dsp_record_from(bool eq_enabled, const std::array<float, 6>& eq_gains, float crossfade_secs,
+                          bool mono, bool gapless, bool automix) {
     DspRecord r;
-    if (eq_enabled && std::any_of(eq_gains.begin(), eq_gains.end(), [](float g) { return std::fabs(g) > 0.01f; }))
+    if (eq_enabled &&
+        std::any_of(eq_gains.begin(), eq_gains.end(), [](float g) { return std::fabs(g) > 0.01f; }))
         r.eq = eq_gains;
     // max first, then min, so a NaN ends up as 0 … 10 as well.
     float x = std::max(crossfade_secs, 0.0f);
@@ -157,15 +158,40 @@ bool DspStage::process(float* frame) {
         for (uint16_t c = 0; c < channels_; ++c)
             frame[c] = mean;
     }
-    for (size_t c = 0; c < eq_filters_.size() && c < channels_; ++c) {
-        float x = frame[c] * pre_gain_;
-        for (auto& q : eq_filters_[c]) {
-            float y = q.b0 * x + q.z1;
-            q.z1 = q.b1 * x - q.a1 * y + q.z2;
-            q.z2 = q.b2 * x - q.a2 * y;
-            x = y;
+    if (!eq_filters_.empty()) {
+        // Channels side by side through each section: the same arithmetic per channel, but the
+        // independent chains overlap.
+        size_t n = std::min<size_t>(eq_filters_.size(), channels_);
+        if (n == 2) {
+            float x0 = frame[0] * pre_gain_, x1 = frame[1] * pre_gain_;
+            auto& f0 = eq_filters_[0];
+            auto& f1 = eq_filters_[1];
+            for (size_t i = 0; i < 6; ++i) {
+                Biquad& p = f0[i];
+                Biquad& q = f1[i];
+                float y0 = p.b0 * x0 + p.z1;
+                float y1 = q.b0 * x1 + q.z1;
+                p.z1 = p.b1 * x0 - p.a1 * y0 + p.z2;
+                q.z1 = q.b1 * x1 - q.a1 * y1 + q.z2;
+                p.z2 = p.b2 * x0 - p.a2 * y0;
+                q.z2 = q.b2 * x1 - q.a2 * y1;
+                x0 = y0;
+                x1 = y1;
+            }
+            frame[0] = std::clamp(x0, -1.0f, 1.0f);
+            frame[1] = std::clamp(x1, -1.0f, 1.0f);
+        } else {
+            for (size_t c = 0; c < n; ++c) {
+                float x = frame[c] * pre_gain_;
+                for (auto& q : eq_filters_[c]) {
+                    float y = q.b0 * x + q.z1;
+                    q.z1 = q.b1 * x - q.a1 * y + q.z2;
+                    q.z2 = q.b2 * x - q.a2 * y;
+                    x = y;
+                }
+                frame[c] = std::clamp(x, -1.0f, 1.0f);
+            }
         }
-        frame[c] = std::clamp(x, -1.0f, 1.0f);
     }
     if (ramp_frames_left_ > 0) {
         gain_ += ramp_step_;
@@ -182,11 +208,23 @@ bool DspStage::process(float* frame) {
     return true;
 }
 
+void DspStage::adopt_filter_state(const DspStage& previous) {
+    if (eq_filters_.empty() || eq_filters_.size() != previous.eq_filters_.size())
+        return;
+    for (size_t c = 0; c < eq_filters_.size(); ++c)
+        for (size_t i = 0; i < 6; ++i) {
+            eq_filters_[c][i].z1 = previous.eq_filters_[c][i].z1;
+            eq_filters_[c][i].z2 = previous.eq_filters_[c][i].z2;
+        }
+}
+
 void DspStage::reset_for_seek(Duration target) {
     silent_run_ = 0;
     skip_leading_silence_ = false;
     double frames = static_cast<double>(rate_) * seconds_of(target);
-    frame_clock_ = !(frames > 0) ? 0 : frames >= 1.8446744073709552e19 ? UINT64_MAX : static_cast<uint64_t>(frames);
+    frame_clock_ = !(frames > 0)                     ? 0
+                   : frames >= 1.8446744073709552e19 ? UINT64_MAX
+                                                     : static_cast<uint64_t>(frames);
 }
 
 } // namespace vorna

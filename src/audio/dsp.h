@@ -40,8 +40,8 @@ private:
 };
 
 // What the app passes to DspSettings::store from the user's settings.
-DspRecord dsp_record_from(bool eq_enabled, const std::array<float, 6>& eq_gains, float crossfade_secs, bool mono,
-                          bool gapless, bool automix);
+DspRecord dsp_record_from(bool eq_enabled, const std::array<float, 6>& eq_gains, float crossfade_secs,
+                          bool mono, bool gapless, bool automix);
 
 struct GainRamp {
     std::mutex mutex; // guards from, to, length
@@ -71,6 +71,8 @@ public:
     void refresh_eq();
     // Processes out_frame in place. False when the frame was dropped as leading silence.
     bool process(float* frame);
+    // Takes over the filter states of the song this one follows gaplessly (same layout only).
+    void adopt_filter_state(const DspStage& previous);
     // A seek: silent run 0, no more skipping, the frame clock at the target.
     void reset_for_seek(Duration target);
 

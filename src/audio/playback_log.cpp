@@ -31,7 +31,8 @@ void playback_debug_log(std::string_view text) {
     uint64_t elapsed = 0;
     auto now = std::chrono::steady_clock::now();
     if (auto start = playback_clock(); start && now > *start)
-        elapsed = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now - *start).count());
+        elapsed = static_cast<uint64_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(now - *start).count());
     auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
     auto wall_ms = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
     uint64_t wall = wall_ms > 0 ? static_cast<uint64_t>(wall_ms) : 0;

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <mutex>
 #include <numeric>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace vorna {
 
@@ -101,30 +104,131 @@ std::vector<KernelCacheEntry> kernel_cache_entries() {
     return out;
 }
 
-float dot_product(const float* a, const float* b, size_t n) {
-    typedef float v4 __attribute__((vector_size(16)));
-    v4 acc0 = {0, 0, 0, 0}, acc1 = {0, 0, 0, 0};
+namespace {
+
+typedef float v4 __attribute__((vector_size(16)));
+typedef float v8 __attribute__((vector_size(32)));
+
+inline float hsum4(v4 a) {
+    return (a[0] + a[1]) + (a[2] + a[3]);
+}
+
+// Two channels against one set of taps, four-wide: the taps are loaded once for both.
+void dot2_sse(const float* k, const float* a, const float* b, size_t n, float* out) {
+    v4 acc_a = {0, 0, 0, 0}, acc_b = {0, 0, 0, 0};
     size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        v4 a0, a1, b0, b1;
-        std::memcpy(&a0, a + i, 16);
-        std::memcpy(&a1, a + i + 4, 16);
-        std::memcpy(&b0, b + i, 16);
-        std::memcpy(&b1, b + i + 4, 16);
-        acc0 += a0 * b0;
-        acc1 += a1 * b1;
-    }
     for (; i + 4 <= n; i += 4) {
-        v4 a0, b0;
-        std::memcpy(&a0, a + i, 16);
-        std::memcpy(&b0, b + i, 16);
-        acc0 += a0 * b0;
+        v4 kv, av, bv;
+        std::memcpy(&kv, k + i, 16);
+        std::memcpy(&av, a + i, 16);
+        std::memcpy(&bv, b + i, 16);
+        acc_a += kv * av;
+        acc_b += kv * bv;
     }
-    v4 acc = acc0 + acc1;
-    float sum = (acc[0] + acc[1]) + (acc[2] + acc[3]);
-    for (; i < n; ++i)
-        sum += a[i] * b[i];
-    return sum;
+    float sa = hsum4(acc_a), sb = hsum4(acc_b);
+    for (; i < n; ++i) {
+        sa += k[i] * a[i];
+        sb += k[i] * b[i];
+    }
+    out[0] = sa;
+    out[1] = sb;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) void dot2_avx2(const float* k, const float* a, const float* b, size_t n,
+                                               float* out) {
+    v8 acc_a = {0, 0, 0, 0, 0, 0, 0, 0}, acc_b = {0, 0, 0, 0, 0, 0, 0, 0};
+    v8 acc_c = acc_a, acc_d = acc_a; // two chains per channel, so the additions overlap
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        v8 k0, k1, a0, a1, b0, b1;
+        std::memcpy(&k0, k + i, 32);
+        std::memcpy(&k1, k + i + 8, 32);
+        std::memcpy(&a0, a + i, 32);
+        std::memcpy(&a1, a + i + 8, 32);
+        std::memcpy(&b0, b + i, 32);
+        std::memcpy(&b1, b + i + 8, 32);
+        acc_a += k0 * a0;
+        acc_c += k1 * a1;
+        acc_b += k0 * b0;
+        acc_d += k1 * b1;
+    }
+    acc_a += acc_c;
+    acc_b += acc_d;
+    for (; i + 8 <= n; i += 8) {
+        v8 kv, av, bv;
+        std::memcpy(&kv, k + i, 32);
+        std::memcpy(&av, a + i, 32);
+        std::memcpy(&bv, b + i, 32);
+        acc_a += kv * av;
+        acc_b += kv * bv;
+    }
+    float sa =
+        ((acc_a[0] + acc_a[4]) + (acc_a[1] + acc_a[5])) + ((acc_a[2] + acc_a[6]) + (acc_a[3] + acc_a[7]));
+    float sb =
+        ((acc_b[0] + acc_b[4]) + (acc_b[1] + acc_b[5])) + ((acc_b[2] + acc_b[6]) + (acc_b[3] + acc_b[7]));
+    for (; i < n; ++i) {
+        sa += k[i] * a[i];
+        sb += k[i] * b[i];
+    }
+    out[0] = sa;
+    out[1] = sb;
+}
+
+// With fused multiply-adds, eight wide, two chains per channel.
+__attribute__((target("avx2,fma"))) void dot2_fma(const float* k, const float* a, const float* b, size_t n,
+                                                  float* out) {
+    __m256 a0 = _mm256_setzero_ps(), a1 = _mm256_setzero_ps(), b0 = _mm256_setzero_ps(),
+           b1 = _mm256_setzero_ps();
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        __m256 k0 = _mm256_loadu_ps(k + i), k1 = _mm256_loadu_ps(k + i + 8);
+        a0 = _mm256_fmadd_ps(k0, _mm256_loadu_ps(a + i), a0);
+        a1 = _mm256_fmadd_ps(k1, _mm256_loadu_ps(a + i + 8), a1);
+        b0 = _mm256_fmadd_ps(k0, _mm256_loadu_ps(b + i), b0);
+        b1 = _mm256_fmadd_ps(k1, _mm256_loadu_ps(b + i + 8), b1);
+    }
+    for (; i + 8 <= n; i += 8) {
+        __m256 k0 = _mm256_loadu_ps(k + i);
+        a0 = _mm256_fmadd_ps(k0, _mm256_loadu_ps(a + i), a0);
+        b0 = _mm256_fmadd_ps(k0, _mm256_loadu_ps(b + i), b0);
+    }
+    __m256 sa8 = _mm256_add_ps(a0, a1), sb8 = _mm256_add_ps(b0, b1);
+    __m128 sa4 = _mm_add_ps(_mm256_castps256_ps128(sa8), _mm256_extractf128_ps(sa8, 1));
+    __m128 sb4 = _mm_add_ps(_mm256_castps256_ps128(sb8), _mm256_extractf128_ps(sb8, 1));
+    __m128 both = _mm_hadd_ps(sa4, sb4); // a01 a23 b01 b23
+    both = _mm_hadd_ps(both, both);      // a b a b
+    float sa = _mm_cvtss_f32(both), sb = _mm_cvtss_f32(_mm_shuffle_ps(both, both, 1));
+    for (; i < n; ++i) {
+        sa += k[i] * a[i];
+        sb += k[i] * b[i];
+    }
+    out[0] = sa;
+    out[1] = sb;
+}
+
+#endif
+
+using Dot2 = void (*)(const float*, const float*, const float*, size_t, float*);
+
+Dot2 pick_dot2() {
+#if defined(__x86_64__) || defined(__i386__)
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+        return dot2_fma;
+    if (__builtin_cpu_supports("avx2"))
+        return dot2_avx2;
+#endif
+    return dot2_sse;
+}
+
+const Dot2 dot2 = pick_dot2();
+
+} // namespace
+
+float dot_product(const float* a, const float* b, size_t n) {
+    float out[2];
+    dot2(a, b, b, n, out);
+    return out[0];
 }
 
 Resampler::Resampler(std::unique_ptr<Decoder> decoder, uint32_t out_rate)
@@ -140,6 +244,7 @@ void Resampler::configure() {
     histories_.assign(channels_, std::vector<float>(lead, 0.0f));
     base_ = pushed_ = position_ = phase_ = 0;
     input_ended_ = false;
+    tail_done_ = false;
     frame_.assign(channels_, 0.0f);
     frame_index_ = channels_;
 }
@@ -160,6 +265,79 @@ std::optional<float> Resampler::next_sample() {
     return frame_[0];
 }
 
+bool Resampler::adopt_prefix(const Resampler& previous) {
+    if (!kernel_ || kernel_ != previous.kernel_ || channels_ != previous.channels_ || pushed_ != 0 ||
+        base_ != 0 || position_ != 0 || phase_ != 0)
+        return false;
+    const uint64_t lead = kernel_->taps / 2 - 1;
+    const uint64_t lead_prev = previous.kernel_->taps / 2 - 1;
+    for (uint32_t c = 0; c < channels_; ++c)
+        for (uint64_t k = 0; k < lead; ++k) {
+            // Own frame number pushed - lead + k of the previous song, zero before its start.
+            if (previous.pushed_ + k < lead)
+                continue;
+            uint64_t frame = previous.pushed_ + k - lead;
+            if (frame + lead_prev < previous.base_)
+                return false; // already dropped (cannot happen at a song's end)
+            uint64_t index = frame + lead_prev - previous.base_;
+            if (index >= previous.histories_[c].size())
+                return false;
+            histories_[c][k] = previous.histories_[c][index];
+        }
+    return true;
+}
+
+uint32_t Resampler::pull_input_frame(float* out) {
+    if (!kernel_ || input_ended_ || decoder_->sample_rate() != in_rate_)
+        return 0;
+    uint32_t n = decoder_->read_frame(scratch_, 8);
+    if (n == 0) {
+        input_ended_ = true;
+        return 0;
+    }
+    uint32_t kept = std::min<uint32_t>(n, 8);
+    for (uint32_t c = 0; c < channels_; ++c)
+        histories_[c].push_back(scratch_[std::min(c, kept - 1)]);
+    ++pushed_;
+    std::memcpy(out, scratch_, kept * sizeof(float));
+    return n;
+}
+
+void Resampler::continue_at(uint64_t position, uint64_t phase) {
+    if (kernel_ && phase < kernel_->phases) {
+        position_ = position;
+        phase_ = phase;
+    }
+}
+
+size_t Resampler::fill(float* out, size_t n) {
+    size_t done = 0;
+    if (!kernel_) {
+        for (; done < n; ++done) {
+            auto s = next_sample();
+            if (!s)
+                break;
+            out[done] = *s;
+        }
+        return done;
+    }
+    while (done < n) {
+        if (frame_index_ >= channels_) {
+            if (!compute_frame()) {
+                if (!kernel_) // lost the kernel mid-song
+                    return done + fill(out + done, n - done);
+                break;
+            }
+            frame_index_ = 0;
+        }
+        size_t take = std::min<size_t>(channels_ - frame_index_, n - done);
+        std::memcpy(out + done, frame_.data() + frame_index_, take * sizeof(float));
+        frame_index_ += static_cast<uint32_t>(take);
+        done += take;
+    }
+    return done;
+}
+
 bool Resampler::compute_frame() {
     for (;;) {
         if (input_ended_ && position_ >= pushed_)
@@ -167,8 +345,18 @@ bool Resampler::compute_frame() {
         bool reconfigured = false;
         while (histories_[0].size() + base_ < position_ + kernel_->taps) {
             if (input_ended_) {
-                for (auto& h : histories_)
-                    h.push_back(0.0f);
+                // Behind the song's end: the next song's first frames when it follows gaplessly,
+                // else zeros.
+                uint32_t n = tail_source_ && !tail_done_ ? tail_source_(scratch_) : 0;
+                if (n == 0) {
+                    tail_done_ = true;
+                    for (auto& h : histories_)
+                        h.push_back(0.0f);
+                } else {
+                    uint32_t kept = std::min<uint32_t>(n, 8);
+                    for (uint32_t c = 0; c < channels_; ++c)
+                        histories_[c].push_back(scratch_[std::min(c, kept - 1)]);
+                }
                 continue;
             }
             if (decoder_->sample_rate() != in_rate_) {
@@ -176,19 +364,9 @@ bool Resampler::compute_frame() {
                 reconfigured = true;
                 break;
             }
-            uint32_t n = decoder_->channel_count();
+            uint32_t n = decoder_->read_frame(scratch_, 8);
             uint32_t kept = std::min<uint32_t>(n, 8);
-            bool partial = false;
-            for (uint32_t i = 0; i < n; ++i) {
-                auto s = decoder_->next_sample();
-                if (!s) {
-                    partial = true;
-                    break;
-                }
-                if (i < kept)
-                    scratch_[i] = *s;
-            }
-            if (partial) {
+            if (n == 0) {
                 input_ended_ = true;
                 if (position_ >= pushed_)
                     return false;
@@ -210,7 +388,10 @@ bool Resampler::compute_frame() {
     uint64_t taps = kernel_->taps;
     uint64_t p = position_ - base_;
     const float* coeffs = kernel_->coefficients.data() + phase_ * taps;
-    for (uint32_t c = 0; c < channels_; ++c)
+    uint32_t c = 0;
+    for (; c + 1 < channels_; c += 2)
+        dot2(coeffs, histories_[c].data() + p, histories_[c + 1].data() + p, taps, &frame_[c]);
+    if (c < channels_)
         frame_[c] = dot_product(coeffs, histories_[c].data() + p, taps);
     phase_ += kernel_->step;
     position_ += phase_ / kernel_->phases;

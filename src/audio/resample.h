@@ -2,6 +2,7 @@
 // Polyphase Kaiser-windowed sinc resampler for rational rate ratios. Kernels are designed once
 // per pair of rates and shared through a process-wide cache.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -41,6 +42,22 @@ public:
     void configure();
     // The next interleaved output sample, none at the end.
     std::optional<float> next_sample();
+    // Up to n samples at once, as next_sample would give them; fewer only at the end.
+    size_t fill(float* out, size_t n);
+
+    // Gapless joins of two resampled songs: after its own end this resampler filters the next
+    // song's first frames (from `tail`) instead of zeros, and the next song's resampler starts with
+    // this one's last frames and its output grid, so the join is the same as one continuous song.
+    void set_tail_source(std::function<uint32_t(float* out)> tail) { tail_source_ = std::move(tail); }
+    // Takes the previous song's last frames as its leading history; false when the two differ
+    // (kernel, channels) or this one has already started.
+    bool adopt_prefix(const Resampler& previous);
+    // Reads one frame of its decoder into its own history and hands the samples (at most 8) out.
+    uint32_t pull_input_frame(float* out);
+    // The position of the next output frame, from the previous song's end.
+    void continue_at(uint64_t position, uint64_t phase);
+    uint64_t position_past_end() const { return position_ >= pushed_ ? position_ - pushed_ : 0; }
+    uint64_t phase() const { return phase_; }
 
     bool has_kernel() const { return kernel_ != nullptr; }
     uint32_t out_rate() const { return out_rate_; }
@@ -66,6 +83,8 @@ private:
     uint32_t in_rate_ = 0;
     bool input_ended_ = false;
     bool lost_kernel_ = false;
+    bool tail_done_ = false;
+    std::function<uint32_t(float*)> tail_source_;
     float scratch_[8] = {};
 };
 

@@ -29,12 +29,21 @@ struct DecodedCore {
     const char* start_label = nullptr; // "song" or "next"
 };
 
+struct SongSlot;
+
+// Where a song queued gaplessly behind a source waits; the player thread sets it.
+struct GaplessLink {
+    std::mutex mutex; // guards next; taken before the slot's
+    std::shared_ptr<SongSlot> next;
+};
+
 class SongSource final : public AudioSource {
 public:
     SongSource(DecodedCore core, std::shared_ptr<DspSettings> settings, std::shared_ptr<GainRamp> ramp,
                float start_gain, bool skip_leading_silence);
 
     std::optional<float> next() override;
+    size_t fill(float* out, size_t n) override;
     uint16_t channels() const override { return dsp_.channels(); }
     uint32_t sample_rate() const override { return dsp_.rate(); }
     std::optional<std::chrono::nanoseconds> total_duration() const override;
@@ -44,21 +53,37 @@ public:
     // base_position + samples_out over the rate and channels (used to tell backward seeks).
     Duration own_position() const;
     bool has_reopen() const { return core_.reopen.has_value(); }
+    // The link through which a gapless successor joins this song without a seam.
+    const std::shared_ptr<GaplessLink>& link() const { return link_; }
     const DspStage& dsp() const { return dsp_; }
     Resampler& resampler() { return *core_.resampler; }
 
 private:
+    // Takes samples from the resampler, counting them and writing the first-samples line.
+    size_t take(float* out, size_t n);
+    // Assembles and processes the next frame into out_frame_; false at the end.
+    bool next_frame();
+    // The resampler's input behind this song's end: the successor's first frames.
+    uint32_t continue_into_next(float* out);
+    // At this song's end: the successor takes over the output grid and the filter states.
+    void hand_join_over();
+
     DecodedCore core_;
     DspStage dsp_;
     std::vector<float> out_frame_;
     size_t out_len_ = 0;
     size_t out_index_ = 0;
+    std::shared_ptr<GaplessLink> link_ = std::make_shared<GaplessLink>();
+    bool fresh_ = true;     // not pulled from the resampler or seeked yet
+    bool joined_ = false;   // the successor's frames feed this song's tail
+    bool join_off_ = false; // no (more) joining for this song
 };
 
 namespace Dsp {
 // Wraps an opened song into a source; the current settings apply from the first frame.
 std::unique_ptr<SongSource> create(DecodedCore core, std::shared_ptr<DspSettings> settings,
-                                   std::shared_ptr<GainRamp> ramp, float start_gain, bool skip_leading_silence);
+                                   std::shared_ptr<GainRamp> ramp, float start_gain,
+                                   bool skip_leading_silence);
 } // namespace Dsp
 
 struct SongSlot {
@@ -75,6 +100,7 @@ public:
         : total_duration_(total_duration), slot_(std::move(slot)), rate_(rate), channels_(channels) {}
 
     std::optional<float> next() override;
+    size_t fill(float* out, size_t n) override;
     uint16_t channels() const override { return channels_; }
     uint32_t sample_rate() const override { return rate_; }
     std::optional<std::chrono::nanoseconds> total_duration() const override { return total_duration_; }

@@ -62,8 +62,7 @@ bool StreamBuffer::aborted() const {
 
 bool StreamBuffer::wait_for_bytes(uint64_t count, std::chrono::milliseconds limit) const {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, limit,
-                             [&] { return data_.size() >= count || finished_ || aborted_; });
+    return changed_.wait_for(lock, limit, [&] { return data_.size() >= count || finished_ || aborted_; });
 }
 
 StreamReader::StreamReader(std::shared_ptr<StreamBuffer> buffer, std::optional<uint64_t> byte_len,

@@ -76,6 +76,25 @@ private:
     bool seekable_;
 };
 
+// The share 0..1 of a song held in its buffer; written by streaming, read by seeking. Its mutex is
+// taken after a buffer's, never before.
+class DownloadFraction {
+public:
+    explicit DownloadFraction(float value = 0.0f) : value_(value) {}
+    float get() const {
+        std::lock_guard lock(mutex_);
+        return value_;
+    }
+    void set(float value) {
+        std::lock_guard lock(mutex_);
+        value_ = value;
+    }
+
+private:
+    mutable std::mutex mutex_; // guards value_
+    float value_;
+};
+
 // Counts a reader and makes it in one step.
 std::unique_ptr<StreamReader> make_stream_reader(const std::shared_ptr<StreamBuffer>& buffer,
                                                  std::optional<uint64_t> byte_len, bool seekable);

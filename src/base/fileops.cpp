@@ -66,29 +66,48 @@ void sync_folder(const fs::path& folder) {
     }
 }
 
+tl::expected<void, WriteFailure> write_then_rename(const fs::path& temp, const fs::path& target,
+                                                   std::string_view bytes, DurableWriteOptions options) {
+    using Step = WriteFailure::Step;
+    auto failed = [&](Step step, int err) {
+        if (!options.keep_temp_on_failure && step != Step::Open)
+            ::unlink(temp.c_str());
+        return tl::unexpected(WriteFailure{step, err ? err : EIO});
+    };
+    if (auto f = current_faults(); f.write && f.write(target))
+        return failed(Step::Write, EIO);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, options.mode);
+    if (fd < 0)
+        return failed(Step::Open, errno);
+    if (!write_all(fd, bytes)) {
+        int err = errno;
+        ::close(fd);
+        return failed(Step::Write, err);
+    }
+    if (::fsync(fd) != 0) {
+        int err = errno;
+        ::close(fd);
+        return failed(Step::Flush, err);
+    }
+    if (::close(fd) != 0)
+        return failed(Step::Close, errno);
+    errno = 0;
+    if (!rename_file(temp, target))
+        return tl::unexpected(WriteFailure{Step::Rename, errno ? errno : EIO});
+    sync_folder(target.parent_path());
+    return {};
+}
+
 Result<void> write_file_atomic(const fs::path& target, std::string_view bytes, std::string_view temp_suffix) {
     fs::path temp = target;
     temp += std::string(temp_suffix);
-    auto failed = [&](int err) {
+    auto written = write_then_rename(temp, target, bytes);
+    if (written)
+        return {};
+    if (written.error().step == WriteFailure::Step::Rename)
         ::unlink(temp.c_str());
-        return fail(fmt::format("Couldn't write {} ({})", target.filename().string(), std::strerror(err)));
-    };
-    if (auto f = current_faults(); f.write && f.write(target))
-        return failed(EIO);
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return failed(errno);
-    if (!write_all(fd, bytes) || ::fsync(fd) != 0) {
-        int err = errno;
-        ::close(fd);
-        return failed(err);
-    }
-    if (::close(fd) != 0)
-        return failed(errno);
-    if (!rename_file(temp, target))
-        return failed(errno ? errno : EIO);
-    sync_folder(target.parent_path());
-    return {};
+    return fail(fmt::format("Couldn't write {} ({})", target.filename().string(),
+                            std::strerror(written.error().error)));
 }
 
 } // namespace vorna

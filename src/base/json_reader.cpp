@@ -404,7 +404,7 @@ bool Reader::parse_number(Number& out) {
             p_ = q;
             return true;
         }
-        if (mag <= uint64_t{1} << 63) {
+        if (mag >= 1 && mag <= uint64_t{1} << 63) { // "-0" is a float, as it has no integer of its own
             out.cls = NumberClass::Negative;
             out.i = mag == uint64_t{1} << 63 ? INT64_MIN : -static_cast<int64_t>(mag);
             p_ = q;
@@ -718,6 +718,21 @@ bool Reader::skip() {
     }
     }
     return false;
+}
+
+bool Reader::capture(std::string_view& raw) {
+    if (!ok())
+        return false;
+    skip_ws();
+    const char* start = p_;
+    if (!skip())
+        return false;
+    raw = std::string_view(start, static_cast<size_t>(p_ - start));
+    return true;
+}
+
+Reader Reader::reread(std::string_view raw) const {
+    return Reader(begin_, raw, depth_left_);
 }
 
 bool Reader::finish() {

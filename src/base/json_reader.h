@@ -64,6 +64,10 @@ public:
 
     // Skips one value of any kind, still checking that it is well formed.
     bool skip();
+    // Skips one value and gives its text, for reading it later with `reread`.
+    bool capture(std::string_view& raw);
+    // A reader of a value captured from this reader's text: its errors give places in the whole text.
+    Reader reread(std::string_view raw) const;
 
     // After the value only white space may follow.
     bool finish();
@@ -86,6 +90,8 @@ public:
     bool next_member(bool& first, std::string_view& key, size_t& key_offset);
 
 private:
+    Reader(const char* begin, std::string_view part, int depth_left)
+        : begin_(begin), p_(part.data()), end_(part.data() + part.size()), depth_left_(depth_left) {}
     bool error_at(const char* at, std::string_view message);
     void skip_ws() {
         while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t'))
@@ -150,6 +156,24 @@ template <class T, class F> bool read_list(Reader& r, std::vector<T>& out, F&& e
         out.emplace_back();
         return element(rr, out.back());
     });
+}
+
+// A map with text keys: a JSON object whose every member value `value` reads; a key given twice fails.
+template <class Map, class F> bool read_map(Reader& r, Map& out, F&& value) {
+    out.clear();
+    if (!r.begin_object("a map"))
+        return false;
+    bool first = true;
+    std::string_view key;
+    size_t at = 0;
+    while (r.next_member(first, key, at)) {
+        auto [it, fresh] = out.try_emplace(std::string(key));
+        if (!fresh)
+            return r.fail_at(at, "duplicate key `" + std::string(key) + "`");
+        if (!value(r, it->second))
+            return false;
+    }
+    return r.ok();
 }
 
 // A pair or fixed-length tuple: a JSON array of exactly n elements.

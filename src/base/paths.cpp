@@ -78,7 +78,9 @@ std::optional<fs::path> music_dir() {
     return fs::path(*base) / "Music";
 }
 
-std::vector<fs::path> cache_folders() { return {tools_dir() / "cache", data_dir() / "cache"}; }
+std::vector<fs::path> cache_folders() {
+    return {tools_dir() / "cache", data_dir() / "cache"};
+}
 
 uint64_t folder_size(const fs::path& folder) {
     std::error_code ec;

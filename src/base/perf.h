@@ -36,8 +36,12 @@ PerfFlags perf_flags_for(Mode mode, const std::vector<std::string>& keep);
 // Stores the flags, then the mode.
 void perf_set_mode(Mode mode, const std::vector<std::string>& keep);
 
-inline Mode perf_mode() { return static_cast<Mode>(active_perf_mode.load(std::memory_order_relaxed)); }
-inline bool perf_paused(PerfFlags bit) { return (active_perf_flags.load(std::memory_order_relaxed) & bit) != 0; }
+inline Mode perf_mode() {
+    return static_cast<Mode>(active_perf_mode.load(std::memory_order_relaxed));
+}
+inline bool perf_paused(PerfFlags bit) {
+    return (active_perf_flags.load(std::memory_order_relaxed) & bit) != 0;
+}
 
 // Widgets drop their hover styling while this is true.
 bool hover_effects_off();

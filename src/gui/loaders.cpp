@@ -43,7 +43,9 @@ LoaderRegistry::LoaderRegistry(TextureManager& textures, std::function<void()> r
     std::function<void()> wake = repaint_;
     worker_ = std::jthread([rx = std::move(job_rx), tx = std::move(done_tx), wake]() mutable {
         while (auto job = rx.recv()) {
-            Decoded d{std::move(job->uri), decode_image(job->bytes), job->options, job->generation};
+            static const std::vector<uint8_t> none;
+            Decoded d{std::move(job->uri), decode_image(job->bytes ? *job->bytes : none), job->options,
+                      job->generation};
             tx.send(std::move(d));
             if (wake)
                 wake();

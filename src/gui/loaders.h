@@ -22,14 +22,17 @@ namespace vorna::gui {
 struct BytesPoll {
     enum class State : uint8_t { NotSupported, Pending, Ready, Failed };
     State state = State::NotSupported;
-    std::vector<uint8_t> bytes; // Ready
-    std::string mime;           // Ready, when known
-    std::string error;          // Failed
+    std::shared_ptr<const std::vector<uint8_t>> bytes; // Ready: shared with the loader, not copied
+    std::string mime;                                  // Ready, when known
+    std::string error;                                 // Failed
 
     static BytesPoll not_supported() { return {}; }
     static BytesPoll pending() { return {State::Pending}; }
-    static BytesPoll ready(std::vector<uint8_t> bytes, std::string mime = {}) {
+    static BytesPoll ready(std::shared_ptr<const std::vector<uint8_t>> bytes, std::string mime = {}) {
         return {State::Ready, std::move(bytes), std::move(mime), {}};
+    }
+    static BytesPoll ready(std::vector<uint8_t> bytes, std::string mime = {}) {
+        return ready(std::make_shared<const std::vector<uint8_t>>(std::move(bytes)), std::move(mime));
     }
     static BytesPoll failed(std::string error) { return {State::Failed, {}, {}, std::move(error)}; }
 };
@@ -83,7 +86,7 @@ public:
 private:
     struct Job {
         std::string uri;
-        std::vector<uint8_t> bytes;
+        std::shared_ptr<const std::vector<uint8_t>> bytes;
         painter::SamplingOptions options;
         uint64_t generation = 0;
     };

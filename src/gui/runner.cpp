@@ -10,9 +10,6 @@ namespace vorna::gui {
 
 namespace {
 
-std::optional<painter::RenderState> no_render_state;
-std::map<Runtime*, std::optional<painter::RenderState>> render_states; // UI thread only
-
 uint16_t mods_of(uint16_t sdl) {
     uint16_t m = 0;
     if (sdl & KMOD_SHIFT)
@@ -93,11 +90,10 @@ public:
             store_.emplace();
         }
         runtime_ = std::make_unique<Runtime>(*this, repaint_, &*store_);
-        render_states[runtime_.get()] = painter_->render_state();
+        runtime_->set_render_state(painter_->render_state());
         runtime_->start(info_of(main_viewport), factory);
         loop();
         runtime_->save();
-        render_states.erase(runtime_.get());
         return {};
     }
 
@@ -442,8 +438,7 @@ Result<void> run(const RunOptions& options, const AppFactory& factory) {
 }
 
 const std::optional<painter::RenderState>& render_state(Ctx& ctx) {
-    auto it = render_states.find(&ctx.runtime());
-    return it == render_states.end() ? no_render_state : it->second;
+    return ctx.runtime().render_state();
 }
 
 } // namespace vorna::gui

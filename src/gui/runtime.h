@@ -17,6 +17,7 @@
 #include "gui/kvstore.h"
 #include "gui/loaders.h"
 #include "gui/textures.h"
+#include "painter/painter.h"
 #include "painter/types.h"
 
 namespace vorna::gui {
@@ -93,6 +94,9 @@ public:
     const std::shared_ptr<RepaintSignal>& repaint_signal() const { return repaint_; }
     Ctx* context(ViewportId id);
     AppHooks* app() { return app_.get(); }
+    // The render state the native runner made with the main window; none in the headless runner.
+    const std::optional<painter::RenderState>& render_state() const { return render_state_; }
+    void set_render_state(std::optional<painter::RenderState> state) { render_state_ = std::move(state); }
 
     // For show_viewport.
     Ctx& begin_viewport(ViewportId id, const WindowOptions& options);
@@ -120,6 +124,7 @@ private:
     LoaderRegistry loaders_;
     std::map<ViewportId, Viewport> viewports_;
     std::unique_ptr<AppHooks> app_;
+    std::optional<painter::RenderState> render_state_;
     double time_ = 0;
     double last_save_ = 0;
     uint64_t passes_ = 0;

@@ -29,12 +29,6 @@ template <typename T> bool toggle_by_id(std::vector<T>& list, const T& item) {
 
 } // namespace
 
-uint64_t unix_now() {
-    auto secs =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
-    return secs.count() > 0 ? static_cast<uint64_t>(secs.count()) : 0;
-}
-
 std::unordered_set<std::string> liked_id_set(const std::vector<Track>& liked) {
     std::unordered_set<std::string> ids;
     for (const auto& t : liked)
@@ -75,7 +69,7 @@ std::string toggle_follow(Saved& saved, const ArtistInfo& artist) {
 void push_recent_limited(std::vector<Visit>& list, Visit visit, size_t limit) {
     auto it = std::find_if(list.begin(), list.end(), [&](const Visit& v) { return v.place == visit.place; });
     if (it != list.end()) {
-        visit.count = it->count + 1;
+        visit.count = it->count == UINT32_MAX ? it->count : it->count + 1;
         if (!visit.image)
             visit.image = std::move(it->image);
         list.erase(it);

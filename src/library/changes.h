@@ -3,6 +3,7 @@
 // history) and a few facts read out of it. None of them saves: the next save writes the change.
 // They run on the UI thread; the App calls them and shows the toast text they give back. A change of
 // the liked songs must also drop the App's shared snapshot of them.
+#include "base/clock.h"
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -14,9 +15,6 @@
 #include "library/saved.h"
 
 namespace vorna {
-
-// Seconds since 1970-01-01 UTC; 0 when the clock is before 1970.
-uint64_t unix_now();
 
 // The ids of the liked songs, for the App's look-up set.
 std::unordered_set<std::string> liked_id_set(const std::vector<Track>& liked);

@@ -752,7 +752,7 @@ bool NotationReader::read_path(std::filesystem::path& out) {
 }
 
 bool NotationReader::read_opt_text(std::optional<std::string>& out) {
-    bool present;
+    bool present = false;
     if (!begin_option(present))
         return false;
     if (!present) {
@@ -767,7 +767,7 @@ bool NotationReader::read_opt_text(std::optional<std::string>& out) {
 }
 
 bool NotationReader::read_opt_path(std::optional<std::filesystem::path>& out) {
-    bool present;
+    bool present = false;
     if (!begin_option(present))
         return false;
     if (!present) {
@@ -960,7 +960,7 @@ bool NotationReader::scan_number(bool allow_nonfinite, double* out) {
             }
             long exp = 0;
             if (p < e)
-                exp = std::strtol(p + 1, nullptr, 10);
+                exp = std::clamp(std::strtol(p + 1, nullptr, 10), -1000000L, 1000000L);
             mag = (int_count > 0 ? int_count : -lead_frac_zeros) + exp;
             if (mag > 0) {
                 pos_ = at;

@@ -140,7 +140,7 @@ bool read_field(NotationReader& r, Saved& s, int index) {
     case 5:
         return r.read_bool(s.shuffle);
     case 6: {
-        bool present;
+        bool present = false;
         if (!r.begin_option(present))
             return false;
         if (!present)

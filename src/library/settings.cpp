@@ -332,7 +332,7 @@ bool Settings::parse(NotationReader& r, Settings& out) {
             good = r.read_bool(out.mini_open);
             break;
         case 21: {
-            bool present;
+            bool present = false;
             if (!r.begin_option(present))
                 return false;
             if (present) {

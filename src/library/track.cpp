@@ -207,7 +207,7 @@ bool read_track(NotationReader& r, Track& out) {
             else if (key == "artist")
                 good = r.mark(seen, 3, key) && read_artist_ref(r, out.artist);
             else if (key == "album") {
-                bool present;
+                bool present = false;
                 good = r.mark(seen, 4, key) && r.begin_option(present);
                 if (good && present) {
                     AlbumRef a;
@@ -223,7 +223,7 @@ bool read_track(NotationReader& r, Track& out) {
             else if (key == "preview")
                 good = r.mark(seen, 8, key) && r.read_opt_text(out.preview);
             else if (key == "artwork") {
-                bool present;
+                bool present = false;
                 good = r.mark(seen, 9, key) && r.begin_option(present);
                 if (good && present) {
                     LegacyArtwork a;

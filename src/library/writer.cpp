@@ -12,6 +12,7 @@
 #include "base/fileops.h"
 #include "base/hash.h"
 #include "base/paths.h"
+#include "base/tr.h"
 
 namespace vorna {
 namespace fs = std::filesystem;
@@ -31,12 +32,8 @@ void note_write_result(const Result<void>& result) {
     }
     if (!failing) {
         failing = true;
-        pending_problem = fmt::format(fmt::runtime(library_save_problem_template), result.error());
+        pending_problem = result.error();
     }
-}
-
-Result<void> errno_failure(const char* what) {
-    return fail(fmt::format("{}: {}", what, std::strerror(errno ? errno : EIO)));
 }
 
 } // namespace
@@ -81,32 +78,14 @@ Result<void> write_library_file(const fs::path& folder, std::string_view text) {
     fs::path target = folder / "library.ron";
     fs::path temp = target;
     temp.replace_extension("tmp");
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return errno_failure("opening library.tmp");
-    while (!text.empty()) {
-        ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            auto failure = errno_failure("writing library.tmp");
-            ::close(fd);
-            return failure;
-        }
-        text.remove_prefix(static_cast<size_t>(n));
-    }
-    if (::fsync(fd) != 0) {
-        auto failure = errno_failure("flushing library.tmp");
-        ::close(fd);
-        return failure;
-    }
-    if (::close(fd) != 0)
-        return errno_failure("closing library.tmp");
-    errno = 0;
-    if (!rename_file(temp, target))
-        return errno_failure("replacing library.ron");
-    sync_folder(folder);
-    return {};
+    // library.tmp stays behind after a failed write.
+    auto written = write_then_rename(temp, target, text, {.keep_temp_on_failure = true});
+    if (written)
+        return {};
+    static constexpr const char* doing[] = {"opening library.tmp", "writing library.tmp", "flushing library.tmp",
+                                            "closing library.tmp", "replacing library.ron"};
+    const WriteFailure& f = written.error();
+    return fail(fmt::format("{}: {}", doing[static_cast<int>(f.step)], std::strerror(f.error)));
 }
 
 void library_write_job_in(const fs::path& folder, std::string text, uint64_t generation) {
@@ -126,8 +105,14 @@ void library_write_job(std::string text, uint64_t generation) {
 }
 
 std::optional<std::string> take_library_save_problem() {
-    std::lock_guard lock(problem_mutex);
-    return std::exchange(pending_problem, std::nullopt);
+    std::optional<std::string> detail;
+    {
+        std::lock_guard lock(problem_mutex);
+        detail = std::exchange(pending_problem, std::nullopt);
+    }
+    if (!detail)
+        return std::nullopt;
+    return tr_fill(library_save_problem_template, *detail);
 }
 
 } // namespace vorna

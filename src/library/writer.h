@@ -42,8 +42,8 @@ void library_write_job_in(const std::filesystem::path& folder, std::string text,
 Result<void> write_library_file(const std::filesystem::path& folder, std::string_view text);
 
 // The first failure of a run of failed writes, as a text for a toast and the recent problems,
-// handed out once; a good write ends the run (and drops a text nobody took). The App takes it
-// after its saves.
+// handed out once, in the UI language; a good write ends the run (and drops a text nobody took).
+// The App takes it after its saves, records it among the recent problems and shows it as a toast.
 inline constexpr std::string_view library_save_problem_template = "Couldn't save your library ({})";
 std::optional<std::string> take_library_save_problem();
 

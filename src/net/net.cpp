@@ -9,20 +9,22 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 
+#include "base/unicode.h"
+
 namespace vorna {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-const char* const program_user_agent = "Vorna/1.5.0 (https://github.com/vorna-player/vorna)";
+const char* const program_user_agent = "Vorna/" VORNA_VERSION " (https://github.com/vorna-player/vorna)";
 const char* const browser_user_agent = "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, "
                                        "like Gecko) Chrome/131.0 Safari/537.36 Vorna";
 
 namespace {
 
-constexpr size_t page_limit = 20 * 1024 * 1024;
-constexpr size_t text_limit = 10 * 1024 * 1024;
-constexpr size_t download_piece = 256 * 1024;
+constexpr size_t page_limit = size_t{20} * 1024 * 1024;
+constexpr size_t text_limit = size_t{10} * 1024 * 1024;
+constexpr size_t download_piece = size_t{256} * 1024;
 constexpr uint64_t reserve_cap = 256ull * 1024 * 1024;
 // How long one wait inside the client may last before the loop looks at its own deadlines again.
 constexpr int poll_slice_ms = 1000;
@@ -32,7 +34,9 @@ void global_init() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
 }
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char ascii_lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool iequals(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
@@ -75,6 +79,7 @@ NetError error_from_code(CURLcode code, const char* errbuf) {
     case CURLE_RECV_ERROR:
     case CURLE_PARTIAL_FILE:
     case CURLE_GOT_NOTHING:
+    case CURLE_SSL_CONNECT_ERROR: // the handshake broke off; certificate problems have codes of their own
         e.kind = NetError::Kind::Io;
         break;
     default:
@@ -132,67 +137,6 @@ std::optional<uint64_t> parse_header_number(std::string_view value, bool allow_p
         n = n * 10 + d;
     }
     return n;
-}
-
-namespace {
-// Length of the valid UTF-8 sequence at s[i], or 0 when it is not one.
-size_t utf8_sequence(std::string_view s, size_t i) {
-    auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80)
-        return 1;
-    size_t len;
-    uint32_t cp;
-    if ((c & 0xE0) == 0xC0) {
-        len = 2;
-        cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-        len = 3;
-        cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-        len = 4;
-        cp = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + len > s.size())
-        return 0;
-    for (size_t k = 1; k < len; ++k) {
-        auto cc = static_cast<unsigned char>(s[i + k]);
-        if ((cc & 0xC0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (cc & 0x3F);
-    }
-    static constexpr uint32_t min_for_len[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < min_for_len[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return len;
-}
-} // namespace
-
-bool valid_utf8(std::string_view text) {
-    for (size_t i = 0; i < text.size();) {
-        size_t n = utf8_sequence(text, i);
-        if (n == 0)
-            return false;
-        i += n;
-    }
-    return true;
-}
-
-std::string utf8_lossy(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        size_t n = utf8_sequence(text, i);
-        if (n == 0) {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        } else {
-            out.append(text.substr(i, n));
-            i += n;
-        }
-    }
-    return out;
 }
 
 std::string net_error_text(const NetError& error) {
@@ -351,7 +295,8 @@ struct Transfer {
             auto sp = line.find(' ');
             t->status = 0;
             if (sp != std::string_view::npos)
-                for (size_t i = sp + 1; i < line.size() && i < sp + 4 && line[i] >= '0' && line[i] <= '9'; ++i)
+                for (size_t i = sp + 1; i < line.size() && i < sp + 4 && line[i] >= '0' && line[i] <= '9';
+                     ++i)
                     t->status = t->status * 10 + (line[i] - '0');
             return len;
         }
@@ -467,7 +412,9 @@ Response::Response(Response&&) noexcept = default;
 Response& Response::operator=(Response&&) noexcept = default;
 Response::~Response() = default;
 
-int Response::status() const { return transfer_ ? transfer_->status : 0; }
+int Response::status() const {
+    return transfer_ ? transfer_->status : 0;
+}
 
 const HeaderList& Response::headers() const {
     static const HeaderList none;
@@ -509,7 +456,7 @@ NetResult<size_t> Response::read(std::span<char> into, std::optional<millisecond
 
 NetResult<std::string> Response::read_all(size_t limit) {
     std::string out;
-    std::array<char, 64 * 1024> buf;
+    std::array<char, size_t{64} * 1024> buf;
     for (;;) {
         auto n = read(buf);
         if (!n)
@@ -531,7 +478,9 @@ void Agent::set_limits(AgentLimits limits) {
     core_->config.limits = limits;
 }
 
-AgentLimits Agent::limits() const { return core_->limits(); }
+AgentLimits Agent::limits() const {
+    return core_->limits();
+}
 
 NetResult<Response> Agent::send(const Request& request) {
     for (const auto& [name, value] : request.headers)
@@ -552,6 +501,9 @@ NetResult<Response> Agent::send(const Request& request) {
     curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // HTTP/1.1 only: each transfer runs on its own multi handle, and HTTP/2 streams of one
+    // connection cannot be spread over several of them.
+    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, cfg.max_redirects);
     curl_easy_setopt(e, CURLOPT_USERAGENT, cfg.user_agent.c_str());
@@ -594,7 +546,9 @@ NetResult<Response> Agent::send(const Request& request) {
     t->header_list = curl_slist_append(t->header_list, "Expect:");
     for (const auto& [name, value] : request.headers) {
         // "Name;" sends an empty value; "Name:" would only remove the client's own header.
-        std::string line = value.empty() ? name + ";" : name + ": " + value;
+        std::string line = name;
+        line += value.empty() ? ";" : ": ";
+        line += value;
         t->header_list = curl_slist_append(t->header_list, line.c_str());
     }
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->header_list);
@@ -638,10 +592,23 @@ NetResult<Response> Agent::send(const Request& request) {
     return Response(std::move(t));
 }
 
+AgentLimits capped_limits(AgentLimits limits, const std::optional<std::string>& cap_ms) {
+    if (!cap_ms)
+        return limits;
+    auto cap = parse_header_number(*cap_ms, false);
+    if (!cap || *cap == 0 || *cap > 24ull * 3600 * 1000)
+        return limits;
+    for (milliseconds* l : {&limits.whole, &limits.connect, &limits.headers})
+        if (l->count() > 0)
+            *l = std::min(*l, milliseconds(static_cast<long>(*cap)));
+    return limits;
+}
+
 Agent& api_agent() {
     static Agent* agent = [] {
         AgentConfig c;
         c.limits.whole = milliseconds(20000);
+        c.limits = capped_limits(c.limits, real_getenv("VORNA_DEBUG_NET_LIMIT_MS"));
         c.gzip = true;
         return new Agent(set_user_agent(c));
     }();
@@ -653,6 +620,7 @@ Agent& download_agent() {
         AgentConfig c;
         c.limits.connect = milliseconds(15000);
         c.limits.headers = milliseconds(30000);
+        c.limits = capped_limits(c.limits, real_getenv("VORNA_DEBUG_NET_LIMIT_MS"));
         return new Agent(set_user_agent(c));
     }();
     return *agent;
@@ -671,8 +639,9 @@ Result<std::string> net_get_page(const std::string& url) {
     auto body = reply->read_all(page_limit);
     if (!body)
         return fail(download_interrupted_text(body.error()));
-    if (!valid_utf8(*body))
-        return fail(download_interrupted_text(NetError{NetError::Kind::Other, 0, "the reply isn't valid UTF-8"}));
+    if (!is_valid_utf8(*body))
+        return fail(
+            download_interrupted_text(NetError{NetError::Kind::Other, 0, "the reply isn't valid UTF-8"}));
     return std::move(*body);
 }
 
@@ -688,9 +657,10 @@ Result<std::string> net_get_bytes(const std::string& url) {
     auto type = reply->header("content-type").value_or("");
     bool is_text = type.size() >= 5 && iequals(std::string_view(type).substr(0, 5), "text/");
     if (is_text)
-        return utf8_lossy(*body);
-    if (!valid_utf8(*body))
-        return fail(download_interrupted_text(NetError{NetError::Kind::Other, 0, "the reply isn't valid UTF-8"}));
+        return to_valid_utf8(*body);
+    if (!is_valid_utf8(*body))
+        return fail(
+            download_interrupted_text(NetError{NetError::Kind::Other, 0, "the reply isn't valid UTF-8"}));
     return std::move(*body);
 }
 

@@ -119,6 +119,11 @@ private:
     std::shared_ptr<AgentCore> core_;
 };
 
+// Developer switch VORNA_DEBUG_NET_LIMIT_MS: a whole number of milliseconds that caps every limit
+// the agents have, so that tests of whole programs see time-outs quickly. Applied when an agent is
+// built; anything but a positive number leaves the limits as they are.
+AgentLimits capped_limits(AgentLimits limits, const std::optional<std::string>& cap_ms);
+
 // API calls and pages: 20 s for the whole call, gzip.
 Agent& api_agent();
 // Downloads of any length: 15 s to connect, 30 s from the request to the end of the headers.
@@ -149,8 +154,5 @@ std::string download_interrupted_text(const NetError& error);
 // when allow_plus); white space at both ends is trimmed.
 std::optional<uint64_t> parse_header_number(std::string_view value, bool allow_plus);
 bool is_visible_ascii(std::string_view value);
-
-bool valid_utf8(std::string_view text);
-std::string utf8_lossy(std::string_view text);
 
 } // namespace vorna

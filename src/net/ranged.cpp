@@ -28,7 +28,8 @@ Result<RangedOutcome> net_get_from(const std::string& url, const HeaderList& ext
     Request r;
     r.url = url;
     r.fail_on_status = false;
-    r.headers.emplace_back("Range", end ? fmt::format("bytes={}-{}", start, *end) : fmt::format("bytes={}-", start));
+    r.headers.emplace_back("Range",
+                           end ? fmt::format("bytes={}-{}", start, *end) : fmt::format("bytes={}-", start));
     for (const auto& [name, value] : extra_headers) {
         if (iequals(name, "range") || iequals(name, "accept-encoding"))
             continue;

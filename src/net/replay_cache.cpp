@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::atomic<uint64_t> limit_mb{1000};
-constexpr uint64_t mib = 1024 * 1024;
+constexpr uint64_t mib = uint64_t{1024} * 1024;
 
 bool regular_file(const fs::path& p) {
     std::error_code ec;
@@ -42,9 +42,13 @@ void audio_cache_set_limit(uint64_t megabytes) {
     }
 }
 
-uint64_t audio_cache_limit() { return limit_mb.load(); }
+uint64_t audio_cache_limit() {
+    return limit_mb.load();
+}
 
-fs::path audio_cache_dir() { return data_dir() / "cache" / "audio"; }
+fs::path audio_cache_dir() {
+    return data_dir() / "cache" / "audio";
+}
 
 fs::path audio_cache_file(const fs::path& folder, std::string_view id, std::string_view ext) {
     std::string name;

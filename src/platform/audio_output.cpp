@@ -16,7 +16,9 @@ using Nanos = std::chrono::nanoseconds;
 namespace {
 
 // 5 ms of frames at a rate, at least 1: how often controls and seeks are applied.
-size_t control_frames(uint32_t rate) { return std::max<size_t>(1, rate / 200); }
+size_t control_frames(uint32_t rate) {
+    return std::max<size_t>(1, rate / 200);
+}
 
 // A run of converted stereo frames at the output rate, with the song time of its first frame.
 struct Block {
@@ -30,12 +32,38 @@ struct Block {
 class FrameReader {
 public:
     FrameReader(AudioSource& source, uint32_t out_rate)
-        : channels_(std::max<uint16_t>(1, source.channels())), in_rate_(std::max<uint32_t>(1, source.sample_rate())),
-          out_rate_(out_rate) {}
+        : channels_(std::max<uint16_t>(1, source.channels())),
+          in_rate_(std::max<uint32_t>(1, source.sample_rate())), out_rate_(out_rate) {}
 
     void reset() {
         primed_ = false;
         t_ = 0.0;
+    }
+
+    // Up to `frames` stereo frames into out; sets ended when the source ran out.
+    size_t read_block(AudioSource& source, float* out, size_t frames, bool& ended) {
+        if (in_rate_ == out_rate_ && channels_ <= 2) {
+            size_t want = frames * channels_;
+            scratch_.resize(want);
+            float* dst = channels_ == 2 ? out : scratch_.data();
+            size_t got = source.fill(dst, want);
+            if (got < want)
+                ended = true;
+            size_t whole = got / channels_; // a partial last frame is dropped
+            if (channels_ == 1)
+                for (size_t i = 0; i < whole; ++i)
+                    out[i * 2] = out[i * 2 + 1] = scratch_[i];
+            return whole;
+        }
+        size_t got = 0;
+        while (got < frames) {
+            if (!next(source, out + got * 2)) {
+                ended = true;
+                break;
+            }
+            ++got;
+        }
+        return got;
     }
 
     bool next(AudioSource& source, float* out) {
@@ -84,6 +112,7 @@ private:
     uint32_t out_rate_;
     bool primed_ = false;
     double t_ = 0.0;
+    std::vector<float> scratch_;
     float a_[2] = {};
     float b_[2] = {};
 };
@@ -99,7 +128,7 @@ struct SinkCore {
     const size_t step_frames;
     const bool lockstep;
 
-    std::mutex mutex; // guards everything below except the atomics
+    std::mutex mutex;                // guards everything below except the atomics
     std::condition_variable feed_cv; // wakes the feeder
     std::condition_variable fill_cv; // wakes a lockstep mixer
     std::deque<std::unique_ptr<AudioSource>> queue;
@@ -178,26 +207,20 @@ void feeder_loop(std::shared_ptr<SinkCore> core, uint64_t my_id) {
         Block block;
         block.start = source_base + Nanos(static_cast<int64_t>(source_frames * 1000000000ull / k.rate));
         block.samples.resize(want * 2);
-        size_t got = 0;
         bool ended = false;
-        while (got < want) {
-            if (!reader->next(*active, block.samples.data() + got * 2)) {
-                ended = true;
-                break;
-            }
-            ++got;
-        }
+        size_t got = want ? reader->read_block(*active, block.samples.data(), want, ended) : 0;
         block.samples.resize(got * 2);
         source_frames += got;
 
         lock.lock();
-        k.feeder_busy = false;
         if (my_id != k.feeder_id || k.stop) {
-            // Retired by a clear while this pull waited: a new feeder serves the sink.
+            // Retired by a clear while this pull waited: a new feeder serves the sink, and the
+            // busy flag is its own.
             lock.unlock();
             active.reset();
             return;
         }
+        k.feeder_busy = false;
         if (k.epoch != my_epoch)
             continue; // cleared meanwhile: the block and the source are stale
         if (seek) {
@@ -352,11 +375,21 @@ void Sink::append(std::unique_ptr<AudioSource> source) {
     core_->feed_cv.notify_all();
 }
 
-void Sink::play() { core_->paused.store(false); }
-void Sink::pause() { core_->paused.store(true); }
-bool Sink::is_paused() const { return core_->paused.load(); }
-void Sink::set_volume(float volume) { core_->volume.store(volume); }
-float Sink::volume() const { return core_->volume.load(); }
+void Sink::play() {
+    core_->paused.store(false);
+}
+void Sink::pause() {
+    core_->paused.store(true);
+}
+bool Sink::is_paused() const {
+    return core_->paused.load();
+}
+void Sink::set_volume(float volume) {
+    core_->volume.store(volume);
+}
+float Sink::volume() const {
+    return core_->volume.load();
+}
 
 bool Sink::empty() const {
     std::lock_guard lock(core_->mutex);
@@ -486,7 +519,9 @@ std::unique_ptr<OutputStream> OutputStream::open_capture(uint32_t rate, CaptureO
     return std::unique_ptr<OutputStream>(new OutputStream(rate ? rate : 48000, true, options));
 }
 
-std::shared_ptr<Sink> OutputStream::new_sink() { return std::make_shared<Sink>(mixer_->add_sink()); }
+std::shared_ptr<Sink> OutputStream::new_sink() {
+    return std::make_shared<Sink>(mixer_->add_sink());
+}
 
 void OutputStream::advance(size_t frames) {
     if (!capture_)
@@ -501,7 +536,11 @@ void OutputStream::advance(size_t frames) {
     }
 }
 
-Nanos OutputStream::longest_callback() const { return device_ ? Nanos(device_->longest_ns.load()) : Nanos::zero(); }
-uint64_t OutputStream::underrun_frames() const { return device_ ? device_->underrun.load() : 0; }
+Nanos OutputStream::longest_callback() const {
+    return device_ ? Nanos(device_->longest_ns.load()) : Nanos::zero();
+}
+uint64_t OutputStream::underrun_frames() const {
+    return device_ ? device_->underrun.load() : 0;
+}
 
 } // namespace vorna

@@ -22,6 +22,17 @@ class AudioSource {
 public:
     virtual ~AudioSource() = default;
     virtual std::optional<float> next() = 0;
+    // Up to n samples at once, exactly as next() would give them; fewer only at the end.
+    virtual size_t fill(float* out, size_t n) {
+        size_t done = 0;
+        for (; done < n; ++done) {
+            auto s = next();
+            if (!s)
+                break;
+            out[done] = *s;
+        }
+        return done;
+    }
     virtual uint16_t channels() const = 0;
     virtual uint32_t sample_rate() const = 0;
     virtual std::optional<std::chrono::nanoseconds> total_duration() const = 0;

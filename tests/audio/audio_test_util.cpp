@@ -1,5 +1,7 @@
 #include "audio_test_util.h"
 
+#include "audio/playback_log.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -12,27 +14,50 @@ extern char** environ;
 
 namespace vorna::test {
 
+namespace {
+std::filesystem::path made_dir;
+void remove_test_dir() {
+    std::error_code ec;
+    // Lines still on their way to the log would make its folder again: wait for a last one.
+    auto log = made_dir / "data" / "logs" / "playback-debug.log";
+    if (std::filesystem::exists(log, ec)) {
+        playback_debug_log("end of test");
+        for (int i = 0; i < 100; ++i) {
+            std::ifstream in(log);
+            std::string text(std::istreambuf_iterator<char>(in), {});
+            if (text.find("end of test") != std::string::npos)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    std::filesystem::remove_all(made_dir, ec);
+}
+} // namespace
+
 std::filesystem::path audio_test_dir() {
     static const std::filesystem::path dir = [] {
         std::string pattern = (std::filesystem::temp_directory_path() / "vorna-audio-XXXXXX").string();
         char* made = mkdtemp(pattern.data());
         std::filesystem::path p = made ? made : pattern;
         setenv("VORNA_DATA_DIR", (p / "data").c_str(), 1);
+        made_dir = p;
+        std::atexit(remove_test_dir);
         return p;
     }();
     return dir;
 }
 
 DecodedCore core_of(std::unique_ptr<Decoder> decoder, uint32_t out_rate, const char* label) {
+    audio_test_dir(); // before anything can log
     DecodedCore core;
     core.resampler = std::make_unique<Resampler>(std::move(decoder), out_rate);
     core.start_label = label;
     return core;
 }
 
-std::unique_ptr<SongSource> fake_song(uint32_t rate, uint32_t channels, uint64_t frames, FakeDecoder::Fn value,
-                                      std::shared_ptr<DspSettings> settings, std::shared_ptr<GainRamp> ramp,
-                                      float start_gain) {
+std::unique_ptr<SongSource> fake_song(uint32_t rate, uint32_t channels, uint64_t frames,
+                                      FakeDecoder::Fn value, std::shared_ptr<DspSettings> settings,
+                                      std::shared_ptr<GainRamp> ramp, float start_gain) {
     audio_test_dir();
     if (!settings)
         settings = std::make_shared<DspSettings>();
@@ -84,14 +109,15 @@ std::vector<float> drain(Decoder& decoder) {
     return out;
 }
 
-std::string wait_for_log(const std::string& needle) {
+std::string wait_for_log(const std::string& needle, const std::string& after) {
     auto path = audio_test_dir() / "data" / "logs" / "playback-debug.log";
     std::string text;
     for (int i = 0; i < 200; ++i) {
         std::ifstream in(path);
         text.assign(std::istreambuf_iterator<char>(in), {});
-        if (text.find(needle) != std::string::npos)
-            return text;
+        size_t from = after.empty() ? 0 : text.find(after);
+        if (from != std::string::npos && text.find(needle, from) != std::string::npos)
+            return text.substr(from);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return text;

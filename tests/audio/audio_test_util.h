@@ -109,8 +109,8 @@ private:
 DecodedCore core_of(std::unique_ptr<Decoder> decoder, uint32_t out_rate, const char* label = nullptr);
 
 // A song source over a generated decoder at the output rate, with its own ramp.
-std::unique_ptr<SongSource> fake_song(uint32_t rate, uint32_t channels, uint64_t frames, FakeDecoder::Fn value,
-                                      std::shared_ptr<DspSettings> settings = nullptr,
+std::unique_ptr<SongSource> fake_song(uint32_t rate, uint32_t channels, uint64_t frames,
+                                      FakeDecoder::Fn value, std::shared_ptr<DspSettings> settings = nullptr,
                                       std::shared_ptr<GainRamp> ramp = nullptr, float start_gain = 1.0f);
 
 // Runs the ffmpeg program (never a shell); true when it succeeded.
@@ -123,7 +123,8 @@ std::vector<uint8_t> read_bytes(const std::filesystem::path& path);
 // Decodes every sample of a decoder.
 std::vector<float> drain(Decoder& decoder);
 
-// Reads the playback log, waiting (up to 2 s) until it holds a line containing `needle`.
-std::string wait_for_log(const std::string& needle);
+// Reads the playback log, waiting (up to 2 s) until it holds a line containing `needle`; with
+// `after`, only the part behind that text counts, and that part is returned.
+std::string wait_for_log(const std::string& needle, const std::string& after = {});
 
 } // namespace vorna::test

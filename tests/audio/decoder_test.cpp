@@ -28,7 +28,8 @@ std::shared_ptr<StreamBuffer> buffer_of(const std::filesystem::path& path) {
     return StreamBuffer::from_bytes(read_bytes(path));
 }
 
-Result<std::unique_ptr<Decoder>> open_file(const std::filesystem::path& path, SongFormat format, bool seekable = true) {
+Result<std::unique_ptr<Decoder>> open_file(const std::filesystem::path& path, SongFormat format,
+                                           bool seekable = true) {
     auto buffer = buffer_of(path);
     buffer->count_reader();
     return open_decoder(buffer, format, buffer->total_len(), seekable);
@@ -93,12 +94,24 @@ TEST(Decoder, BadInputGivesClearTexts) {
     };
     auto cut_flac = read_bytes(flac);
     cut_flac.resize(30);
+    auto odd_codec = read_bytes(wav);
+    odd_codec[20] = 0x34; // a format tag no decoder knows
+    odd_codec[21] = 0x12;
+    auto empty_wav =
+        read_bytes(make_fixture("zero.wav", "anullsrc=sample_rate=44100", {"-t", "0", "-c:a", "pcm_s16le"}));
     const std::vector<Case> cases = {
-        {"empty", {}, SongFormat::Mp3, "Couldn't decode this song (The format of the data has not been recognized.)"},
-        {"garbage", garbage, SongFormat::Mp3, "Couldn't decode this song (The format of the data has not been recognized.)"},
-        {"no audio", read_bytes(video), SongFormat::Mp4, "Couldn't decode this song (No streams were found by the decoder.)"},
+        {"empty",
+         {},
+         SongFormat::Mp3,
+         "Couldn't decode this song (The format of the data has not been recognized.)"},
+        {"garbage", garbage, SongFormat::Mp3,
+         "Couldn't decode this song (The format of the data has not been recognized.)"},
+        {"no audio", read_bytes(video), SongFormat::Mp4,
+         "Couldn't decode this song (No streams were found by the decoder.)"},
         {"truncated header", cut_flac, SongFormat::Flac, "Couldn't decode this song ("},
         {"lying extension", read_bytes(mp3), SongFormat::Flac, nullptr},
+        {"unsupported codec", odd_codec, SongFormat::Wav,
+         "Couldn't decode this song (The format of the data has not been recognized.)"},
         {"wav", read_bytes(wav), SongFormat::Wav, nullptr},
     };
     for (const auto& c : cases) {
@@ -111,6 +124,10 @@ TEST(Decoder, BadInputGivesClearTexts) {
             EXPECT_EQ(d.error().rfind(c.text, 0), 0u) << c.what << ": " << d.error();
         }
     }
+    // A song of no length opens and simply ends.
+    auto zero = open_bytes(empty_wav, SongFormat::Wav);
+    ASSERT_TRUE(zero) << zero.error();
+    EXPECT_EQ(drain(**zero).size(), 0u);
     // A file cut in the middle plays what it holds, then ends.
     auto half = read_bytes(mp3);
     half.resize(half.size() / 2);
@@ -122,8 +139,10 @@ TEST(Decoder, BadInputGivesClearTexts) {
 }
 
 TEST(Decoder, RateChangeInTheMiddleIsReported) {
-    auto a = make_fixture("a44.mp3", "sine=frequency=300:sample_rate=44100:duration=0.5", {"-c:a", "libmp3lame", "-ac", "1"});
-    auto b = make_fixture("b32.mp3", "sine=frequency=300:sample_rate=32000:duration=0.5", {"-c:a", "libmp3lame", "-ac", "1"});
+    auto a = make_fixture("a44.mp3", "sine=frequency=300:sample_rate=44100:duration=0.5",
+                          {"-c:a", "libmp3lame", "-ac", "1"});
+    auto b = make_fixture("b32.mp3", "sine=frequency=300:sample_rate=32000:duration=0.5",
+                          {"-c:a", "libmp3lame", "-ac", "1"});
     auto bytes = read_bytes(a);
     auto more = read_bytes(b);
     bytes.insert(bytes.end(), more.begin(), more.end());
@@ -160,5 +179,45 @@ TEST(Decoder, SeekLandsWithinOneFrameOfTheTarget) {
             int64_t landed = 3 * 44100 - left;
             EXPECT_NEAR(double(landed), target * 44100, double(c.frame)) << c.name << " to " << target;
         }
+    }
+}
+
+// Random bytes, and real files with random damage, never crash the decoder path; a failure is a
+// text, and a file that opens plays to an end.
+TEST(Decoder, RandomAndDamagedBytesFailCleanly) {
+    auto flac = read_bytes(make_fixture("fuzz.flac", tone_44, {"-c:a", "flac", "-t", "0.3"}));
+    auto mp3 = read_bytes(make_fixture("fuzz.mp3", tone_44, {"-c:a", "libmp3lame", "-t", "0.3"}));
+    auto m4a = read_bytes(make_fixture("fuzz.m4a", tone_44, {"-c:a", "aac", "-t", "0.3"}));
+    uint64_t seed = 0x9e3779b97f4a7c15ull;
+    auto next = [&] {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    const std::vector<const std::vector<uint8_t>*> files = {&flac, &mp3, &m4a};
+    for (int round = 0; round < 60; ++round) {
+        std::vector<uint8_t> bytes;
+        if (round % 4 == 0) {
+            bytes.resize(next() % 3000);
+            for (auto& b : bytes)
+                b = uint8_t(next());
+        } else {
+            bytes = *files[round % 3];
+            for (int k = 0; k < 1 + int(next() % 20); ++k)
+                bytes[next() % bytes.size()] = uint8_t(next());
+            if (next() % 3 == 0)
+                bytes.resize(next() % bytes.size());
+        }
+        auto d = open_bytes(bytes, SongFormat(next() % 5));
+        if (!d) {
+            EXPECT_EQ(d.error().rfind("Couldn't decode this song (", 0), 0u) << round;
+            continue;
+        }
+        size_t n = 0;
+        while ((*d)->next_sample() && n < 10'000'000)
+            ++n;
+        EXPECT_LT(n, 10'000'000u) << round;
+        EXPECT_GT((*d)->sample_rate(), 0u);
     }
 }

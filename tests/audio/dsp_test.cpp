@@ -32,7 +32,8 @@ double cookbook_db(const std::array<float, 6>& gains, double freq, double rate) 
         double f0 = std::min<double>(eq_bands[i], 0.45 * rate);
         double w0 = 2 * M_PI * f0 / rate, alpha = std::sin(w0) / 2, a = std::pow(10.0, gains[i] / 40.0);
         double a0 = 1 + alpha / a;
-        std::complex<double> num = (1 + alpha * a) / a0 + (-2 * std::cos(w0) / a0) * z + ((1 - alpha * a) / a0) * z * z;
+        std::complex<double> num =
+            (1 + alpha * a) / a0 + (-2 * std::cos(w0) / a0) * z + ((1 - alpha * a) / a0) * z * z;
         std::complex<double> den = 1.0 + (-2 * std::cos(w0) / a0) * z + ((1 - alpha / a) / a0) * z * z;
         h *= num / den;
     }
@@ -87,15 +88,18 @@ TEST(Equaliser, FlatOrOffMeansNoFiltersAndUnitPreGain) {
     EXPECT_EQ(loud[0], 1.5f); // no clip without the equaliser
     EXPECT_EQ(loud[1], -2.0f);
 
-    DspStage on(settings_with(eq_record({6, 0, 0, 0, 0, -3})), std::make_shared<GainRamp>(), 48000, 2, 1.0f, false);
+    DspStage on(settings_with(eq_record({6, 0, 0, 0, 0, -3})), std::make_shared<GainRamp>(), 48000, 2, 1.0f,
+                false);
     EXPECT_EQ(on.filters().size(), 2u);
     EXPECT_NEAR(on.pre_gain(), std::pow(10.0, -6.0 / 40.0), 1e-6);
-    DspStage cuts(settings_with(eq_record({-6, 0, 0, 0, 0, -3})), std::make_shared<GainRamp>(), 48000, 1, 1.0f, false);
+    DspStage cuts(settings_with(eq_record({-6, 0, 0, 0, 0, -3})), std::make_shared<GainRamp>(), 48000, 1,
+                  1.0f, false);
     EXPECT_EQ(cuts.pre_gain(), 1.0f);
 }
 
 TEST(Equaliser, TopBandMovesBelowNyquist) {
-    DspStage low(settings_with(eq_record({0, 0, 0, 0, 0, 4})), std::make_shared<GainRamp>(), 22050, 1, 1.0f, false);
+    DspStage low(settings_with(eq_record({0, 0, 0, 0, 0, 4})), std::make_shared<GainRamp>(), 22050, 1, 1.0f,
+                 false);
     Biquad expected = peaking_section(9922.5f, 4, 22050);
     EXPECT_EQ(low.filters()[0][5].b0, expected.b0);
     EXPECT_EQ(low.filters()[0][5].a2, expected.a2);
@@ -107,7 +111,8 @@ TEST(Equaliser, BandResponseMatchesTheCookbookWithin0p1dB) {
         for (float gain : {6.0f, -9.0f}) {
             std::array<float, 6> gains = {0, 0, 0, 0, 0, 0};
             gains[band] = gain;
-            DspStage stage(settings_with(eq_record(gains)), std::make_shared<GainRamp>(), rate, 1, 1.0f, false);
+            DspStage stage(settings_with(eq_record(gains)), std::make_shared<GainRamp>(), rate, 1, 1.0f,
+                           false);
             double pre_db = 20 * std::log10(stage.pre_gain());
             double got = measured_db(stage, eq_bands[band], rate, 0.2f) - pre_db;
             EXPECT_NEAR(got, gain, 0.1) << "band " << band;
@@ -136,7 +141,8 @@ TEST(Equaliser, PreGainAndClipKeepFullScaleInRange) {
     EXPECT_LT(peak, 1.0f);
     EXPECT_NEAR(peak, std::pow(10.0f, -9.0f / 40.0f), 0.02);
     // At the boosted band itself the clip holds the output within ±1.
-    DspStage boosted(settings_with(eq_record({0, 0, 0, 12, 0, 0})), std::make_shared<GainRamp>(), 48000, 1, 1.0f, false);
+    DspStage boosted(settings_with(eq_record({0, 0, 0, 12, 0, 0})), std::make_shared<GainRamp>(), 48000, 1,
+                     1.0f, false);
     for (int n = 0; n < 48000; ++n) {
         float frame[1] = {float(std::sin(2 * M_PI * 1000.0 * n / 48000))};
         boosted.process(frame);

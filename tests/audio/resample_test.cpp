@@ -13,7 +13,8 @@ using namespace vorna::test;
 namespace {
 
 // The kernel from its formulas, in double precision, with the standard library's Bessel function.
-std::vector<double> reference_kernel(uint32_t in, uint32_t out, uint64_t& phases, uint64_t& step, uint64_t& taps) {
+std::vector<double> reference_kernel(uint32_t in, uint32_t out, uint64_t& phases, uint64_t& step,
+                                     uint64_t& taps) {
     uint64_t g = std::gcd(in, out);
     phases = out / g;
     step = in / g;
@@ -29,7 +30,8 @@ std::vector<double> reference_kernel(uint32_t in, uint32_t out, uint64_t& phases
             double x = M_PI * cutoff * t;
             double s = std::fabs(cutoff * t) < 1e-12 ? cutoff : std::sin(x) / x * cutoff;
             double u = t / half;
-            double w = std::cyl_bessel_i(0.0, 8.6 * std::sqrt(std::max(0.0, 1 - u * u))) / std::cyl_bessel_i(0.0, 8.6);
+            double w = std::cyl_bessel_i(0.0, 8.6 * std::sqrt(std::max(0.0, 1 - u * u))) /
+                       std::cyl_bessel_i(0.0, 8.6);
             k[p * taps + l] = s * w;
             sum += s * w;
         }
@@ -60,8 +62,9 @@ TEST(Resampler, KernelShapesForKnownPairs) {
         uint64_t phases, step, taps;
         double cutoff;
     };
-    for (const Case& c : {Case{44100, 48000, 160, 147, 96, 0.94285}, Case{48000, 44100, 147, 160, 106, 0.86699},
-                          Case{96000, 48000, 1, 2, 192, 0.47142}, Case{192000, 44100, 147, 640, 418, 0}}) {
+    for (const Case& c :
+         {Case{44100, 48000, 160, 147, 96, 0.94285}, Case{48000, 44100, 147, 160, 106, 0.86699},
+          Case{96000, 48000, 1, 2, 192, 0.47142}, Case{192000, 44100, 147, 640, 418, 0}}) {
         auto k = design_kernel(c.in, c.out);
         ASSERT_TRUE(k) << c.in;
         EXPECT_EQ(k->phases, c.phases);
@@ -84,7 +87,8 @@ TEST(Resampler, KernelValuesMatchTheFormulas) {
         auto k = design_kernel(in, out);
         ASSERT_EQ(k->coefficients.size(), ref.size());
         for (size_t i = 0; i < ref.size(); ++i)
-            ASSERT_NEAR(k->coefficients[i], ref[i], 1e-7 + 1e-6 * std::fabs(ref[i])) << in << "->" << out << " at " << i;
+            ASSERT_NEAR(k->coefficients[i], ref[i], 1e-7 + 1e-6 * std::fabs(ref[i]))
+                << in << "->" << out << " at " << i;
     }
     EXPECT_NEAR(bessel_i0(0.0), 1.0, 1e-15);
     EXPECT_NEAR(bessel_i0(8.6), std::cyl_bessel_i(0.0, 8.6), 1e-9 * std::cyl_bessel_i(0.0, 8.6));
@@ -125,7 +129,9 @@ TEST(Resampler, OutputMatchesDoubleReferenceAndFlushesTheTail) {
         uint64_t phases, step, taps;
         auto ref = reference_kernel(in, out, phases, step, taps);
         int64_t lead = int64_t(taps / 2) - 1;
-        auto input = [&](int64_t f) { return f < 0 || uint64_t(f) >= frames ? 0.0 : double(f) / double(frames); };
+        auto input = [&](int64_t f) {
+            return f < 0 || uint64_t(f) >= frames ? 0.0 : double(f) / double(frames);
+        };
         double worst = 0;
         for (uint64_t j = 0; j < expected_frames; j += 13) {
             uint64_t pos = j * step / phases, phase = j * step % phases;
@@ -158,14 +164,14 @@ TEST(Resampler, PartialLastFrameIsDroppedAndTheTailStillFlushed) {
 
 TEST(Resampler, FewerChannelsRepeatTheLastAndRateChangesReconfigure) {
     // Stereo at first, then mono: the mono sample feeds both histories.
-    auto decoder = std::make_unique<FakeDecoder>(48000, 2, 2000, [](uint64_t, uint32_t c) { return c ? 0.2f : 0.4f; });
+    auto decoder =
+        std::make_unique<FakeDecoder>(48000, 2, 2000, [](uint64_t, uint32_t c) { return c ? 0.2f : 0.4f; });
     decoder->change_at(1000, 48000, 1);
     Resampler pass(std::move(decoder), 48000);
     EXPECT_EQ(pull_all(pass).size(), 2000u + 1000u); // pass-through hands out what the decoder gives
 
-    auto mixed = std::make_unique<FakeDecoder>(44100, 2, 44100, [](uint64_t f, uint32_t c) {
-        return f < 22050 ? (c ? 0.2f : 0.4f) : 0.3f;
-    });
+    auto mixed = std::make_unique<FakeDecoder>(
+        44100, 2, 44100, [](uint64_t f, uint32_t c) { return f < 22050 ? (c ? 0.2f : 0.4f) : 0.3f; });
     mixed->change_at(22050, 44100, 1);
     Resampler r(std::move(mixed), 48000);
     auto got = pull_all(r);
@@ -174,7 +180,8 @@ TEST(Resampler, FewerChannelsRepeatTheLastAndRateChangesReconfigure) {
     EXPECT_NEAR(got[2 * 40000 + 1], 0.3f, 1e-5);
 
     // 44.1 kHz then 22.05 kHz: after the change the resampler starts afresh for the new pair.
-    auto changing = std::make_unique<FakeDecoder>(44100, 1, 44100 + 22050, [](uint64_t, uint32_t) { return 0.5f; });
+    auto changing =
+        std::make_unique<FakeDecoder>(44100, 1, 44100 + 22050, [](uint64_t, uint32_t) { return 0.5f; });
     changing->change_at(44100, 22050, 1);
     Resampler follow(std::move(changing), 48000);
     auto both = pull_all(follow);
@@ -184,7 +191,8 @@ TEST(Resampler, FewerChannelsRepeatTheLastAndRateChangesReconfigure) {
 
 TEST(Resampler, ConfigureStartsFromFreshHistories) {
     auto make = [] {
-        return std::make_unique<FakeDecoder>(44100, 1, 44100, [](uint64_t f, uint32_t) { return float(f % 100) / 100.0f; });
+        return std::make_unique<FakeDecoder>(44100, 1, 44100,
+                                             [](uint64_t f, uint32_t) { return float(f % 100) / 100.0f; });
     };
     auto first_decoder = make();
     FakeDecoder* raw = first_decoder.get();

@@ -9,7 +9,9 @@ using namespace vorna;
 using namespace std::chrono_literals;
 
 namespace {
-std::vector<uint8_t> bytes(size_t n, uint8_t v = 7) { return std::vector<uint8_t>(n, v); }
+std::vector<uint8_t> bytes(size_t n, uint8_t v = 7) {
+    return std::vector<uint8_t>(n, v);
+}
 } // namespace
 
 TEST(StreamBuffer, ReadAtEndWaitsForTheNextAppend) {

@@ -132,7 +132,7 @@ TEST(JsonReader, KeepsIntegerAndFloatClassesApart) {
         {"18446744073709551616", NumberClass::Float, 0, 0, 18446744073709551616.0},
         {"-9223372036854775808", NumberClass::Negative, 0, INT64_MIN, 0},
         {"-9223372036854775809", NumberClass::Float, 0, 0, -9223372036854775809.0},
-        {"-0", NumberClass::Negative, 0, 0, 0},
+        {"-0", NumberClass::Float, 0, 0, -0.0},
         {"3.0", NumberClass::Float, 0, 0, 3.0},
         {"1E2", NumberClass::Float, 0, 0, 100.0},
         {"2e-400", NumberClass::Float, 0, 0, 0.0},
@@ -171,6 +171,26 @@ TEST(JsonReader, LimitsNestingAlsoInsideSkippedValues) {
     // Far deeper than any stack allows: a clear error, never a crash.
     EXPECT_FALSE(check_text(std::string(1'000'000, '[')));
     EXPECT_FALSE(check_text(std::string(1'000'000, '{')));
+}
+
+TEST(JsonReader, CapturedValuesAreReadLaterWithTheirPlaces) {
+    const std::string text = "{\"a\":{\"id\":\"x\"},\n \"b\":{\"id\":7}}";
+    Reader r(text);
+    std::vector<std::string_view> held;
+    ASSERT_TRUE(r.read_object([&](Reader& rr, std::string_view) {
+        held.emplace_back();
+        return rr.capture(held.back());
+    }));
+    ASSERT_TRUE(r.finish());
+    ASSERT_EQ(held.size(), 2u);
+    Song a;
+    Reader ra = r.reread(held[0]);
+    EXPECT_TRUE(read_record(ra, song_record, a) && ra.finish());
+    EXPECT_EQ(a.id, "x");
+    Song b;
+    Reader rb = r.reread(held[1]);
+    EXPECT_FALSE(read_record(rb, song_record, b));
+    EXPECT_EQ(rb.error(), "invalid type: integer `7`, expected a string at line 2 column 12");
 }
 
 TEST(JsonReader, TuplesHaveExactLength) {

@@ -24,7 +24,9 @@ namespace vorna::fakes {
 
 namespace {
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool iequals(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
@@ -89,8 +91,8 @@ Cert make_cert(EVP_PKEY* key, const std::string& cn, X509* issuer, EVP_PKEY* iss
     X509_gmtime_adj(X509_getm_notAfter(x.get()), 7L * 24 * 3600);
     X509_set_pubkey(x.get(), key);
     X509_NAME* name = X509_get_subject_name(x.get());
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(cn.c_str()), -1,
-                               -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(cn.c_str()),
+                               -1, -1, 0);
     X509* signer = issuer ? issuer : x.get();
     X509_set_issuer_name(x.get(), X509_get_subject_name(signer));
     add_ext(x.get(), signer, NID_subject_key_identifier, "hash");
@@ -123,9 +125,9 @@ TestCa& test_ca() {
         auto* c = new TestCa;
         c->key = make_key();
         c->cert = make_cert(c->key.get(), "Vorna test CA", nullptr, c->key.get(), {});
-        c->file = (std::filesystem::temp_directory_path() /
-                   ("vorna-test-ca-" + std::to_string(getpid()) + ".pem"))
-                      .string();
+        c->file =
+            (std::filesystem::temp_directory_path() / ("vorna-test-ca-" + std::to_string(getpid()) + ".pem"))
+                .string();
         FILE* f = std::fopen(c->file.c_str(), "w");
         if (!f)
             throw std::runtime_error("can't write the test CA");
@@ -189,7 +191,9 @@ void drop_connection(int our_port, int peer_port) {
 
 } // namespace
 
-const std::string& test_ca_file() { return test_ca().file; }
+const std::string& test_ca_file() {
+    return test_ca().file;
+}
 
 // ---- requests and replies ------------------------------------------------------------------
 

@@ -54,13 +54,13 @@ struct Reply {
     std::string body;
     std::string content_type = "application/octet-stream";
     Framing framing = Framing::Length;
-    bool gzip = false;                          // send the body gzip-compressed
-    std::optional<uint64_t> content_length;     // announce this length instead of the real one
-    std::optional<size_t> reset_after;          // drop the connection after this many body bytes
-    std::optional<size_t> stall_after;          // after this many body bytes send nothing more
-    std::chrono::milliseconds delay{0};         // wait before the status line (`forever` stalls)
-    size_t drip = 0;                            // send the body in pieces of this many bytes
-    std::chrono::milliseconds drip_gap{0};      // with this pause between pieces
+    bool gzip = false;                      // send the body gzip-compressed
+    std::optional<uint64_t> content_length; // announce this length instead of the real one
+    std::optional<size_t> reset_after;      // drop the connection after this many body bytes
+    std::optional<size_t> stall_after;      // after this many body bytes send nothing more
+    std::chrono::milliseconds delay{0};     // wait before the status line (`forever` stalls)
+    size_t drip = 0;                        // send the body in pieces of this many bytes
+    std::chrono::milliseconds drip_gap{0};  // with this pause between pieces
 
     static Reply text(std::string body, int status = 200);
     static Reply json(std::string body, int status = 200);
@@ -140,7 +140,10 @@ private:
 // Sets (or unsets) environment variables for the life of the object, restoring them afterwards.
 class ScopedEnv {
 public:
-    ScopedEnv(std::vector<std::pair<std::string, std::optional<std::string>>> values);
+    explicit ScopedEnv(std::vector<std::pair<std::string, std::optional<std::string>>> values);
+    ScopedEnv(const std::string& name, std::optional<std::string> value)
+        : ScopedEnv(
+              std::vector<std::pair<std::string, std::optional<std::string>>>{{name, std::move(value)}}) {}
     ~ScopedEnv();
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;

@@ -419,7 +419,8 @@ TEST_F(ArtFixture, TheToolkitsLoadUsesTheLoadersOwnRepaint) {
     ASSERT_TRUE(repaints.wait_now(1));
     auto ready = toolkit.load(base + "/p.png");
     ASSERT_EQ(ready.state, gui::BytesPoll::State::Ready);
-    EXPECT_EQ(ready.bytes, png);
+    ASSERT_TRUE(ready.bytes);
+    EXPECT_EQ(*ready.bytes, png);
     EXPECT_EQ(ready.mime, "image/png");
     EXPECT_FALSE(toolkit.has_pending());
 }

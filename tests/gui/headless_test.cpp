@@ -194,6 +194,21 @@ TEST(GuiHeadless, ClockAnimationsAndRepaintRequests) {
     runner.run_until_idle();
     EXPECT_FALSE(runner.repaint_due());
 
+    // A value moves the whole way in the given time; a new target starts a new timing.
+    std::vector<float> moved;
+    float goal = 0;
+    HeadlessRunner values_runner(small(),
+                                 app([&](Ctx& ctx) { moved.push_back(animate_value(ctx, 2, goal, 1.0f)); }));
+    values_runner.step();
+    goal = 10;
+    values_runner.step(0.5);
+    EXPECT_NEAR(moved.back(), 5.0f, 1e-3);
+    goal = 0;
+    values_runner.step(0.25);
+    EXPECT_NEAR(moved.back(), 3.75f, 1e-3) << "5 to 0 in one second";
+    values_runner.step(2.0);
+    EXPECT_EQ(moved.back(), 0.0f);
+
     // From another thread, after a delay.
     RepaintHandle handle = runner.ctx().repaint();
     std::thread([handle] { handle.request_repaint_after(0.5); }).join();

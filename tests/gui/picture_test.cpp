@@ -119,8 +119,9 @@ TEST(PictureShrink, SizesAndFormatsOfTheServedBytes) {
         SCOPED_TRACE(c.name);
         auto out = shrink_picture(c.bytes);
         ASSERT_TRUE(out) << out.error();
-        if (c.unchanged)
+        if (c.unchanged) {
             EXPECT_EQ(*out, c.bytes);
+        }
         auto info = probe_picture(*out);
         ASSERT_TRUE(info);
         EXPECT_EQ(info->format, c.format);

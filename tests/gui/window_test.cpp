@@ -116,6 +116,7 @@ TEST(GuiWindow, DrawsSceneCapturesItAndOpensTheMiniPlayer) {
         GTEST_SKIP() << "no Vulkan device: " << ran.error();
     ASSERT_TRUE(ran) << ran.error();
     ASSERT_TRUE(result.image) << "no screenshot after " << result.frames << " frames";
+    EXPECT_NE(result.adapter.find("backend: Vulkan"), std::string::npos) << "the App reads the adapter";
     const auto& img = *result.image;
     ASSERT_EQ(img.width, 320u);
     ASSERT_EQ(img.height, 240u);
@@ -283,6 +284,61 @@ TEST(GuiWindow, InputIsRoutedToTheWindowItCameFrom) {
     ASSERT_TRUE(ran) << ran.error();
     EXPECT_EQ(clicks["main"], 1);
     EXPECT_EQ(clicks["mini"], 1);
+}
+
+} // namespace
+} // namespace vorna::gui
+
+namespace vorna::gui {
+namespace {
+
+// A resized window is configured again and its next capture has the new size.
+class ResizeApp : public AppHooks {
+public:
+    explicit ResizeApp(std::vector<std::pair<uint32_t, uint32_t>>& sizes) : sizes_(sizes) {}
+    void ui(Ctx& ctx) override {
+        ++frames_;
+        ImGui::GetBackgroundDrawList()->AddRectFilled(
+            ImVec2(0, 0), ImVec2(ctx.info().width, ctx.info().height), IM_COL32(0, 128, 0, 255));
+        for (const auto& shot : ctx.screenshots())
+            sizes_.emplace_back(shot.image->width, shot.image->height);
+        if (frames_ == 2)
+            ctx.request_screenshot(1);
+        if (sizes_.size() == 1 && !resized_) {
+            SDL_SetWindowSize(window_titled("resize test"), 260, 150);
+            resized_ = true;
+            resized_at_ = frames_;
+        }
+        if (resized_ && frames_ == resized_at_ + 5)
+            ctx.request_screenshot(2);
+        if (sizes_.size() == 2 || frames_ > 300)
+            ctx.send(ViewportCommand::close());
+        else
+            ctx.request_repaint_after(0.01);
+    }
+
+private:
+    std::vector<std::pair<uint32_t, uint32_t>>& sizes_;
+    int frames_ = 0, resized_at_ = 0;
+    bool resized_ = false;
+};
+
+TEST(GuiWindow, AResizedWindowIsCapturedAtItsNewSize) {
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no display";
+    pin_cpu_driver();
+    std::vector<std::pair<uint32_t, uint32_t>> sizes;
+    RunOptions options;
+    options.window.title = "resize test";
+    options.window.width = 200;
+    options.window.height = 120;
+    auto ran = run(options, [&](Ctx&, KvStore*) { return std::make_unique<ResizeApp>(sizes); });
+    if (!ran && ran.error().rfind("RequestAdapterError", 0) == 0)
+        GTEST_SKIP() << "no Vulkan device: " << ran.error();
+    ASSERT_TRUE(ran) << ran.error();
+    ASSERT_EQ(sizes.size(), 2u);
+    EXPECT_EQ(sizes[0], (std::pair<uint32_t, uint32_t>(200, 120)));
+    EXPECT_EQ(sizes[1], (std::pair<uint32_t, uint32_t>(260, 150)));
 }
 
 } // namespace

@@ -76,6 +76,9 @@ TEST(LibraryChanges, Visits) {
         record_visit(v, Place::mix(std::to_string(i)), "", "", std::nullopt, false, 20);
     EXPECT_EQ(v.size(), 20u);
     EXPECT_EQ(v.back().place, Place::mix("10"));
+    v.front().count = UINT32_MAX;
+    push_recent_limited(v, Visit{v.front().place, "", "", std::nullopt, false, 0, 0}, 20);
+    EXPECT_EQ(v.front().count, UINT32_MAX); // stays at the largest count the file can hold
 }
 
 TEST(LibraryChanges, PlayedArtistsAndAlbums) {

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "library/notation.h"
 
 using namespace vorna;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -15,11 +18,6 @@ std::string text_of(const Saved& s) {
     auto t = Saved::write_text(s);
     EXPECT_TRUE(t) << t.error();
     return t.value_or("");
-}
-
-// The text of a default library with one field replaced (the field's whole "key:value").
-std::string with_field(const std::string& field) {
-    return "(" + field + ")";
 }
 
 } // namespace
@@ -93,6 +91,9 @@ TEST(Saved, ReadingRulesTable) {
         {"(volume:inf)", false},
         {"(volume:-inf)", false},
         {"(volume:1e39)", false},
+        {"(volume:555555E55555555555555555555555-782)", false},
+        {"(volume:1e-99999999999999999999999)", true},
+        {"(taste_related:[(\"1\",1e99999999999999999999)])", false},
         {"(last_queue_pos:99999999999999999999)", false},
         {"(playlists:[(name:\"a\")])", false},
         {"(playlists:[(tracks:[])])", false},
@@ -122,8 +123,9 @@ TEST(Saved, ReadingRulesTable) {
     for (const auto& c : cases) {
         auto r = Saved::parse(c.text);
         EXPECT_EQ(r.has_value(), c.ok) << c.text << (r ? "" : ": " + r.error());
-        if (!r)
+        if (!r) {
             EXPECT_NE(r.error().find("line "), std::string::npos) << r.error();
+        }
     }
 }
 
@@ -415,4 +417,37 @@ TEST(Saved, RandomLibrariesRoundTrip) {
         ASSERT_TRUE(back) << seed << ": " << back.error();
         ASSERT_TRUE(*back == s) << "seed " << seed << "\n" << *text;
     }
+}
+
+// Hand-written and older library files (also the fuzzer's seeds) read whole.
+TEST(Saved, FixtureFilesRead) {
+    fs::path folder = fs::path(VORNA_TEST_DIR) / "fixtures" / "library" / "corpus";
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto s = Saved::parse(text);
+        ASSERT_TRUE(s) << entry.path() << ": " << s.error();
+        ++count;
+    }
+    EXPECT_GE(count, 3);
+    std::ifstream in(folder / "legacy.ron", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto legacy = Saved::parse(text).value();
+    ASSERT_EQ(legacy.liked.size(), 1u);
+    EXPECT_EQ(legacy.liked[0].artist.name, "U");
+    EXPECT_EQ(legacy.liked[0].small_cover(), "s");
+    auto again = Saved::parse(Saved::write_text(legacy).value()).value();
+    EXPECT_EQ(again.liked[0].small_cover(), "s");
+}
+
+// A library cut short anywhere never reads partly.
+TEST(Saved, EveryTruncationFails) {
+    Gen g(7);
+    Saved s = g.saved();
+    std::string text = Saved::write_text(s).value();
+    // Every cut near both ends, and a spread of cuts in between.
+    for (size_t n = 0; n < text.size(); n += (n < 400 || n + 400 > text.size()) ? 1 : 11)
+        ASSERT_FALSE(Saved::parse(std::string_view(text).substr(0, n))) << n;
+    EXPECT_TRUE(Saved::parse(text));
 }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -169,6 +170,7 @@ TEST(LibraryWriter, KilledWriterLeavesOldOrNewFile) {
         pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
             for (int i = 0;; ++i)
                 (void)write_library_file(tmp.path, i % 2 ? text_a : text_b);
         }

@@ -38,7 +38,9 @@ template <typename F> std::chrono::milliseconds time_of(F&& f) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
 }
 
-bool starts_with(const std::string& s, const std::string& p) { return s.rfind(p, 0) == 0; }
+bool starts_with(const std::string& s, const std::string& p) {
+    return s.rfind(p, 0) == 0;
+}
 
 int closed_port() {
     int s = socket(AF_INET, SOCK_STREAM, 0);
@@ -94,6 +96,17 @@ TEST(NetText, HeaderNumbersAreStrict) {
     EXPECT_FALSE(parse_header_number("", false));
     EXPECT_FALSE(parse_header_number("99999999999999999999999", false));
     EXPECT_FALSE(parse_header_number("5\xC3\xA9", false));
+}
+
+TEST(NetLimits, DeveloperSwitchCapsOnlyExistingLimits) {
+    const AgentLimits download{0ms, 15000ms, 30000ms};
+    auto capped = capped_limits(download, "250");
+    EXPECT_EQ(capped.whole, 0ms);
+    EXPECT_EQ(capped.connect, 250ms);
+    EXPECT_EQ(capped.headers, 250ms);
+    EXPECT_EQ(capped_limits({20000ms, 0ms, 0ms}, "50000").whole, 20000ms);
+    for (std::optional<std::string> bad : {std::optional<std::string>{}, {"0"}, {"-5"}, {"fast"}, {""}})
+        EXPECT_EQ(capped_limits(download, bad).connect, 15000ms);
 }
 
 TEST(NetProxy, VariablesInEitherCaseAndNoProxy) {
@@ -231,7 +244,8 @@ TEST_F(NetFixture, DownloadReportsProgressAndAnnouncedLength) {
     fake.on(host, "/chunked", chunked);
 
     std::vector<std::pair<uint64_t, std::optional<uint64_t>>> calls;
-    auto got = net_download(url + "/len", [&](uint64_t n, std::optional<uint64_t> a) { calls.emplace_back(n, a); });
+    auto got =
+        net_download(url + "/len", [&](uint64_t n, std::optional<uint64_t> a) { calls.emplace_back(n, a); });
     ASSERT_TRUE(got) << got.error();
     EXPECT_EQ(got->size(), 600000u);
     ASSERT_GE(calls.size(), 3u);
@@ -239,7 +253,8 @@ TEST_F(NetFixture, DownloadReportsProgressAndAnnouncedLength) {
     EXPECT_EQ(calls.back().second, 600000u);
 
     calls.clear();
-    got = net_download(url + "/chunked", [&](uint64_t n, std::optional<uint64_t> a) { calls.emplace_back(n, a); });
+    got = net_download(url + "/chunked",
+                       [&](uint64_t n, std::optional<uint64_t> a) { calls.emplace_back(n, a); });
     ASSERT_TRUE(got) << got.error();
     EXPECT_EQ(got->size(), 600000u);
     ASSERT_FALSE(calls.empty());
@@ -350,8 +365,9 @@ TEST_F(NetFixture, RedirectToAnotherSchemeIsRefused) {
 }
 
 TEST(NetErrors, RefusedConnectionAndUntrustedCertificate) {
-    ScopedEnv vars({{"VORNA_DEBUG_CONNECT_TO", "nobody.example.test:443:127.0.0.1:" + std::to_string(closed_port())},
-                    {"NO_PROXY", "*"}});
+    ScopedEnv vars(
+        {{"VORNA_DEBUG_CONNECT_TO", "nobody.example.test:443:127.0.0.1:" + std::to_string(closed_port())},
+         {"NO_PROXY", "*"}});
     EXPECT_EQ(net_get_page("https://nobody.example.test/").error(),
               "Couldn't connect. Check your internet connection.");
     EXPECT_EQ(net_get_bytes("https://nobody.example.test/").error(),
@@ -368,8 +384,12 @@ TEST(NetErrors, RefusedConnectionAndUntrustedCertificate) {
 
 TEST_F(NetFixture, UnsafeRequestHeadersAreRefused) {
     fake.on(host, "/h", Reply::text("x"));
-    for (auto [name, value] : std::vector<std::pair<std::string, std::string>>{
-             {"X-A", "1\r\nX-Injected: yes"}, {"X-A", std::string("a\0b", 3)}, {"Bad Name", "v"}, {"X:Y", "v"}, {"", "v"}}) {
+    for (auto [name, value] :
+         std::vector<std::pair<std::string, std::string>>{{"X-A", "1\r\nX-Injected: yes"},
+                                                          {"X-A", std::string("a\0b", 3)},
+                                                          {"Bad Name", "v"},
+                                                          {"X:Y", "v"},
+                                                          {"", "v"}}) {
         Request r;
         r.url = url + "/h";
         r.headers = {{name, value}};
@@ -405,4 +425,53 @@ TEST_F(NetFixture, RequestsCarryMethodBodyAndOwnHeaders) {
     auto missing = api_agent().send(get);
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->status(), 404);
+}
+
+TEST(NetErrors, PeerThatHangsUpDuringTheHandshakeCouldNotBeReached) {
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(s, 8), 0);
+    socklen_t len = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    std::jthread hang_up([s] {
+        int c = accept(s, nullptr, nullptr);
+        char buf[512];
+        (void)!read(c, buf, sizeof buf); // the client's hello
+        close(c);
+    });
+    ScopedEnv vars(
+        {{"VORNA_DEBUG_CONNECT_TO", "rude.example.test:443:127.0.0.1:" + std::to_string(ntohs(a.sin_port))},
+         {"NO_PROXY", "*"}});
+    EXPECT_EQ(net_get_bytes("https://rude.example.test/").error(),
+              "Couldn't connect. Check your internet connection.");
+    hang_up.join();
+    close(s);
+}
+
+TEST(NetErrors, PeerThatNeverAnswersTheHandshakeHitsTheConnectLimit) {
+    // The kernel completes the TCP handshake for the backlog; nobody ever speaks TLS.
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(s, 8), 0);
+    socklen_t len = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    ScopedEnv vars(
+        {{"VORNA_DEBUG_CONNECT_TO", "mute.example.test:443:127.0.0.1:" + std::to_string(ntohs(a.sin_port))},
+         {"NO_PROXY", "*"}});
+    ScopedLimits dl(download_agent(), {0ms, 150ms, 5000ms});
+    ScopedLimits api(api_agent(), {150ms, 0ms, 0ms});
+    std::string error;
+    auto took = time_of([&] { error = net_get_bytes("https://mute.example.test/").error(); });
+    EXPECT_EQ(error, "The request timed out. Check your internet connection.");
+    EXPECT_LT(took, 3s);
+    took = time_of([&] { error = net_get_page("https://mute.example.test/").error(); });
+    EXPECT_EQ(error, "The request timed out. Check your internet connection.");
+    EXPECT_LT(took, 3s);
+    close(s);
 }

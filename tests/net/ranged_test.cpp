@@ -39,7 +39,8 @@ struct Ranged : ::testing::Test {
     FakeServer fake{{host}};
     ScopedNetEnv env{fake};
 
-    Result<RangedBody> open(uint64_t start, std::optional<uint64_t> end = std::nullopt, HeaderList headers = {}) {
+    Result<RangedBody> open(uint64_t start, std::optional<uint64_t> end = std::nullopt,
+                            HeaderList headers = {}) {
         return opened_or_fail(net_get_from(audio_link, headers, start, end));
     }
 };
@@ -94,24 +95,40 @@ TEST_F(Ranged, RepliesAndTheirOutcomes) {
     const std::string http416 = "The server returned an error (HTTP 416).";
     std::vector<Case> cases = {
         {"200 from 0", Reply::bytes("abcdef"), 0, "", 6u, false},
-        {"200 from 0, no length", [] {
+        {"200 from 0, no length",
+         [] {
              Reply r = Reply::bytes("abcdef");
              r.framing = Framing::Chunked;
              return r;
-         }(), 0, "", std::nullopt, false},
+         }(),
+         0, "", std::nullopt, false},
         {"200 from offset", Reply::bytes("abcdef"), 10, cant_resume},
         {"206 total", with(Reply::bytes("x", 206), "Content-Range", "bytes 0-1023/5000"), 0, "", 5000u, true},
-        {"206 star", with(Reply::bytes("x", 206), "Content-Range", "bytes 0-1023/*"), 0, "", std::nullopt, true},
+        {"206 star", with(Reply::bytes("x", 206), "Content-Range", "bytes 0-1023/*"), 0, "", std::nullopt,
+         true},
         {"206 plus", with(Reply::bytes("x", 206), "Content-Range", "bytes 0-0/+77 "), 0, "", 77u, true},
         {"206 no range", Reply::bytes("x", 206), 0, "", std::nullopt, true},
         {"206 from offset", with(Reply::bytes("x", 206), "Content-Range", "bytes 9-9/10"), 9, "", 10u, true},
-        {"416 past end", with(Reply::bytes("", 416), "Content-Range", "bytes */5000"), 5000, "", {}, false, true},
-        {"416 spaced", with(Reply::bytes("", 416), "Content-Range", "  bytes */+5000 "), 5000, "", {}, false, true},
+        {"416 past end",
+         with(Reply::bytes("", 416), "Content-Range", "bytes */5000"),
+         5000,
+         "",
+         {},
+         false,
+         true},
+        {"416 spaced",
+         with(Reply::bytes("", 416), "Content-Range", "  bytes */+5000 "),
+         5000,
+         "",
+         {},
+         false,
+         true},
         {"416 other length", with(Reply::bytes("", 416), "Content-Range", "bytes */4000"), 5000, http416},
         {"416 from 0", with(Reply::bytes("", 416), "Content-Range", "bytes */0"), 0, http416},
         {"416 no header", Reply::bytes("", 416), 5000, http416},
         {"416 junk after", with(Reply::bytes("", 416), "Content-Range", "bytes */5000x"), 5000, http416},
-        {"429", Reply::bytes("", 429), 0, "The server is rate-limiting us. Wait a few seconds and try again."},
+        {"429", Reply::bytes("", 429), 0,
+         "The server is rate-limiting us. Wait a few seconds and try again."},
         {"403", Reply::bytes("denied", 403), 100, "The server returned an error (HTTP 403)."},
     };
     for (auto& c : cases) {
@@ -120,7 +137,8 @@ TEST_F(Ranged, RepliesAndTheirOutcomes) {
         if (c.past_end) {
             ASSERT_TRUE(outcome) << c.name << ": " << outcome.error();
             EXPECT_TRUE(std::holds_alternative<PastEnd>(*outcome)) << c.name;
-            EXPECT_EQ(opened_or_fail(std::move(outcome)).error(), "The requested range is past the end of the file.");
+            EXPECT_EQ(opened_or_fail(std::move(outcome)).error(),
+                      "The requested range is past the end of the file.");
             continue;
         }
         if (!c.error.empty()) {
@@ -249,4 +267,33 @@ TEST_F(Ranged, LyingLengthsNeverLookComplete) {
     std::string got;
     EXPECT_NE(read_rest(body->body, got), "");
     EXPECT_EQ(got.size(), 10000u);
+}
+
+TEST_F(Ranged, PiecesFromManyThreadsAtOnce) {
+    const std::string audio = resource_of(6 * 262144 + 1000);
+    fake.on(host, "/audio", [&](const RecordedRequest& r) { return ranged_reply(r, audio); });
+    std::vector<std::string> parts(7);
+    std::vector<std::string> errors(7);
+    {
+        std::vector<std::jthread> workers;
+        for (size_t i = 0; i < parts.size(); ++i)
+            workers.emplace_back([&, i] {
+                uint64_t start = i * 262144;
+                std::optional<uint64_t> end;
+                if (i + 1 < parts.size())
+                    end = start + 262143;
+                auto body = open(start, end);
+                if (!body) {
+                    errors[i] = body.error();
+                    return;
+                }
+                errors[i] = read_rest(body->body, parts[i]);
+            });
+    }
+    std::string joined;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        EXPECT_EQ(errors[i], "") << i;
+        joined += parts[i];
+    }
+    EXPECT_EQ(joined, audio);
 }

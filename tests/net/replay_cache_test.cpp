@@ -51,7 +51,14 @@ TEST(ReplayCacheNames, FromTheIdAlone) {
     fs::path f("/c");
     EXPECT_EQ(audio_cache_file(f, "dz:123", "m4a"), fs::path("/c/dz_123-ff2eca0d.m4a"));
     EXPECT_EQ(audio_cache_file(f, "", "mp3"), fs::path("/c/-84222325.mp3"));
-    EXPECT_EQ(audio_cache_file(f, "a\xC3\xA9" "b", "m4a").filename().string().substr(0, 4), "a_b-");
+    EXPECT_EQ(audio_cache_file(f,
+                               "a\xC3\xA9"
+                               "b",
+                               "m4a")
+                  .filename()
+                  .string()
+                  .substr(0, 4),
+              "a_b-");
     std::string long_id(100, 'x');
     auto name = audio_cache_file(f, long_id, "m4a").filename().string();
     EXPECT_EQ(name.substr(0, 81), std::string(80, 'x') + "-");

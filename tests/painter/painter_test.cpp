@@ -236,11 +236,28 @@ TEST(PainterSurfaces, SurfaceStatusPolicy) {
     EXPECT_EQ(f.instance->surfaces_made, made + 1);
     EXPECT_NE(f.painter->surfaces().at(0).surface, surface);
     EXPECT_EQ(f.gpu().presents, 1);
+    int presents = 1;
+
+    // A dropped frame has made its uploads; its frees wait for a frame that is drawn.
+    surface = f.painter->surfaces().at(0).surface;
+    f.gpu().statuses[surface] = {SurfaceStatus::Timeout};
+    TexturesDelta changes;
+    changes.set.push_back(
+        {TextureId{TextureKind::Managed, 4}, {ImageDelta{1, 1, {1, 2, 3, 4}, {}, std::nullopt}}});
+    changes.free.push_back(TextureId{TextureKind::Managed, 4});
+    f.paint(0, scene(), 1.0f, {}, &changes);
+    EXPECT_TRUE(changes.set.empty());
+    EXPECT_EQ(changes.free.size(), 1u);
+    EXPECT_TRUE(f.painter->render_state()->renderer->textures().count(TextureId{TextureKind::Managed, 4}));
+    f.paint(0, scene(), 1.0f, {}, &changes);
+    EXPECT_TRUE(changes.free.empty());
+    EXPECT_FALSE(f.painter->render_state()->renderer->textures().count(TextureId{TextureKind::Managed, 4}));
+    presents = f.gpu().presents;
 
     // Suboptimal paints and configures before the next acquire.
     f.gpu().statuses[f.painter->surfaces().at(0).surface] = {SurfaceStatus::Suboptimal};
     f.paint(0, scene());
-    EXPECT_EQ(f.gpu().presents, 2);
+    EXPECT_EQ(f.gpu().presents, presents + 1);
     EXPECT_TRUE(f.painter->surfaces().at(0).needs_reconfigure);
     f.paint(0, scene());
     EXPECT_FALSE(f.painter->surfaces().at(0).needs_reconfigure);

@@ -1,0 +1,254 @@
+// Reading and writing a large library (50,000 songs, 200 playlists, 10,000 history entries, maps),
+// side by side with nlohmann::json parsing and dumping the same content, and the peak heap growth
+// while a library text is read.
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <fstream>
+#include <malloc.h>
+#include <new>
+#include <string>
+
+#include "library/saved.h"
+
+namespace {
+
+// Peak resident growth while fn runs: the kernel's high-water mark is reset first (clear_refs 5),
+// after returning freed heap to the system.
+long vm_hwm_kb() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    return 0;
+}
+
+template <typename F> int64_t peak_growth(F&& fn) {
+    malloc_trim(0);
+    { std::ofstream("/proc/self/clear_refs") << "5"; }
+    long before = vm_hwm_kb();
+    fn();
+    return (vm_hwm_kb() - before) * 1024;
+}
+
+} // namespace
+
+namespace {
+
+using namespace vorna;
+using nlohmann::json;
+
+Track make_track(int i) {
+    Track t;
+    t.id = "dz:" + std::to_string(100000000 + i);
+    t.title = "Song title number " + std::to_string(i) + (i % 7 == 0 ? " (feat. Someone \"Quoted\")" : "");
+    t.duration = 120 + static_cast<uint32_t>(i % 300);
+    t.artist = {std::to_string(1000 + i % 3000), "Artist name " + std::to_string(i % 3000),
+                "https://cdn-images.dzcdn.net/images/artist/" + std::to_string(i % 3000) + "/250x250.jpg"};
+    if (i % 3 != 0)
+        t.album = AlbumRef{std::to_string(50000 + i % 8000), "Album title " + std::to_string(i % 8000)};
+    t.cover_small = "https://cdn-images.dzcdn.net/images/cover/" + std::to_string(i % 8000) + "/56x56.jpg";
+    t.cover_big = "https://cdn-images.dzcdn.net/images/cover/" + std::to_string(i % 8000) + "/500x500.jpg";
+    t.explicit_ = i % 5 == 0;
+    if (i % 2 == 0)
+        t.preview = "https://cdnt-preview.dzcdn.net/api/1/1/" + std::to_string(i) + ".mp3";
+    if (i % 4 == 0)
+        t.featured.push_back(
+            {std::to_string(9000 + i % 100), "Guest " + std::to_string(i % 100), std::nullopt});
+    t.rank = static_cast<uint64_t>(i) * 37 % 1000000;
+    return t;
+}
+
+Saved make_library() {
+    Saved s;
+    int n = 0;
+    for (int i = 0; i < 20000; ++i)
+        s.liked.push_back(make_track(n++));
+    for (int p = 0; p < 200; ++p) {
+        LocalPlaylist pl;
+        pl.name = "Playlist " + std::to_string(p);
+        for (int i = 0; i < 150; ++i) {
+            pl.tracks.push_back(make_track(n++));
+            pl.added[pl.tracks.back().id] = 1700000000 + static_cast<uint64_t>(i);
+        }
+        if (p % 10 == 0) {
+            pl.public_id = "pub" + std::to_string(p);
+            pl.published = pl.fingerprint();
+        }
+        s.playlists.push_back(std::move(pl));
+    }
+    for (int i = 0; i < 10000; ++i)
+        s.visits.push_back({i % 2 ? Place::album(std::to_string(i)) : Place::artist(std::to_string(i)),
+                            "Visited place " + std::to_string(i), i % 2 ? "Album" : "Artist",
+                            "https://cdn-images.dzcdn.net/images/cover/" + std::to_string(i) + "/250x250.jpg",
+                            i % 2 == 0, static_cast<uint32_t>(i % 9 + 1),
+                            1700000000 + static_cast<uint64_t>(i)});
+    for (int i = 0; i < 20000; ++i) {
+        s.liked_added[s.liked[static_cast<size_t>(i)].id] = 1700000000 + static_cast<uint64_t>(i);
+        s.featured_checked.insert(s.liked[static_cast<size_t>(i)].id);
+    }
+    for (int i = 0; i < 5000; ++i) {
+        s.youtube_ids["dz:" + std::to_string(100000000 + i)] = "abcdefghij" + std::to_string(i % 10);
+        s.album_genres[std::to_string(50000 + i)] = {"Pop", "Dance"};
+        s.views["dz:" + std::to_string(100000000 + i)] = {123456 + static_cast<uint64_t>(i), 1700000000};
+    }
+    for (int i = 0; i < 1000; ++i)
+        s.downloads["dz:" + std::to_string(100000000 + i)] =
+            "/home/user/.local/share/vorna-player/offline/Artist - Song [dz" + std::to_string(i) + "].m4a";
+    for (int i = 0; i < 2000; ++i)
+        s.artist_ids["Artist name " + std::to_string(i)] = std::to_string(1000 + i);
+    for (int i = 0; i < 120; ++i)
+        s.taste_related.emplace_back(std::to_string(i), 1.0 - i / 240.0);
+    for (int i = 0; i < 3000; ++i)
+        s.last_queue.push_back(s.liked[static_cast<size_t>(i)]);
+    return s;
+}
+
+// The same content as a JSON tree.
+json opt(const std::optional<std::string>& v) {
+    return v ? json(*v) : json(nullptr);
+}
+json artist_json(const ArtistRef& a) {
+    return {{"id", a.id}, {"name", a.name}, {"picture", opt(a.picture)}};
+}
+json track_json(const Track& t) {
+    json j = {{"id", t.id},
+              {"title", t.title},
+              {"duration", t.duration},
+              {"artist", artist_json(t.artist)},
+              {"album", t.album ? json{{"id", t.album->id}, {"title", t.album->title}} : json(nullptr)},
+              {"cover_small", opt(t.cover_small)},
+              {"cover_big", opt(t.cover_big)},
+              {"explicit", t.explicit_},
+              {"preview", opt(t.preview)}};
+    json f = json::array();
+    for (const auto& a : t.featured)
+        f.push_back(artist_json(a));
+    j["featured"] = f;
+    if (t.rank)
+        j["rank"] = t.rank;
+    return j;
+}
+json tracks_json(const std::vector<Track>& v) {
+    json a = json::array();
+    for (const auto& t : v)
+        a.push_back(track_json(t));
+    return a;
+}
+json library_json(const Saved& s) {
+    json j;
+    j["liked"] = tracks_json(s.liked);
+    json pls = json::array();
+    for (const auto& p : s.playlists) {
+        json pj = {
+            {"name", p.name}, {"tracks", tracks_json(p.tracks)}, {"cover", nullptr}, {"added", p.added}};
+        if (p.public_id)
+            pj["public_id"] = *p.public_id;
+        if (p.published)
+            pj["published"] = p.published;
+        pls.push_back(pj);
+    }
+    j["playlists"] = pls;
+    json visits = json::array();
+    static const char* kinds[] = {"Album", "Artist", "Playlist", "Yours", "Liked", "Mix"};
+    for (const auto& v : s.visits)
+        visits.push_back({{"place", {{kinds[static_cast<int>(v.place.kind)], v.place.value}}},
+                          {"title", v.title},
+                          {"subtitle", v.subtitle},
+                          {"image", opt(v.image)},
+                          {"round", v.round},
+                          {"count", v.count},
+                          {"last", v.last}});
+    j["visits"] = visits;
+    j["liked_added"] = s.liked_added;
+    j["featured_checked"] = s.featured_checked;
+    j["youtube_ids"] = s.youtube_ids;
+    j["album_genres"] = s.album_genres;
+    json views = json::object();
+    for (const auto& [k, v] : s.views)
+        views[k] = {v.first, v.second};
+    j["views"] = views;
+    json downloads = json::object();
+    for (const auto& [k, v] : s.downloads)
+        downloads[k] = v.string();
+    j["downloads"] = downloads;
+    j["artist_ids"] = s.artist_ids;
+    j["taste_related"] = s.taste_related;
+    j["last_queue"] = tracks_json(s.last_queue);
+    return j;
+}
+
+const Saved& library() {
+    static const Saved s = make_library();
+    return s;
+}
+const std::string& library_text() {
+    static const std::string t = Saved::write_text(library()).value();
+    return t;
+}
+const json& library_tree() {
+    static const json j = library_json(library());
+    return j;
+}
+const std::string& json_text() {
+    static const std::string t = library_tree().dump();
+    return t;
+}
+
+void BM_LibraryWrite(benchmark::State& state) {
+    const Saved& s = library();
+    for (auto _ : state) {
+        auto text = Saved::write_text(s);
+        benchmark::DoNotOptimize(text);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(library_text().size()));
+}
+BENCHMARK(BM_LibraryWrite)->Unit(benchmark::kMillisecond);
+
+void BM_LibraryRead(benchmark::State& state) {
+    const std::string& text = library_text();
+    int64_t worst = peak_growth([&] {
+        auto s = Saved::parse(text);
+        benchmark::DoNotOptimize(s);
+    });
+    for (auto _ : state) {
+        auto s = Saved::parse(text);
+        if (!s)
+            state.SkipWithError(s.error().c_str());
+        benchmark::DoNotOptimize(s);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+    state.counters["text_MB"] = static_cast<double>(text.size()) / 1e6;
+    state.counters["peak_per_text"] = static_cast<double>(worst) / static_cast<double>(text.size());
+}
+BENCHMARK(BM_LibraryRead)->Unit(benchmark::kMillisecond);
+
+void BM_JsonDumpSameContent(benchmark::State& state) {
+    const json& j = library_tree();
+    for (auto _ : state) {
+        std::string text = j.dump();
+        benchmark::DoNotOptimize(text);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(json_text().size()));
+}
+BENCHMARK(BM_JsonDumpSameContent)->Unit(benchmark::kMillisecond);
+
+void BM_JsonParseSameContent(benchmark::State& state) {
+    const std::string& text = json_text();
+    int64_t worst = peak_growth([&] {
+        json j = json::parse(text);
+        benchmark::DoNotOptimize(j);
+    });
+    for (auto _ : state) {
+        json j = json::parse(text);
+        benchmark::DoNotOptimize(j);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+    state.counters["text_MB"] = static_cast<double>(text.size()) / 1e6;
+    state.counters["peak_per_text"] = static_cast<double>(worst) / static_cast<double>(text.size());
+}
+BENCHMARK(BM_JsonParseSameContent)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,167 @@
+#pragma once
+// The application object. It lives on the UI thread for the whole run; the toolkit calls its hooks
+// each frame. Its code is split by concern: building (app_new.cpp), the library load at start
+// (app_library.cpp), per-frame logic (app_logic.cpp), drawing (app_ui.cpp), draining finished work
+// (app_drain.cpp), saving (app_save.cpp) and applying changed settings (app_settings.cpp).
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "app/toasts.h"
+#include "audio/player.h"
+#include "gui/runtime.h"
+#include "library/saved.h"
+#include "painter/gpu.h"
+#include "services/crash.h"
+#include "services/update_state.h"
+#include "themes/watcher.h"
+
+namespace vorna {
+
+using Monotonic = std::chrono::steady_clock::time_point;
+
+// What tests replace; a default-constructed record is the real program's.
+struct AppOptions {
+    // Opens the audio output; the default device when empty.
+    std::function<Result<std::unique_ptr<OutputStream>>()> open_output;
+    bool start_player_thread = true;
+    // The monotonic clock.
+    std::function<Monotonic()> monotonic;
+    // Empties the process's working set (malloc_trim when empty).
+    std::function<void()> trim_working_set;
+    // The graphics adapter in place of the painter's render state (the headless runner has none).
+    std::optional<painter::AdapterInfo> adapter;
+    // The frame pacing's sleep.
+    std::function<void(std::chrono::nanoseconds)> sleep;
+    // Starts a downloaded installer.
+    InstallerLauncher launch_installer;
+    // The background jobs App::new starts (catalogue fixes); off in tests that run no network.
+    bool start_jobs = true;
+};
+
+// The library to start with and what to tell the user about it.
+struct LibraryLoad {
+    Saved saved;
+    std::optional<std::string> message;
+};
+
+// Where the start-up load looks.
+struct LibrarySources {
+    std::optional<std::string> stored_text; // the toolkit storage's "vorna_state_v1"
+    std::optional<std::filesystem::path> app_ron;
+    std::filesystem::path data_folder;
+    uint64_t now = 0; // Unix seconds
+};
+
+inline constexpr std::string_view library_storage_key = "vorna_state_v1";
+
+// The storage copy first, library.ron as its spare copy, then the newest readable backup; a damaged
+// storage file is kept in the backups folder before any backup is read.
+LibraryLoad load_library(const LibrarySources& sources);
+LibraryLoad load_library(const gui::KvStore* storage);
+
+// "today", "yesterday" or "{} days ago" for a backup's age.
+std::string backup_age_text(uint64_t backup_time, uint64_t now);
+
+// The window placement of this frame, given the toolkit's view of the main window, recorded into
+// current_win_state when it passes the bounds check.
+void track_window_state(const gui::ViewportInfo& info);
+
+// Waits (at most `limit`) for the library writes this process started to end.
+void wait_for_library_writes(std::chrono::milliseconds limit);
+
+class App final : public gui::AppHooks {
+public:
+    App(gui::Ctx& ctx, gui::KvStore* storage, AppOptions options = {});
+    ~App() override;
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // The toolkit's hooks.
+    void logic(gui::Ctx& ctx) override;
+    void ui(gui::Ctx& ctx) override;
+    void save(gui::KvStore& storage) override { save_state(storage); }
+    double auto_save_interval() const override { return 15.0; }
+
+    void toast(std::string text, gui::Ctx& ctx);
+    void save_state(gui::KvStore& storage);
+    void drain_channels(gui::Ctx& ctx);
+    void apply_motion(gui::Ctx& ctx);
+    void apply_settings(const Settings& old, gui::Ctx& ctx);
+
+    // Library and account data.
+    Saved saved;
+    std::unordered_set<std::string> liked_ids;
+    std::shared_ptr<const std::vector<Track>> liked_snapshot;
+    struct VideoIds {
+        std::mutex mutex; // guards ids
+        std::unordered_map<std::string, std::string> ids;
+    };
+    std::shared_ptr<VideoIds> found_video_ids = std::make_shared<VideoIds>();
+
+    // Queue and playback.
+    std::vector<Track> queue;
+    size_t queue_pos = 0;
+    std::optional<Track> now_playing;
+    bool playback_ended = false;
+    std::optional<std::pair<std::string, float>> resume_at;
+    std::unique_ptr<AudioPlayer> player;
+    uint32_t fails_in_a_row = 0;
+
+    // Pages and navigation (the parts that exist so far).
+    std::string search_text;
+    bool focus_search = false;
+    bool import_dialog_open = false;
+    std::string import_link;
+    std::string window_title;
+
+    // Dialogs and flows.
+    std::optional<CrashNotice> crash_notice;
+    UpdateSlot update;
+    bool update_dialog_answered = false;
+
+    // Diagnostics.
+    std::optional<std::string> adapter_line;
+
+    // Toasts.
+    std::optional<Toast> toast_slot; // App.toast
+    std::optional<std::string> pending_toast;
+
+    // Timers, counters and other state.
+    std::optional<ThemeWatch> theme_watcher;
+    std::optional<uint64_t> cache_size;
+    Monotonic last_trim{};
+    uint64_t backup_day = 0;
+    std::optional<Monotonic> mode_changed_at;
+    bool first_update_check_done = false;
+    bool backups_stale = false;
+    bool save_now = false;
+
+    // For tests: how often the working set was emptied.
+    uint64_t working_set_trims() const { return working_set_trims_; }
+
+private:
+    Monotonic now() const;
+    void trim_working_set();
+    void take_start_switches();
+    void frame_pacing(gui::Ctx& ctx);
+    void decide_adapter(gui::Ctx& ctx);
+    void draw_toast(gui::Ctx& ctx);
+    void save_if_asked();
+
+    AppOptions options_;
+    gui::KvStore* storage_ = nullptr;
+    std::jthread instance_server_;
+    uint64_t working_set_trims_ = 0;
+    std::optional<Monotonic> previous_pacing_;
+};
+
+} // namespace vorna

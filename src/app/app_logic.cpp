@@ -1,0 +1,85 @@
+// The per-frame logic: the window placement, memory trims in the background, the update state,
+// finished work, the pending toast and a requested immediate save.
+#include "app/app.h"
+#include "app/startup.h"
+#include "base/tr.h"
+#include "gui/kvstore.h"
+#include "gui/loaders.h"
+
+namespace vorna {
+
+void track_window_state(const gui::ViewportInfo& info) {
+    std::lock_guard lock(current_win_state_mutex);
+    if (info.minimized || info.fullscreen)
+        return;
+    WinState next = current_win_state;
+    if (info.maximized) {
+        if (!current_win_state.maximized) { // nothing recorded yet
+            next.pos[0] = next.pos[1] = 0;
+            next.size[0] = 1280;
+            next.size[1] = 800;
+        }
+        next.maximized = true;
+    } else {
+        if (!info.position)
+            return;
+        next.pos[0] = info.position->first;
+        next.pos[1] = info.position->second;
+        next.size[0] = info.width;
+        next.size[1] = info.height;
+        next.maximized = false;
+    }
+    next.scale = info.pixels_per_point;
+    if (window_state_acceptable(next.pos, next.size, next.scale))
+        current_win_state = next;
+}
+
+void App::logic(gui::Ctx& ctx) {
+    const gui::ViewportInfo& info = ctx.info();
+    track_window_state(info);
+
+    // The trim that follows a change to a lighter performance mode.
+    const Monotonic t = now();
+    if (mode_changed_at && t >= *mode_changed_at) {
+        mode_changed_at.reset();
+        trim_working_set();
+    }
+
+    // Memory goes back to the system while the window is in the background.
+    if (t >= last_trim && t - last_trim >= std::chrono::seconds(30) && (!info.focused || info.minimized)) {
+        last_trim = t;
+        if (info.minimized)
+            ctx.loaders().forget_all();
+        trim_working_set();
+    }
+
+    // A finished release check or installer download.
+    if (update.rx) {
+        const InstallerLauncher& launch =
+            options_.launch_installer ? options_.launch_installer
+                                      : InstallerLauncher([](const std::filesystem::path& installer,
+                                                             const std::optional<ReleaseInfo>& release) {
+                                            return launch_installer(installer, release);
+                                        });
+        if (poll_update(update, launch) == UpdatePoll::InstallerStarted) {
+            save_now = true;
+            ctx.send(gui::ViewportCommand::close());
+        }
+    }
+
+    drain_channels(ctx);
+
+    if (auto text = std::exchange(pending_toast, std::nullopt))
+        toast(std::string(tr(*text)), ctx);
+
+    save_if_asked();
+}
+
+void App::save_if_asked() {
+    if (!std::exchange(save_now, false) || !storage_)
+        return;
+    save_state(*storage_);
+    (void)storage_->flush();
+}
+
+} // namespace vorna

@@ -1,0 +1,185 @@
+// Building the App: the library, the process-wide flags, the audio output, the restored queue, the
+// crash notice, the themes folder, the single-instance answering thread and the start-up jobs.
+#include <malloc.h>
+
+#include <fmt/format.h>
+
+#include "app/app.h"
+#include "app/single_instance.h"
+#include "app/switches.h"
+#include "base/paths.h"
+#include "base/perf.h"
+#include "base/text.h"
+#include "base/tr.h"
+#include "gui/artcache.h"
+#include "gui/loaders.h"
+#include "net/fixes.h"
+#include "net/replay_cache.h"
+#include "painter/frame_stats.h"
+
+namespace vorna {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The answering thread's view of the main window: commands queued for the UI thread.
+class RuntimeWindow final : public InstanceWindow {
+public:
+    RuntimeWindow(gui::Runtime& runtime, gui::RepaintHandle repaint)
+        : runtime_(runtime), repaint_(std::move(repaint)) {}
+    void show_main_window() override {
+        runtime_.send(gui::main_viewport, gui::ViewportCommand::visible(true));
+        runtime_.send(gui::main_viewport, gui::ViewportCommand::minimized(false));
+        runtime_.send(gui::main_viewport, gui::ViewportCommand::focus());
+    }
+    void request_repaint() override { repaint_.request_repaint(); }
+
+private:
+    gui::Runtime& runtime_; // outlives the App, and so the thread the App holds
+    gui::RepaintHandle repaint_;
+};
+
+bool is_regular_file_followed(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_regular_file(fs::status(path, ec));
+}
+
+} // namespace
+
+App::App(gui::Ctx& ctx, gui::KvStore* storage, AppOptions options)
+    : options_(std::move(options)), storage_(storage) {
+    // The cover-art downloader: four threads on one request queue, ending once the loader is gone.
+    gui::RepaintHandle repaint = ctx.repaint();
+    auto art_queue = std::make_shared<ArtQueue>();
+    auto art_loader = std::make_shared<ArtLoader>(
+        art_queue, ArtClock{}, [repaint](double secs) { repaint.request_repaint_after(secs); });
+    if (options_.start_jobs)
+        for (int i = 0; i < 4; ++i)
+            spawn_thread(fmt::format("art-{}", i), [art_queue, weak = std::weak_ptr<ArtLoader>(art_loader)] {
+                art_download_thread(art_queue, weak);
+            }).detach();
+    ctx.loaders().add(art_loader);
+
+    // The library.
+    LibraryLoad loaded = load_library(storage);
+    saved = std::move(loaded.saved);
+    const Settings& s = saved.settings;
+
+    // Process-wide flags, before any thread that reads them starts.
+    ui_language.store(static_cast<uint8_t>(s.language));
+    explicit_allowed.store(s.explicit_);
+    perf_set_mode(s.perf_mode, s.perf_keep);
+    motion_off.store(s.reduce_motion || painter::frame_skip_enabled.load() || perf_paused(perf::animations));
+
+    // The audio output and the player (its thread only when a device opened).
+    AudioPlayer::Options player_options;
+    player_options.open_output = options_.open_output;
+    player_options.start_thread = options_.start_player_thread;
+    player = std::make_unique<AudioPlayer>(std::move(player_options));
+    player->set_volume(saved.volume);
+
+    // Shared maps and sets.
+    found_video_ids->ids = saved.youtube_ids;
+    for (const auto& t : saved.liked)
+        liked_ids.insert(t.id);
+
+    // The last song and queue.
+    if (saved.last_track) {
+        now_playing = *saved.last_track;
+        if (saved.last_queue_pos < saved.last_queue.size() &&
+            saved.last_queue[saved.last_queue_pos].id == saved.last_track->id)
+            queue = saved.last_queue;
+        else
+            queue = {*saved.last_track};
+        playback_ended = true;
+        if (saved.last_position > 5.0f)
+            resume_at = std::pair{saved.last_track->id, saved.last_position};
+    }
+    last_trim = now();
+
+    // An unseen crash report of an earlier run.
+    crash_notice = find_crash_notice();
+
+    // The themes folder with its guide, watched for changes.
+    theme_watcher = set_up_themes_folder(data_dir(), [repaint] { repaint.request_repaint(); });
+
+    // Light scheme for a library that only knew light mode.
+    if (saved.light_mode && saved.settings.theme == "Default" && saved.settings.scheme.empty())
+        saved.settings.scheme = "Light";
+
+    if (queue.size() >= 2)
+        queue_pos = std::min<size_t>(saved.last_queue_pos, queue.size() - 1);
+
+    // The single-instance answering thread, when start-up kept the listener.
+    if (auto listener = take_instance_listener())
+        instance_server_ = start_single_instance_server(
+            std::move(*listener), std::make_shared<RuntimeWindow>(ctx.runtime(), ctx.repaint()));
+
+    apply_motion(ctx);
+
+    // Caches.
+    art_cache_limit_mb.store(art_cache_limit_from_setting(saved.settings.art_cache_mb));
+    audio_cache_set_limit(saved.settings.replay_cache_mb);
+    if (options_.start_jobs)
+        spawn_thread("art-prune", [] { art_cache_prune_job(); }).detach();
+
+    // Catalogue fixes for the short catalogue songs.
+    if (options_.start_jobs) {
+        std::vector<std::string> ids;
+        for (const std::string& id : short_catalog_ids_iter(saved, queue))
+            ids.push_back(id);
+        if (!ids.empty())
+            spawn_thread("fixes", [ids = std::move(ids), repaint]() mutable {
+                fixes_fetch_job(std::move(ids), [repaint] { repaint.request_repaint(); });
+            }).detach();
+    }
+
+    // The start-up library message, shown translated in the first frame.
+    pending_toast = std::move(loaded.message);
+
+    // Downloads whose files are gone.
+    std::erase_if(saved.downloads, [](const auto& entry) { return !is_regular_file_followed(entry.second); });
+
+    // The equaliser and playback settings for the audio thread.
+    player->dsp->store(dsp_record_from(saved.settings));
+
+    // No audio device: said at once, as the audio layer words it.
+    if (player->output_error())
+        toast(*player->output_error(), ctx);
+
+    take_start_switches();
+}
+
+App::~App() = default;
+
+void App::take_start_switches() {
+    StartSwitch sw = start_switch_from_env();
+    if (sw.focus_search) {
+        search_text = sw.text;
+        focus_search = true;
+    }
+    if (sw.open_import) {
+        import_dialog_open = true;
+        import_link = sw.import_link;
+    }
+}
+
+Monotonic App::now() const {
+    return options_.monotonic ? options_.monotonic() : std::chrono::steady_clock::now();
+}
+
+void App::trim_working_set() {
+    ++working_set_trims_;
+    if (options_.trim_working_set)
+        options_.trim_working_set();
+    else
+        malloc_trim(0);
+}
+
+void App::toast(std::string text, gui::Ctx& ctx) {
+    const double delay = show_toast(toast_slot, std::move(text), ctx.time());
+    ctx.request_repaint_after(delay);
+}
+
+} // namespace vorna

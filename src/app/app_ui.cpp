@@ -1,0 +1,194 @@
+// The per-frame drawing entry: frame pacing while drawing in software, the graphics-adapter line,
+// the toast, the render statistics and a requested immediate save.
+#include <thread>
+
+#include <fmt/format.h>
+#include <imgui/imgui.h>
+
+#include "app/app.h"
+#include "audio/playback_log.h"
+#include "base/fileops.h"
+#include "base/paths.h"
+#include "base/perf.h"
+#include "gui/loaders.h"
+#include "gui/picture.h"
+#include "gui/runner.h"
+#include "painter/frame_stats.h"
+#include "painter/painter.h"
+#include "services/render_stats.h"
+
+namespace vorna {
+
+namespace {
+
+// Input that asks for an answer at once: anything but pointer movement, a wheel turn, a held button.
+bool idle_frame(gui::Ctx& ctx) {
+    for (const auto& e : ctx.input().events())
+        if (e.type != gui::Event::Type::PointerMoved)
+            return false;
+    const ImGuiIO& io = ImGui::GetIO();
+    if (io.MouseWheel != 0 || io.MouseWheelH != 0)
+        return false;
+    for (int b = 0; b < 5; ++b)
+        if (io.MouseDown[b])
+            return false;
+    return true;
+}
+
+std::string adapter_line_of(const painter::AdapterInfo& a) {
+    return fmt::format("{} ({}, {}{})", a.name, a.backend,
+                       a.device_type == painter::DeviceType::Cpu ? "software drawing" : "hardware",
+                       a.driver_info.empty() ? std::string() : ", driver " + a.driver_info);
+}
+
+RenderLog& render_log() {
+    static RenderLog log; // UI thread only
+    return log;
+}
+
+// VORNA_DEBUG_CAPTURE: a PNG path. The fifth frame (frames are asked for until then) of the main window is
+// captured into it, so that window tests can look at what the program drew.
+struct DebugCapture {
+    std::optional<std::filesystem::path> path = [] {
+        auto v = env_var("VORNA_DEBUG_CAPTURE");
+        return v && !v->empty() ? std::optional<std::filesystem::path>(*v) : std::nullopt;
+    }();
+    bool asked = false;
+    bool written = false;
+};
+DebugCapture& debug_capture() {
+    static DebugCapture c; // UI thread only
+    return c;
+}
+constexpr painter::CaptureItem debug_capture_item = 0x766f726e61; // "vorna"
+
+void debug_capture_frame(gui::Ctx& ctx) {
+    DebugCapture& c = debug_capture();
+    if (!c.path || c.written)
+        return;
+    if (!c.asked) {
+        if (ctx.frame() >= 5) {
+            c.asked = true;
+            ctx.request_screenshot(debug_capture_item);
+        }
+        ctx.request_repaint(); // an idle window draws no frames of its own
+    }
+    for (const auto& shot : ctx.screenshots()) {
+        if (shot.item != debug_capture_item || !shot.image)
+            continue;
+        c.written = true;
+        Pixels pixels{shot.image->width, shot.image->height, 4, shot.image->rgba};
+        if (auto png = encode_png(pixels))
+            (void)write_file_atomic(
+                *c.path, std::string_view(reinterpret_cast<const char*>(png->data()), png->size()));
+    }
+}
+
+} // namespace
+
+void App::frame_pacing(gui::Ctx& ctx) {
+    const bool idle = idle_frame(ctx);
+    const Monotonic t = now();
+    if (idle && previous_pacing_) {
+        const auto elapsed = t >= *previous_pacing_ ? t - *previous_pacing_ : Monotonic::duration{};
+        const auto wait = std::chrono::milliseconds(66) - elapsed;
+        if (wait > Monotonic::duration::zero()) {
+            if (options_.sleep)
+                options_.sleep(wait);
+            else
+                std::this_thread::sleep_for(wait);
+        }
+    }
+    previous_pacing_ = now();
+}
+
+void App::decide_adapter(gui::Ctx& ctx) {
+    std::optional<painter::AdapterInfo> adapter = options_.adapter;
+    if (!adapter)
+        if (const auto& state = gui::render_state(ctx))
+            adapter = state->adapter;
+    bool cpu = false;
+    if (adapter) {
+        adapter_line = adapter_line_of(*adapter);
+        cpu = adapter->device_type == painter::DeviceType::Cpu && !env_var("VORNA_DEBUG_NO_SOFTWARE_DRAWING");
+    } else {
+        adapter_line = "Unknown";
+    }
+    software_drawing.store(cpu);
+    painter::frame_skip_enabled.store(cpu);
+    apply_motion(ctx);
+}
+
+void App::ui(gui::Ctx& ctx) {
+    const bool software = painter::frame_skip_enabled.load();
+    if (software)
+        frame_pacing(ctx);
+    const auto frame_start = std::chrono::steady_clock::now();
+
+    if (!adapter_line)
+        decide_adapter(ctx);
+
+    if (!ctx.info().minimized)
+        draw_toast(ctx);
+
+    debug_capture_frame(ctx);
+
+    if (painter::frame_skip_enabled.load()) {
+        RenderFrame f;
+        f.start = frame_start;
+        f.now = std::chrono::steady_clock::now();
+        f.width_px = physical_pixels(ctx.info().width, ctx.info().pixels_per_point);
+        f.height_px = physical_pixels(ctx.info().height, ctx.info().pixels_per_point);
+        auto lines = render_log().frame(
+            f, [] { return painter::RenderStats::take(); },
+            [&ctx] {
+                PictureMemory p;
+                p.textures = ctx.loaders().texture_count();
+                p.texture_bytes = ctx.loaders().byte_size();
+                return p;
+            },
+            [] { return read_process_memory(); });
+        for (const auto& line : lines)
+            playback_debug_log(line);
+    }
+
+    save_if_asked();
+}
+
+void App::draw_toast(gui::Ctx& ctx) {
+    if (!toast_slot)
+        return;
+    const double age = ctx.time() - toast_slot->start;
+    const double life = toast_lifetime(toast_slot->text);
+    float alpha = 1.0f, slide = 0.0f;
+    if (!motion_off.load()) {
+        if (age < 0.15) {
+            alpha = static_cast<float>(std::max(age, 0.0) / 0.15);
+            slide = (1.0f - alpha) * 12.0f;
+            ctx.request_repaint();
+        } else if (age > life - 0.5) {
+            alpha = static_cast<float>(std::clamp((life - age) / 0.5, 0.0, 1.0));
+            ctx.request_repaint();
+        }
+    }
+    if (alpha <= 0.0f)
+        return;
+    const float width = ctx.info().width, height = ctx.info().height;
+    const float max_text = std::min(560.0f, std::max(width - 80.0f, 100.0f));
+    ImFont* font = ImGui::GetFont();
+    const float size = ImGui::GetFontSize();
+    const ImVec2 text = font->CalcTextSizeA(size, FLT_MAX, max_text, toast_slot->text.data(),
+                                            toast_slot->text.data() + toast_slot->text.size());
+    const ImVec2 pad(16.0f, 10.0f);
+    const float box_w = text.x + 2 * pad.x, box_h = text.y + 2 * pad.y;
+    const float bottom = height - 104.0f + slide;
+    const ImVec2 min((width - box_w) * 0.5f, bottom - box_h), max(min.x + box_w, bottom);
+    ImDrawList* dl = ImGui::GetForegroundDrawList();
+    const auto a = static_cast<int>(alpha * 255.0f);
+    dl->AddRectFilled(min, max, IM_COL32(40, 40, 40, a * 240 / 255), 8.0f);
+    dl->AddRect(min, max, IM_COL32(80, 80, 80, a), 8.0f);
+    dl->AddText(font, size, ImVec2(min.x + pad.x, min.y + pad.y), IM_COL32(255, 255, 255, a),
+                toast_slot->text.data(), toast_slot->text.data() + toast_slot->text.size(), max_text);
+}
+
+} // namespace vorna

@@ -1,0 +1,236 @@
+#include "app/startup.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <unistd.h>
+
+#include <SDL2/SDL.h>
+#include <fmt/format.h>
+
+#include "app/app.h"
+#include "base/json_reader.h"
+#include "base/paths.h"
+#include "base/unicode.h"
+#include "services/crash.h"
+
+namespace vorna {
+
+VirtualScreen virtual_screen() {
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+        return {};
+    const int count = SDL_GetNumVideoDisplays();
+    bool any = false;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    for (int i = 0; i < count; ++i) {
+        SDL_Rect r;
+        if (SDL_GetDisplayBounds(i, &r) != 0)
+            continue;
+        if (!any) {
+            left = r.x, top = r.y, right = r.x + r.w, bottom = r.y + r.h;
+            any = true;
+        } else {
+            left = std::min(left, r.x), top = std::min(top, r.y);
+            right = std::max(right, r.x + r.w), bottom = std::max(bottom, r.y + r.h);
+        }
+    }
+    if (!any)
+        return {};
+    return {left, top, right - left, bottom - top};
+}
+
+bool window_state_acceptable(const float pos[2], const float size[2], float scale,
+                             const VirtualScreen& screen) {
+    for (float v : {pos[0], pos[1], size[0], size[1], scale})
+        if (!std::isfinite(v))
+            return false;
+    if (!(scale > 0))
+        return false;
+    const float w = size[0], h = size[1];
+    if (w < min_window_width || w > 16000 || h < min_window_height || h > 16000)
+        return false;
+    if (!(pos[0] > -10000) || !(pos[1] > -10000))
+        return false;
+    if (screen.width > 0 && screen.height > 0) {
+        const double left = double(pos[0]) * scale, top = double(pos[1]) * scale;
+        const double right = left + double(w) * scale;
+        const double vx = screen.x, vy = screen.y, vw = screen.width, vh = screen.height;
+        if (!(left <= vx + vw - 100 && right >= vx + 100 && top >= vy - 10 && top <= vy + vh - 60))
+            return false;
+    }
+    return true;
+}
+
+bool window_state_acceptable(const float pos[2], const float size[2], float scale) {
+    return window_state_acceptable(pos, size, scale, virtual_screen());
+}
+
+std::optional<WinState> parse_window_json(std::string_view text) {
+    json::Reader r(text);
+    WinState state;
+    bool seen[4] = {false, false, false, false};
+    auto pair = [](json::Reader& in, float(&out)[2]) {
+        int n = 0;
+        bool ok = in.read_array([&](json::Reader& e) {
+            if (n >= 2)
+                return e.fail("too many numbers");
+            return e.read(out[n++]);
+        });
+        return ok && (n == 2 || in.fail("two numbers expected"));
+    };
+    bool ok = r.read_object([&](json::Reader& in, std::string_view key) {
+        int slot = key == "pos" ? 0 : key == "size" ? 1 : key == "maximized" ? 2 : key == "scale" ? 3 : -1;
+        if (slot < 0)
+            return in.skip();
+        if (seen[slot])
+            return in.fail("duplicate key");
+        seen[slot] = true;
+        switch (slot) {
+        case 0:
+            return pair(in, state.pos);
+        case 1:
+            return pair(in, state.size);
+        case 2: {
+            bool m = false;
+            if (!in.read(m))
+                return false;
+            state.maximized = m;
+            return true;
+        }
+        default:
+            return in.read(state.scale);
+        }
+    });
+    if (!ok || !r.finish())
+        return std::nullopt;
+    for (bool s : seen)
+        if (!s)
+            return std::nullopt;
+    return state;
+}
+
+bool separate_profile() {
+    auto dir = env_var("VORNA_DATA_DIR");
+    return dir && !dir->empty();
+}
+
+bool wants_uninstall_options(std::span<const std::string> args) {
+    for (const auto& a : args)
+        if (a == uninstall_switch)
+            return true;
+    return false;
+}
+
+namespace {
+
+// Standard decimal float syntax, the whole text, no trimming.
+std::optional<float> parse_height(const std::string& text) {
+    if (text.empty() || !is_valid_utf8(text) || std::isspace(static_cast<unsigned char>(text[0])))
+        return std::nullopt;
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    float v = std::strtof(begin, &end);
+    if (end != begin + text.size())
+        return std::nullopt;
+    // strtof also reads hexadecimal numbers; the switch takes decimal ones (and inf/nan words).
+    if (text.find_first_of("xX") != std::string::npos && text.find_first_of("nN") == std::string::npos)
+        return std::nullopt;
+    return v;
+}
+
+std::optional<std::string> read_small_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+StartWindow start_window_options(bool separate, const std::optional<std::string>& debug_height,
+                                 const std::filesystem::path& data_folder, const VirtualScreen& screen) {
+    StartWindow out;
+    out.window.title = separate ? "Vorna (separate profile)" : "Vorna";
+    out.window.width = default_window_width;
+    out.window.height = default_window_height;
+    if (debug_height)
+        if (auto h = parse_height(*debug_height)) {
+            out.window.height = *h;
+            return out;
+        }
+    auto text = read_small_file(data_folder / "window.json");
+    if (!text)
+        return out;
+    auto state = parse_window_json(*text);
+    if (!state || !window_state_acceptable(state->pos, state->size, state->scale, screen))
+        return out;
+    out.window.position = std::pair{state->pos[0], state->pos[1]};
+    out.window.width = state->size[0];
+    out.window.height = state->size[1];
+    out.maximized = state->maximized.value_or(false);
+    return out;
+}
+
+bool hand_over_to_running_instance(const InstanceOptions& options) {
+    InstanceClaim claim = claim_single_instance(options);
+    switch (claim.outcome) {
+    case InstanceOutcome::HandedOver:
+        return true;
+    case InstanceOutcome::First:
+        if (claim.listener)
+            store_instance_listener(std::move(*claim.listener));
+        return false;
+    case InstanceOutcome::GoOn:
+        return false;
+    }
+    return false;
+}
+
+int vorna_main(int argc, char** argv) {
+    install_crash_hook();
+    std::vector<std::string> args(argv, argv + argc);
+    if (wants_uninstall_options(args)) {
+        // The uninstall-options window comes with the system services; until then it cannot start.
+        std::fputs("Error: the uninstall options window is not available\n", stderr);
+        return 1;
+    }
+    const bool separate = separate_profile();
+    if (!separate && hand_over_to_running_instance())
+        return 0;
+    // Power throttling: nothing to turn off on Linux.
+
+    // The window's placement is checked against the screens, so the video system starts first.
+    const bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    StartWindow start =
+        start_window_options(separate, env_var("VORNA_DEBUG_HEIGHT"), data_dir(), virtual_screen());
+    gui::RunOptions options;
+    options.window = start.window;
+    options.storage = ui_state_path();
+    options.painter.setup = painter::program_gpu_setup();
+    auto result = gui::run(options, [](gui::Ctx& ctx, gui::KvStore* store) -> std::unique_ptr<gui::AppHooks> {
+        return std::make_unique<App>(ctx, store);
+    });
+    if (video)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    int status = 0;
+    if (!result) {
+        std::fprintf(stderr, "Error: %s\n", result.error().c_str());
+        status = 1;
+    }
+    // Job threads are left to end by themselves; only the library writes are waited for, so the
+    // last save reaches the disk. Leaving without destructors keeps shared state alive for them.
+    wait_for_library_writes(std::chrono::seconds(5));
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(status);
+}
+
+} // namespace vorna

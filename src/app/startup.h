@@ -1,0 +1,59 @@
+#pragma once
+// Program start-up: the crash hook, the uninstall hand-over, the profile, the single-instance claim,
+// the main window's options (size, title, the placement kept in window.json) and the runner.
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "app/single_instance.h"
+#include "gui/runner.h"
+#include "library/winstate.h"
+
+namespace vorna {
+
+inline constexpr std::string_view uninstall_switch = "--uninstall-options";
+inline constexpr float default_window_width = 1280, default_window_height = 800;
+inline constexpr float min_window_width = 980, min_window_height = 620;
+
+// The screens' union in physical pixels; a zero or negative size skips the on-screen test.
+struct VirtualScreen {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+// The union of SDL's display bounds (zero when the video system is not running).
+VirtualScreen virtual_screen();
+
+// The bounds check of a window placement: finite, 980..16000 × 620..16000 points, not far off to the
+// top left, and (when the screen size is known) enough of it on the screens.
+bool window_state_acceptable(const float pos[2], const float size[2], float scale,
+                             const VirtualScreen& screen);
+bool window_state_acceptable(const float pos[2], const float size[2], float scale);
+
+// window.json's text as a placement: an object with exactly the four keys (others skipped), nothing
+// but white space after it. None on any fault.
+std::optional<WinState> parse_window_json(std::string_view text);
+
+// True when a separate profile is in use: VORNA_DATA_DIR set and not empty.
+bool separate_profile();
+
+// Whether an argument is exactly the uninstall switch.
+bool wants_uninstall_options(std::span<const std::string> args);
+
+// The main window's options: title by profile; VORNA_DEBUG_HEIGHT (a float) as the height, else the
+// placement from window.json in the data folder when it passes the bounds check.
+struct StartWindow {
+    gui::WindowOptions window;
+    bool maximized = false;
+};
+StartWindow start_window_options(bool separate, const std::optional<std::string>& debug_height,
+                                 const std::filesystem::path& data_folder, const VirtualScreen& screen);
+
+// The single-instance step for the normal profile: true when a running instance took over (the
+// start ends with status 0). A first start leaves its listener in the process-wide slot.
+bool hand_over_to_running_instance(const InstanceOptions& options = {});
+
+// The whole start-up; returns the process exit status.
+int vorna_main(int argc, char** argv);
+
+} // namespace vorna

@@ -1,0 +1,139 @@
+#pragma once
+// Crash reports: the failure hook that start-up installs first of all, the report files in the data
+// folder's "crash-reports" (newest 10 kept), the notice of an unseen report at the next start, and
+// the guard that job threads run under so a failure ends only that job.
+#include "base/version.h"
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "base/problems.h"
+
+namespace vorna {
+
+inline constexpr size_t crash_reports_kept = 10;
+
+// Where a failure was raised. std::source_location needs a compiler builtin that clang 14 lacks; these
+// two builtins give the same: used as a default argument, they name the caller's line.
+struct SourceLocation {
+    const char* file = "";
+    unsigned line = 0;
+    static constexpr SourceLocation current(const char* file = __builtin_FILE(),
+                                            unsigned line = __builtin_LINE()) {
+        return {file, line};
+    }
+};
+
+// One unexpected internal failure as the hook sees it.
+struct Failure {
+    std::string message;  // "unknown problem" when the failure carries no text
+    std::string location; // "file:line"
+    std::string thread;   // thread_label() of the failing thread
+};
+
+// An internal failure that knows where it was raised; `fault` throws one.
+class InternalFault : public std::runtime_error {
+public:
+    InternalFault(const std::string& message, SourceLocation where)
+        : std::runtime_error(message), where_(where) {}
+    std::string location() const;
+
+private:
+    SourceLocation where_;
+};
+[[noreturn]] void fault(const std::string& message, SourceLocation where = SourceLocation::current());
+
+// "file:line" of a source location.
+std::string source_location_text(const SourceLocation& where);
+
+// data_dir()/"crash-reports" and its last-seen.txt. Nothing is created.
+std::filesystem::path crash_reports_dir();
+std::filesystem::path crash_last_seen_path();
+
+// Whether a folder entry's name is a report's: valid UTF-8, "crash-" … ".txt".
+bool is_crash_report_name(std::string_view name) noexcept;
+// The reports in a folder (by default crash_reports_dir()), sorted by path: the last is the newest.
+std::vector<std::filesystem::path> list_crash_reports();
+std::vector<std::filesystem::path> list_crash_reports(const std::filesystem::path& folder);
+
+// The report text for a failure at `when`, with the recent-problem lines joined by line feeds.
+std::string crash_report_text(const Failure& failure, int64_t when, std::string_view recent_lines);
+
+// The hook's body: records "Problem in {thread}: {message} ({location})" and, for the UI thread
+// ("main"), writes a report file into `folder` (by default the hook's folder, else crash_reports_dir())
+// and prunes the folder to the newest 10. Never fails: file errors are ignored. A name already taken
+// in that second moves on to the next free second. Returns the report written, if any.
+std::optional<std::filesystem::path> write_crash_report(const Failure& failure);
+std::optional<std::filesystem::path> write_crash_report(const Failure& failure,
+                                                        const std::filesystem::path& folder);
+
+// Installs the hook: std::set_terminate and handlers of SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT,
+// each chaining what was installed before. Everything a signal handler needs (the report folder,
+// the buffers, the home folder to blank) is prepared here, so the handlers only make system calls.
+// A failure that ends the process writes a report whichever thread it happened on, then ends the
+// process through the previous handler. Call once, first thing in main.
+void install_crash_hook();
+void install_crash_hook(const std::filesystem::path& reports_folder);
+
+// The newest report when the user has not been shown it yet (last-seen.txt names another file).
+struct CrashNotice {
+    std::filesystem::path report;
+    std::string text;
+};
+std::optional<CrashNotice> find_crash_notice();
+std::optional<CrashNotice> find_crash_notice(const std::filesystem::path& folder);
+// Writes the report's file name into last-seen.txt beside it; errors are ignored.
+void mark_crash_seen(const std::filesystem::path& report);
+
+// Runs a job body; an exception ends only this job: the problem is recorded (and, on the UI thread,
+// a report written). Returns false when the body failed. `where` names the job for failures that do
+// not carry their own location.
+template <typename F> bool run_guarded(F&& body, SourceLocation where = SourceLocation::current()) noexcept {
+    Failure failure;
+    try {
+        std::forward<F>(body)();
+        return true;
+    } catch (const InternalFault& e) {
+        failure.message = e.what();
+        failure.location = e.location();
+    } catch (const std::exception& e) {
+        failure.message = e.what();
+        failure.location = source_location_text(where);
+    } catch (...) {
+        failure.message = "unknown problem";
+        failure.location = source_location_text(where);
+    }
+    try {
+        failure.thread = thread_label();
+        write_crash_report(failure);
+    } catch (...) {
+    }
+    return false;
+}
+
+// A thread with a label, whose body runs under run_guarded. The body may take the thread's stop token.
+template <typename F>
+std::jthread spawn_thread(std::string label, F body, SourceLocation where = SourceLocation::current()) {
+    return std::jthread(
+        [label = std::move(label), body = std::move(body), where](std::stop_token stop) mutable {
+            set_thread_label(label);
+            run_guarded(
+                [&] {
+                    if constexpr (std::is_invocable_v<F&, std::stop_token>)
+                        body(stop);
+                    else
+                        body();
+                },
+                where);
+        });
+}
+
+} // namespace vorna

@@ -1,0 +1,103 @@
+// The render statistics log: windows of at least 3 s, written only after 10 short gaps.
+#include <gtest/gtest.h>
+
+#include "services/render_stats.h"
+
+namespace vorna {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Feed {
+    RenderLog log;
+    RenderClock::time_point t{std::chrono::hours(2)};
+    int stats_taken = 0;
+    uint64_t faults = 500;
+
+    std::vector<std::string> frame(RenderClock::duration gap, std::vector<std::string> causes = {}) {
+        t += gap;
+        RenderFrame f;
+        f.start = t;
+        f.now = t + 4ms;
+        f.cpu_secs = 0.010;
+        f.causes = std::move(causes);
+        f.width_px = 1280;
+        f.height_px = 800;
+        return log.frame(
+            f,
+            [this] {
+                ++stats_taken;
+                painter::RenderStats s;
+                s.frames_drawn = 40;
+                s.frames_skipped = 6;
+                s.meshes = 12;
+                s.triangles = 3000;
+                s.covered_pixels = 1280 * 800 * 2;
+                s.render_wait_secs = 0.08f;
+                return s;
+            },
+            [] {
+                return PictureMemory{3, 2 * 1024 * 1024, 0, 0};
+            },
+            [this] {
+                ProcessMemory m;
+                m.private_bytes = 80ull << 20;
+                m.resident = 120ull << 20;
+                m.resident_private = 70ull << 20;
+                m.page_faults = faults;
+                return std::optional<ProcessMemory>(m);
+            });
+    }
+};
+
+TEST(RenderStatsLog, PacedIdleWindowWritesFourLines) {
+    Feed feed;
+    std::vector<std::string> lines;
+    for (int i = 0; i < 60 && lines.empty(); ++i)
+        lines = feed.frame(66ms, i % 2 ? std::vector<std::string>{"job.cpp:10 result"}
+                                       : std::vector<std::string>{});
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_TRUE(
+        lines[0].starts_with("frames: 47 in 3 s, ui work avg 4.0 ms max 4.0 ms, gap between frames avg 66.0 "
+                             "ms max 66.0 ms, whole frame cpu (draw + render, no vsync wait) avg 10.0 ms "
+                             "max 10.0 ms, window 1280x800 px"))
+        << lines[0];
+    EXPECT_EQ(lines[1],
+              "painter: 40 drawn, 6 skipped (same as on screen), last drawn frame: 12 draw calls, 3000 "
+              "triangles, shaded area 2.00x the window, render wait avg 2.0 ms");
+    EXPECT_EQ(lines[2],
+              "memory: 3 textures, picture textures 2.0 MB, decoded pictures kept 0.0 MB, downloaded "
+              "picture files kept 0.0 MB, process private 80 MB, working set 120 MB (private memory: "
+              "70 MB), 500 page faults since last line")
+        << "the first memory line counts all faults since start";
+    EXPECT_EQ(lines[3], "redraw asked by: job.cpp:10 result x23");
+
+    // The next window: faults since the last line, no causes.
+    feed.faults = 520;
+    lines.clear();
+    for (int i = 0; i < 60 && lines.empty(); ++i)
+        lines = feed.frame(66ms);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_TRUE(lines[2].ends_with(", 20 page faults since last line")) << lines[2];
+    EXPECT_EQ(lines[3], "redraw asked by: ");
+}
+
+TEST(RenderStatsLog, MostlyIdleWindowWritesNothingButResetsThePainterCounts) {
+    Feed feed;
+    std::vector<std::string> lines;
+    for (int i = 0; i < 8; ++i) {
+        auto out = feed.frame(600ms); // gaps of half a second or more do not count
+        lines.insert(lines.end(), out.begin(), out.end());
+    }
+    EXPECT_TRUE(lines.empty());
+    EXPECT_GE(feed.stats_taken, 1);
+}
+
+TEST(RenderStatsLog, PhysicalPixels) {
+    EXPECT_EQ(physical_pixels(640, 2), 1280u);
+    EXPECT_EQ(physical_pixels(-5, 1), 0u);
+    EXPECT_EQ(physical_pixels(1e12f, 1), UINT32_MAX);
+}
+
+} // namespace
+} // namespace vorna

@@ -1,0 +1,297 @@
+// Start-up: the profile and uninstall switches, window.json and its bounds check, the library load
+// with its recovery, and a second start handing over to the first.
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <utime.h>
+
+#include <gtest/gtest.h>
+
+#include "app/app.h"
+#include "app/startup.h"
+#include "library/backup.h"
+#include "support/temp.h"
+
+namespace vorna {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(StartupSwitches, ProfileAndUninstall) {
+    struct Case {
+        std::optional<std::string> data_dir;
+        bool separate;
+    } cases[] = {{std::nullopt, false}, {"", false}, {" ", true}, {"/tmp/x", true}};
+    for (const auto& c : cases) {
+        test::ScopedEnv env;
+        env.set("VORNA_DATA_DIR", c.data_dir);
+        EXPECT_EQ(separate_profile(), c.separate) << c.data_dir.value_or("(unset)");
+    }
+    using Args = std::vector<std::string>;
+    EXPECT_TRUE(wants_uninstall_options(Args{"vorna", "--x", "--uninstall-options"}));
+    EXPECT_TRUE(wants_uninstall_options(Args{"--uninstall-options"})); // the program path counts too
+    EXPECT_FALSE(wants_uninstall_options(Args{"vorna", "--uninstall-options=1"}));
+    EXPECT_FALSE(wants_uninstall_options(Args{"vorna", "--Uninstall-Options"}));
+}
+
+TEST(StartWindowState, BoundsCheck) {
+    const VirtualScreen screen{0, 0, 1920, 1080};
+    struct Case {
+        float x, y, w, h, scale;
+        VirtualScreen screen;
+        bool ok;
+        const char* what;
+    } cases[] = {
+        {100, 100, 1280, 800, 1, screen, true, "a normal placement"},
+        {100, 100, 980, 620, 1, screen, true, "the smallest size"},
+        {100, 100, 979, 800, 1, screen, false, "979 wide"},
+        {100, 100, 1280, 619, 1, screen, false, "619 high"},
+        {100, 100, 1280, 16001, 1, {}, false, "16001 high"},
+        {100, 100, 1280, 800, 0, screen, false, "scale 0"},
+        {100, 100, 1280, 800, NAN, screen, false, "scale not a number"},
+        {-10000, 100, 1280, 800, 1, {}, false, "x of -10000"},
+        {-9999, 100, 1280, 800, 1, {}, true, "off the screens, but no screen size known"},
+        {1821, 100, 1280, 800, 1, screen, false, "less than 100 px on the screen at the right"},
+        {1820, 100, 1280, 800, 1, screen, true, "exactly 100 px at the right"},
+        {-1181, 100, 1280, 800, 1, screen, false, "less than 100 px at the left"},
+        {100, -10, 1280, 800, 1, screen, true, "10 px above the top"},
+        {100, -11, 1280, 800, 1, screen, false, "11 px above the top"},
+        {50, -5, 1280, 800, 2, screen, true, "5 points above at scale 2 is 10 px"},
+        {100, 1021, 1280, 800, 1, screen, false, "top edge less than 60 px above the bottom"},
+        {2000, 100, 1280, 800, 1, {1920, 0, 1920, 1080}, true, "on a second monitor to the right"},
+    };
+    for (const auto& c : cases) {
+        const float pos[2] = {c.x, c.y}, size[2] = {c.w, c.h};
+        EXPECT_EQ(window_state_acceptable(pos, size, c.scale, c.screen), c.ok) << c.what;
+    }
+}
+
+TEST(StartWindowState, ReadingWindowJson) {
+    auto good =
+        parse_window_json(R"({"pos":[120.0,80.0],"size":[1280.0,800.0],"maximized":true,"scale":1.25})");
+    ASSERT_TRUE(good);
+    EXPECT_FLOAT_EQ(good->pos[0], 120);
+    EXPECT_FLOAT_EQ(good->size[1], 800);
+    EXPECT_EQ(good->maximized, true);
+    EXPECT_FLOAT_EQ(good->scale, 1.25f);
+    EXPECT_TRUE(parse_window_json(
+        R"( {"extra":{"a":[1]},"scale":1,"maximized":false,"size":[1000,700],"pos":[0,0]} )"));
+    for (const char* bad : {
+             R"({"pos":[1,2],"size":[1000,700],"maximized":false})",                       // a key missing
+             R"({"pos":[1,2],"pos":[1,2],"size":[1000,700],"maximized":false,"scale":1})", // duplicated
+             R"({"pos":[1,2],"size":[1000,700],"maximized":false,"scale":1} x)",           // trailing junk
+             R"({"pos":[1],"size":[1000,700],"maximized":false,"scale":1})",               // one number
+             R"({"pos":[1,2],"size":[1000,700],"maximized":0,"scale":1})",                 // not a bool
+             "",
+         })
+        EXPECT_FALSE(parse_window_json(bad)) << bad;
+}
+
+TEST(StartWindowState, StartOptions) {
+    test::TempDir dir;
+    const VirtualScreen screen{0, 0, 1920, 1080};
+    auto normal = start_window_options(false, std::nullopt, dir.path(), screen);
+    EXPECT_EQ(normal.window.title, "Vorna");
+    EXPECT_FLOAT_EQ(normal.window.width, 1280);
+    EXPECT_FLOAT_EQ(normal.window.height, 800);
+    EXPECT_FALSE(normal.window.position);
+    EXPECT_EQ(start_window_options(true, std::nullopt, dir.path(), screen).window.title,
+              "Vorna (separate profile)");
+
+    test::write_file(dir / "window.json",
+                     R"({"pos":[200.0,100.0],"size":[1400.0,900.0],"maximized":true,"scale":1.0})");
+    auto restored = start_window_options(false, std::nullopt, dir.path(), screen);
+    ASSERT_TRUE(restored.window.position);
+    EXPECT_FLOAT_EQ(restored.window.position->first, 200);
+    EXPECT_FLOAT_EQ(restored.window.width, 1400);
+    EXPECT_TRUE(restored.maximized);
+
+    auto tall = start_window_options(false, "900.5", dir.path(), screen);
+    EXPECT_FLOAT_EQ(tall.window.height, 900.5f);
+    EXPECT_FLOAT_EQ(tall.window.width, 1280);
+    EXPECT_FALSE(tall.window.position) << "the height switch replaces window.json";
+    for (const char* ignored : {"abc", " 900", "900 ", "", "0x384"})
+        EXPECT_FLOAT_EQ(start_window_options(false, ignored, dir.path(), screen).window.width, 1400)
+            << ignored;
+
+    // A placement that fails the check is ignored as a whole, maximized flag included.
+    test::write_file(dir / "window.json",
+                     R"({"pos":[200.0,100.0],"size":[979.0,900.0],"maximized":true,"scale":1.0})");
+    auto refused = start_window_options(false, std::nullopt, dir.path(), screen);
+    EXPECT_FALSE(refused.window.position);
+    EXPECT_FALSE(refused.maximized);
+    EXPECT_FLOAT_EQ(refused.window.width, 1280);
+}
+
+// The start-up load, one folder per case.
+class LibraryLoadTest : public ::testing::Test {
+protected:
+    static constexpr uint64_t now = 1'800'000'000;
+    test::TempDir dir;
+    fs::path app_ron = dir / "data" / "app.ron";
+    fs::path backups = dir / "backups";
+
+    static Saved library_named(const std::string& name) {
+        Saved s;
+        s.profile.name = name;
+        s.settings.crossfade_secs = 4;
+        return s;
+    }
+    void backup(const std::string& name, uint64_t age, const std::optional<Saved>& content) {
+        fs::create_directories(backups);
+        fs::path file;
+        if (content) {
+            auto written = write_backup(*content, BackupKind::Saved, backups, now - age);
+            ASSERT_TRUE(written) << written.error();
+            file = *written;
+        } else {
+            file = backups / name;
+            test::write_file(file, "{\"not\": \"a backup\"");
+        }
+        utimbuf times{static_cast<time_t>(now - age), static_cast<time_t>(now - age)};
+        ::utime(file.c_str(), &times);
+    }
+    std::vector<fs::path> damaged_copies() const {
+        std::vector<fs::path> out;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(backups, ec))
+            if (e.path().filename().string().starts_with("damaged-library-"))
+                out.push_back(e.path());
+        return out;
+    }
+    LibraryLoad load(std::optional<std::string> stored) {
+        return load_library(LibrarySources{std::move(stored), app_ron, dir.path(), now});
+    }
+};
+
+TEST_F(LibraryLoadTest, StoredCopyIsTheLibrary) {
+    test::write_file(dir / "library.ron", "damaged");
+    auto result = load(*Saved::write_text(library_named("stored")));
+    EXPECT_EQ(result.saved.profile.name, "stored");
+    EXPECT_FALSE(result.message);
+    EXPECT_FALSE(fs::exists(backups));
+}
+
+TEST_F(LibraryLoadTest, DamagedStoreOpensTheSpareCopyAndKeepsTheDamagedFile) {
+    test::write_file(app_ron, "(vorna_state_v1: \"broken");
+    test::write_file(dir / "library.ron", *Saved::write_text(library_named("spare")));
+    auto result = load(std::string("(broken"));
+    EXPECT_EQ(result.saved.profile.name, "spare");
+    EXPECT_EQ(result.message,
+              "Your library file was damaged, so Vorna opened its spare copy. Nothing was lost.");
+    auto copies = damaged_copies();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].filename(), "damaged-library-1800000000.ron");
+    EXPECT_EQ(test::read_file(copies[0]), "(vorna_state_v1: \"broken");
+}
+
+TEST_F(LibraryLoadTest, MissingStoreIsNotDamage) {
+    // A new computer with a library.ron copied over, or app.ron removed.
+    test::write_file(dir / "library.ron", *Saved::write_text(library_named("copied")));
+    auto result = load(std::nullopt);
+    EXPECT_EQ(result.saved.profile.name, "copied");
+    EXPECT_FALSE(result.message);
+    EXPECT_TRUE(damaged_copies().empty());
+}
+
+TEST_F(LibraryLoadTest, NewestReadableBackupIsRestoredWithItsSettings) {
+    test::write_file(app_ron, "(vorna_state_v1: \"x\")");
+    backup("library-saved-1.json", 3600, std::nullopt); // newest, unreadable
+    backup("", 86400, library_named("yesterday"));
+    backup("", 5 * 86400, library_named("older"));
+    auto result = load(std::string("(broken"));
+    EXPECT_EQ(result.saved.profile.name, "yesterday");
+    EXPECT_FLOAT_EQ(result.saved.settings.crossfade_secs, 4) << "the backup's settings are kept";
+    EXPECT_EQ(result.message, "Your library file was damaged, so Vorna restored the backup from yesterday.");
+    EXPECT_EQ(damaged_copies().size(), 1u);
+}
+
+TEST_F(LibraryLoadTest, BackupAges) {
+    EXPECT_EQ(backup_age_text(now, now), "today");
+    EXPECT_EQ(backup_age_text(now - 86399, now), "today");
+    EXPECT_EQ(backup_age_text(now - 86400, now), "yesterday");
+    EXPECT_EQ(backup_age_text(now - 172799, now), "yesterday");
+    EXPECT_EQ(backup_age_text(now - 172800, now), "2 days ago");
+    EXPECT_EQ(backup_age_text(now + 50, now), "today");
+}
+
+TEST_F(LibraryLoadTest, FirstStartIsSilentAndWritesNothing) {
+    auto result = load(std::nullopt);
+    EXPECT_EQ(result.saved, Saved::defaults());
+    EXPECT_FALSE(result.message);
+    EXPECT_FALSE(fs::exists(backups));
+}
+
+TEST_F(LibraryLoadTest, TraceOfAStoredLibraryWithoutAnyCopy) {
+    test::write_file(app_ron, "(other: \"\", vorna_state_v1: )");
+    auto result = load(std::nullopt);
+    EXPECT_EQ(result.saved, Saved::defaults());
+    EXPECT_EQ(result.message,
+              "Your library file was damaged and there was no backup to restore. A copy of it "
+              "was kept in the backups folder.");
+    EXPECT_EQ(damaged_copies().size(), 1u);
+    // A second damaged start in the same second keeps the first copy.
+    load(std::nullopt);
+    EXPECT_EQ(damaged_copies().size(), 2u);
+}
+
+// A listening socket that never answers.
+int silent_listener(const fs::path& path) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof(addr.sun_path) - 1);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+    ::listen(fd, 4);
+    return fd;
+}
+
+class RecordingWindow final : public InstanceWindow {
+public:
+    std::atomic<int> shows{0}, repaints{0};
+    void show_main_window() override { ++shows; }
+    void request_repaint() override { ++repaints; }
+};
+
+TEST(StartupInstance, SecondStartHandsOverToTheFirst) {
+    test::TempDir dir;
+    InstanceOptions options;
+    options.folder = dir / "run";
+    options.connect_timeout = std::chrono::milliseconds(200);
+    options.reply_timeout = std::chrono::milliseconds(400);
+
+    EXPECT_FALSE(hand_over_to_running_instance(options)) << "the first start goes on";
+    auto listener = take_instance_listener();
+    ASSERT_TRUE(listener) << "the first start keeps its listener for the App";
+    auto window = std::make_shared<RecordingWindow>();
+    {
+        std::jthread server = start_single_instance_server(std::move(*listener), window);
+        EXPECT_TRUE(hand_over_to_running_instance(options)) << "a second start ends";
+        EXPECT_FALSE(take_instance_listener());
+        for (int i = 0; i < 200 && window->repaints == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(window->shows, 1);
+    EXPECT_EQ(window->repaints, 1);
+}
+
+TEST(StartupInstance, StrangerOnTheSocketPathDoesNotStopTheStart) {
+    test::TempDir dir;
+    InstanceOptions options;
+    options.folder = dir / "run";
+    options.connect_timeout = std::chrono::milliseconds(100);
+    options.reply_timeout = std::chrono::milliseconds(100);
+    ASSERT_TRUE(ensure_private_folder(options.folder));
+    // Something listens where the instance socket would be, but says nothing.
+    int fd = silent_listener(options.folder / "instance.sock");
+    EXPECT_FALSE(hand_over_to_running_instance(options));
+    (void)take_instance_listener();
+    ::close(fd);
+}
+
+} // namespace
+} // namespace vorna
