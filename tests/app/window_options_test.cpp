@@ -116,6 +116,8 @@ private:
 TEST(AppWindowOptions, MinimumSizeDesktopNameIconMaximizedStartAndTitleBarColours) {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "no test display";
+    // Keeps the CPU Vulkan driver loaded to the end, so the leak check can name what it keeps.
+    dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE);
     test::TempDir dir;
     test::ScopedEnv env;
     env.set("VORNA_DATA_DIR", dir.path().string());
