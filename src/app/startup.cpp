@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <malloc.h>
 #include <sstream>
 #include <unistd.h>
 
@@ -162,6 +163,7 @@ StartWindow start_window_options(bool separate, const std::optional<std::string>
     out.window.title = separate ? "Vorna (separate profile)" : "Vorna";
     out.window.app_id = std::string(app_id);
     out.window.min_size = std::pair{min_window_width, min_window_height};
+    out.window.icon = program_icon();
     out.window.width = default_window_width;
     out.window.height = default_window_height;
     if (debug_height)
@@ -199,6 +201,9 @@ bool hand_over_to_running_instance(const InstanceOptions& options) {
 }
 
 int vorna_main(int argc, char** argv) {
+    // Blocks of a megabyte and more (library texts, song lists, pictures) come straight from the
+    // system and go back to it when freed, instead of staying in the heap after a load or a save.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     install_crash_hook();
     std::vector<std::string> args(argv, argv + argc);
     if (wants_uninstall_options(args)) {
@@ -219,7 +224,6 @@ int vorna_main(int argc, char** argv) {
         start_window_options(separate, env_var("VORNA_DEBUG_HEIGHT"), data_dir(), virtual_screen());
     gui::RunOptions options;
     options.window = start.window;
-    options.window.icon = program_icon();
     options.storage = ui_state_path();
     options.painter.setup = painter::program_gpu_setup();
     auto result = gui::run(options, [](gui::Ctx& ctx, gui::KvStore* store) -> std::unique_ptr<gui::AppHooks> {

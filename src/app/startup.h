@@ -42,7 +42,7 @@ bool separate_profile();
 // Whether an argument is exactly the uninstall switch.
 bool wants_uninstall_options(std::span<const std::string> args);
 
-// The main window's options: title by profile; VORNA_DEBUG_HEIGHT (a float) as the height, else the
+// The main window's options: title by profile, the desktop name, minimum size and icon; VORNA_DEBUG_HEIGHT (a float) as the height, else the
 // placement from window.json in the data folder when it passes the bounds check.
 struct StartWindow {
     gui::WindowOptions window;

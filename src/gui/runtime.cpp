@@ -141,10 +141,9 @@ namespace {
 // punctuation, arrows and signs the program prints ("…", "−", "•", "×", "♪", curly quotes).
 const ImWchar* text_glyph_ranges() {
     static const ImWchar ranges[] = {
-        0x0020, 0x024F, // Basic Latin, Latin-1, Latin Extended-A and B
+        0x0020, 0x017F, // Basic Latin, Latin-1, Latin Extended-A
         0x0370, 0x03FF, // Greek
-        0x0400, 0x052F, // Cyrillic and its supplement
-        0x1E00, 0x1EFF, // Latin Extended Additional
+        0x0400, 0x04FF, // Cyrillic
         0x2000, 0x206F, // General Punctuation
         0x20A0, 0x20CF, // currency
         0x2190, 0x21FF, // arrows
@@ -159,24 +158,29 @@ const ImWchar* text_glyph_ranges() {
 } // namespace
 
 void Runtime::bake_fonts(float ppp) {
-    // Each text style's family at its size, rasterised for the screen's pixels and drawn at 1/ppp,
-    // so sizes stay in points.
+    // The Body style's family at its size, rasterised for the screen's pixels and drawn at 1/ppp so
+    // sizes stay in points. Each baked size carries the whole icon font with it, so only the sizes
+    // that are drawn are baked.
     const FontDefinitions defs = installed_fonts();
     const UiStyle style = ui_style();
     fonts_.clear();
     default_font_ = nullptr;
-    for (const auto& [text_style, id] : style.text_styles) {
-        auto& sizes = fonts_[id.family];
-        if (sizes.count(id.size))
-            continue;
-        ImFont* f = build_family_font(atlas_, defs, id.family, id.size * ppp, text_glyph_ranges());
-        if (!f)
-            continue;
+    auto body = style.text_styles.find(TextStyle::Body);
+    if (body == style.text_styles.end())
+        return;
+    const FontId& id = body->second;
+    const int first_config = atlas_.ConfigData.Size;
+    if (ImFont* f = build_family_font(atlas_, defs, id.family, id.size * ppp, text_glyph_ranges())) {
         f->Scale = 1.0f / ppp;
-        sizes[id.size] = f;
+        fonts_[id.family][id.size] = f;
+        default_font_ = f;
     }
-    if (auto body = style.text_styles.find(TextStyle::Body); body != style.text_styles.end())
-        default_font_ = font(body->second.family, body->second.size);
+    // Rasterised at the screen's pixels, glyphs need little horizontal oversampling: Dear ImGui's
+    // default of 3 triples the atlas.
+    for (int i = first_config; i < atlas_.ConfigData.Size; ++i) {
+        atlas_.ConfigData[i].OversampleH = ppp >= 2.0f ? 1 : 2;
+        atlas_.ConfigData[i].OversampleV = 1;
+    }
     fonts_ppp_ = ppp;
 }
 
@@ -214,7 +218,9 @@ void Runtime::upload_font_atlas() {
     premultiply(image.rgba);
     TextureId id = textures_.create("font atlas", std::move(image));
     atlas_.SetTexID(TextureManager::to_imgui(id));
-    // The painter has the pixels now; the atlas keeps only the glyph tables.
+    // The painter has the pixels now; the atlas keeps only the glyph tables, not the font files'
+    // copies nor its own pixels.
+    atlas_.ClearInputData();
     atlas_.ClearTexData();
     atlas_texture_ = id;
     atlas_uploaded_ = true;
