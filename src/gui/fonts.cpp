@@ -10,15 +10,6 @@
 
 namespace vorna::gui {
 
-std::vector<float> baked_sizes(const UiStyle& style) {
-    std::vector<float> sizes = {12.0f, 12.5f, 13.0f, 13.5f, 14.0f};
-    for (const auto& [text_style, id] : style.text_styles)
-        sizes.push_back(id.size);
-    std::sort(sizes.begin(), sizes.end());
-    sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
-    return sizes;
-}
-
 const ImWchar* text_glyph_ranges() {
     static const ImWchar ranges[] = {
         0x0020, 0x024F, // Basic Latin, Latin-1, Latin Extended-A and B
@@ -36,8 +27,27 @@ const ImWchar* text_glyph_ranges() {
     return ranges;
 }
 
-FontCache::FontCache(TextureManager& textures)
-    : textures_(textures), defs_(default_font_definitions()), styles_(UiStyle{}.text_styles) {}
+namespace {
+
+// Sizes are baked in half points, from 1 to max_baked_size.
+float bake_size(float size) {
+    if (!(size > 0))
+        return 1.0f;
+    return std::clamp(std::round(size * 2) / 2, 1.0f, max_baked_size);
+}
+
+std::map<std::string, std::set<float>, std::less<>> style_sizes(const std::map<TextStyle, FontId>& styles) {
+    std::map<std::string, std::set<float>, std::less<>> out;
+    for (const auto& [text_style, id] : styles)
+        out[id.family].insert(bake_size(id.size));
+    return out;
+}
+
+} // namespace
+
+FontCache::FontCache(TextureManager& textures, std::function<void()> on_new_size)
+    : textures_(textures), defs_(default_font_definitions()), styles_(UiStyle{}.text_styles),
+      on_new_size_(std::move(on_new_size)), wanted_(style_sizes(styles_)) {}
 
 FontCache::~FontCache() {
     if (uploaded_)
@@ -47,6 +57,8 @@ FontCache::~FontCache() {
 void FontCache::install(FontDefinitions fonts, std::map<TextStyle, FontId> text_styles) {
     defs_ = std::move(fonts);
     styles_ = std::move(text_styles);
+    wanted_ = style_sizes(styles_);
+    asked_.clear();
     dirty_ = true;
 }
 
@@ -56,14 +68,26 @@ namespace {
 // lacks them, placed as merging would have placed them. The glyph images stay where they are in the
 // atlas, so the icon range is rasterised once per size however many families draw from it.
 void graft_icons(ImFont& text, const ImFont& icons) {
-    const float shift = IM_ROUND(text.Ascent) - IM_ROUND(icons.Ascent);
+    const float r = text.FontSize / icons.FontSize; // 1 when the icons were baked at this size
+    const float text_top = IM_ROUND(text.Ascent), icon_top = IM_ROUND(icons.Ascent);
     for (const ImFontGlyph& g : icons.Glyphs) {
         if (text.FindGlyphNoFallback(ImWchar(g.Codepoint)))
             continue; // an earlier font of the family has it
-        text.AddGlyph(nullptr, ImWchar(g.Codepoint), g.X0, g.Y0 + shift, g.X1, g.Y1 + shift, g.U0, g.V0, g.U1,
-                      g.V1, g.AdvanceX);
+        text.AddGlyph(nullptr, ImWchar(g.Codepoint), g.X0 * r, (g.Y0 - icon_top) * r + text_top, g.X1 * r,
+                      (g.Y1 - icon_top) * r + text_top, g.U0, g.V0, g.U1, g.V1, g.AdvanceX * r);
     }
     text.BuildLookupTable();
+}
+
+// The entry of a size map nearest to size.
+template <class Map> auto nearest(const Map& sizes, float size) {
+    auto above = sizes.lower_bound(size);
+    if (above == sizes.end())
+        return std::prev(above);
+    if (above == sizes.begin())
+        return above;
+    auto below = std::prev(above);
+    return size - below->first <= above->first - size ? below : above;
 }
 
 } // namespace
@@ -73,9 +97,16 @@ FontCache::Bake FontCache::bake(float raster) {
     fonts_.clear();
     atlas_.FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
     atlas_.Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
-    UiStyle style;
-    style.text_styles = styles_;
-    const std::vector<float> sizes = baked_sizes(style);
+    // Every family gets at least the Body size, so that it always has a font to draw with.
+    const float body = bake_size(style(TextStyle::Body).size);
+    auto sizes_of = [&](const std::string& family) {
+        std::set<float> sizes;
+        if (auto it = wanted_.find(family); it != wanted_.end())
+            sizes = it->second;
+        if (sizes.empty())
+            sizes.insert(body);
+        return sizes;
+    };
 
     // Text families are baked without their icon fonts, which are grafted in after the build from
     // an icon font baked alone at the same size.
@@ -103,7 +134,7 @@ FontCache::Bake FontCache::bake(float raster) {
         std::erase_if(keys, [](const std::string& k) { return is_icon_font(k); });
     }
     for (const auto& [family, keys] : defs.families)
-        for (float size : sizes)
+        for (float size : sizes_of(family))
             if (ImFont* f = build_family_font(atlas_, defs, family, size * raster, text_glyph_ranges()))
                 fonts_[family][size] = f;
     // The packer picks a width from the glyph area; a large set gets the widest texture instead.
@@ -120,8 +151,8 @@ FontCache::Bake FontCache::bake(float raster) {
         if (auto text = fonts_.find(family), icons = fonts_.find(icon_alone.at(icon_key));
             text != fonts_.end() && icons != fonts_.end())
             for (auto& [size, font] : text->second)
-                if (auto icon = icons->second.find(size); icon != icons->second.end())
-                    graft_icons(*font, *icon->second);
+                if (!icons->second.empty())
+                    graft_icons(*font, *nearest(icons->second, size)->second);
     for (const auto& [key, family] : icon_alone)
         if (family.starts_with('\x1f'))
             fonts_.erase(family);
@@ -133,6 +164,12 @@ bool FontCache::rebuild(float pixels_per_point) {
     if (atlas_.Locked)
         return false; // a context is inside its frame
     const float ppp = pixels_per_point > 0 && std::isfinite(pixels_per_point) ? pixels_per_point : 1.0f;
+    for (auto& [family, sizes] : asked_)
+        if (!sizes.empty()) {
+            wanted_[family].merge(sizes);
+            dirty_ = true;
+        }
+    asked_.clear();
     if (!dirty_ && ppp == ppp_)
         return false;
     // One atlas, one raster scale; when the glyphs would not fit the painter's largest texture, they
@@ -177,15 +214,16 @@ bool FontCache::rebuild(float pixels_per_point) {
 
 ImFont* FontCache::font(const FontId& id) const {
     auto it = fonts_.find(id.family);
+    const float size = bake_size(id.size);
+    const bool baked = it != fonts_.end() && it->second.count(size);
+    if (!baked && generation_ > 0 && defs_.families.count(id.family)) {
+        auto [where, added] = asked_[id.family].insert(size);
+        if (added && on_new_size_)
+            on_new_size_();
+    }
     if (it == fonts_.end() || it->second.empty())
         return nullptr;
-    auto above = it->second.lower_bound(id.size);
-    if (above == it->second.end())
-        return std::prev(above)->second;
-    if (above == it->second.begin())
-        return above->second;
-    auto below = std::prev(above);
-    return id.size - below->first <= above->first - id.size ? below->second : above->second;
+    return nearest(it->second, id.size)->second;
 }
 
 FontId FontCache::style(TextStyle text_style) const {

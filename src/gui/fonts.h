@@ -1,10 +1,14 @@
 #pragma once
 // The baked fonts of every window: one font atlas shared by all Dear ImGui contexts, holding each
-// family merged in its fallback order at a fixed set of sizes, rasterised for the screen's pixels
-// per point and drawn at 1/ppp so that every size stays in points. Nothing is baked on demand: the
-// code points are chosen up front, and a new scale is baked only between frames.
+// family merged in its fallback order at the sizes the program draws it at, rasterised for the
+// screen's pixels per point and drawn at 1/ppp so that every size stays in points. The code points
+// are chosen up front; the text styles' sizes are baked before the first frame, any other size the
+// first time it is asked for (the nearest bake serves until then), each once, and everything again
+// when the scale changes. Baking happens only between frames.
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,9 +23,9 @@ namespace vorna::gui {
 // The largest side of a texture the painter takes.
 inline constexpr int max_atlas_side = 8192;
 
-// Sizes in points baked for every family: those Dear ImGui's own widgets are drawn at (they need an
-// exact bake) and those of the text styles. Painted text of other sizes scales the nearest one.
-std::vector<float> baked_sizes(const UiStyle& style);
+// Sizes above this many points scale the largest bake: an icon font baked at a very large size
+// would fill the atlas.
+inline constexpr float max_baked_size = 32.0f;
 
 // Code points of the text fonts: Latin with its extensions, Greek, Cyrillic, and the punctuation,
 // arrows and signs the program prints. Icons come from their own range.
@@ -29,7 +33,8 @@ const ImWchar* text_glyph_ranges();
 
 class FontCache {
 public:
-    explicit FontCache(TextureManager& textures);
+    // on_new_size: a size not baked yet was asked for; the next frame draws it exactly.
+    FontCache(TextureManager& textures, std::function<void()> on_new_size = {});
     ~FontCache();
     FontCache(const FontCache&) = delete;
     FontCache& operator=(const FontCache&) = delete;
@@ -46,7 +51,8 @@ public:
     bool rebuild(float pixels_per_point);
 
     // The nearest baked size of the font id's family; null before the first bake or for a family
-    // that has no font. Valid until the next rebuild: keep the FontId, not the pointer.
+    // that has no font. A size not baked yet is baked at the next rebuild. Valid until the next
+    // rebuild: keep the FontId, not the pointer.
     ImFont* font(const FontId& id) const;
     FontId style(TextStyle text_style) const;
     // The Body style's font: what Dear ImGui's widgets draw with.
@@ -72,6 +78,9 @@ private:
     FontDefinitions defs_;
     std::map<TextStyle, FontId> styles_;
     std::map<std::string, std::map<float, ImFont*>, std::less<>> fonts_; // family → size in points
+    std::function<void()> on_new_size_;
+    std::map<std::string, std::set<float>, std::less<>> wanted_;        // family → sizes to bake
+    mutable std::map<std::string, std::set<float>, std::less<>> asked_; // not baked yet
     bool dirty_ = true;
     float ppp_ = 0;
     float raster_ = 0;

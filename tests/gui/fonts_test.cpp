@@ -55,52 +55,65 @@ float advance(const ImFont* font, ImWchar c) {
     return g ? g->AdvanceX : -1;
 }
 
-TEST(FontCache, SizesForNativeWidgetsAndTextStyles) {
-    EXPECT_EQ(gui::baked_sizes(program_style()), (std::vector<float>{11.5f, 12, 12.5f, 13, 13.5f, 14, 26}));
-    EXPECT_EQ(gui::baked_sizes(UiStyle{}), (std::vector<float>{12, 12.5f, 13, 13.5f, 14}));
-}
-
-TEST(FontCache, BakesEveryFamilyAtEverySizeMergedInFallbackOrder) {
+TEST(FontCache, TextStylesBakedFirstOtherSizesOnceAsked) {
     REQUIRE_FONTS();
     gui::TextureManager textures;
-    FontCache cache(textures);
+    int new_sizes = 0;
+    FontCache cache(textures, [&] { ++new_sizes; });
     EXPECT_EQ(cache.font({"bold", 13}), nullptr); // nothing before the first bake
     cache.install(ui_font_definitions(), program_style().text_styles);
     ASSERT_TRUE(cache.rebuild(2.0f));
     EXPECT_FALSE(cache.rebuild(2.0f)); // nothing changed
+    EXPECT_EQ(new_sizes, 0);
 
-    const std::vector<float> want = gui::baked_sizes(program_style());
-    for (const char* family : {"proportional", "medium", "semibold", "bold", "icon-regular", "icon-fill"}) {
-        SCOPED_TRACE(family);
-        EXPECT_EQ(cache.sizes(family), want);
-        for (float size : want) {
-            ImFont* f = cache.font({family, size});
-            ASSERT_NE(f, nullptr);
-            EXPECT_FLOAT_EQ(f->FontSize, size * 2);        // rasterised for the screen's pixels
-            EXPECT_FLOAT_EQ(f->FontSize * f->Scale, size); // drawn in points
-        }
-    }
-    EXPECT_EQ(cache.font({"no such family", 13}), nullptr);
-    // A size between two bakes takes the nearer one.
-    EXPECT_EQ(cache.font({"bold", 20}), cache.font({"bold", 14}));
-    EXPECT_EQ(cache.font({"bold", 21}), cache.font({"bold", 26}));
-    EXPECT_EQ(cache.font({"bold", 99}), cache.font({"bold", 26}));
-    EXPECT_EQ(cache.font({"bold", 1}), cache.font({"bold", 11.5f}));
-
-    EXPECT_EQ(cache.style(TextStyle::Body).family, "proportional");
-    EXPECT_EQ(cache.style(TextStyle::Body).size, 13.5f);
+    using Sizes = std::vector<float>;
+    EXPECT_EQ(cache.sizes("proportional"), (Sizes{11.5f, 13.5f}));
+    EXPECT_EQ(cache.sizes("medium"), (Sizes{13}));
+    EXPECT_EQ(cache.sizes("bold"), (Sizes{26}));
+    for (const char* family : {"semibold", "icon-regular", "icon-fill"}) // the Body size at least
+        EXPECT_EQ(cache.sizes(family), (Sizes{13.5f})) << family;
+    ImFont* body = cache.font({"proportional", 13.5f});
+    ASSERT_NE(body, nullptr);
+    EXPECT_FLOAT_EQ(body->FontSize, 27);                  // rasterised for the screen's pixels
+    EXPECT_FLOAT_EQ(body->FontSize * body->Scale, 13.5f); // drawn in points
+    EXPECT_EQ(cache.default_font(), body);
     EXPECT_EQ(cache.style(TextStyle::Heading).family, "bold");
-    EXPECT_EQ(cache.default_font(), cache.font({"proportional", 13.5f}));
+    EXPECT_EQ(cache.style(TextStyle::Heading).size, 26.0f);
+    EXPECT_EQ(cache.font({"no such family", 13}), nullptr);
+    EXPECT_EQ(new_sizes, 0);
+
+    // The sizes Dear ImGui's widgets are drawn at: the nearest bake serves the frame that asks,
+    // an exact one every frame after.
+    for (float size : {12.0f, 12.5f, 13.0f, 14.0f})
+        EXPECT_EQ(cache.font({"proportional", size}),
+                  cache.font({"proportional", size <= 12.5f ? 11.5f : 13.5f}));
+    EXPECT_EQ(new_sizes, 4);
+    EXPECT_EQ(cache.font({"proportional", 14.0f}), body);
+    EXPECT_EQ(new_sizes, 4); // asked once
+    EXPECT_EQ(cache.font({"bold", 96}), cache.font({"bold", 26}));
+    EXPECT_EQ(cache.font({"bold", 13.26f}), cache.font({"bold", 26})); // in half points
+    ASSERT_TRUE(cache.rebuild(2.0f));
+    EXPECT_EQ(cache.sizes("proportional"), (Sizes{11.5f, 12, 12.5f, 13, 13.5f, 14}));
+    EXPECT_EQ(cache.sizes("bold"), (Sizes{13.5f, 26, gui::max_baked_size}));
+    EXPECT_FLOAT_EQ(cache.font({"proportional", 12.5f})->FontSize, 25);
+    EXPECT_EQ(cache.font({"bold", 96}), cache.font({"bold", gui::max_baked_size}));
+    EXPECT_FALSE(cache.rebuild(2.0f)); // each size once
 
     // Which font each family draws a code point from.
     Alone alone(26 * 2);
     ImFont* bold = cache.font({"bold", 26});
-    ImFont* regular = cache.font({"proportional", 26});
     EXPECT_EQ(advance(bold, 'W'), alone.advance("Geist-Bold", 'W'));
     EXPECT_NE(alone.advance("Inter-Bold", 'W'), alone.advance("Geist-Bold", 'W'));
-    EXPECT_EQ(advance(regular, 'W'), alone.advance("Geist-Regular", 'W'));
-    EXPECT_EQ(advance(bold, 0xE3D0), alone.advance("phosphor", 0xE3D0));
-    EXPECT_GT(advance(bold, 0xE3D0), 0);
+    EXPECT_EQ(advance(cache.font({"proportional", 13.5f}), 'W') * 2,
+              Alone(13.5f * 2 * 2).advance("Geist-Regular", 'W'));
+    // The icons of a text family are the icon font's own glyph images, at the text's size.
+    const ImFontGlyph* icon = bold->FindGlyphNoFallback(0xE3D0);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_NEAR(icon->AdvanceX, alone.advance("phosphor", 0xE3D0), 0.01f);
+    const ImFontGlyph* source = cache.font({"icon-regular", 13.5f})->FindGlyphNoFallback(0xE3D0);
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(icon->U0, source->U0);
+    EXPECT_EQ(icon->V1, source->V1);
     // Greek and Cyrillic, which Geist lacks, come from Inter.
     for (ImWchar c : {ImWchar(0x03A9), ImWchar(0x0416)}) {
         if (alone.advance("Geist-Bold", c) < 0) {
@@ -111,13 +124,6 @@ TEST(FontCache, BakesEveryFamilyAtEverySizeMergedInFallbackOrder) {
     EXPECT_GT(advance(bold, 0x2026), 0); // "…"
     EXPECT_GT(advance(cache.font({"icon-fill", 13}), 0xE3D0), 0);
     EXPECT_LT(advance(cache.font({"icon-regular", 13}), 'A'), 0); // icons only
-    // The icons in a text family are the icon family's own glyph images, placed as merging would.
-    const ImFontGlyph* in_text = bold->FindGlyphNoFallback(0xE3D0);
-    const ImFontGlyph* alone_icon = cache.font({"icon-regular", 26})->FindGlyphNoFallback(0xE3D0);
-    ASSERT_TRUE(in_text && alone_icon);
-    EXPECT_EQ(in_text->U0, alone_icon->U0);
-    EXPECT_EQ(in_text->V1, alone_icon->V1);
-    EXPECT_EQ(in_text->Y1 - in_text->Y0, alone_icon->Y1 - alone_icon->Y0);
 }
 
 TEST(FontCache, AtlasFitsThePaintersTextureLimit) {
@@ -127,6 +133,12 @@ TEST(FontCache, AtlasFitsThePaintersTextureLimit) {
         gui::TextureManager textures;
         FontCache cache(textures);
         cache.install(ui_font_definitions(), program_style().text_styles);
+        ASSERT_TRUE(cache.rebuild(ppp));
+        // The styles' sizes fit a modest texture.
+        EXPECT_LE(size_t(cache.atlas_width()) * cache.atlas_height(), size_t(2048) * 2048);
+        // Every family at the largest baked size still fits the painter's limit.
+        for (const char* family : {"proportional", "medium", "semibold", "bold", "icon-regular", "icon-fill"})
+            cache.font({family, gui::max_baked_size});
         ASSERT_TRUE(cache.rebuild(ppp));
         EXPECT_LE(cache.atlas_width(), gui::max_atlas_side);
         EXPECT_LE(cache.atlas_height(), gui::max_atlas_side);
