@@ -79,6 +79,10 @@ LoaderRegistry& Ctx::loaders() {
     return runtime_.loaders();
 }
 
+FontCache& Ctx::fonts() {
+    return runtime_.fonts();
+}
+
 ContextScope::ContextScope(ImGuiContext* ctx) : previous_(ImGui::GetCurrentContext()) {
     ImGui::SetCurrentContext(ctx);
 }

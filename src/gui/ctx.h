@@ -25,6 +25,7 @@ namespace vorna::gui {
 class Runtime;
 class TextureManager;
 class LoaderRegistry;
+class FontCache;
 class KvStore;
 
 // Keyboard focus: one focused control per context.
@@ -92,6 +93,7 @@ public:
 
     TextureManager& textures();
     LoaderRegistry& loaders();
+    FontCache& fonts();
     Runtime& runtime() { return runtime_; }
 
 private:

@@ -74,7 +74,7 @@ Ctx* Runtime::context(ViewportId id) {
 
 Runtime::Viewport& Runtime::make_viewport(ViewportId id, const ViewportInfo& info) {
     ImGuiContext* previous = ImGui::GetCurrentContext();
-    ImGuiContext* imgui = ImGui::CreateContext(&atlas_);
+    ImGuiContext* imgui = ImGui::CreateContext(&fonts_.atlas());
     ImGui::SetCurrentContext(imgui);
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
@@ -135,95 +135,16 @@ void Runtime::send(ViewportId id, ViewportCommand command) {
     repaint_->request(id, 0.0, std::source_location::current(), "window command");
 }
 
-namespace {
-
-// The code points the text fonts carry: Latin with its extensions, Greek, Cyrillic, and the
-// punctuation, arrows and signs the program prints ("…", "−", "•", "×", "♪", curly quotes).
-const ImWchar* text_glyph_ranges() {
-    static const ImWchar ranges[] = {
-        0x0020, 0x017F, // Basic Latin, Latin-1, Latin Extended-A
-        0x0370, 0x03FF, // Greek
-        0x0400, 0x04FF, // Cyrillic
-        0x2000, 0x206F, // General Punctuation
-        0x20A0, 0x20CF, // currency
-        0x2190, 0x21FF, // arrows
-        0x2212, 0x2212, // minus
-        0x25A0, 0x25FF, // geometric shapes
-        0x2600, 0x26FF, // symbols (♪)
-        0,
-    };
-    return ranges;
-}
-
-} // namespace
-
-void Runtime::bake_fonts(float ppp) {
-    // The Body style's family at its size, rasterised for the screen's pixels and drawn at 1/ppp so
-    // sizes stay in points. Each baked size carries the whole icon font with it, so only the sizes
-    // that are drawn are baked.
-    const FontDefinitions defs = installed_fonts();
-    const UiStyle style = ui_style();
-    fonts_.clear();
-    default_font_ = nullptr;
-    auto body = style.text_styles.find(TextStyle::Body);
-    if (body == style.text_styles.end())
-        return;
-    const FontId& id = body->second;
-    const int first_config = atlas_.ConfigData.Size;
-    if (ImFont* f = build_family_font(atlas_, defs, id.family, id.size * ppp, text_glyph_ranges())) {
-        f->Scale = 1.0f / ppp;
-        fonts_[id.family][id.size] = f;
-        default_font_ = f;
-    }
-    // Rasterised at the screen's pixels, glyphs need little horizontal oversampling: Dear ImGui's
-    // default of 3 triples the atlas.
-    for (int i = first_config; i < atlas_.ConfigData.Size; ++i) {
-        atlas_.ConfigData[i].OversampleH = ppp >= 2.0f ? 1 : 2;
-        atlas_.ConfigData[i].OversampleV = 1;
-    }
-    fonts_ppp_ = ppp;
-}
-
 ImFont* Runtime::font(std::string_view family, float size) const {
-    auto it = fonts_.find(family);
-    if (it == fonts_.end() || it->second.empty())
-        return nullptr;
-    auto above = it->second.lower_bound(size);
-    if (above == it->second.end())
-        return std::prev(above)->second;
-    if (above == it->second.begin())
-        return above->second;
-    auto below = std::prev(above);
-    return size - below->first <= above->first - size ? below->second : above->second;
+    return fonts_.font(FontId{std::string(family), size});
 }
 
 void Runtime::upload_font_atlas() {
-    const auto main = viewports_.find(main_viewport);
-    const float ppp = main != viewports_.end() && main->second.ctx->info_.pixels_per_point > 0
-                          ? main->second.ctx->info_.pixels_per_point
-                          : 1.0f;
-    if (atlas_uploaded_ && ppp == fonts_ppp_)
-        return;
-    if (atlas_uploaded_) {
-        // A new screen scale: every baked font is made again (pointers to the old ones go stale).
-        atlas_.Clear();
-        textures_.free(atlas_texture_);
-    }
-    bake_fonts(ppp);
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    atlas_.GetTexDataAsRGBA32(&pixels, &w, &h);
-    Rgba8Image image{static_cast<uint32_t>(w), static_cast<uint32_t>(h),
-                     std::vector<uint8_t>(pixels, pixels + size_t(w) * h * 4)};
-    premultiply(image.rgba);
-    TextureId id = textures_.create("font atlas", std::move(image));
-    atlas_.SetTexID(TextureManager::to_imgui(id));
-    // The painter has the pixels now; the atlas keeps only the glyph tables, not the font files'
-    // copies nor its own pixels.
-    atlas_.ClearInputData();
-    atlas_.ClearTexData();
-    atlas_texture_ = id;
-    atlas_uploaded_ = true;
+    // One atlas serves every window: baked for the largest scale among them.
+    float ppp = 0;
+    for (const auto& [id, v] : viewports_)
+        ppp = std::max(ppp, v.ctx->info_.pixels_per_point);
+    fonts_.rebuild(ppp);
 }
 
 void Runtime::begin_frame(Viewport& v) {
@@ -240,7 +161,7 @@ void Runtime::begin_frame(Viewport& v) {
     apply_events(io, batch);
     io.DisplaySize = ImVec2(ctx.info_.width, ctx.info_.height);
     io.DisplayFramebufferScale = ImVec2(ctx.info_.pixels_per_point, ctx.info_.pixels_per_point);
-    io.FontDefault = default_font_;
+    io.FontDefault = fonts_.default_font();
     io.DeltaTime = static_cast<float>(std::max(time_ - ctx.last_frame_time_, 1e-4));
     ctx.last_frame_time_ = time_;
     ctx.screenshots_ = std::move(v.screenshots);

@@ -18,6 +18,7 @@
 #include <imgui/imgui.h>
 
 #include "gui/ctx.h"
+#include "gui/fonts.h"
 #include "gui/kvstore.h"
 #include "gui/loaders.h"
 #include "gui/textures.h"
@@ -112,6 +113,7 @@ public:
     Platform& platform() { return platform_; }
     TextureManager& textures() { return textures_; }
     LoaderRegistry& loaders() { return loaders_; }
+    FontCache& fonts() { return fonts_; }
     const std::shared_ptr<RepaintSignal>& repaint_signal() const { return repaint_; }
     Ctx* context(ViewportId id);
     AppHooks* app() { return app_.get(); }
@@ -139,18 +141,15 @@ private:
     void begin_frame(Viewport& v);
     void end_frame(Viewport& v);
     void upload_font_atlas();
-    void bake_fonts(float pixels_per_point);
 
     Platform& platform_;
     std::shared_ptr<RepaintSignal> repaint_;
     KvStore* store_;
-    ImFontAtlas atlas_;
-    bool atlas_uploaded_ = false;
-    TextureId atlas_texture_{};
-    float fonts_ppp_ = 0;
-    ImFont* default_font_ = nullptr;
-    std::map<std::string, std::map<float, ImFont*>, std::less<>> fonts_; // family → size in points
     TextureManager textures_;
+    FontCache fonts_{textures_, [this] { // after textures_: it frees its texture there
+                         repaint_->request(main_viewport, 0.0, std::source_location::current(),
+                                           "font size baked");
+                     }};
     LoaderRegistry loaders_;
     std::map<ViewportId, Viewport> viewports_;
     std::unique_ptr<AppHooks> app_;

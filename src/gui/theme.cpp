@@ -10,6 +10,7 @@
 
 #include "base/perf.h"
 #include "gui/ctx.h"
+#include "gui/fonts.h"
 #include "gui/fonts_data.h"
 
 namespace vorna {
@@ -208,6 +209,8 @@ void install_fonts(gui::Ctx& ctx) {
         i.fonts = fonts;
         i.style = style;
     }
+    // Baked by the toolkit before its next frame, for the window's scale.
+    ctx.fonts().install(std::move(fonts), style.text_styles);
     // One Dear ImGui style serves the dark and the light theme of a context.
     gui::ContextScope scope(ctx.imgui());
     write_imgui_style(style, ImGui::GetStyle());

@@ -6,7 +6,9 @@
 
 #include <imgui/imgui_freetype.h>
 
+#include "gui/ctx.h"
 #include "gui/fonts_data.h"
+#include "gui/headless.h"
 
 using namespace vorna;
 using gui::FontCache;
@@ -148,6 +150,116 @@ TEST(FontCache, AtlasFitsThePaintersTextureLimit) {
         EXPECT_EQ(int(size->second), cache.atlas_height());
         EXPECT_EQ(cache.font({"bold", 13})->Scale, 1.0f / cache.raster_scale());
     }
+}
+
+// Draws a line in the body style; counts what it sees.
+class TextApp : public gui::AppHooks {
+public:
+    explicit TextApp(gui::Ctx& ctx) { install_fonts(ctx); }
+    void ui(gui::Ctx& ctx) override {
+        ++frames;
+        FontId body = ctx.fonts().style(TextStyle::Body);
+        ImFont* f = ctx.fonts().font(body);
+        fonts_seen.push_back(f);
+        default_seen.push_back(ImGui::GetFont());
+        generations.push_back(ctx.fonts().generation());
+        if (f)
+            ImGui::GetBackgroundDrawList()->AddText(f, body.size, ImVec2(10, 10), IM_COL32_WHITE, "Vorna");
+        ImGui::Begin("w");
+        ImGui::TextUnformatted("native");
+        ImGui::End();
+        // Asked inside the frame, where the atlas is locked: refused.
+        refused_inside = !ctx.fonts().rebuild(ctx.pixels_per_point() + 1);
+    }
+    int frames = 0;
+    std::vector<ImFont*> fonts_seen, default_seen;
+    std::vector<uint64_t> generations;
+    bool refused_inside = false;
+};
+
+TEST(FontCache, AScaleChangeBakesOnceBetweenFrames) {
+    REQUIRE_FONTS();
+    TextApp* app = nullptr;
+    gui::HeadlessRunner runner({}, [&](gui::Ctx& ctx, gui::KvStore*) {
+        auto a = std::make_unique<TextApp>(ctx);
+        app = a.get();
+        return a;
+    });
+    gui::FontCache& cache = runner.ctx().fonts();
+    runner.step();
+    runner.step();
+    ASSERT_EQ(app->frames, 2);
+    EXPECT_TRUE(app->refused_inside);
+    EXPECT_EQ(app->generations, (std::vector<uint64_t>{1, 1}));
+    EXPECT_EQ(cache.pixels_per_point(), 1.0f);
+    EXPECT_EQ(app->default_seen[0], app->fonts_seen[0]); // Dear ImGui's widgets draw in the body style
+    const gui::TextureId first_texture = cache.texture();
+    EXPECT_EQ(runner.last().textures.set.size(), 0u);
+
+    // The window moves to a screen with twice the pixels.
+    gui::ViewportInfo info = runner.ctx().info();
+    info.pixels_per_point = 2.0f;
+    runner.runtime().set_info(gui::main_viewport, info);
+    runner.step();
+    runner.step();
+    EXPECT_EQ(app->generations, (std::vector<uint64_t>{1, 1, 2, 2}));
+    EXPECT_EQ(cache.pixels_per_point(), 2.0f);
+    ImFont* now = cache.font(cache.style(TextStyle::Body));
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(app->fonts_seen[2], now); // the same FontId finds the new bake
+    EXPECT_EQ(app->default_seen[2], now);
+    EXPECT_FLOAT_EQ(now->FontSize, 27.0f);
+    EXPECT_FLOAT_EQ(now->FontSize * now->Scale, 13.5f);
+    EXPECT_NE(cache.texture(), first_texture);
+    const auto& delta = runner.passes()[2].textures;
+    EXPECT_EQ(delta.set.size(), 1u);  // the new atlas
+    EXPECT_EQ(delta.free.size(), 1u); // and the old one let go
+    {
+        gui::ContextScope scope(runner.ctx().imgui());
+        EXPECT_EQ(ImGui::GetIO().DisplayFramebufferScale.x, 2.0f);
+    }
+}
+
+TEST(FontCache, FontsInstalledAfterABakeAreBakedBeforeTheNextFrame) {
+    REQUIRE_FONTS();
+    struct Plain : gui::AppHooks {
+        void ui(gui::Ctx&) override {}
+    };
+    gui::HeadlessRunner runner({}, [&](gui::Ctx&, gui::KvStore*) { return std::make_unique<Plain>(); });
+    runner.step();
+    gui::FontCache& cache = runner.ctx().fonts();
+    EXPECT_EQ(cache.generation(), 1u);
+    EXPECT_EQ(cache.font({"bold", 13}), nullptr); // the toolkit's own set has no such family
+    EXPECT_NE(cache.default_font(), nullptr);
+    install_fonts(runner.ctx());
+    runner.step();
+    EXPECT_EQ(cache.generation(), 2u);
+    EXPECT_NE(cache.font({"bold", 13}), nullptr);
+}
+
+TEST(FontCache, ASizeFirstAskedInAFrameIsBakedBeforeTheNext) {
+    REQUIRE_FONTS();
+    struct Asking : gui::AppHooks {
+        explicit Asking(gui::Ctx& ctx) { install_fonts(ctx); }
+        void ui(gui::Ctx& ctx) override {
+            ImFont* f = ctx.fonts().font({"bold", 17});
+            seen.push_back(f ? f->FontSize : 0);
+        }
+        std::vector<float> seen;
+    };
+    Asking* app = nullptr;
+    gui::HeadlessRunner runner({}, [&](gui::Ctx& ctx, gui::KvStore*) {
+        auto a = std::make_unique<Asking>(ctx);
+        app = a.get();
+        return a;
+    });
+    runner.step();
+    EXPECT_EQ(app->seen, (std::vector<float>{26})); // the nearest bake for now
+    EXPECT_TRUE(runner.repaint_due());              // and a frame to show the exact one
+    runner.step();
+    runner.step();
+    EXPECT_EQ(app->seen, (std::vector<float>{26, 17, 17}));
+    EXPECT_EQ(runner.ctx().fonts().generation(), 2u); // baked once
 }
 
 } // namespace

@@ -284,6 +284,7 @@ TEST(ThemeEasing, MotionOffFinishesAtOnce) {
 #include <stb_image_write.h>
 
 #include "gui/artcache.h"
+#include "gui/fonts.h"
 #include "gui/picture.h"
 #include "gui/pictures.h"
 #include "gui/runner.h"
@@ -292,8 +293,8 @@ TEST(ThemeEasing, MotionOffFinishesAtOnce) {
 
 namespace {
 
-// Under the test display: one line of text in each weight with icons, and a cover that reaches the
-// screen through the art loader and the toolkit's loader registry.
+// Under the test display: one line of text in each weight with icons (one inside the text), and a cover that
+// reaches the screen through the art loader and the toolkit's loader registry.
 struct CaptureResult {
     std::shared_ptr<ArtQueue> queue = std::make_shared<ArtQueue>();
     std::thread downloader; // ends after the run, once the toolkit has dropped the loader
@@ -306,12 +307,7 @@ class SpecimenApp : public gui::AppHooks {
 public:
     SpecimenApp(gui::Ctx& ctx, CaptureResult& result, std::string cover)
         : result_(result), cover_(std::move(cover)) {
-        install_fonts(ctx);
-        gui::ContextScope scope(ctx.imgui());
-        static const ImWchar latin[] = {0x20, 0x7E, 0};
-        FontDefinitions defs = installed_fonts();
-        for (const char* family : {"proportional", "medium", "semibold", "bold", "icon-regular", "icon-fill"})
-            fonts_[family] = build_family_font(*ImGui::GetIO().Fonts, defs, family, 22.0f, latin);
+        install_fonts(ctx); // the toolkit bakes them before the first frame
         auto loader = std::make_shared<ArtLoader>(result.queue, ArtClock{}, art_repaint(ctx.repaint()));
         result.downloader = std::thread(art_download_thread, result.queue, std::weak_ptr<ArtLoader>(loader));
         ctx.loaders().add(std::move(loader)); // the toolkit owns the loader
@@ -319,12 +315,10 @@ public:
     void ui(gui::Ctx& ctx) override {
         ++result_.frames;
         ImDrawList* dl = ImGui::GetBackgroundDrawList();
-        FontResolver resolve = [&](const FontId& id) {
-            return fonts_.count(id.family) ? fonts_[id.family] : nullptr;
-        };
+        FontResolver resolve = [&](const FontId& id) { return ctx.fonts().font(id); };
         float y = 30;
         for (const char* family : {"proportional", "medium", "semibold", "bold"}) {
-            paint_icon_text(*dl, resolve, 150, y, std::string("Vorna ") + family, FontId{family, 22},
+            paint_icon_text(*dl, resolve, 150, y, std::string("Vorna \uE33C ") + family, FontId{family, 22},
                             IM_COL32_WHITE);
             paint_icon_text(*dl, resolve, 290, y, "\uE3D0", FontId{family, 22}, IM_COL32_WHITE);
             paint_icon_text(*dl, resolve, 320, y, "\uE2A8", FontId{"phosphor-fill", 22}, IM_COL32_WHITE);
@@ -352,7 +346,6 @@ public:
 private:
     CaptureResult& result_;
     std::string cover_;
-    std::map<std::string, ImFont*> fonts_;
     int capture_at_ = -1;
 };
 
