@@ -109,7 +109,7 @@ FontCache::Bake FontCache::bake(float raster) {
     };
 
     // Text families are baked without their icon fonts, which are grafted in after the build from
-    // an icon font baked alone at the same size.
+    // the nearest size of that icon font baked alone.
     FontDefinitions defs = defs_;
     struct Graft {
         std::string family, icon_key;
