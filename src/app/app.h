@@ -75,6 +75,13 @@ std::string backup_age_text(uint64_t backup_time, uint64_t now);
 // current_win_state when it passes the bounds check.
 void track_window_state(const gui::ViewportInfo& info);
 
+// The four title-bar attributes for a caption and a caption-text colour (0xRRGGBB), in the order
+// they are set: dark mode when the caption is dark, caption, text and border as 0x00BBGGRR.
+struct TitleBarColours {
+    std::vector<std::pair<uint32_t, uint32_t>> attributes;
+};
+TitleBarColours title_bar_colours_of(uint32_t caption_rgb, uint32_t text_rgb);
+
 // Waits (at most `limit`) for the library writes this process started to end.
 void wait_for_library_writes(std::chrono::milliseconds limit);
 
@@ -154,6 +161,7 @@ private:
     void take_start_switches();
     void frame_pacing(gui::Ctx& ctx);
     void decide_adapter(gui::Ctx& ctx);
+    void title_bar_colours(gui::Ctx& ctx);
     void draw_toast(gui::Ctx& ctx);
     void save_if_asked();
 

@@ -13,6 +13,7 @@
 #include "base/tr.h"
 #include "gui/artcache.h"
 #include "gui/loaders.h"
+#include "gui/theme.h"
 #include "net/fixes.h"
 #include "net/replay_cache.h"
 #include "painter/frame_stats.h"
@@ -49,6 +50,9 @@ bool is_regular_file_followed(const fs::path& path) {
 
 App::App(gui::Ctx& ctx, gui::KvStore* storage, AppOptions options)
     : options_(std::move(options)), storage_(storage) {
+    // The embedded text and icon fonts; the toolkit bakes them before the first frame.
+    install_fonts(ctx);
+
     // The cover-art downloader: four threads on one request queue, ending once the loader is gone.
     gui::RepaintHandle repaint = ctx.repaint();
     auto art_queue = std::make_shared<ArtQueue>();

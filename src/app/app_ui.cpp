@@ -1,5 +1,7 @@
 // The per-frame drawing entry: frame pacing while drawing in software, the graphics-adapter line,
-// the toast, the render statistics and a requested immediate save.
+// the title-bar colours, the repaint trace, the toast, the render statistics and a requested
+// immediate save.
+#include <cstdio>
 #include <thread>
 
 #include <fmt/format.h>
@@ -13,6 +15,7 @@
 #include "gui/loaders.h"
 #include "gui/picture.h"
 #include "gui/runner.h"
+#include "gui/textures.h"
 #include "painter/frame_stats.h"
 #include "painter/painter.h"
 #include "services/render_stats.h"
@@ -84,7 +87,55 @@ void debug_capture_frame(gui::Ctx& ctx) {
     }
 }
 
+// Where the last applied title-bar colours are kept in the context's memory.
+constexpr gui::Id title_bar_memory_id = 0x7469746c; // "titl"
+
+struct TitleBarPair {
+    uint32_t caption = 0, text = 0; // 0xRRGGBB
+    bool operator==(const TitleBarPair&) const = default;
+};
+
+uint32_t colorref(uint32_t rgb) {
+    return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+}
+
 } // namespace
+
+TitleBarColours title_bar_colours_of(uint32_t caption_rgb, uint32_t text_rgb) {
+    const double r = (caption_rgb >> 16) & 0xFF, g = (caption_rgb >> 8) & 0xFF, b = caption_rgb & 0xFF;
+    const bool dark = (0.2126 * r + 0.7152 * g + 0.0722 * b) / 255.0 < 0.5;
+    return {{{gui::title_bar_dark_mode, dark ? 1u : 0u},
+             {gui::title_bar_caption_color, colorref(caption_rgb)},
+             {gui::title_bar_text_color, colorref(text_rgb)},
+             {gui::title_bar_border_color, colorref(caption_rgb)}}};
+}
+
+void App::title_bar_colours(gui::Ctx& ctx) {
+    // The default dark scheme's sidebar and text colours, until themes give the App a palette.
+    const TitleBarPair now{0x000000, 0xFFFFFF};
+    const uint64_t n = ctx.frame() > 0 ? ctx.frame() - 1 : 0;
+    const TitleBarPair* last = ctx.memory().get<TitleBarPair>(title_bar_memory_id);
+    if (!((n <= 239 && n % 40 == 0) || !last || !(*last == now)))
+        return;
+    const bool trace = env_var("VORNA_DEBUG_TITLEBAR").has_value();
+    gui::Platform& platform = ctx.runtime().platform();
+    const auto handle = platform.window_handle(ctx.viewport());
+    if (!handle) {
+        if (trace)
+            std::fputs("titlebar: no window handle: the window is not open\n", stderr);
+        return;
+    }
+    for (const auto& [attribute, value] : title_bar_colours_of(now.caption, now.text).attributes) {
+        const bool ok = platform.set_title_bar_attribute(ctx.viewport(), attribute, value);
+        if (trace)
+            std::fputs(fmt::format("titlebar: hwnd {:#x} attribute {} = {:#x}: hr {:#x}\n", *handle,
+                                   attribute, value, ok ? 0u : 0x80004005u)
+                           .c_str(),
+                       stderr);
+    }
+    // The window system repaints its own frame; nothing to post.
+    ctx.memory().insert(title_bar_memory_id, now);
+}
 
 void App::frame_pacing(gui::Ctx& ctx) {
     const bool idle = idle_frame(ctx);
@@ -128,6 +179,15 @@ void App::ui(gui::Ctx& ctx) {
     if (!adapter_line)
         decide_adapter(ctx);
 
+    title_bar_colours(ctx);
+
+    if (debug_repaint_enabled()) {
+        std::string causes;
+        for (const auto& c : ctx.repaint_causes())
+            causes += (causes.empty() ? "" : ", ") + c.text();
+        std::fputs(fmt::format("frame {} causes [{}]\n", ctx.frame(), causes).c_str(), stderr);
+    }
+
     if (!ctx.info().minimized)
         draw_toast(ctx);
 
@@ -137,14 +197,20 @@ void App::ui(gui::Ctx& ctx) {
         RenderFrame f;
         f.start = frame_start;
         f.now = std::chrono::steady_clock::now();
+        f.cpu_secs = ctx.previous_frame_cpu();
+        for (const auto& c : ctx.repaint_causes())
+            f.causes.push_back(c.text());
         f.width_px = physical_pixels(ctx.info().width, ctx.info().pixels_per_point);
         f.height_px = physical_pixels(ctx.info().height, ctx.info().pixels_per_point);
         auto lines = render_log().frame(
             f, [] { return painter::RenderStats::take(); },
             [&ctx] {
+                const gui::LoaderStats stats = ctx.loaders().stats();
                 PictureMemory p;
-                p.textures = ctx.loaders().texture_count();
-                p.texture_bytes = ctx.loaders().byte_size();
+                p.textures = ctx.textures().count();
+                p.texture_bytes = stats.texture_bytes;
+                p.decoded_bytes = stats.decoded_bytes;
+                p.file_bytes = stats.bytes_loaded;
                 return p;
             },
             [] { return read_process_memory(); });

@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "app/app.h"
+#include "app/icon.h"
 #include "base/json_reader.h"
 #include "base/paths.h"
 #include "base/unicode.h"
@@ -159,6 +160,9 @@ StartWindow start_window_options(bool separate, const std::optional<std::string>
                                  const std::filesystem::path& data_folder, const VirtualScreen& screen) {
     StartWindow out;
     out.window.title = separate ? "Vorna (separate profile)" : "Vorna";
+    out.window.app_id = std::string(app_id);
+    out.window.min_size = std::pair{min_window_width, min_window_height};
+    out.window.icon = program_icon();
     out.window.width = default_window_width;
     out.window.height = default_window_height;
     if (debug_height)
@@ -176,6 +180,7 @@ StartWindow start_window_options(bool separate, const std::optional<std::string>
     out.window.width = state->size[0];
     out.window.height = state->size[1];
     out.maximized = state->maximized.value_or(false);
+    out.window.maximized = out.maximized;
     return out;
 }
 
@@ -207,7 +212,9 @@ int vorna_main(int argc, char** argv) {
         return 0;
     // Power throttling: nothing to turn off on Linux.
 
-    // The window's placement is checked against the screens, so the video system starts first.
+    // The window's placement is checked against the screens, so the video system starts first,
+    // after the desktop's name for the program is set.
+    gui::set_app_id(std::string(app_id));
     const bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     StartWindow start =
         start_window_options(separate, env_var("VORNA_DEBUG_HEIGHT"), data_dir(), virtual_screen());

@@ -16,6 +16,8 @@ namespace vorna {
 inline constexpr std::string_view uninstall_switch = "--uninstall-options";
 inline constexpr float default_window_width = 1280, default_window_height = 800;
 inline constexpr float min_window_width = 980, min_window_height = 620;
+// The desktop's name for the program (X11 WM_CLASS, Wayland app id).
+inline constexpr std::string_view app_id = "vorna-player";
 
 // The screens' union in physical pixels; a zero or negative size skips the on-screen test.
 struct VirtualScreen {
@@ -40,7 +42,7 @@ bool separate_profile();
 // Whether an argument is exactly the uninstall switch.
 bool wants_uninstall_options(std::span<const std::string> args);
 
-// The main window's options: title by profile; VORNA_DEBUG_HEIGHT (a float) as the height, else the
+// The main window's options: title by profile, the desktop name, minimum size and icon; VORNA_DEBUG_HEIGHT (a float) as the height, else the
 // placement from window.json in the data folder when it passes the bounds check.
 struct StartWindow {
     gui::WindowOptions window;

@@ -25,6 +25,14 @@ RepaintHandle Ctx::repaint() const {
     return RepaintHandle(runtime_.repaint_signal(), viewport_);
 }
 
+const std::vector<RepaintCause>& Ctx::repaint_causes() const {
+    return runtime_.repaint_causes();
+}
+
+std::optional<double> Ctx::previous_frame_cpu() const {
+    return runtime_.previous_frame_cpu();
+}
+
 void Ctx::copy_text(std::string text) {
     runtime_.platform().set_clipboard(text);
 }

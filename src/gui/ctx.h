@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,8 +66,18 @@ public:
     FocusState& focus() { return focus_; }
 
     RepaintHandle repaint() const;
-    void request_repaint() const { repaint().request_repaint(); }
-    void request_repaint_after(double seconds) const { repaint().request_repaint_after(seconds); }
+    void request_repaint(std::source_location where = std::source_location::current()) const {
+        repaint().request_repaint(where);
+    }
+    void request_repaint_after(double seconds,
+                               std::source_location where = std::source_location::current()) const {
+        repaint().request_repaint_after(seconds, where);
+    }
+    // The requests this pass answers (input alone asks for none).
+    const std::vector<RepaintCause>& repaint_causes() const;
+    // CPU seconds the previous pass took (the hooks, the draw lists and painting, without waiting
+    // for the display), when the runner measures it.
+    std::optional<double> previous_frame_cpu() const;
 
     void copy_text(std::string text);
     std::string clipboard_text();

@@ -163,6 +163,20 @@ size_t LoaderRegistry::byte_size() const {
     return total;
 }
 
+LoaderStats LoaderRegistry::stats() const {
+    LoaderStats out;
+    for (const auto& l : loaders_)
+        out.bytes_loaded += l->byte_size();
+    for (const auto& [uri, poll] : cache_)
+        if (poll.state == TexturePoll::State::Ready) {
+            ++out.textures;
+            out.texture_bytes += uint64_t(poll.width) * poll.height * 4;
+        }
+    // Decoded pixels go into their texture as soon as the UI thread takes them; none are kept.
+    out.decoded_bytes = 0;
+    return out;
+}
+
 bool LoaderRegistry::has_pending() const {
     if (!decoding_.empty())
         return true;

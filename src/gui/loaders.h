@@ -58,6 +58,14 @@ struct TexturePoll {
     std::string error;
 };
 
+// What the loaders hold, by kind, for the render statistics.
+struct LoaderStats {
+    size_t textures = 0;        // picture textures made
+    uint64_t texture_bytes = 0; // their pixels (4 bytes each)
+    uint64_t decoded_bytes = 0; // decoded pixels kept outside textures
+    uint64_t bytes_loaded = 0;  // file bytes the bytes loaders keep
+};
+
 // PNG, JPEG, BMP, GIF (first frame) and WebP bytes → premultiplied RGBA.
 Result<Rgba8Image> decode_image(std::span<const uint8_t> bytes);
 
@@ -78,6 +86,7 @@ public:
     void forget_all();
     void end_pass(uint64_t frame);
     size_t byte_size() const; // loaders' bytes plus the decoded textures'
+    LoaderStats stats() const;
     bool has_pending() const;
     size_t texture_count() const { return cache_.size(); }
     // Waits for the decodes in flight and takes their results (tests).

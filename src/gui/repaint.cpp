@@ -2,23 +2,51 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
+#include "base/perf.h"
+
 namespace vorna::gui {
+
+std::string RepaintCause::text() const {
+    if (file.empty())
+        return reason;
+    return fmt::format("{}:{} {}", file, line, reason);
+}
+
+RepaintSignal::RepaintSignal(Clock clock, bool trace_locations)
+    : clock_(std::move(clock)), trace_(trace_locations) {}
+
+RepaintSignal::RepaintSignal(Clock clock) : RepaintSignal(std::move(clock), debug_repaint_enabled()) {}
 
 void RepaintSignal::set_wake(std::function<void()> wake) {
     std::lock_guard lock(mutex_);
     wake_ = std::move(wake);
 }
 
-void RepaintSignal::request(ViewportId viewport, double delay_secs) {
-    double deadline = clock_() + std::max(0.0, delay_secs);
+void RepaintSignal::request(ViewportId viewport, double delay_secs, std::source_location where,
+                            const char* reason) {
+    const double delay = std::max(0.0, delay_secs);
+    const double deadline = clock_() + delay;
+    RepaintCause cause;
+    if (trace_) {
+        cause.file = where.file_name();
+        cause.line = where.line();
+    }
+    if (reason)
+        cause.reason = reason;
+    else if (delay > 0)
+        cause.reason = fmt::format("repaint after {:.3f} s", delay);
+    else
+        cause.reason = "repaint";
     std::function<void()> wake;
     {
         std::lock_guard lock(mutex_);
         std::optional<double> before;
         for (const auto& [id, d] : deadlines_)
             if (!d.empty())
-                before = before ? std::min(*before, *d.begin()) : *d.begin();
-        deadlines_[viewport].insert(deadline);
+                before = before ? std::min(*before, d.begin()->first) : d.begin()->first;
+        deadlines_[viewport].emplace(deadline, Pending{order_++, std::move(cause)});
         if (!before || deadline < *before)
             wake = wake_;
     }
@@ -31,7 +59,7 @@ std::optional<double> RepaintSignal::earliest() const {
     std::optional<double> out;
     for (const auto& [id, d] : deadlines_)
         if (!d.empty())
-            out = out ? std::min(*out, *d.begin()) : *d.begin();
+            out = out ? std::min(*out, d.begin()->first) : d.begin()->first;
     return out;
 }
 
@@ -44,9 +72,31 @@ void RepaintSignal::clear_due(double now) {
     std::lock_guard lock(mutex_);
     for (auto it = deadlines_.begin(); it != deadlines_.end();) {
         auto& d = it->second;
-        d.erase(d.begin(), d.upper_bound(now));
+        const auto end = d.upper_bound(now);
+        for (auto p = d.begin(); p != end; ++p)
+            taken_.push_back(std::move(p->second));
+        d.erase(d.begin(), end);
         it = d.empty() ? deadlines_.erase(it) : std::next(it);
     }
+    // A runner that never takes them keeps only the newest few.
+    constexpr size_t keep = 4096;
+    if (taken_.size() > keep)
+        taken_.erase(taken_.begin(), taken_.end() - keep);
+}
+
+std::vector<RepaintCause> RepaintSignal::take_causes() {
+    std::vector<Pending> taken;
+    {
+        std::lock_guard lock(mutex_);
+        taken.swap(taken_);
+    }
+    std::sort(taken.begin(), taken.end(),
+              [](const Pending& a, const Pending& b) { return a.order < b.order; });
+    std::vector<RepaintCause> out;
+    out.reserve(taken.size());
+    for (auto& p : taken)
+        out.push_back(std::move(p.cause));
+    return out;
 }
 
 } // namespace vorna::gui

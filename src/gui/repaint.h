@@ -1,6 +1,8 @@
 #pragma once
 // Repaint requests from any thread, now or after a delay, per viewport. The runner sleeps until the
-// earliest deadline or the next input; a request that moves the deadline earlier wakes it.
+// earliest deadline or the next input; a request that moves the deadline earlier wakes it. Each
+// request keeps who asked (the file and line while repaint tracing is on) and why, so a frame can
+// tell which requests it answers.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -9,31 +11,54 @@
 #include <optional>
 #include <set>
 #include <source_location>
+#include <string>
+#include <vector>
 
 namespace vorna::gui {
 
 using ViewportId = uint64_t;
 inline constexpr ViewportId main_viewport = 0;
 
+struct RepaintCause {
+    std::string file; // empty unless repaint tracing is on
+    uint32_t line = 0;
+    std::string reason;
+
+    // "file:line reason", or the reason alone when the place is not known
+    std::string text() const;
+    bool operator==(const RepaintCause&) const = default;
+};
+
 class RepaintSignal {
 public:
     using Clock = std::function<double()>; // seconds on the runner's clock
 
-    explicit RepaintSignal(Clock clock) : clock_(std::move(clock)) {}
+    explicit RepaintSignal(Clock clock, bool trace_locations);
+    explicit RepaintSignal(Clock clock);
     void set_wake(std::function<void()> wake);
 
-    void request(ViewportId viewport, double delay_secs = 0.0);
+    void request(ViewportId viewport, double delay_secs = 0.0,
+                 std::source_location where = std::source_location::current(), const char* reason = nullptr);
     // The earliest deadline of any viewport.
     std::optional<double> earliest() const;
     bool due(double now) const;
-    // Forgets the deadlines reached by now; later ones stay.
+    // Forgets the deadlines reached by now; later ones stay. Their causes wait for take_causes.
     void clear_due(double now);
+    // The causes of the requests cleared since the last call, in the order they were made.
+    std::vector<RepaintCause> take_causes();
     double now() const { return clock_(); }
 
 private:
+    struct Pending {
+        uint64_t order;
+        RepaintCause cause;
+    };
     Clock clock_;
-    mutable std::mutex mutex_;                         // guards deadlines_, wake_
-    std::map<ViewportId, std::set<double>> deadlines_; // every pending request counts, early and late
+    bool trace_;
+    mutable std::mutex mutex_; // guards deadlines_, wake_, taken_, order_
+    std::map<ViewportId, std::multimap<double, Pending>> deadlines_; // every pending request counts
+    std::vector<Pending> taken_;
+    uint64_t order_ = 0;
     std::function<void()> wake_;
 };
 
@@ -43,13 +68,14 @@ public:
     RepaintHandle() = default;
     RepaintHandle(std::shared_ptr<RepaintSignal> signal, ViewportId viewport)
         : signal_(std::move(signal)), viewport_(viewport) {}
-    void request_repaint() const {
+    void request_repaint(std::source_location where = std::source_location::current()) const {
         if (signal_)
-            signal_->request(viewport_, 0.0);
+            signal_->request(viewport_, 0.0, where);
     }
-    void request_repaint_after(double seconds) const {
+    void request_repaint_after(double seconds,
+                               std::source_location where = std::source_location::current()) const {
         if (signal_)
-            signal_->request(viewport_, seconds);
+            signal_->request(viewport_, seconds, where);
     }
     explicit operator bool() const { return signal_ != nullptr; }
 

@@ -3,7 +3,10 @@
 #include <chrono>
 #include <map>
 
+#include <cstdlib>
+
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
 #include <SDL2/SDL_vulkan.h>
 
 namespace vorna::gui {
@@ -40,6 +43,13 @@ int button_of(uint8_t sdl) {
     }
 }
 
+// What the runner keeps on each SDL window (SDL_SetWindowData under window_record_key).
+constexpr const char* window_record_key = "vorna-window";
+struct WindowRecord {
+    ViewportId id = main_viewport;
+    std::map<uint32_t, uint32_t> title_bar;
+};
+
 class NativeRunner final : public Platform {
 public:
     explicit NativeRunner(const RunOptions& options) : options_(options) {}
@@ -48,7 +58,7 @@ public:
         runtime_.reset();
         painter_.reset();
         for (auto& [id, w] : windows_)
-            SDL_DestroyWindow(w);
+            destroy_window(w);
         for (auto& [id, c] : cursors_)
             SDL_FreeCursor(c);
         if (wake_type_ != 0)
@@ -56,6 +66,8 @@ public:
     }
 
     Result<void> run(const AppFactory& factory) {
+        if (!options_.window.app_id.empty())
+            set_app_id(options_.window.app_id);
         SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0)
@@ -76,9 +88,9 @@ public:
         ids_[SDL_GetWindowID(main)] = main_viewport;
 
         RepaintSignal* signal = repaint_.get();
-        painter_ = std::make_unique<painter::Painter>(options_.painter, options_.renderer,
-                                                      options_.window.transparent,
-                                                      [signal](uint64_t vp) { signal->request(vp, 0.0); });
+        painter_ = std::make_unique<painter::Painter>(
+            options_.painter, options_.renderer, options_.window.transparent,
+            [signal](uint64_t vp) { signal->request(vp, 0.0, std::source_location::current(), "painter"); });
         painter::Window w = window_of(main_viewport);
         if (auto error = painter_->set_window(main_viewport, &w))
             return fail(error->debug_text());
@@ -129,7 +141,7 @@ public:
                 open.insert(vid);
         painter_->gc_viewports(open); // the surface goes before its window
         ids_.erase(SDL_GetWindowID(it->second));
-        SDL_DestroyWindow(it->second);
+        destroy_window(it->second);
         windows_.erase(it);
     }
 
@@ -171,6 +183,33 @@ public:
         }
     }
 
+    std::optional<uint64_t> window_handle(ViewportId id) override {
+        auto it = windows_.find(id);
+        if (it == windows_.end())
+            return std::nullopt;
+        SDL_SysWMinfo wm;
+        SDL_VERSION(&wm.version);
+        if (SDL_GetWindowWMInfo(it->second, &wm) && wm.subsystem == SDL_SYSWM_X11)
+            return static_cast<uint64_t>(wm.info.x11.window);
+        return SDL_GetWindowID(it->second);
+    }
+
+    bool set_title_bar_attribute(ViewportId id, uint32_t attribute, uint32_t value) override {
+        auto it = windows_.find(id);
+        if (it == windows_.end())
+            return false;
+        auto* record = static_cast<WindowRecord*>(SDL_GetWindowData(it->second, window_record_key));
+        if (!record)
+            return false;
+        record->title_bar[attribute] = value;
+        return true;
+    }
+
+    SDL_Window* sdl_window_of(ViewportId id) const {
+        auto it = windows_.find(id);
+        return it == windows_.end() ? nullptr : it->second;
+    }
+
 private:
     double now() const {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
@@ -188,10 +227,35 @@ private:
             flags |= SDL_WINDOW_SKIP_TASKBAR;
         if (!o.visible)
             flags |= SDL_WINDOW_HIDDEN;
+        if (o.maximized && o.resizable)
+            flags |= SDL_WINDOW_MAXIMIZED;
         int x = o.position ? static_cast<int>(o.position->first) : SDL_WINDOWPOS_CENTERED;
         int y = o.position ? static_cast<int>(o.position->second) : SDL_WINDOWPOS_CENTERED;
-        return SDL_CreateWindow(o.title.c_str(), x, y, static_cast<int>(o.width), static_cast<int>(o.height),
-                                flags);
+        SDL_Window* w = SDL_CreateWindow(o.title.c_str(), x, y, static_cast<int>(o.width),
+                                         static_cast<int>(o.height), flags);
+        if (!w)
+            return nullptr;
+        SDL_SetWindowData(w, window_record_key, new WindowRecord{});
+        if (o.min_size)
+            SDL_SetWindowMinimumSize(w, static_cast<int>(o.min_size->first),
+                                     static_cast<int>(o.min_size->second));
+        if (o.icon.width > 0 && o.icon.height > 0 &&
+            o.icon.rgba.size() == size_t(o.icon.width) * o.icon.height * 4) {
+            SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+                const_cast<uint8_t*>(o.icon.rgba.data()), static_cast<int>(o.icon.width),
+                static_cast<int>(o.icon.height), 32, static_cast<int>(o.icon.width * 4),
+                SDL_PIXELFORMAT_RGBA32);
+            if (icon) {
+                SDL_SetWindowIcon(w, icon); // SDL copies the pixels
+                SDL_FreeSurface(icon);
+            }
+        }
+        return w;
+    }
+
+    static void destroy_window(SDL_Window* w) {
+        delete static_cast<WindowRecord*>(SDL_SetWindowData(w, window_record_key, nullptr));
+        SDL_DestroyWindow(w);
     }
 
     painter::Window window_of(ViewportId id) {
@@ -288,12 +352,12 @@ private:
                 painter::Window w = window_of(id);
                 if (w.width_px && w.height_px)
                     painter_->on_window_resized(id, w.width_px, w.height_px);
-                repaint_->request(id, 0.0);
+                repaint_->request(id, 0.0, std::source_location::current(), "window resized");
                 break;
             }
             case SDL_WINDOWEVENT_EXPOSED:
             case SDL_WINDOWEVENT_SHOWN:
-                repaint_->request(id, 0.0);
+                repaint_->request(id, 0.0, std::source_location::current(), "window shown");
                 break;
             default:
                 break;
@@ -393,6 +457,8 @@ private:
             }
             close_asked_.clear();
 
+            const auto frame_start = std::chrono::steady_clock::now();
+            double waited = 0;
             PassOutput out = runtime_->run_pass(t);
             for (auto& s : out.textures.set)
                 pending.set.push_back(std::move(s));
@@ -404,15 +470,21 @@ private:
                     continue;
                 painter::Window w = window_of(vp.id);
                 painter::TexturesDelta none;
-                painter_->paint_frame(vp.id, vp.info.pixels_per_point, vp.clear.data(), vp.primitives,
-                                      first_viewport ? pending : none, std::move(vp.captures), &w);
+                waited +=
+                    painter_->paint_frame(vp.id, vp.info.pixels_per_point, vp.clear.data(), vp.primitives,
+                                          first_viewport ? pending : none, std::move(vp.captures), &w);
                 first_viewport = false;
             }
             painter_->gc_viewports(out.open);
+            // The frame's work without the waits on the display.
+            const double spent =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - frame_start).count();
+            runtime_->set_previous_frame_cpu(std::max(0.0, spent - waited));
             if (out.quit)
                 break;
             if (had_input)
-                repaint_->request(main_viewport, 0.0); // one more frame lets hover and popups settle
+                // One more frame lets hover and popups settle.
+                repaint_->request(main_viewport, 0.0, std::source_location::current(), "after input");
         }
     }
 
@@ -431,6 +503,27 @@ private:
 };
 
 } // namespace
+
+void set_app_id(const std::string& app_id) {
+    // SDL reads these from its hints or, in some video drivers, straight from the environment.
+    for (const char* name : {"SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS"}) {
+        SDL_SetHint(name, app_id.c_str());
+        ::setenv(name, app_id.c_str(), 1);
+    }
+}
+
+SDL_Window* sdl_window(Ctx& ctx) {
+    auto* native = dynamic_cast<NativeRunner*>(&ctx.runtime().platform());
+    return native ? native->sdl_window_of(ctx.viewport()) : nullptr;
+}
+
+std::map<uint32_t, uint32_t> title_bar_attributes(Ctx& ctx) {
+    SDL_Window* w = sdl_window(ctx);
+    if (!w)
+        return {};
+    auto* record = static_cast<WindowRecord*>(SDL_GetWindowData(w, window_record_key));
+    return record ? record->title_bar : std::map<uint32_t, uint32_t>{};
+}
 
 Result<void> run(const RunOptions& options, const AppFactory& factory) {
     NativeRunner runner(options);

@@ -2,6 +2,7 @@
 // The native runner: SDL windows (the main window and further viewports such as the mini player),
 // input routed by window, our painter on Vulkan, and an event wait whenever nothing changes.
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -22,6 +23,16 @@ struct RunOptions {
 // Runs until the main window closes. The error is the painter's set-up error as debug text, or
 // the window system's.
 Result<void> run(const RunOptions& options, const AppFactory& factory);
+
+// Names the program to the desktop (X11 WM_CLASS, Wayland app id). Takes effect for windows of a
+// window system started afterwards, so it runs before SDL's video starts.
+void set_app_id(const std::string& app_id);
+
+// The SDL window of a context's viewport (tests and the window's own code); null without one.
+struct SDL_Window* sdl_window(Ctx& ctx);
+
+// The title-bar attributes recorded on a context's window, by attribute number.
+std::map<uint32_t, uint32_t> title_bar_attributes(Ctx& ctx);
 
 // The render state the runner made with the main window (none before, and in the headless runner).
 const std::optional<painter::RenderState>& render_state(Ctx& ctx);

@@ -4,6 +4,8 @@
 
 #include <imgui/imgui_internal.h>
 
+#include "gui/theme.h"
+
 namespace vorna::gui {
 
 namespace {
@@ -54,7 +56,9 @@ std::vector<painter::ClippedPrimitive> convert_draw_data(const ImDrawData& data)
 
 Runtime::Runtime(Platform& platform, std::shared_ptr<RepaintSignal> repaint, KvStore* store)
     : platform_(platform), repaint_(std::move(repaint)), store_(store),
-      loaders_(textures_, [signal = repaint_] { signal->request(main_viewport, 0.0); }) {}
+      loaders_(textures_, [signal = repaint_] {
+          signal->request(main_viewport, 0.0, std::source_location::current(), "picture decoded");
+      }) {}
 
 Runtime::~Runtime() {
     app_.reset();
@@ -128,12 +132,84 @@ void Runtime::send(ViewportId id, ViewportCommand command) {
         std::lock_guard lock(commands_mutex_);
         commands_.emplace_back(id, std::move(command));
     }
-    repaint_->request(id, 0.0);
+    repaint_->request(id, 0.0, std::source_location::current(), "window command");
+}
+
+namespace {
+
+// The code points the text fonts carry: Latin with its extensions, Greek, Cyrillic, and the
+// punctuation, arrows and signs the program prints ("…", "−", "•", "×", "♪", curly quotes).
+const ImWchar* text_glyph_ranges() {
+    static const ImWchar ranges[] = {
+        0x0020, 0x017F, // Basic Latin, Latin-1, Latin Extended-A
+        0x0370, 0x03FF, // Greek
+        0x0400, 0x04FF, // Cyrillic
+        0x2000, 0x206F, // General Punctuation
+        0x20A0, 0x20CF, // currency
+        0x2190, 0x21FF, // arrows
+        0x2212, 0x2212, // minus
+        0x25A0, 0x25FF, // geometric shapes
+        0x2600, 0x26FF, // symbols (♪)
+        0,
+    };
+    return ranges;
+}
+
+} // namespace
+
+void Runtime::bake_fonts(float ppp) {
+    // The Body style's family at its size, rasterised for the screen's pixels and drawn at 1/ppp so
+    // sizes stay in points. Each baked size carries the whole icon font with it, so only the sizes
+    // that are drawn are baked.
+    const FontDefinitions defs = installed_fonts();
+    const UiStyle style = ui_style();
+    fonts_.clear();
+    default_font_ = nullptr;
+    auto body = style.text_styles.find(TextStyle::Body);
+    if (body == style.text_styles.end())
+        return;
+    const FontId& id = body->second;
+    const int first_config = atlas_.ConfigData.Size;
+    if (ImFont* f = build_family_font(atlas_, defs, id.family, id.size * ppp, text_glyph_ranges())) {
+        f->Scale = 1.0f / ppp;
+        fonts_[id.family][id.size] = f;
+        default_font_ = f;
+    }
+    // Rasterised at the screen's pixels, glyphs need little horizontal oversampling: Dear ImGui's
+    // default of 3 triples the atlas.
+    for (int i = first_config; i < atlas_.ConfigData.Size; ++i) {
+        atlas_.ConfigData[i].OversampleH = ppp >= 2.0f ? 1 : 2;
+        atlas_.ConfigData[i].OversampleV = 1;
+    }
+    fonts_ppp_ = ppp;
+}
+
+ImFont* Runtime::font(std::string_view family, float size) const {
+    auto it = fonts_.find(family);
+    if (it == fonts_.end() || it->second.empty())
+        return nullptr;
+    auto above = it->second.lower_bound(size);
+    if (above == it->second.end())
+        return std::prev(above)->second;
+    if (above == it->second.begin())
+        return above->second;
+    auto below = std::prev(above);
+    return size - below->first <= above->first - size ? below->second : above->second;
 }
 
 void Runtime::upload_font_atlas() {
-    if (atlas_uploaded_)
+    const auto main = viewports_.find(main_viewport);
+    const float ppp = main != viewports_.end() && main->second.ctx->info_.pixels_per_point > 0
+                          ? main->second.ctx->info_.pixels_per_point
+                          : 1.0f;
+    if (atlas_uploaded_ && ppp == fonts_ppp_)
         return;
+    if (atlas_uploaded_) {
+        // A new screen scale: every baked font is made again (pointers to the old ones go stale).
+        atlas_.Clear();
+        textures_.free(atlas_texture_);
+    }
+    bake_fonts(ppp);
     unsigned char* pixels = nullptr;
     int w = 0, h = 0;
     atlas_.GetTexDataAsRGBA32(&pixels, &w, &h);
@@ -142,6 +218,11 @@ void Runtime::upload_font_atlas() {
     premultiply(image.rgba);
     TextureId id = textures_.create("font atlas", std::move(image));
     atlas_.SetTexID(TextureManager::to_imgui(id));
+    // The painter has the pixels now; the atlas keeps only the glyph tables, not the font files'
+    // copies nor its own pixels.
+    atlas_.ClearInputData();
+    atlas_.ClearTexData();
+    atlas_texture_ = id;
     atlas_uploaded_ = true;
 }
 
@@ -152,12 +233,14 @@ void Runtime::begin_frame(Viewport& v) {
     batch.resize(n);
     v.queue.erase(v.queue.begin(), v.queue.begin() + static_cast<std::ptrdiff_t>(n));
     if (!v.queue.empty())
-        repaint_->request(ctx.viewport(), 0.0); // the rest goes into the next frame, at once
+        // The rest goes into the next frame, at once.
+        repaint_->request(ctx.viewport(), 0.0, std::source_location::current(), "more input");
     ctx.input_.reset(batch);
     ImGuiIO& io = ImGui::GetIO();
     apply_events(io, batch);
     io.DisplaySize = ImVec2(ctx.info_.width, ctx.info_.height);
     io.DisplayFramebufferScale = ImVec2(ctx.info_.pixels_per_point, ctx.info_.pixels_per_point);
+    io.FontDefault = default_font_;
     io.DeltaTime = static_cast<float>(std::max(time_ - ctx.last_frame_time_, 1e-4));
     ctx.last_frame_time_ = time_;
     ctx.screenshots_ = std::move(v.screenshots);
@@ -173,11 +256,11 @@ void Runtime::end_frame(Viewport& v) {
     ImGuiContext& g = *GImGui;
     for (ImGuiWindow* w : g.Windows)
         if (w->Active && (w->HiddenFramesCanSkipItems > 0 || w->HiddenFramesCannotSkipItems > 0)) {
-            repaint_->request(v.ctx->viewport(), 0.0);
+            repaint_->request(v.ctx->viewport(), 0.0, std::source_location::current(), "window measured");
             break;
         }
     if (g.IO.WantTextInput && g.IO.ConfigInputTextCursorBlink)
-        repaint_->request(v.ctx->viewport(), 0.4);
+        repaint_->request(v.ctx->viewport(), 0.4, std::source_location::current(), "text cursor blink");
     ViewportOutput out;
     out.id = v.ctx->viewport();
     out.info = v.ctx->info_;
@@ -217,6 +300,7 @@ void Runtime::end_viewport(Ctx& ctx) {
 
 PassOutput Runtime::run_pass(double now) {
     time_ = now;
+    causes_ = repaint_->take_causes();
     PassOutput out;
     current_ = &out;
     std::vector<std::pair<ViewportId, ViewportCommand>> commands;

@@ -8,7 +8,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <imgui/imgui.h>
@@ -45,6 +48,12 @@ public:
     virtual ViewportInfo open_viewport(ViewportId id, const WindowOptions& options) = 0;
     virtual void close_viewport(ViewportId id) = 0;
     virtual void command(ViewportId id, const ViewportCommand& command) = 0;
+    // The window's native handle (the X11 window or the SDL window id); none without a window.
+    virtual std::optional<uint64_t> window_handle(ViewportId) { return std::nullopt; }
+    // Records one title-bar attribute on the window; false when it has none.
+    virtual bool set_title_bar_attribute(ViewportId, uint32_t /*attribute*/, uint32_t /*value*/) {
+        return false;
+    }
 };
 
 struct ViewportOutput {
@@ -88,6 +97,11 @@ public:
     void send(ViewportId id, ViewportCommand command);
 
     double time() const { return time_; }
+    // The repaint requests the current pass answers.
+    const std::vector<RepaintCause>& repaint_causes() const { return causes_; }
+    // Set by the runner after each pass; none until then.
+    std::optional<double> previous_frame_cpu() const { return previous_cpu_; }
+    void set_previous_frame_cpu(double seconds) { previous_cpu_ = seconds; }
     Platform& platform() { return platform_; }
     TextureManager& textures() { return textures_; }
     LoaderRegistry& loaders() { return loaders_; }
@@ -97,6 +111,10 @@ public:
     // The render state the native runner made with the main window; none in the headless runner.
     const std::optional<painter::RenderState>& render_state() const { return render_state_; }
     void set_render_state(std::optional<painter::RenderState> state) { render_state_ = std::move(state); }
+
+    // The baked font of a family at a size in points: the nearest size baked for that family;
+    // null when the family has none.
+    ImFont* font(std::string_view family, float size) const;
 
     // For show_viewport.
     Ctx& begin_viewport(ViewportId id, const WindowOptions& options);
@@ -114,18 +132,25 @@ private:
     void begin_frame(Viewport& v);
     void end_frame(Viewport& v);
     void upload_font_atlas();
+    void bake_fonts(float pixels_per_point);
 
     Platform& platform_;
     std::shared_ptr<RepaintSignal> repaint_;
     KvStore* store_;
     ImFontAtlas atlas_;
     bool atlas_uploaded_ = false;
+    TextureId atlas_texture_{};
+    float fonts_ppp_ = 0;
+    ImFont* default_font_ = nullptr;
+    std::map<std::string, std::map<float, ImFont*>, std::less<>> fonts_; // family → size in points
     TextureManager textures_;
     LoaderRegistry loaders_;
     std::map<ViewportId, Viewport> viewports_;
     std::unique_ptr<AppHooks> app_;
     std::optional<painter::RenderState> render_state_;
     double time_ = 0;
+    std::vector<RepaintCause> causes_;
+    std::optional<double> previous_cpu_;
     double last_save_ = 0;
     uint64_t passes_ = 0;
     PassOutput* current_ = nullptr;

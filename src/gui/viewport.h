@@ -3,14 +3,28 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
 namespace vorna::gui {
 
+// Straight-alpha RGBA8 pixels, rows top first; an empty icon keeps the window system's.
+struct WindowIcon {
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+};
+
 struct WindowOptions {
     std::string title = "Vorna";
-    float width = 1280, height = 800; // points
+    float width = 1280, height = 800;                // points
+    std::optional<std::pair<float, float>> min_size; // points
     std::optional<std::pair<float, float>> position;
+    bool maximized = false;
+    // The desktop's name for the program (X11 WM_CLASS, Wayland app id); the main window's only,
+    // as it is fixed when the window system starts. Empty keeps SDL's.
+    std::string app_id;
+    WindowIcon icon;
     bool always_on_top = false;
     bool decorations = true;
     bool taskbar = true; // false: not in the taskbar where the window manager allows
@@ -33,6 +47,12 @@ struct ViewportCommand {
     static ViewportCommand always_on_top(bool v) { return {Kind::AlwaysOnTop, v, {}}; }
     static ViewportCommand decorations(bool v) { return {Kind::Decorations, v, {}}; }
 };
+
+// Title-bar attributes as the program last set them on a window: the numbers of the attributes
+// (20 dark mode, 34 border, 35 caption, 36 caption text) with their 4-byte values. The window
+// system draws its own title bar; the record keeps what the program asked for.
+inline constexpr uint32_t title_bar_dark_mode = 20, title_bar_border_color = 34, title_bar_caption_color = 35,
+                          title_bar_text_color = 36;
 
 struct ViewportInfo {
     float width = 0, height = 0; // inner size, points

@@ -1,0 +1,191 @@
+// What a frame knows of itself for the render statistics: which repaint requests it answers, the
+// previous frame's time, what the picture loaders hold by kind, and the fonts baked for the screen.
+#include <gtest/gtest.h>
+#include <imgui/imgui.h>
+#include <stb/stb_image_write.h>
+
+#include "gui/fonts_data.h"
+#include "gui/headless.h"
+#include "gui/loaders.h"
+#include "gui/theme.h"
+
+namespace vorna::gui {
+namespace {
+
+class LambdaApp : public AppHooks {
+public:
+    explicit LambdaApp(std::function<void(Ctx&)> ui) : ui_(std::move(ui)) {}
+    void ui(Ctx& ctx) override { ui_(ctx); }
+
+private:
+    std::function<void(Ctx&)> ui_;
+};
+
+AppFactory app(std::function<void(Ctx&)> ui) {
+    return [ui](Ctx&, KvStore*) { return std::make_unique<LambdaApp>(ui); };
+}
+
+std::vector<std::string> texts(const std::vector<RepaintCause>& causes) {
+    std::vector<std::string> out;
+    for (const auto& c : causes)
+        out.push_back(c.text());
+    return out;
+}
+
+TEST(GuiRepaintCauses, EachPassGetsTheRequestsItAnswersInOrder) {
+    double now = 10.0;
+    RepaintSignal traced([&] { return now; }, true);
+    const int line = __LINE__ + 1;
+    traced.request(main_viewport, 0.0);
+    traced.request(main_viewport, 0.5, std::source_location::current(), "spinner");
+    RepaintHandle(std::shared_ptr<RepaintSignal>(&traced, [](RepaintSignal*) {}), 7)
+        .request_repaint_after(2.0);
+
+    traced.clear_due(now);
+    auto causes = traced.take_causes();
+    ASSERT_EQ(causes.size(), 1u) << "the delayed ones are not due yet";
+    EXPECT_TRUE(causes[0].file.ends_with("frame_facts_test.cpp")) << causes[0].file;
+    EXPECT_EQ(causes[0].line, uint32_t(line));
+    EXPECT_EQ(causes[0].reason, "repaint");
+    EXPECT_TRUE(traced.take_causes().empty()) << "taken once";
+
+    now = 12.5;
+    traced.clear_due(now);
+    EXPECT_EQ(texts(traced.take_causes()).size(), 2u) << "both viewports' requests, once due";
+
+    // Without tracing only the reason is kept.
+    RepaintSignal plain([&] { return now; }, false);
+    plain.request(main_viewport, 0.25);
+    plain.request(main_viewport, 0.0, std::source_location::current(), "picture decoded");
+    now += 1;
+    plain.clear_due(now);
+    EXPECT_EQ(texts(plain.take_causes()),
+              (std::vector<std::string>{"repaint after 0.250 s", "picture decoded"}))
+        << "in the order they were asked for";
+}
+
+TEST(GuiRepaintCauses, TheContextShowsThisPassCausesAndThePreviousFrameTime) {
+    std::vector<std::vector<RepaintCause>> seen;
+    std::vector<std::optional<double>> cpu;
+    int frames = 0;
+    HeadlessRunner runner(HeadlessOptions{}, app([&](Ctx& ctx) {
+                              seen.push_back(ctx.repaint_causes());
+                              cpu.push_back(ctx.previous_frame_cpu());
+                              if (++frames == 1)
+                                  ctx.request_repaint_after(0.1);
+                          }));
+    runner.step();
+    runner.step(0.05);
+    runner.step(0.05);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_TRUE(seen[0].empty()) << "the first frame answers nobody";
+    EXPECT_TRUE(seen[1].empty()) << "not due yet";
+    ASSERT_EQ(seen[2].size(), 1u);
+    EXPECT_EQ(seen[2][0].reason, "repaint after 0.100 s");
+    EXPECT_FALSE(cpu[0]) << "the headless runner measures nothing";
+
+    runner.runtime().set_previous_frame_cpu(0.012);
+    runner.step();
+    ASSERT_TRUE(cpu.back());
+    EXPECT_DOUBLE_EQ(*cpu.back(), 0.012);
+}
+
+class SizedLoader : public BytesLoader {
+public:
+    SizedLoader(std::string prefix, size_t bytes) : prefix_(std::move(prefix)), bytes_(bytes) {}
+    std::string_view id() const override { return prefix_; }
+    BytesPoll load(std::string_view uri) override {
+        if (!uri.starts_with(prefix_))
+            return BytesPoll::not_supported();
+        std::vector<uint8_t> png;
+        const uint8_t rgba[4 * 6] = {255, 0, 0, 255};
+        stbi_write_png_to_func(
+            [](void* out, void* data, int size) {
+                auto* o = static_cast<std::vector<uint8_t>*>(out);
+                o->insert(o->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+            },
+            &png, 3, 2, 4, rgba, 12);
+        return uri.ends_with("bad") ? BytesPoll::failed("gone") : BytesPoll::ready(std::move(png));
+    }
+    void forget(std::string_view) override {}
+    void forget_all() override { bytes_ = 0; }
+    void end_pass(uint64_t) override {}
+    size_t byte_size() const override { return bytes_; }
+    bool has_pending() const override { return false; }
+
+private:
+    std::string prefix_;
+    size_t bytes_;
+};
+
+TEST(GuiLoaderStats, BytesAreCountedByKind) {
+    TextureManager textures;
+    LoaderRegistry registry(textures);
+    registry.add(std::make_shared<SizedLoader>("https://", 1000));
+    registry.add(std::make_shared<SizedLoader>("file://", 24));
+    LoaderStats empty = registry.stats();
+    EXPECT_EQ(empty.textures, 0u);
+    EXPECT_EQ(empty.texture_bytes, 0u);
+    EXPECT_EQ(empty.bytes_loaded, 1024u) << "the bytes loaders' files";
+
+    registry.load_texture("https://a");
+    registry.load_texture("file://b");
+    registry.load_texture("https://bad");
+    registry.finish_decodes();
+    ASSERT_EQ(registry.load_texture("https://a").state, TexturePoll::State::Ready);
+    LoaderStats s = registry.stats();
+    EXPECT_EQ(s.textures, 2u) << "a failed picture holds no texture";
+    EXPECT_EQ(s.texture_bytes, 2u * 3 * 2 * 4);
+    EXPECT_EQ(s.decoded_bytes, 0u) << "decoded pixels are not kept beside their texture";
+    EXPECT_EQ(s.bytes_loaded, 1024u);
+
+    registry.forget_all();
+    s = registry.stats();
+    EXPECT_EQ(s.textures, 0u);
+    EXPECT_EQ(s.texture_bytes, 0u);
+    EXPECT_EQ(s.bytes_loaded, 0u);
+}
+
+bool fonts_embedded() {
+    for (const char* k : {"Geist-Regular", "Geist-Bold", "Inter-Regular", "phosphor"})
+        if (embedded_font(k).empty())
+            return false;
+    return true;
+}
+
+TEST(GuiFonts, InstalledStylesAreBakedForTheScreenAndBodyIsTheDefault) {
+    if (!fonts_embedded())
+        GTEST_SKIP() << "the UI fonts were not there at build time";
+    HeadlessOptions o;
+    o.pixels_per_point = 2.0f;
+    ImFont* used = nullptr;
+    float body = 0, line = 0;
+    HeadlessRunner runner(o, [&](Ctx& ctx, KvStore*) {
+        install_fonts(ctx);
+        return std::make_unique<LambdaApp>([&](Ctx&) {
+            used = ImGui::GetFont();
+            body = ImGui::GetFontSize();
+            line = ImGui::CalcTextSize("Vorna").y;
+        });
+    });
+    runner.step();
+    ASSERT_NE(used, nullptr);
+    EXPECT_EQ(used, runner.runtime().font(family_proportional, 13.5f)) << "the Body style";
+    EXPECT_FLOAT_EQ(used->FontSize, 27.0f) << "rasterised at two pixels per point";
+    EXPECT_FLOAT_EQ(body, 13.5f) << "drawn in points";
+    EXPECT_FLOAT_EQ(line, 13.5f);
+    const float narrow = used->CalcTextSizeA(body, FLT_MAX, 0, "iiii").x,
+                wide = used->CalcTextSizeA(body, FLT_MAX, 0, "MMMM").x;
+    EXPECT_GT(wide, 2 * narrow) << "a proportional face, not the built-in fixed-width one";
+    EXPECT_EQ(runner.runtime().font(family_proportional, 30.0f), used) << "the nearest size baked";
+    EXPECT_NE(used->FindGlyphNoFallback(0xE3D0), nullptr) << "icons ride along in the text family";
+    EXPECT_NE(used->FindGlyphNoFallback(0x0416), nullptr) << "Cyrillic from Inter";
+    EXPECT_NE(used->FindGlyphNoFallback(0x03A9), nullptr) << "Greek";
+    EXPECT_NE(used->FindGlyphNoFallback(0x2026), nullptr) << "the ellipsis";
+    const ImFontAtlas& atlas = *used->ContainerAtlas;
+    EXPECT_LE(size_t(atlas.TexWidth) * atlas.TexHeight, size_t(2048) * 2048) << "one size fits the atlas";
+    EXPECT_EQ(runner.runtime().font("no such family", 13.0f), nullptr);
+}
+
+} // namespace
+} // namespace vorna::gui
