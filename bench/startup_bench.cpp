@@ -6,17 +6,20 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "app/app.h"
 #include "gui/headless.h"
 #include "gui/kvstore.h"
+#include "gui/runner.h"
 
 namespace {
 
@@ -74,6 +77,13 @@ void BM_StartToFirstFrame(benchmark::State& state) {
         runner.step();
         state.PauseTiming();
         state.counters["rss_MB"] = double(status_kb("VmRSS:")) / 1024.0;
+        if (std::getenv("VORNA_BENCH_MALLINFO")) {
+            struct mallinfo2 mi = mallinfo2();
+            fprintf(stderr, "in use %.1f MB free %.1f MB mmap %.1f MB rss %.1f MB\n", mi.uordblks / 1048576.0,
+                    mi.fordblks / 1048576.0, mi.hblkhd / 1048576.0, status_kb("VmRSS:") / 1024.0);
+            malloc_trim(0);
+            fprintf(stderr, "after trim rss %.1f MB\n", status_kb("VmRSS:") / 1024.0);
+        }
         state.ResumeTiming();
     }
     state.counters["library_MB"] = double(text.size()) / (1024.0 * 1024.0);
@@ -81,8 +91,36 @@ void BM_StartToFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The real program beside the benchmarks, under the display: from its start to the capture of its
-// fifth frame (an upper bound of the first painted frame), and its resident memory after 10 s idle.
+// The real program beside the benchmarks, under the display. five_frames_ms: from its start to the
+// capture of its fifth frame (with the PNG written). idle_rss_MB: its resident memory 10 s after a
+// start without capture, first from library.ron, then (idle_rss_stored_MB) from the app.ron the
+// first run saved when it was asked to quit.
+long program_rss_kb(pid_t pid) {
+    std::ifstream in(fmt::format("/proc/{}/status", pid));
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    return 0;
+}
+
+pid_t spawn_program(const std::filesystem::path& program, const std::filesystem::path& dir, bool capture) {
+    std::string data = "VORNA_DATA_DIR=" + dir.string(),
+                shot = "VORNA_DEBUG_CAPTURE=" + (dir / "shot.png").string();
+    std::string display = std::string("DISPLAY=") + std::getenv("DISPLAY");
+    std::string audio = "SDL_AUDIODRIVER=dummy", home = std::string("HOME=") + dir.string();
+    std::vector<char*> envp = {data.data(), display.data(), audio.data(), home.data()};
+    if (capture)
+        envp.push_back(shot.data());
+    envp.push_back(nullptr);
+    std::string path = program.string();
+    char* argv[] = {path.data(), nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+        return -1;
+    return pid;
+}
+
 void BM_ProgramFirstFramesAndIdleMemory(benchmark::State& state) {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -93,20 +131,14 @@ void BM_ProgramFirstFramesAndIdleMemory(benchmark::State& state) {
     }
     const fs::path dir = fs::temp_directory_path() / fmt::format("vorna-program-bench-{}", ::getpid());
     fs::create_directories(dir);
-    std::ofstream(dir / "library.ron") << *Saved::write_text(large_library());
+    const std::string library = *Saved::write_text(large_library());
     for (auto _ : state) {
         fs::remove(dir / "shot.png", ec);
         fs::remove_all(dir / "data", ec);
-        std::string data = "VORNA_DATA_DIR=" + dir.string(),
-                    shot = "VORNA_DEBUG_CAPTURE=" + (dir / "shot.png").string();
-        std::string display = std::string("DISPLAY=") + std::getenv("DISPLAY");
-        std::string audio = "SDL_AUDIODRIVER=dummy", home = std::string("HOME=") + dir.string();
-        char* envp[] = {data.data(), shot.data(), display.data(), audio.data(), home.data(), nullptr};
-        std::string path = program.string();
-        char* argv[] = {path.data(), nullptr};
+        std::ofstream(dir / "library.ron") << library;
         const auto start = std::chrono::steady_clock::now();
-        pid_t pid = -1;
-        if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, envp) != 0) {
+        pid_t pid = spawn_program(program, dir, true);
+        if (pid < 0) {
             state.SkipWithError("could not start the program");
             break;
         }
@@ -114,25 +146,88 @@ void BM_ProgramFirstFramesAndIdleMemory(benchmark::State& state) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         const double first_frames_ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
         state.PauseTiming();
-        std::this_thread::sleep_for(std::chrono::seconds(10));
-        long rss = 0;
-        {
-            std::ifstream in(fmt::format("/proc/{}/status", pid));
-            std::string line;
-            while (std::getline(in, line))
-                if (line.rfind("VmRSS:", 0) == 0)
-                    rss = std::strtol(line.c_str() + 6, nullptr, 10);
+        long rss[2] = {0, 0};
+        fs::remove_all(dir / "data", ec);
+        for (long& r : rss) {
+            pid = spawn_program(program, dir, false);
+            std::this_thread::sleep_for(std::chrono::seconds(10));
+            r = program_rss_kb(pid);
+            ::kill(pid, SIGTERM); // the window system's quit: the library is saved into app.ron
+            ::waitpid(pid, nullptr, 0);
+            fs::remove(dir / "library.ron", ec); // the second start reads the stored copy
         }
-        ::kill(pid, SIGTERM); // the window system's quit
-        int status = 0;
-        ::waitpid(pid, &status, 0);
         state.counters["five_frames_ms"] = first_frames_ms;
-        state.counters["idle_rss_MB"] = double(rss) / 1024.0;
+        state.counters["idle_rss_MB"] = double(rss[0]) / 1024.0;
+        state.counters["idle_rss_stored_MB"] = double(rss[1]) / 1024.0;
         state.ResumeTiming();
     }
     fs::remove_all(dir, ec);
 }
 BENCHMARK(BM_ProgramFirstFramesAndIdleMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The App in this process under the display, on the real runner and painter: from the start of the
+// runner (the window system, the GPU, App::new with the 50,000-song library from the toolkit's
+// store) to the end of painting the first frame.
+class FirstFrameProbe final : public gui::AppHooks {
+public:
+    FirstFrameProbe(gui::Ctx& ctx, gui::KvStore* store, AppOptions options)
+        : app_(std::make_unique<App>(ctx, store, std::move(options))) {}
+    void logic(gui::Ctx& ctx) override { app_->logic(ctx); }
+    void ui(gui::Ctx& ctx) override {
+        app_->ui(ctx);
+        if (auto t = ctx.runtime().first_painted()) {
+            painted = *t;
+            ctx.send(gui::ViewportCommand::close());
+        } else {
+            ctx.request_repaint();
+        }
+    }
+    void save(gui::KvStore&) override {}
+    inline static std::chrono::steady_clock::time_point painted{};
+
+private:
+    std::unique_ptr<App> app_;
+};
+
+void BM_FirstPaintedFrame(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("needs a display");
+        return;
+    }
+    const fs::path dir = fs::temp_directory_path() / fmt::format("vorna-first-frame-bench-{}", ::getpid());
+    fs::create_directories(dir);
+    ::setenv("VORNA_DATA_DIR", dir.c_str(), 1);
+    const std::string text = *Saved::write_text(large_library());
+    AppOptions options;
+    options.open_output = [] {
+        return Result<std::unique_ptr<OutputStream>>(OutputStream::open_capture(48000));
+    };
+    options.start_jobs = false;
+    for (auto _ : state) {
+        gui::KvStore store;
+        store.set(library_storage_key, text);
+        gui::RunOptions run;
+        run.window.title = "Vorna";
+        run.window.app_id = "vorna-player";
+        const auto start = std::chrono::steady_clock::now();
+        auto ran = gui::run(run, [&](gui::Ctx& ctx, gui::KvStore*) -> std::unique_ptr<gui::AppHooks> {
+            return std::make_unique<FirstFrameProbe>(ctx, &store, options);
+        });
+        if (!ran) {
+            state.SkipWithError(ran.error().c_str());
+            break;
+        }
+        state.counters["first_painted_ms"] =
+            std::chrono::duration<double, std::milli>(FirstFrameProbe::painted - start).count();
+    }
+    wait_for_library_writes(std::chrono::seconds(5));
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+BENCHMARK(BM_FirstPaintedFrame)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace

@@ -153,6 +153,15 @@ App::App(gui::Ctx& ctx, gui::KvStore* storage, AppOptions options)
         toast(*player->output_error(), ctx);
 
     take_start_switches();
+
+    // The library's parse left growth slack in its song lists and freed pages inside the heap;
+    // both go back before the first frame.
+    saved.liked.shrink_to_fit();
+    saved.recent.shrink_to_fit();
+    for (auto& p : saved.playlists)
+        p.tracks.shrink_to_fit();
+    queue.shrink_to_fit();
+    malloc_trim(0);
 }
 
 App::~App() = default;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <malloc.h>
 #include <sstream>
 #include <unistd.h>
 
@@ -200,6 +201,9 @@ bool hand_over_to_running_instance(const InstanceOptions& options) {
 }
 
 int vorna_main(int argc, char** argv) {
+    // Blocks of a megabyte and more (library texts, song lists, pictures) come straight from the
+    // system and go back to it when freed, instead of staying in the heap after a load or a save.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     install_crash_hook();
     std::vector<std::string> args(argv, argv + argc);
     if (wants_uninstall_options(args)) {

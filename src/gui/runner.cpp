@@ -476,6 +476,8 @@ private:
                 first_viewport = false;
             }
             painter_->gc_viewports(out.open);
+            if (!out.viewports.empty())
+                runtime_->set_first_painted(std::chrono::steady_clock::now());
             // The frame's work without the waits on the display.
             const double spent =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - frame_start).count();

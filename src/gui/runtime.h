@@ -3,6 +3,7 @@
 // viewport, one shared font atlas), runs the App's hooks once per pass and turns Dear ImGui's draw
 // lists into the painter's clipped meshes.
 #include <array>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
@@ -102,6 +103,12 @@ public:
     // Set by the runner after each pass; none until then.
     std::optional<double> previous_frame_cpu() const { return previous_cpu_; }
     void set_previous_frame_cpu(double seconds) { previous_cpu_ = seconds; }
+    // When the runner finished painting its first frame (none before, and in the headless runner).
+    std::optional<std::chrono::steady_clock::time_point> first_painted() const { return first_painted_; }
+    void set_first_painted(std::chrono::steady_clock::time_point t) {
+        if (!first_painted_)
+            first_painted_ = t;
+    }
     Platform& platform() { return platform_; }
     TextureManager& textures() { return textures_; }
     LoaderRegistry& loaders() { return loaders_; }
@@ -151,6 +158,7 @@ private:
     double time_ = 0;
     std::vector<RepaintCause> causes_;
     std::optional<double> previous_cpu_;
+    std::optional<std::chrono::steady_clock::time_point> first_painted_;
     double last_save_ = 0;
     uint64_t passes_ = 0;
     PassOutput* current_ = nullptr;

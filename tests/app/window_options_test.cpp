@@ -116,12 +116,14 @@ private:
 TEST(AppWindowOptions, MinimumSizeDesktopNameIconMaximizedStartAndTitleBarColours) {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "no test display";
+    // Keeps the CPU Vulkan driver loaded to the end, so the leak check can name what it keeps.
+    dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE);
     test::TempDir dir;
     test::ScopedEnv env;
     env.set("VORNA_DATA_DIR", dir.path().string());
-    for (const char* v :
-         {"VORNA_DEBUG_OPEN", "VORNA_DEBUG_CAPTURE", "VORNA_DEBUG_IMPORT", "VORNA_DEBUG_TITLEBAR"})
+    for (const char* v : {"VORNA_DEBUG_OPEN", "VORNA_DEBUG_CAPTURE", "VORNA_DEBUG_IMPORT"})
         env.set(v, std::nullopt);
+    env.set("VORNA_DEBUG_TITLEBAR", "1");
     test::write_file(dir / "window.json",
                      R"({"pos":[40,30],"size":[1100,700],"maximized":true,"scale":1.0})");
     StartWindow start = start_window_options(true, std::nullopt, dir.path(), VirtualScreen{});
@@ -130,9 +132,11 @@ TEST(AppWindowOptions, MinimumSizeDesktopNameIconMaximizedStartAndTitleBarColour
     gui::RunOptions options;
     options.window = start.window;
     Facts facts;
+    testing::internal::CaptureStderr();
     auto ran = gui::run(options, [&](gui::Ctx& ctx, gui::KvStore* store) -> std::unique_ptr<gui::AppHooks> {
         return std::make_unique<Probe>(ctx, store, facts);
     });
+    const std::string trace = testing::internal::GetCapturedStderr();
     wait_for_library_writes(5s);
     painter::frame_skip_enabled.store(false);
     software_drawing.store(false);
@@ -164,6 +168,17 @@ TEST(AppWindowOptions, MinimumSizeDesktopNameIconMaximizedStartAndTitleBarColour
                                                              {gui::title_bar_border_color, 0x000000},
                                                              {gui::title_bar_caption_color, 0x000000},
                                                              {gui::title_bar_text_color, 0xFFFFFF}}));
+    // Applied once in these frames (the first), traced attribute by attribute in the order set.
+    std::vector<std::string> lines;
+    for (size_t at = trace.find("titlebar: "); at != std::string::npos; at = trace.find("titlebar: ", at + 1))
+        lines.push_back(trace.substr(at, trace.find('\n', at) - at));
+    ASSERT_EQ(lines.size(), 4u) << trace;
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_TRUE(lines[i].starts_with("titlebar: hwnd 0x")) << lines[i];
+    EXPECT_TRUE(lines[0].ends_with("attribute 20 = 0x1: hr 0x0")) << lines[0];
+    EXPECT_TRUE(lines[1].ends_with("attribute 35 = 0x0: hr 0x0")) << lines[1];
+    EXPECT_TRUE(lines[2].ends_with("attribute 36 = 0xffffff: hr 0x0")) << lines[2];
+    EXPECT_TRUE(lines[3].ends_with("attribute 34 = 0x0: hr 0x0")) << lines[3];
 }
 
 TEST(AppWindowOptions, TitleBarAttributesFollowTheCaptionColour) {
