@@ -234,8 +234,8 @@ gui::BytesPoll ArtLoader::load(std::string_view address) {
     case ArtPoll::State::Pending:
         return gui::BytesPoll::pending();
     case ArtPoll::State::Ready:
-        // The toolkit's poll owns its bytes; it asks once per address until it holds the texture.
-        return gui::BytesPoll::ready(*poll.bytes, poll.mime.value_or(""));
+        // The toolkit shares the loader's buffer; nothing is copied.
+        return gui::BytesPoll::ready(poll.bytes, poll.mime.value_or(""));
     case ArtPoll::State::Failed:
         break;
     }

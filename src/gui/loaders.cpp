@@ -109,11 +109,9 @@ TexturePoll LoaderRegistry::load_texture(std::string_view uri, painter::Sampling
             continue;
         case BytesPoll::State::Pending:
             return TexturePoll{};
-        case BytesPoll::State::Failed: {
-            TexturePoll failed{TexturePoll::State::Failed, {}, 0, 0, poll.error};
-            cache_.emplace(std::string(uri), failed);
-            return failed;
-        }
+        case BytesPoll::State::Failed:
+            // Not kept here: the loader owns its failure's lifetime and may try again later.
+            return TexturePoll{TexturePoll::State::Failed, {}, 0, 0, poll.error};
         case BytesPoll::State::Ready: {
             uint64_t generation = ++generation_;
             decoding_[std::string(uri)] = generation;

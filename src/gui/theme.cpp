@@ -18,10 +18,6 @@ namespace {
 
 constexpr const char* weights[] = {"Regular", "Medium", "SemiBold", "Bold"};
 
-bool is_icon_font(std::string_view key) {
-    return key == "phosphor" || key == "phosphor-fill";
-}
-
 // The one code point of a text that holds exactly one character; none otherwise.
 std::optional<char32_t> lone_code_point(std::string_view text) {
     if (text.empty())
@@ -107,6 +103,10 @@ MetricsCache& icon_metrics_cache() {
 }
 
 } // namespace
+
+bool is_icon_font(std::string_view key) {
+    return key == "phosphor" || key == "phosphor-fill";
+}
 
 FontDefinitions default_font_definitions() {
     FontDefinitions d;
@@ -201,10 +201,11 @@ void write_imgui_style(const UiStyle& style, ImGuiStyle& imgui) {
 void install_fonts(gui::Ctx& ctx) {
     UiStyle style;
     apply_ui_style(style);
+    FontDefinitions fonts = ui_font_definitions();
     {
         auto& i = installed();
         std::lock_guard lock(i.mutex);
-        i.fonts = ui_font_definitions();
+        i.fonts = fonts;
         i.style = style;
     }
     // One Dear ImGui style serves the dark and the light theme of a context.

@@ -51,6 +51,9 @@ FontDefinitions ui_font_definitions();
 // "Geist-{weight}", "Inter-{weight}", then the tail.
 std::vector<std::string> weight_family_fonts(const std::vector<std::string>& tail, std::string_view weight);
 
+// "phosphor" and "phosphor-fill": fonts that hold only icons.
+bool is_icon_font(std::string_view key);
+
 // Code points of the icon fonts.
 inline constexpr ImWchar icon_first = 0xE000, icon_last = 0xEE83;
 
@@ -87,8 +90,8 @@ void apply_ui_style(UiStyle& style);
 // The part Dear ImGui's own widgets read.
 void write_imgui_style(const UiStyle& style, ImGuiStyle& imgui);
 
-// Makes the program's font set the one the toolkit builds its fonts from (installed_fonts) and
-// sets the program's style values (ui_style) in the context's style.
+// Hands the program's font set and text styles to the toolkit's font cache (also kept as
+// installed_fonts and ui_style) and sets the program's style values in the context's style.
 void install_fonts(gui::Ctx& ctx);
 // The font set installed last; the toolkit's default set before any install.
 FontDefinitions installed_fonts();

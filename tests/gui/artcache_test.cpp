@@ -421,6 +421,7 @@ TEST_F(ArtFixture, TheToolkitsLoadUsesTheLoadersOwnRepaint) {
     ASSERT_EQ(ready.state, gui::BytesPoll::State::Ready);
     ASSERT_TRUE(ready.bytes);
     EXPECT_EQ(*ready.bytes, png);
+    EXPECT_EQ(toolkit.load(base + "/p.png").bytes.get(), ready.bytes.get()) << "shared, not copied";
     EXPECT_EQ(ready.mime, "image/png");
     EXPECT_FALSE(toolkit.has_pending());
 }

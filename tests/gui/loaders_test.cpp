@@ -94,6 +94,11 @@ TEST(GuiLoaders, DecodesOnceHandsOverATextureAndForgets) {
     EXPECT_TRUE(textures.take_delta().empty());
     http->answers["https://gone"] = BytesPoll::failed("Not found");
     EXPECT_EQ(registry.load_texture("https://gone").error, "Not found");
+    // The loader decides when a failed address is tried again: its answer is asked for each time.
+    http->answers["https://gone"] = BytesPoll::ready(png(1, 1, 255));
+    EXPECT_EQ(registry.load_texture("https://gone").state, TexturePoll::State::Pending);
+    registry.finish_decodes();
+    EXPECT_EQ(registry.load_texture("https://gone").state, TexturePoll::State::Ready);
     EXPECT_EQ(registry.load_texture("ftp://x").state, TexturePoll::State::Failed) << "no loader takes it";
 
     registry.forget(cover);
