@@ -7,7 +7,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,11 +66,10 @@ public:
     FocusState& focus() { return focus_; }
 
     RepaintHandle repaint() const;
-    void request_repaint(std::source_location where = std::source_location::current()) const {
+    void request_repaint(SourceLocation where = SourceLocation::current()) const {
         repaint().request_repaint(where);
     }
-    void request_repaint_after(double seconds,
-                               std::source_location where = std::source_location::current()) const {
+    void request_repaint_after(double seconds, SourceLocation where = SourceLocation::current()) const {
         repaint().request_repaint_after(seconds, where);
     }
     // The requests this pass answers (input alone asks for none).

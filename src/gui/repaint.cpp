@@ -24,14 +24,14 @@ void RepaintSignal::set_wake(std::function<void()> wake) {
     wake_ = std::move(wake);
 }
 
-void RepaintSignal::request(ViewportId viewport, double delay_secs, std::source_location where,
+void RepaintSignal::request(ViewportId viewport, double delay_secs, SourceLocation where,
                             const char* reason) {
     const double delay = std::max(0.0, delay_secs);
     const double deadline = clock_() + delay;
     RepaintCause cause;
     if (trace_) {
-        cause.file = where.file_name();
-        cause.line = where.line();
+        cause.file = where.file;
+        cause.line = where.line;
     }
     if (reason)
         cause.reason = reason;

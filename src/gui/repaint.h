@@ -10,7 +10,6 @@
 #include <mutex>
 #include <optional>
 #include <set>
-#include <source_location>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,17 @@ namespace vorna::gui {
 
 using ViewportId = uint64_t;
 inline constexpr ViewportId main_viewport = 0;
+
+// Where a request was made: the caller's file and line (SourceLocation needs a builtin that
+// clang 14 lacks; these two builtins work in both compilers).
+struct SourceLocation {
+    const char* file = "";
+    uint32_t line = 0;
+    static constexpr SourceLocation current(const char* file = __builtin_FILE(),
+                                            uint32_t line = __builtin_LINE()) {
+        return {file, line};
+    }
+};
 
 struct RepaintCause {
     std::string file; // empty unless repaint tracing is on
@@ -38,7 +48,7 @@ public:
     void set_wake(std::function<void()> wake);
 
     void request(ViewportId viewport, double delay_secs = 0.0,
-                 std::source_location where = std::source_location::current(), const char* reason = nullptr);
+                 SourceLocation where = SourceLocation::current(), const char* reason = nullptr);
     // The earliest deadline of any viewport.
     std::optional<double> earliest() const;
     bool due(double now) const;
@@ -68,12 +78,11 @@ public:
     RepaintHandle() = default;
     RepaintHandle(std::shared_ptr<RepaintSignal> signal, ViewportId viewport)
         : signal_(std::move(signal)), viewport_(viewport) {}
-    void request_repaint(std::source_location where = std::source_location::current()) const {
+    void request_repaint(SourceLocation where = SourceLocation::current()) const {
         if (signal_)
             signal_->request(viewport_, 0.0, where);
     }
-    void request_repaint_after(double seconds,
-                               std::source_location where = std::source_location::current()) const {
+    void request_repaint_after(double seconds, SourceLocation where = SourceLocation::current()) const {
         if (signal_)
             signal_->request(viewport_, seconds, where);
     }

@@ -90,7 +90,7 @@ public:
         RepaintSignal* signal = repaint_.get();
         painter_ = std::make_unique<painter::Painter>(
             options_.painter, options_.renderer, options_.window.transparent,
-            [signal](uint64_t vp) { signal->request(vp, 0.0, std::source_location::current(), "painter"); });
+            [signal](uint64_t vp) { signal->request(vp, 0.0, SourceLocation::current(), "painter"); });
         painter::Window w = window_of(main_viewport);
         if (auto error = painter_->set_window(main_viewport, &w))
             return fail(error->debug_text());
@@ -352,12 +352,12 @@ private:
                 painter::Window w = window_of(id);
                 if (w.width_px && w.height_px)
                     painter_->on_window_resized(id, w.width_px, w.height_px);
-                repaint_->request(id, 0.0, std::source_location::current(), "window resized");
+                repaint_->request(id, 0.0, SourceLocation::current(), "window resized");
                 break;
             }
             case SDL_WINDOWEVENT_EXPOSED:
             case SDL_WINDOWEVENT_SHOWN:
-                repaint_->request(id, 0.0, std::source_location::current(), "window shown");
+                repaint_->request(id, 0.0, SourceLocation::current(), "window shown");
                 break;
             default:
                 break;
@@ -486,7 +486,7 @@ private:
                 break;
             if (had_input)
                 // One more frame lets hover and popups settle.
-                repaint_->request(main_viewport, 0.0, std::source_location::current(), "after input");
+                repaint_->request(main_viewport, 0.0, SourceLocation::current(), "after input");
         }
     }
 

@@ -57,7 +57,7 @@ std::vector<painter::ClippedPrimitive> convert_draw_data(const ImDrawData& data)
 Runtime::Runtime(Platform& platform, std::shared_ptr<RepaintSignal> repaint, KvStore* store)
     : platform_(platform), repaint_(std::move(repaint)), store_(store),
       loaders_(textures_, [signal = repaint_] {
-          signal->request(main_viewport, 0.0, std::source_location::current(), "picture decoded");
+          signal->request(main_viewport, 0.0, SourceLocation::current(), "picture decoded");
       }) {}
 
 Runtime::~Runtime() {
@@ -132,7 +132,7 @@ void Runtime::send(ViewportId id, ViewportCommand command) {
         std::lock_guard lock(commands_mutex_);
         commands_.emplace_back(id, std::move(command));
     }
-    repaint_->request(id, 0.0, std::source_location::current(), "window command");
+    repaint_->request(id, 0.0, SourceLocation::current(), "window command");
 }
 
 ImFont* Runtime::font(std::string_view family, float size) const {
@@ -155,7 +155,7 @@ void Runtime::begin_frame(Viewport& v) {
     v.queue.erase(v.queue.begin(), v.queue.begin() + static_cast<std::ptrdiff_t>(n));
     if (!v.queue.empty())
         // The rest goes into the next frame, at once.
-        repaint_->request(ctx.viewport(), 0.0, std::source_location::current(), "more input");
+        repaint_->request(ctx.viewport(), 0.0, SourceLocation::current(), "more input");
     ctx.input_.reset(batch);
     ImGuiIO& io = ImGui::GetIO();
     apply_events(io, batch);
@@ -177,11 +177,11 @@ void Runtime::end_frame(Viewport& v) {
     ImGuiContext& g = *GImGui;
     for (ImGuiWindow* w : g.Windows)
         if (w->Active && (w->HiddenFramesCanSkipItems > 0 || w->HiddenFramesCannotSkipItems > 0)) {
-            repaint_->request(v.ctx->viewport(), 0.0, std::source_location::current(), "window measured");
+            repaint_->request(v.ctx->viewport(), 0.0, SourceLocation::current(), "window measured");
             break;
         }
     if (g.IO.WantTextInput && g.IO.ConfigInputTextCursorBlink)
-        repaint_->request(v.ctx->viewport(), 0.4, std::source_location::current(), "text cursor blink");
+        repaint_->request(v.ctx->viewport(), 0.4, SourceLocation::current(), "text cursor blink");
     ViewportOutput out;
     out.id = v.ctx->viewport();
     out.info = v.ctx->info_;

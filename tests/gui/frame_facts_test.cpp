@@ -37,7 +37,7 @@ TEST(GuiRepaintCauses, EachPassGetsTheRequestsItAnswersInOrder) {
     RepaintSignal traced([&] { return now; }, true);
     const int line = __LINE__ + 1;
     traced.request(main_viewport, 0.0);
-    traced.request(main_viewport, 0.5, std::source_location::current(), "spinner");
+    traced.request(main_viewport, 0.5, SourceLocation::current(), "spinner");
     RepaintHandle(std::shared_ptr<RepaintSignal>(&traced, [](RepaintSignal*) {}), 7)
         .request_repaint_after(2.0);
 
@@ -56,7 +56,7 @@ TEST(GuiRepaintCauses, EachPassGetsTheRequestsItAnswersInOrder) {
     // Without tracing only the reason is kept.
     RepaintSignal plain([&] { return now; }, false);
     plain.request(main_viewport, 0.25);
-    plain.request(main_viewport, 0.0, std::source_location::current(), "picture decoded");
+    plain.request(main_viewport, 0.0, SourceLocation::current(), "picture decoded");
     now += 1;
     plain.clear_due(now);
     EXPECT_EQ(texts(plain.take_causes()),

@@ -6,27 +6,13 @@
 #include <unistd.h>
 
 #include "gui/kvstore.h"
+#include "support/temp.h"
 
 namespace vorna::gui {
 namespace {
 
-struct TempDir {
-    std::filesystem::path path;
-    TempDir() {
-        path = std::filesystem::temp_directory_path() /
-               ("vorna-kv-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(path);
-    }
-    ~TempDir() { std::filesystem::remove_all(path); }
-};
-
-std::string read(const std::filesystem::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using vorna::test::read_file;
+using vorna::test::TempDir;
 
 TEST(GuiKvStore, RoundTripsTextsWithAnyCharacters) {
     std::map<std::string, std::string, std::less<>> values{{"vorna_state_v1", "(liked:[],volume:0.8)"},
@@ -45,7 +31,7 @@ TEST(GuiKvStore, RoundTripsTextsWithAnyCharacters) {
 
 TEST(GuiKvStore, FlushWritesOnlyChangesAndLoadReadsThemBack) {
     TempDir dir;
-    auto file = dir.path / "data" / "app.ron";
+    auto file = dir / "data" / "app.ron";
     KvStore store(file);
     ASSERT_TRUE(store.load()) << "a missing file is an empty store";
     EXPECT_FALSE(store.get("k"));
@@ -76,7 +62,7 @@ TEST(GuiKvStore, FlushWritesOnlyChangesAndLoadReadsThemBack) {
     auto loaded = broken.load();
     EXPECT_FALSE(loaded);
     EXPECT_FALSE(broken.get("k"));
-    EXPECT_NE(read(file).find("broken"), std::string::npos) << "a file that does not read is left alone";
+    EXPECT_NE(read_file(file).find("broken"), std::string::npos) << "a file that does not read is left alone";
 }
 
 } // namespace

@@ -13,30 +13,15 @@
 #include "base/fileops.h"
 #include "base/hash.h"
 #include "library/saved.h"
+#include "support/temp.h"
 
 using namespace vorna;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct TempFolder {
-    fs::path path;
-    TempFolder() {
-        std::string tmpl = (fs::path(testing::TempDir()) / "vorna-writer-XXXXXX").string();
-        path = mkdtemp(tmpl.data());
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using vorna::test::read_file;
+using TempFolder = vorna::test::TempDir;
 
 // Hands a text over as a save does and runs its writer at once.
 void save_now(const fs::path& folder, const std::string& text) {
@@ -70,7 +55,7 @@ TEST(LibraryWriter, UnchangedTextStartsNoWriter) {
 TEST(LibraryWriter, CreatesTheFolderAndReplacesTheFile) {
     reset_writer_state();
     TempFolder tmp;
-    fs::path folder = tmp.path / "a" / "b";
+    fs::path folder = tmp.path() / "a" / "b";
     save_now(folder, "(volume:0.5)");
     EXPECT_EQ(read_file(folder / "library.ron"), "(volume:0.5)");
     // A library.tmp left behind by an earlier failure is truncated and rewritten.
@@ -86,22 +71,22 @@ TEST(LibraryWriter, OnlyTheNewestGenerationWrites) {
     auto g5 = claim_library_save("(volume:0.1)");
     auto g6 = claim_library_save("(volume:0.2)");
     ASSERT_TRUE(g5 && g6);
-    library_write_job_in(tmp.path, "(volume:0.1)", *g5); // older: writes nothing
-    EXPECT_FALSE(fs::exists(tmp.path / "library.ron"));
-    library_write_job_in(tmp.path, "(volume:0.2)", *g6);
-    EXPECT_EQ(read_file(tmp.path / "library.ron"), "(volume:0.2)");
+    library_write_job_in(tmp.path(), "(volume:0.1)", *g5); // older: writes nothing
+    EXPECT_FALSE(fs::exists(tmp.path() / "library.ron"));
+    library_write_job_in(tmp.path(), "(volume:0.2)", *g6);
+    EXPECT_EQ(read_file(tmp.path() / "library.ron"), "(volume:0.2)");
     EXPECT_FALSE(take_library_save_problem()); // a stale job is no failure
 }
 
 TEST(LibraryWriter, FailedRenameKeepsTheOldFileAndReportsOnce) {
     reset_writer_state();
     TempFolder tmp;
-    save_now(tmp.path, "(volume:0.1)");
+    save_now(tmp.path(), "(volume:0.1)");
     {
         ScopedFileFaults faults({.rename = [](const fs::path&, const fs::path&) { return true; }});
-        save_now(tmp.path, "(volume:0.2)");
-        EXPECT_EQ(read_file(tmp.path / "library.ron"), "(volume:0.1)");
-        EXPECT_EQ(read_file(tmp.path / "library.tmp"), "(volume:0.2)");
+        save_now(tmp.path(), "(volume:0.2)");
+        EXPECT_EQ(read_file(tmp.path() / "library.ron"), "(volume:0.1)");
+        EXPECT_EQ(read_file(tmp.path() / "library.tmp"), "(volume:0.2)");
         auto problem = take_library_save_problem();
         ASSERT_TRUE(problem);
         EXPECT_TRUE(problem->starts_with("Couldn't save your library (replacing library.ron: ")) << *problem;
@@ -109,14 +94,14 @@ TEST(LibraryWriter, FailedRenameKeepsTheOldFileAndReportsOnce) {
         // The hash was cleared, so the same text is handed over again, and fails silently.
         auto again = claim_library_save("(volume:0.2)");
         ASSERT_TRUE(again);
-        library_write_job_in(tmp.path, "(volume:0.2)", *again);
+        library_write_job_in(tmp.path(), "(volume:0.2)", *again);
         EXPECT_FALSE(take_library_save_problem());
     }
     // The next good write ends the run of failures; a later failure is reported again.
-    save_now(tmp.path, "(volume:0.2)");
-    EXPECT_EQ(read_file(tmp.path / "library.ron"), "(volume:0.2)");
+    save_now(tmp.path(), "(volume:0.2)");
+    EXPECT_EQ(read_file(tmp.path() / "library.ron"), "(volume:0.2)");
     EXPECT_FALSE(take_library_save_problem());
-    fs::path blocked = tmp.path / "file";
+    fs::path blocked = tmp.path() / "file";
     std::ofstream(blocked) << "not a folder";
     save_now(blocked / "sub", "(volume:0.3)");
     auto problem = take_library_save_problem();
@@ -129,23 +114,23 @@ TEST(LibraryWriter, ProblemNobodyTookIsDroppedAfterAGoodWrite) {
     TempFolder tmp;
     {
         ScopedFileFaults faults({.rename = [](const fs::path&, const fs::path&) { return true; }});
-        save_now(tmp.path, "(volume:0.4)");
+        save_now(tmp.path(), "(volume:0.4)");
     }
-    save_now(tmp.path, "(volume:0.4)");
+    save_now(tmp.path(), "(volume:0.4)");
     EXPECT_FALSE(take_library_save_problem());
 }
 
 TEST(LibraryWriter, StartedWriterThreadWritesTheDataFolder) {
     reset_writer_state();
     TempFolder tmp;
-    ASSERT_EQ(setenv("VORNA_DATA_DIR", tmp.path.c_str(), 1), 0);
+    ASSERT_EQ(setenv("VORNA_DATA_DIR", tmp.path().c_str(), 1), 0);
     auto g = start_library_write("(shuffle:true)");
     ASSERT_TRUE(g);
     // Wait for the detached writer: it holds the lock while it writes.
-    for (int i = 0; i < 2000 && !fs::exists(tmp.path / "library.ron"); ++i)
+    for (int i = 0; i < 2000 && !fs::exists(tmp.path() / "library.ron"); ++i)
         usleep(1000);
     { std::lock_guard lock(library_write_lock); }
-    EXPECT_EQ(read_file(tmp.path / "library.ron"), "(shuffle:true)");
+    EXPECT_EQ(read_file(tmp.path() / "library.ron"), "(shuffle:true)");
     unsetenv("VORNA_DATA_DIR");
 }
 
@@ -163,7 +148,7 @@ TEST(LibraryWriter, KilledWriterLeavesOldOrNewFile) {
         b.liked.push_back(t);
     }
     std::string text_a = Saved::write_text(a).value(), text_b = Saved::write_text(b).value();
-    ASSERT_TRUE(write_library_file(tmp.path, text_a));
+    ASSERT_TRUE(write_library_file(tmp.path(), text_a));
     std::mt19937 rng(12345);
     int seen_a = 0, seen_b = 0;
     for (int round = 0; round < 200; ++round) {
@@ -172,13 +157,13 @@ TEST(LibraryWriter, KilledWriterLeavesOldOrNewFile) {
         if (child == 0) {
             prctl(PR_SET_PDEATHSIG, SIGKILL);
             for (int i = 0;; ++i)
-                (void)write_library_file(tmp.path, i % 2 ? text_a : text_b);
+                (void)write_library_file(tmp.path(), i % 2 ? text_a : text_b);
         }
         usleep(std::uniform_int_distribution<int>(0, 4000)(rng));
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
-        std::string now = read_file(tmp.path / "library.ron");
+        std::string now = read_file(tmp.path() / "library.ron");
         ASSERT_TRUE(now == text_a || now == text_b) << "round " << round << ": " << now.size() << " bytes";
         (now == text_a ? seen_a : seen_b)++;
     }
