@@ -147,8 +147,7 @@ private:
     KvStore* store_;
     TextureManager textures_;
     FontCache fonts_{textures_, [this] { // after textures_: it frees its texture there
-                         repaint_->request(main_viewport, 0.0, std::source_location::current(),
-                                           "font size baked");
+                         repaint_->request(main_viewport, 0.0, SourceLocation::current(), "font size baked");
                      }};
     LoaderRegistry loaders_;
     std::map<ViewportId, Viewport> viewports_;
