@@ -13,21 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "base/source_location.h"
+
 namespace vorna::gui {
 
 using ViewportId = uint64_t;
 inline constexpr ViewportId main_viewport = 0;
 
-// Where a request was made: the caller's file and line (SourceLocation needs a builtin that
-// clang 14 lacks; these two builtins work in both compilers).
-struct SourceLocation {
-    const char* file = "";
-    uint32_t line = 0;
-    static constexpr SourceLocation current(const char* file = __builtin_FILE(),
-                                            uint32_t line = __builtin_LINE()) {
-        return {file, line};
-    }
-};
+using vorna::SourceLocation;
 
 struct RepaintCause {
     std::string file; // empty unless repaint tracing is on

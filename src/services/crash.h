@@ -16,21 +16,11 @@
 #include <vector>
 
 #include "base/problems.h"
+#include "base/source_location.h"
 
 namespace vorna {
 
 inline constexpr size_t crash_reports_kept = 10;
-
-// Where a failure was raised. std::source_location needs a compiler builtin that clang 14 lacks; these
-// two builtins give the same: used as a default argument, they name the caller's line.
-struct SourceLocation {
-    const char* file = "";
-    unsigned line = 0;
-    static constexpr SourceLocation current(const char* file = __builtin_FILE(),
-                                            unsigned line = __builtin_LINE()) {
-        return {file, line};
-    }
-};
 
 // One unexpected internal failure as the hook sees it.
 struct Failure {
