@@ -181,21 +181,6 @@ fs::path instance_folder() {
     return fs::path("/tmp") / fmt::format("vorna-player-{}", ::geteuid());
 }
 
-Result<void> ensure_private_folder(const fs::path& folder) {
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return fail(fmt::format("Couldn't create {} ({})", folder.string(), std::strerror(errno)));
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0)
-        return fail(fmt::format("Couldn't read {} ({})", folder.string(), std::strerror(errno)));
-    if (!S_ISDIR(st.st_mode))
-        return fail(fmt::format("{} is not a folder", folder.string()));
-    if (st.st_uid != ::geteuid())
-        return fail(fmt::format("{} belongs to another user", folder.string()));
-    if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0)
-        return fail(fmt::format("Couldn't make {} private ({})", folder.string(), std::strerror(errno)));
-    return {};
-}
-
 InstanceListener::InstanceListener(int lock_fd, int listen_fd, InstanceOptions options)
     : lock_fd_(lock_fd), listen_fd_(listen_fd), options_(std::move(options)) {}
 

@@ -13,6 +13,7 @@
 
 #include <sys/types.h>
 
+#include "base/paths.h"
 #include "base/result.h"
 
 namespace vorna {
@@ -30,10 +31,6 @@ struct InstanceOptions {
 
 // $XDG_RUNTIME_DIR/vorna-player when that is an absolute path, else /tmp/vorna-player-{uid}.
 std::filesystem::path instance_folder();
-
-// Creates the folder (mode 0700) or checks one that exists: a real folder (not a link), owned by this
-// user; group and other access is taken away. A folder owned by anyone else is refused.
-Result<void> ensure_private_folder(const std::filesystem::path& folder);
 
 // The first instance's claim: the lock that proves it, and the listening socket.
 class InstanceListener {

@@ -1,9 +1,12 @@
 #include "base/paths.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 #include <fmt/format.h>
 
@@ -168,6 +171,21 @@ std::string format_bytes(uint64_t bytes) {
     if (bytes < gib)
         return fmt::format("{:.0f} MB", static_cast<double>(bytes) / static_cast<double>(mib));
     return fmt::format("{:.1f} GB", static_cast<double>(bytes) / static_cast<double>(gib));
+}
+
+Result<void> ensure_private_folder(const fs::path& folder) {
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return fail(fmt::format("Couldn't create {} ({})", folder.string(), std::strerror(errno)));
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0)
+        return fail(fmt::format("Couldn't read {} ({})", folder.string(), std::strerror(errno)));
+    if (!S_ISDIR(st.st_mode))
+        return fail(fmt::format("{} is not a folder", folder.string()));
+    if (st.st_uid != ::geteuid())
+        return fail(fmt::format("{} belongs to another user", folder.string()));
+    if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0)
+        return fail(fmt::format("Couldn't make {} private ({})", folder.string(), std::strerror(errno)));
+    return {};
 }
 
 } // namespace vorna

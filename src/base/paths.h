@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
+
 namespace vorna {
 
 // VORNA_DATA_DIR when set and not empty (unchanged); else the roaming application-data folder
@@ -39,6 +41,10 @@ std::string file_uri(const std::filesystem::path& path);
 
 // A byte count for display: "B", "KB", "MB" whole, "GB" with one decimal (1024-based).
 std::string format_bytes(uint64_t bytes);
+
+// Creates the folder (mode 0700) or checks one that exists: a real folder (not a link), owned by this
+// user; group and other access is taken away. A folder owned by anyone else is refused.
+Result<void> ensure_private_folder(const std::filesystem::path& folder);
 
 // An environment variable's value, if it exists (also when empty).
 std::optional<std::string> env_var(const char* name);
