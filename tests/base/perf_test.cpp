@@ -3,6 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 using namespace vorna;
 
@@ -65,8 +72,27 @@ TEST(PerfFlags, ResampleRateDefaultsTo48k) {
 }
 
 TEST(PerfFlags, DebugRepaintIsFixedAtFirstUse) {
-    ::setenv("VORNA_DEBUG_REPAINT", "", 1);
-    EXPECT_TRUE(debug_repaint_enabled());
-    ::unsetenv("VORNA_DEBUG_REPAINT");
-    EXPECT_TRUE(debug_repaint_enabled());
+    // The switch is read once per process, so the check runs in a fresh copy of this test program.
+    if (std::getenv("VORNA_TEST_REPAINT_CHILD")) {
+        bool on = debug_repaint_enabled(); // the variable is set, to an empty value
+        ::unsetenv("VORNA_DEBUG_REPAINT");
+        EXPECT_TRUE(on);
+        EXPECT_TRUE(debug_repaint_enabled()) << "clearing the variable later changes nothing";
+        return;
+    }
+    std::string filter = "--gtest_filter=PerfFlags.DebugRepaintIsFixedAtFirstUse";
+    char* argv[] = {const_cast<char*>("vorna_tests"), filter.data(), nullptr};
+    std::vector<std::string> env_text = {"VORNA_TEST_REPAINT_CHILD=1", "VORNA_DEBUG_REPAINT="};
+    for (char** e = environ; *e; ++e)
+        if (std::string_view(*e).rfind("VORNA_DEBUG_REPAINT=", 0) != 0)
+            env_text.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : env_text)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t child = 0;
+    ASSERT_EQ(::posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv, envp.data()), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
