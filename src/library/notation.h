@@ -75,6 +75,19 @@ public:
     bool next_field(Seq& seq, std::string_view& key);
     // Marks field `index` as read; a second time fails with the duplicate-field error.
     bool mark(uint64_t& seen, int index, std::string_view key);
+    // Reads a whole record: `field(key, seen)` reads the value of each field in file order (marking
+    // what it reads, skipping what it does not know) and returns false on failure.
+    template <typename Field> bool read_fields(std::string_view name, Field&& field) {
+        if (!begin_record(name))
+            return false;
+        Seq seq;
+        std::string_view key;
+        uint64_t seen = 0;
+        while (next_field(seq, key))
+            if (!field(key, seen))
+                return false;
+        return ok();
+    }
 
     bool begin_list();
     // True when another element follows; false at "]" or on failure.

@@ -247,120 +247,80 @@ bool read_local_playlist(NotationReader& r, LocalPlaylist& out) {
 
 bool read_artist_info(NotationReader& r, ArtistInfo& out) {
     out = ArtistInfo{};
-    if (!r.begin_record("ArtistInfo"))
-        return false;
-    NotationReader::Seq seq;
-    std::string_view key;
-    uint64_t seen = 0;
-    while (r.next_field(seq, key)) {
-        bool good;
+    return r.read_fields("ArtistInfo", [&](std::string_view key, uint64_t& seen) {
         if (key == "id")
-            good = r.mark(seen, 0, key) && r.read_text(out.id);
-        else if (key == "name")
-            good = r.mark(seen, 1, key) && r.read_text(out.name);
-        else if (key == "picture")
-            good = r.mark(seen, 2, key) && r.read_opt_text(out.picture);
-        else if (key == "picture_xl")
-            good = r.mark(seen, 3, key) && r.read_opt_text(out.picture_xl);
-        else if (key == "fans")
-            good = r.mark(seen, 4, key) && r.read_u64(out.fans);
-        else if (key == "albums")
-            good = r.mark(seen, 5, key) && r.read_u64(out.albums);
-        else
-            good = r.skip_value();
-        if (!good)
-            return false;
-    }
-    return r.ok();
+            return r.mark(seen, 0, key) && r.read_text(out.id);
+        if (key == "name")
+            return r.mark(seen, 1, key) && r.read_text(out.name);
+        if (key == "picture")
+            return r.mark(seen, 2, key) && r.read_opt_text(out.picture);
+        if (key == "picture_xl")
+            return r.mark(seen, 3, key) && r.read_opt_text(out.picture_xl);
+        if (key == "fans")
+            return r.mark(seen, 4, key) && r.read_u64(out.fans);
+        if (key == "albums")
+            return r.mark(seen, 5, key) && r.read_u64(out.albums);
+        return r.skip_value();
+    });
 }
 
 bool read_album_info(NotationReader& r, AlbumInfo& out) {
     out = AlbumInfo{};
-    if (!r.begin_record("AlbumInfo"))
-        return false;
-    NotationReader::Seq seq;
-    std::string_view key;
-    uint64_t seen = 0;
-    while (r.next_field(seq, key)) {
-        bool good;
+    return r.read_fields("AlbumInfo", [&](std::string_view key, uint64_t& seen) {
         if (key == "id")
-            good = r.mark(seen, 0, key) && r.read_text(out.id);
-        else if (key == "title")
-            good = r.mark(seen, 1, key) && r.read_text(out.title);
-        else if (key == "cover")
-            good = r.mark(seen, 2, key) && r.read_opt_text(out.cover);
-        else if (key == "cover_small")
-            good = r.mark(seen, 3, key) && r.read_opt_text(out.cover_small);
-        else if (key == "artist")
-            good = r.mark(seen, 4, key) && read_artist_ref(r, out.artist);
-        else if (key == "release_date")
-            good = r.mark(seen, 5, key) && r.read_opt_text(out.release_date);
-        else if (key == "record_type")
-            good = r.mark(seen, 6, key) && r.read_text(out.record_type);
-        else if (key == "nb_tracks")
-            good = r.mark(seen, 7, key) && r.read_u64(out.nb_tracks);
-        else if (key == "label")
-            good = r.mark(seen, 8, key) && r.read_opt_text(out.label);
-        else
-            good = r.skip_value();
-        if (!good)
-            return false;
-    }
-    return r.ok();
+            return r.mark(seen, 0, key) && r.read_text(out.id);
+        if (key == "title")
+            return r.mark(seen, 1, key) && r.read_text(out.title);
+        if (key == "cover")
+            return r.mark(seen, 2, key) && r.read_opt_text(out.cover);
+        if (key == "cover_small")
+            return r.mark(seen, 3, key) && r.read_opt_text(out.cover_small);
+        if (key == "artist")
+            return r.mark(seen, 4, key) && read_artist_ref(r, out.artist);
+        if (key == "release_date")
+            return r.mark(seen, 5, key) && r.read_opt_text(out.release_date);
+        if (key == "record_type")
+            return r.mark(seen, 6, key) && r.read_text(out.record_type);
+        if (key == "nb_tracks")
+            return r.mark(seen, 7, key) && r.read_u64(out.nb_tracks);
+        if (key == "label")
+            return r.mark(seen, 8, key) && r.read_opt_text(out.label);
+        return r.skip_value();
+    });
 }
 
 bool read_playlist_info(NotationReader& r, PlaylistInfo& out) {
     out = PlaylistInfo{};
-    if (!r.begin_record("PlaylistInfo"))
-        return false;
-    NotationReader::Seq seq;
-    std::string_view key;
-    uint64_t seen = 0;
-    while (r.next_field(seq, key)) {
-        bool good;
+    return r.read_fields("PlaylistInfo", [&](std::string_view key, uint64_t& seen) {
         if (key == "id")
-            good = r.mark(seen, 0, key) && r.read_text(out.id);
-        else if (key == "title")
-            good = r.mark(seen, 1, key) && r.read_text(out.title);
-        else if (key == "picture")
-            good = r.mark(seen, 2, key) && r.read_opt_text(out.picture);
-        else if (key == "creator")
-            good = r.mark(seen, 3, key) && r.read_text(out.creator);
-        else if (key == "nb_tracks")
-            good = r.mark(seen, 4, key) && r.read_u64(out.nb_tracks);
-        else
-            good = r.skip_value();
-        if (!good)
-            return false;
-    }
-    return r.ok();
+            return r.mark(seen, 0, key) && r.read_text(out.id);
+        if (key == "title")
+            return r.mark(seen, 1, key) && r.read_text(out.title);
+        if (key == "picture")
+            return r.mark(seen, 2, key) && r.read_opt_text(out.picture);
+        if (key == "creator")
+            return r.mark(seen, 3, key) && r.read_text(out.creator);
+        if (key == "nb_tracks")
+            return r.mark(seen, 4, key) && r.read_u64(out.nb_tracks);
+        return r.skip_value();
+    });
 }
 
 bool read_profile(NotationReader& r, Profile& out) {
     out = Profile{};
-    if (!r.begin_record("Profile"))
-        return false;
-    NotationReader::Seq seq;
-    std::string_view key;
-    uint64_t seen = 0;
-    while (r.next_field(seq, key)) {
-        bool good;
+    return r.read_fields("Profile", [&](std::string_view key, uint64_t& seen) {
         if (key == "name")
-            good = r.mark(seen, 0, key) && r.read_text(out.name);
-        else if (key == "picture")
-            good = r.mark(seen, 1, key) && r.read_opt_path(out.picture);
-        else if (key == "bio")
-            good = r.mark(seen, 2, key) && r.read_text(out.bio);
-        else if (key == "created")
-            good = r.mark(seen, 3, key) && r.read_u64(out.created);
-        else if (key == "skipped")
-            good = r.mark(seen, 4, key) && r.read_bool(out.skipped);
-        else
-            good = r.skip_value();
-        if (!good)
-            return false;
-    }
-    return r.ok();
+            return r.mark(seen, 0, key) && r.read_text(out.name);
+        if (key == "picture")
+            return r.mark(seen, 1, key) && r.read_opt_path(out.picture);
+        if (key == "bio")
+            return r.mark(seen, 2, key) && r.read_text(out.bio);
+        if (key == "created")
+            return r.mark(seen, 3, key) && r.read_u64(out.created);
+        if (key == "skipped")
+            return r.mark(seen, 4, key) && r.read_bool(out.skipped);
+        return r.skip_value();
+    });
 }
 
 namespace {

@@ -108,67 +108,37 @@ void write_last_track(NotationWriter& w, const std::optional<Track>& t) {
 
 bool read_artist_ref(NotationReader& r, ArtistRef& out) {
     out = ArtistRef{};
-    if (!r.begin_record("ArtistRef"))
-        return false;
-    NotationReader::Seq seq;
-    std::string_view key;
-    uint64_t seen = 0;
-    while (r.next_field(seq, key)) {
-        bool good;
+    return r.read_fields("ArtistRef", [&](std::string_view key, uint64_t& seen) {
         if (key == "id")
-            good = r.mark(seen, 0, key) && r.read_text(out.id);
-        else if (key == "name")
-            good = r.mark(seen, 1, key) && r.read_text(out.name);
-        else if (key == "picture")
-            good = r.mark(seen, 2, key) && r.read_opt_text(out.picture);
-        else
-            good = r.skip_value();
-        if (!good)
-            return false;
-    }
-    return r.ok();
+            return r.mark(seen, 0, key) && r.read_text(out.id);
+        if (key == "name")
+            return r.mark(seen, 1, key) && r.read_text(out.name);
+        if (key == "picture")
+            return r.mark(seen, 2, key) && r.read_opt_text(out.picture);
+        return r.skip_value();
+    });
 }
 
 bool read_album_ref(NotationReader& r, AlbumRef& out) {
     out = AlbumRef{};
-    if (!r.begin_record("AlbumRef"))
-        return false;
-    NotationReader::Seq seq;
-    std::string_view key;
-    uint64_t seen = 0;
-    while (r.next_field(seq, key)) {
-        bool good;
+    return r.read_fields("AlbumRef", [&](std::string_view key, uint64_t& seen) {
         if (key == "id")
-            good = r.mark(seen, 0, key) && r.read_text(out.id);
-        else if (key == "title")
-            good = r.mark(seen, 1, key) && r.read_text(out.title);
-        else
-            good = r.skip_value();
-        if (!good)
-            return false;
-    }
-    return r.ok();
+            return r.mark(seen, 0, key) && r.read_text(out.id);
+        if (key == "title")
+            return r.mark(seen, 1, key) && r.read_text(out.title);
+        return r.skip_value();
+    });
 }
 
 bool read_legacy_artwork(NotationReader& r, LegacyArtwork& out) {
     out = LegacyArtwork{};
-    if (!r.begin_record("LegacyArtwork"))
-        return false;
-    NotationReader::Seq seq;
-    std::string_view key;
-    uint64_t seen = 0;
-    while (r.next_field(seq, key)) {
-        bool good;
+    return r.read_fields("LegacyArtwork", [&](std::string_view key, uint64_t& seen) {
         if (key == "150x150")
-            good = r.mark(seen, 0, key) && r.read_opt_text(out.small);
-        else if (key == "480x480")
-            good = r.mark(seen, 1, key) && r.read_opt_text(out.large);
-        else
-            good = r.skip_value();
-        if (!good)
-            return false;
-    }
-    return r.ok();
+            return r.mark(seen, 0, key) && r.read_opt_text(out.small);
+        if (key == "480x480")
+            return r.mark(seen, 1, key) && r.read_opt_text(out.large);
+        return r.skip_value();
+    });
 }
 
 bool read_track(NotationReader& r, Track& out) {
