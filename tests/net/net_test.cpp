@@ -336,10 +336,11 @@ TEST_F(NetFixture, TimeLimitsEndStalledCalls) {
 }
 
 TEST_F(NetFixture, DownloadAgentHasNoBodyLimit) {
-    ScopedLimits dl(download_agent(), {0ms, 100ms, 100ms});
+    // Generous connect and header limits: a loaded sanitizer build can take a while to shake hands.
+    ScopedLimits dl(download_agent(), {0ms, 3000ms, 500ms});
     Reply drip = Reply::bytes(std::string(30, 'd'));
     drip.drip = 10;
-    drip.drip_gap = 80ms; // the whole body takes longer than the header limit
+    drip.drip_gap = 120ms; // the whole body takes longer than the header limit
     fake.on(host, "/drip", drip);
     auto got = net_download(url + "/drip", {});
     ASSERT_TRUE(got) << got.error();

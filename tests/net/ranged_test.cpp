@@ -226,7 +226,7 @@ TEST_F(Ranged, BodyIsReadOnAnotherThreadAndTheConnectionIsReused) {
 
 TEST_F(Ranged, WaitsForHeadersOnlyUpToTheLimitAndStalledBodiesCanBeWatched) {
     AgentLimits saved = download_agent().limits();
-    download_agent().set_limits({0ms, 200ms, 150ms});
+    download_agent().set_limits({0ms, 3000ms, 150ms}); // a loaded machine may shake hands slowly
     Reply silent = Reply::bytes("late");
     silent.delay = forever;
     fake.on(host, "/audio", silent);
