@@ -1,14 +1,75 @@
 #include "gui/kvstore.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 
 #include <fmt/format.h>
 
 #include "base/fileops.h"
+#include "base/hash.h"
+#include "base/unicode.h"
 #include "library/notation.h"
 
 namespace vorna::gui {
+
+namespace {
+
+// Two independent hashes and the length stand for a text left on disk.
+uint64_t text_hash(std::string_view text) {
+    return siphash13(text) ^ (fnv1a64(text) * 0x9E3779B97F4A7C15ull);
+}
+
+struct Decoded {
+    std::string value;
+    size_t start = 0, end = 0; // the encoded value's bytes in the file
+};
+
+Result<std::map<std::string, Decoded, std::less<>>> decode_at(std::string_view text) {
+    NotationReader r(text);
+    std::map<std::string, Decoded, std::less<>> out;
+    NotationReader::Seq seq;
+    if (r.begin_map()) {
+        while (r.map_next(seq)) {
+            std::string key;
+            Decoded d;
+            if (!r.read_text(key) || !r.colon())
+                break;
+            d.start = r.position();
+            if (!r.read_text(d.value))
+                break;
+            d.end = r.position();
+            out[std::move(key)] = std::move(d);
+        }
+    }
+    if (r.ok())
+        r.finish();
+    if (!r.ok())
+        return fail(r.error());
+    return out;
+}
+
+std::optional<std::string> read_range(const std::filesystem::path& path, uint64_t offset, uint64_t length) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::string bytes(length, '\0');
+    size_t got = 0;
+    while (got < length) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, length - got, off_t(offset + got));
+        if (n <= 0)
+            break;
+        got += size_t(n);
+    }
+    ::close(fd);
+    if (got != length)
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace
 
 KvStore::KvStore(std::filesystem::path path) : path_(std::move(path)) {}
 
@@ -29,22 +90,36 @@ std::string KvStore::encode(const std::map<std::string, std::string, std::less<>
 }
 
 Result<std::map<std::string, std::string, std::less<>>> KvStore::decode(std::string_view text) {
-    NotationReader r(text);
+    auto decoded = decode_at(text);
+    if (!decoded)
+        return fail(decoded.error());
     std::map<std::string, std::string, std::less<>> out;
-    NotationReader::Seq seq;
-    if (r.begin_map()) {
-        while (r.map_next(seq)) {
-            std::string key, value;
-            if (!r.read_text(key) || !r.colon() || !r.read_text(value))
-                break;
-            out[std::move(key)] = std::move(value);
-        }
-    }
-    if (r.ok())
-        r.finish();
-    if (!r.ok())
-        return fail(r.error());
+    for (auto& [k, d] : *decoded)
+        out.emplace(k, std::move(d.value));
     return out;
+}
+
+void KvStore::leave_on_disk(Value& v, uint64_t offset, uint64_t length) {
+    v.size = v.text.size();
+    v.hash = text_hash(v.text);
+    v.offset = offset;
+    v.length = length;
+    v.on_disk = true;
+    std::string().swap(v.text);
+}
+
+std::optional<std::string> KvStore::read_back(const Value& v) const {
+    if (!path_)
+        return std::nullopt;
+    auto encoded = read_range(*path_, v.offset, v.length);
+    if (!encoded)
+        return std::nullopt;
+    NotationReader r(*encoded);
+    std::string text;
+    // The file is ours, but it can still be changed under us: only the very text that was left counts.
+    if (!r.read_text(text) || text.size() != v.size || text_hash(text) != v.hash)
+        return std::nullopt;
+    return text;
 }
 
 Result<void> KvStore::load() {
@@ -59,12 +134,21 @@ Result<void> KvStore::load() {
             return {};
         return fail("Couldn't read " + path_->string());
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    auto values = decode(text.str());
-    if (!values)
-        return fail(fmt::format("Couldn't read {}: {}", path_->string(), values.error()));
-    values_ = std::move(*values);
+    std::string text;
+    {
+        std::stringstream buffer;
+        buffer << in.rdbuf();
+        text = std::move(buffer).str();
+    }
+    auto decoded = decode_at(text);
+    if (!decoded)
+        return fail(fmt::format("Couldn't read {}: {}", path_->string(), decoded.error()));
+    for (auto& [k, d] : *decoded) {
+        Value& v = values_[k];
+        v.text = std::move(d.value);
+        if (v.text.size() >= spill_bytes)
+            leave_on_disk(v, d.start, d.end - d.start);
+    }
     return {};
 }
 
@@ -72,14 +156,21 @@ std::optional<std::string> KvStore::get(std::string_view key) const {
     auto it = values_.find(key);
     if (it == values_.end())
         return std::nullopt;
-    return it->second;
+    if (it->second.on_disk)
+        return read_back(it->second);
+    return it->second.text;
 }
 
 void KvStore::set(std::string_view key, std::string value) {
     auto it = values_.find(key);
-    if (it != values_.end() && it->second == value)
-        return;
-    values_.insert_or_assign(std::string(key), std::move(value));
+    if (it != values_.end()) {
+        const Value& old = it->second;
+        if (old.on_disk ? old.size == value.size() && old.hash == text_hash(value) : old.text == value)
+            return;
+    }
+    Value v;
+    v.text = std::move(value);
+    values_.insert_or_assign(std::string(key), std::move(v));
     dirty_ = true;
 }
 
@@ -91,14 +182,64 @@ void KvStore::remove(std::string_view key) {
     dirty_ = true;
 }
 
+size_t KvStore::held_bytes() const {
+    size_t n = 0;
+    for (const auto& [k, v] : values_)
+        n += v.text.size();
+    return n;
+}
+
 Result<void> KvStore::flush() {
     if (!dirty_ || !path_)
         return {};
+    // A text left on disk that no longer reads back as itself (the file was changed under us) is
+    // dropped; the App sets the library again at its next save.
+    std::map<std::string_view, std::string> back;
+    for (auto it = values_.begin(); it != values_.end();) {
+        if (it->second.on_disk) {
+            auto text = read_back(it->second);
+            if (!text) {
+                it = values_.erase(it);
+                continue;
+            }
+            back.emplace(it->first, std::move(*text));
+        }
+        ++it;
+    }
+    // The whole text, noting where each large value lands so that it can be left on disk afterwards.
+    NotationWriter w;
+    std::map<std::string_view, std::pair<size_t, size_t>> landed;
+    w.ch('{');
+    bool first = true;
+    for (const auto& [k, v] : values_) {
+        if (!first)
+            w.ch(',');
+        first = false;
+        w.text(k);
+        w.ch(':');
+        const size_t start = w.out.size();
+        const std::string& text = v.on_disk ? back.at(k) : v.text;
+        w.text(text);
+        // A text with ill-formed UTF-8 reads back changed, so it stays in memory.
+        if (text.size() >= spill_bytes && (v.on_disk || is_valid_utf8(text)))
+            landed.emplace(k, std::pair{start, w.out.size() - start});
+    }
+    w.ch('}');
     std::error_code ec;
     std::filesystem::create_directories(path_->parent_path(), ec);
-    auto written = write_file_atomic(*path_, encode(values_));
+    auto written = write_file_atomic(*path_, w.out);
     if (!written)
         return written;
+    std::string().swap(w.out);
+    for (auto& [k, v] : values_)
+        if (auto at = landed.find(k); at != landed.end()) {
+            if (v.on_disk) {
+                v.offset = at->second.first;
+                v.length = at->second.second;
+            } else {
+                leave_on_disk(v, at->second.first, at->second.second);
+            }
+        }
     dirty_ = false;
     return {};
 }

@@ -1,6 +1,9 @@
 #pragma once
 // The toolkit's key-value store app.ron: texts under keys in the record notation, kept in memory and
-// written whole (through a temporary file) on flush.
+// written whole (through a temporary file) on flush. Large texts (the library) are not kept in memory
+// once they are on disk: the store remembers where they stand in the file and reads them back when
+// asked or when the file is written again.
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -25,14 +28,29 @@ public:
     Result<void> flush();
     bool dirty() const { return dirty_; }
     const std::optional<std::filesystem::path>& path() const { return path_; }
+    // Texts held in memory, in bytes (a text left on disk counts nothing).
+    size_t held_bytes() const;
 
     // The file's text for a map of texts, and back.
     static std::string encode(const std::map<std::string, std::string, std::less<>>& values);
     static Result<std::map<std::string, std::string, std::less<>>> decode(std::string_view text);
 
+    // Texts of at least this many bytes stay on disk once written or read.
+    static constexpr size_t spill_bytes = 1 << 20;
+
 private:
+    struct Value {
+        std::string text;
+        bool on_disk = false; // text is empty; the encoded text stands at [offset, offset + length)
+        uint64_t offset = 0, length = 0;
+        size_t size = 0; // of the text itself
+        uint64_t hash = 0;
+    };
+    std::optional<std::string> read_back(const Value& v) const;
+    void leave_on_disk(Value& v, uint64_t offset, uint64_t length);
+
     std::optional<std::filesystem::path> path_;
-    std::map<std::string, std::string, std::less<>> values_;
+    std::map<std::string, Value, std::less<>> values_;
     bool dirty_ = false;
 };
 

@@ -60,6 +60,8 @@ public:
 
     bool ok() const { return error_.empty(); }
     const std::string& error() const { return error_; }
+    // Byte offset of the next character to read.
+    size_t position() const { return pos_; }
     // Records a failure at the current position; always returns false.
     bool fail(std::string_view what);
 

@@ -1,4 +1,5 @@
 // app.ron: texts under keys in the record notation, written whole on flush.
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -63,6 +64,62 @@ TEST(GuiKvStore, FlushWritesOnlyChangesAndLoadReadsThemBack) {
     EXPECT_FALSE(loaded);
     EXPECT_FALSE(broken.get("k"));
     EXPECT_NE(read_file(file).find("broken"), std::string::npos) << "a file that does not read is left alone";
+}
+
+// The library text is megabytes: once on disk the store keeps only where it stands.
+TEST(GuiKvStore, LargeTextsStayOnDiskAndReadBackWhole) {
+    TempDir dir;
+    auto file = dir / "app.ron";
+    std::string library = "(liked:[";
+    while (library.size() < KvStore::spill_bytes + 10)
+        library += "(id:\"12345\",title:\"Song \\\"quoted\\\" ♪\"),";
+    library += "])";
+
+    KvStore store(file);
+    store.set("vorna_state_v1", library);
+    store.set("ui", "small");
+    EXPECT_GE(store.held_bytes(), library.size()) << "not on disk yet";
+    ASSERT_TRUE(store.flush());
+    EXPECT_LT(store.held_bytes(), 100u);
+    EXPECT_EQ(store.get("vorna_state_v1"), library);
+
+    store.set("vorna_state_v1", library);
+    EXPECT_FALSE(store.dirty()) << "the same text is no change, even when only on disk";
+    store.set("ui", "changed"); // the large text is written again from the file
+    ASSERT_TRUE(store.flush());
+    EXPECT_EQ(store.get("vorna_state_v1"), library);
+    EXPECT_EQ(store.get("ui"), "changed");
+
+    KvStore again(file);
+    ASSERT_TRUE(again.load());
+    EXPECT_LT(again.held_bytes(), 100u);
+    EXPECT_EQ(again.get("vorna_state_v1"), library);
+    EXPECT_EQ(again.get("ui"), "changed");
+    std::string changed = library;
+    changed[10] = 'X';
+    again.set("vorna_state_v1", changed);
+    EXPECT_TRUE(again.dirty());
+    ASSERT_TRUE(again.flush());
+    KvStore third(file);
+    ASSERT_TRUE(third.load());
+    EXPECT_EQ(third.get("vorna_state_v1"), changed);
+
+    // The file replaced under the store: its remembered place no longer holds that text.
+    std::string other = read_file(file);
+    std::replace(other.begin(), other.end(), 'S', 'Z');
+    vorna::test::write_file(file, other);
+    EXPECT_FALSE(third.get("vorna_state_v1"));
+    third.set("ui", "after");
+    ASSERT_TRUE(third.flush()) << "the rest is still written";
+    KvStore fourth(file);
+    ASSERT_TRUE(fourth.load());
+    EXPECT_EQ(fourth.get("ui"), "after");
+    EXPECT_FALSE(fourth.get("vorna_state_v1"));
+    third.set("vorna_state_v1", library); // the next save puts it back
+    ASSERT_TRUE(third.flush());
+    KvStore fifth(file);
+    ASSERT_TRUE(fifth.load());
+    EXPECT_EQ(fifth.get("vorna_state_v1"), library);
 }
 
 } // namespace
