@@ -190,19 +190,21 @@ bool FontCache::rebuild(float pixels_per_point) {
     for (ImFont* f : atlas_.Fonts)
         f->Scale = 1.0f / raster;
 
+    // Glyphs are white, so their coverage alone is the whole picture.
     unsigned char* pixels = nullptr;
     int w = 0, h = 0;
-    atlas_.GetTexDataAsRGBA32(&pixels, &w, &h);
-    Rgba8Image image{static_cast<uint32_t>(w), static_cast<uint32_t>(h),
-                     std::vector<uint8_t>(pixels, pixels + size_t(w) * size_t(h) * 4)};
-    premultiply(image.rgba);
+    atlas_.GetTexDataAsAlpha8(&pixels, &w, &h);
+    std::vector<uint8_t> coverage(pixels, pixels + size_t(w) * size_t(h));
     if (uploaded_)
         textures_.free(texture_); // the painter frees it after the last frame that drew with it
-    texture_ = textures_.create("font atlas", std::move(image));
+    texture_ = textures_.create_coverage("font atlas", static_cast<uint32_t>(w), static_cast<uint32_t>(h),
+                                         std::move(coverage));
     uploaded_ = true;
     atlas_.SetTexID(TextureManager::to_imgui(texture_));
-    // The painter holds the pixels now; the atlas keeps only its glyph tables.
+    // The painter holds the pixels now; the atlas keeps only its glyph tables (the font files it
+    // copied per size are dropped too: the next bake adds them again).
     atlas_.ClearTexData();
+    atlas_.ClearInputData();
     width_ = w;
     height_ = h;
     ppp_ = ppp;

@@ -20,10 +20,19 @@ TextureId TextureManager::create(std::string name, Rgba8Image image, painter::Sa
     return id;
 }
 
+TextureId TextureManager::create_coverage(std::string name, uint32_t width, uint32_t height,
+                                          std::vector<uint8_t> coverage, painter::SamplingOptions options) {
+    TextureId id{painter::TextureKind::Managed, next_++};
+    textures_[id] = Entry{std::move(name), width, height, options, true};
+    painter::ImageDelta delta{width, height, std::move(coverage), options, std::nullopt, true};
+    delta_.set.push_back({id, {std::move(delta)}});
+    return id;
+}
+
 void TextureManager::update(TextureId id, Rgba8Image image,
                             std::optional<std::pair<uint32_t, uint32_t>> pos) {
     auto it = textures_.find(id);
-    if (it == textures_.end())
+    if (it == textures_.end() || it->second.coverage)
         return;
     if (!pos) {
         it->second.width = image.width;
@@ -57,7 +66,7 @@ void TextureManager::free(TextureId id) {
 uint64_t TextureManager::byte_size() const {
     uint64_t total = 0;
     for (const auto& [id, e] : textures_)
-        total += uint64_t(e.width) * e.height * 4;
+        total += uint64_t(e.width) * e.height * (e.coverage ? 1 : 4);
     return total;
 }
 

@@ -29,6 +29,10 @@ void premultiply(std::vector<uint8_t>& rgba);
 class TextureManager {
 public:
     TextureId create(std::string name, Rgba8Image image, painter::SamplingOptions options = {});
+    // One byte of white coverage per texel, a quarter of the memory (the font atlas). Such a texture
+    // is replaced whole, never patched.
+    TextureId create_coverage(std::string name, uint32_t width, uint32_t height,
+                              std::vector<uint8_t> coverage, painter::SamplingOptions options = {});
     // A patch at (x, y) when pos is set, else the whole image.
     void update(TextureId id, Rgba8Image image,
                 std::optional<std::pair<uint32_t, uint32_t>> pos = std::nullopt);
@@ -50,6 +54,7 @@ private:
         std::string name;
         uint32_t width = 0, height = 0;
         painter::SamplingOptions options;
+        bool coverage = false;
     };
     std::map<TextureId, Entry> textures_;
     painter::TexturesDelta delta_;

@@ -32,6 +32,8 @@ const char* format_name(TextureFormat format) {
         return "Undefined";
     case TextureFormat::Rgba8Unorm:
         return "Rgba8Unorm";
+    case TextureFormat::Alpha8Unorm:
+        return "Alpha8Unorm";
     case TextureFormat::Rgba8UnormSrgb:
         return "Rgba8UnormSrgb";
     case TextureFormat::Bgra8Unorm:

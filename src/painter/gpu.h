@@ -21,6 +21,7 @@ using Handle = uint64_t;
 enum class TextureFormat : uint8_t {
     Undefined,
     Rgba8Unorm,
+    Alpha8Unorm, // one byte per texel, sampled as premultiplied white of that coverage
     Rgba8UnormSrgb,
     Bgra8Unorm,
     Bgra8UnormSrgb,

@@ -103,7 +103,9 @@ void Renderer::register_user_texture(TextureId id, Handle bind_group) {
 
 void Renderer::update_texture(TextureId id, const ImageDelta& delta) {
     uint64_t texels = uint64_t(delta.width) * delta.height;
-    if (texels > std::numeric_limits<uint32_t>::max() || texels * 4 != delta.pixels.size())
+    const TextureFormat format = delta.coverage ? TextureFormat::Alpha8Unorm : TextureFormat::Rgba8Unorm;
+    if (texels > std::numeric_limits<uint32_t>::max() ||
+        texels * (delta.coverage ? 1 : 4) != delta.pixels.size())
         internal_failure("Mismatch between texture size and texel count");
     Handle texture = 0;
     Handle group = 0;
@@ -117,6 +119,8 @@ void Renderer::update_texture(TextureId id, const ImageDelta& delta) {
         textures_.erase(it);
         if (!entry.texture || !entry.options)
             internal_failure("Tried to update user texture.");
+        if (gpu_.texture_format(entry.texture) != format)
+            internal_failure("Mismatch between texture format and patch");
         texture = entry.texture;
         x = static_cast<uint32_t>(delta.pos->first);
         y = static_cast<uint32_t>(delta.pos->second);
@@ -125,7 +129,7 @@ void Renderer::update_texture(TextureId id, const ImageDelta& delta) {
         else
             gpu_.destroy_group(entry.bind_group);
     } else {
-        texture = gpu_.create_texture(Extent{delta.width, delta.height, 1}, TextureFormat::Rgba8Unorm, false,
+        texture = gpu_.create_texture(Extent{delta.width, delta.height, 1}, format, false,
                                       ("painter_texture_" + id.text()).c_str());
         auto it = textures_.find(id);
         if (it != textures_.end())

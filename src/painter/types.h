@@ -93,6 +93,8 @@ struct ImageDelta {
     std::vector<uint8_t> pixels; // width * height * 4, premultiplied sRGB RGBA, rows from the top
     SamplingOptions options;
     std::optional<std::pair<uint64_t, uint64_t>> pos; // a patch at (x, y) when set
+    // One byte per texel instead: the coverage of white (font atlases take a quarter of the memory).
+    bool coverage = false;
 };
 
 struct TexturesDelta {

@@ -53,6 +53,8 @@ VkFormat to_vk(TextureFormat f) {
     switch (f) {
     case TextureFormat::Rgba8Unorm:
         return VK_FORMAT_R8G8B8A8_UNORM;
+    case TextureFormat::Alpha8Unorm:
+        return VK_FORMAT_R8_UNORM;
     case TextureFormat::Rgba8UnormSrgb:
         return VK_FORMAT_R8G8B8A8_SRGB;
     case TextureFormat::Bgra8Unorm:
@@ -698,6 +700,9 @@ Handle VulkanGpu::create_texture(Extent size, TextureFormat format, bool render_
     view.image = img.image;
     view.viewType = VK_IMAGE_VIEW_TYPE_2D;
     view.format = info.format;
+    if (format == TextureFormat::Alpha8Unorm) // coverage c reads as premultiplied white (c, c, c, c)
+        view.components = {VK_COMPONENT_SWIZZLE_R, VK_COMPONENT_SWIZZLE_R, VK_COMPONENT_SWIZZLE_R,
+                           VK_COMPONENT_SWIZZLE_R};
     view.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
     check(vkCreateImageView(device_, &view, nullptr, &img.view), "vkCreateImageView");
     Handle h = next_++;

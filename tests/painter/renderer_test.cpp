@@ -167,6 +167,23 @@ TEST(PainterRenderer, TextureTableAndSamplers) {
     EXPECT_THROW(r.update_texture(TextureId{TextureKind::User, 3}, patch), InternalFailure);
 }
 
+TEST(PainterRenderer, CoverageTexturesTakeOneBytePerTexel) {
+    FakeGpu gpu;
+    Renderer r(gpu, TextureFormat::Rgba8Unorm, {});
+    ImageDelta atlas{4, 2, std::vector<uint8_t>(8, 200), {}, std::nullopt, true};
+    r.update_texture(tex1, atlas);
+    Handle texture = r.textures().at(tex1).texture;
+    EXPECT_EQ(gpu.texture_format(texture), TextureFormat::Alpha8Unorm);
+    EXPECT_EQ(gpu.texture_size(texture), (Extent{4, 2, 1}));
+
+    ImageDelta rgba_size = atlas;
+    rgba_size.pixels.resize(32);
+    EXPECT_THROW(r.update_texture(tex2, rgba_size), InternalFailure) << "four bytes a texel are not coverage";
+    ImageDelta colour_patch = image(2, 2);
+    colour_patch.pos = std::pair<uint64_t, uint64_t>(0, 0);
+    EXPECT_THROW(r.update_texture(tex1, colour_patch), InternalFailure) << "colours cannot patch coverage";
+}
+
 TEST(PainterRenderer, UniformWrittenOnlyWhenTheScreenSizeChanges) {
     FakeGpu gpu;
     Renderer r(gpu, TextureFormat::Bgra8Unorm, {});
