@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/toasts.h"
+#include "base/idset.h"
 #include "audio/player.h"
 #include "gui/runtime.h"
 #include "library/saved.h"
@@ -106,7 +107,7 @@ public:
 
     // Library and account data.
     Saved saved;
-    std::unordered_set<std::string> liked_ids;
+    IdSet liked_ids;
     std::shared_ptr<const std::vector<Track>> liked_snapshot;
     struct VideoIds {
         std::mutex mutex; // guards ids

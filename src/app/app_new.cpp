@@ -14,6 +14,7 @@
 #include "gui/artcache.h"
 #include "gui/loaders.h"
 #include "gui/theme.h"
+#include "library/changes.h"
 #include "net/fixes.h"
 #include "net/replay_cache.h"
 #include "painter/frame_stats.h"
@@ -85,8 +86,7 @@ App::App(gui::Ctx& ctx, gui::KvStore* storage, AppOptions options)
 
     // Shared maps and sets.
     found_video_ids->ids = saved.youtube_ids;
-    for (const auto& t : saved.liked)
-        liked_ids.insert(t.id);
+    liked_ids = liked_id_set(saved.liked);
 
     // The last song and queue.
     if (saved.last_track) {
@@ -158,6 +158,7 @@ App::App(gui::Ctx& ctx, gui::KvStore* storage, AppOptions options)
     // both go back before the first frame.
     saved.liked.shrink_to_fit();
     saved.recent.shrink_to_fit();
+    saved.last_queue.shrink_to_fit();
     for (auto& p : saved.playlists)
         p.tracks.shrink_to_fit();
     queue.shrink_to_fit();

@@ -603,7 +603,14 @@ constexpr Field<Track> track_fields[] = {
     {"cover_big", [](Reader& r, Track& t) { return opt_text(r, t.cover_big); }},
     {"explicit", [](Reader& r, Track& t) { return r.read(t.explicit_); }},
     {"preview", [](Reader& r, Track& t) { return opt_text(r, t.preview); }},
-    {"artwork", [](Reader& r, Track& t) { return legacy_artwork_from_json(r, t.artwork); }},
+    {"artwork",
+     [](Reader& r, Track& t) {
+         std::optional<LegacyArtwork> a;
+         if (!legacy_artwork_from_json(r, a))
+             return false;
+         t.artwork = std::move(a);
+         return true;
+     }},
     {"featured", [](Reader& r, Track& t) { return json::read_list(r, t.featured, artist_ref_from_json); }},
     {"rank", [](Reader& r, Track& t) { return r.read(t.rank); }},
 };

@@ -29,15 +29,15 @@ template <typename T> bool toggle_by_id(std::vector<T>& list, const T& item) {
 
 } // namespace
 
-std::unordered_set<std::string> liked_id_set(const std::vector<Track>& liked) {
-    std::unordered_set<std::string> ids;
+IdSet liked_id_set(const std::vector<Track>& liked) {
+    std::vector<std::string> ids;
+    ids.reserve(liked.size());
     for (const auto& t : liked)
-        ids.insert(t.id);
-    return ids;
+        ids.push_back(t.id);
+    return IdSet(std::move(ids));
 }
 
-std::string toggle_like(Saved& saved, std::unordered_set<std::string>& liked_ids, const Track& track,
-                        uint64_t now) {
+std::string toggle_like(Saved& saved, IdSet& liked_ids, const Track& track, uint64_t now) {
     if (liked_ids.erase(track.id)) {
         std::erase_if(saved.liked, [&](const Track& t) { return t.id == track.id; });
         saved.liked_added.erase(track.id);

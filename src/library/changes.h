@@ -9,20 +9,19 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
+#include "base/idset.h"
 #include "library/saved.h"
 
 namespace vorna {
 
 // The ids of the liked songs, for the App's look-up set.
-std::unordered_set<std::string> liked_id_set(const std::vector<Track>& liked);
+IdSet liked_id_set(const std::vector<Track>& liked);
 
 // Likes or unlikes a song; unliking removes every copy with its id. Returns the toast text
 // ("Saved to Liked Songs" / "Removed from Liked Songs", untranslated as the toast shows them).
-std::string toggle_like(Saved& saved, std::unordered_set<std::string>& liked_ids, const Track& track,
-                        uint64_t now);
+std::string toggle_like(Saved& saved, IdSet& liked_ids, const Track& track, uint64_t now);
 // The same for catalogue albums and playlists (by id, first match), and follows of artists, whose
 // toast begins with the translated word "Following" / "Unfollowed".
 std::string toggle_like_album(Saved& saved, const AlbumInfo& album);

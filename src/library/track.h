@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/boxed.h"
+
 namespace vorna {
 
 class NotationReader;
@@ -30,17 +32,19 @@ struct LegacyArtwork {
     bool operator==(const LegacyArtwork&) const = default;
 };
 
+// Libraries hold tens of thousands of these: the rare legacy artwork is boxed and the small fields
+// share one word.
 struct Track {
     std::string id;
     std::string title;
     uint32_t duration = 0;
+    bool explicit_ = false; // stored as "explicit"
     ArtistRef artist;
     std::optional<AlbumRef> album;
     std::optional<std::string> cover_small;
     std::optional<std::string> cover_big;
-    bool explicit_ = false; // stored as "explicit"
     std::optional<std::string> preview;
-    std::optional<LegacyArtwork> artwork;
+    Boxed<LegacyArtwork> artwork;
     std::vector<ArtistRef> featured;
     uint64_t rank = 0;
 
