@@ -1,4 +1,8 @@
 // Image byte loaders and the texture table they feed.
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 #include <stb/stb_image_write.h>
 #include <turbojpeg.h>
@@ -53,7 +57,7 @@ std::vector<uint8_t> png(int w, int h, uint8_t alpha) {
 
 TEST(GuiLoaders, DecodesOnceHandsOverATextureAndForgets) {
     TextureManager textures;
-    int repaints = 0;
+    std::atomic<int> repaints = 0; // the worker asks for the frame right after handing the result over
     LoaderRegistry registry(textures, [&] { ++repaints; });
     auto http = std::make_shared<FakeLoader>("https://");
     auto file = std::make_shared<FakeLoader>("file://");
@@ -67,7 +71,9 @@ TEST(GuiLoaders, DecodesOnceHandsOverATextureAndForgets) {
     EXPECT_EQ(registry.load_texture(cover).state, TexturePoll::State::Pending) << "decoding on the worker";
     EXPECT_TRUE(registry.has_pending());
     registry.finish_decodes();
-    EXPECT_EQ(repaints, 1) << "the finished decode asks for a frame";
+    for (int i = 0; i < 500 && repaints.load() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(repaints.load(), 1) << "the finished decode asks for a frame";
     TexturePoll ready = registry.load_texture(cover);
     ASSERT_EQ(ready.state, TexturePoll::State::Ready);
     EXPECT_EQ(ready.width, 3u);
