@@ -132,7 +132,7 @@ TEST_F(Account, MethodsAndBodies) {
         if (c.content_type) {
             EXPECT_EQ(r.header("content-type"), "application/json; charset=utf-8");
         }
-        EXPECT_FALSE(r.has_header("accept") && r.header("accept") != "*/*") << c.method;
+        EXPECT_FALSE(r.has_header("accept")) << c.method;
     }
 }
 
