@@ -199,6 +199,21 @@ TEST_F(Account, TokenDoesNotFollowARedirectToAnotherHost) {
     EXPECT_FALSE(reqs[1].has_header("authorization"));
 }
 
+TEST_F(AccountBase, TokenDoesNotFollowARedirectToPlainHttpOnTheSameHost) {
+    FakeServer secure{{host}};
+    FakeServer plain{{host}, FakeServer::Scheme::Http};
+    ScopedNetEnv net{std::vector<const FakeServer*>{&secure, &plain}};
+    secure.on(host, "/moved", Reply::text("", 302).header("Location", "http://" + host + "/landing"));
+    plain.on(host, "/landing", Reply::json(R"({"here":1})"));
+    store_account_session(Session{"tok-123", "alice", ""});
+    auto got = accounts_request("GET", "/moved", std::nullopt, true);
+    ASSERT_TRUE(got) << got.error();
+    ASSERT_EQ(secure.requests().size(), 1u);
+    EXPECT_EQ(secure.requests()[0].header("authorization"), "Bearer tok-123");
+    ASSERT_EQ(plain.requests().size(), 1u);
+    EXPECT_FALSE(plain.requests()[0].has_header("authorization"));
+}
+
 TEST_F(Account, SessionRoundTripKeepsTheTokenOutOfAccountJson) {
     store_account_session(alice);
     EXPECT_EQ(read_file(account_json()), R"({"username":"alice","email":"a@example.test"})");
