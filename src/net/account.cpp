@@ -199,6 +199,7 @@ Result<Json> accounts_request(const std::string& method, const std::string& path
     Request r;
     r.url = base + path;
     r.fail_on_status = false;
+    r.drop_headers = {"Accept"}; // the server gets no Accept header, not even the client's own
     if (needs_sign_in) {
         auto session = load_account_session();
         if (!session)

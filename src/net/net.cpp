@@ -551,6 +551,9 @@ NetResult<Response> Agent::send(const Request& request) {
         line += value;
         t->header_list = curl_slist_append(t->header_list, line.c_str());
     }
+    for (const auto& name : request.drop_headers)
+        if (header_is_safe(name, {}))
+            t->header_list = curl_slist_append(t->header_list, (name + ":").c_str());
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->header_list);
 
     const std::string& m = request.method;

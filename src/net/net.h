@@ -65,6 +65,7 @@ struct Request {
     std::string url;
     HeaderList headers;              // replace the agent's own header of the same name
     std::optional<std::string> body; // sent as is; the caller sets Content-Type
+    std::vector<std::string> drop_headers; // the client's own headers of these names are not sent
     bool fail_on_status = true;      // a reply status 400..599 is a failure of the request
 };
 

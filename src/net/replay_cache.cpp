@@ -94,7 +94,9 @@ std::optional<fs::path> audio_cache_open(std::string_view id) {
 }
 
 void audio_cache_store(const fs::path& target, std::string_view bytes) {
-    const uint64_t limit = limit_mb.load() * mib;
+    // A huge setting (a hand-edited library) must not wrap around to a tiny limit.
+    const uint64_t mb = limit_mb.load();
+    const uint64_t limit = mb > UINT64_MAX / mib ? UINT64_MAX : mb * mib;
     if (bytes.empty() || bytes.size() > limit / 2)
         return;
     auto folder = target.parent_path();

@@ -132,7 +132,7 @@ TEST_F(Account, MethodsAndBodies) {
         if (c.content_type) {
             EXPECT_EQ(r.header("content-type"), "application/json; charset=utf-8");
         }
-        EXPECT_FALSE(r.has_header("accept") && r.header("accept") != "*/*") << c.method;
+        EXPECT_FALSE(r.has_header("accept")) << c.method;
     }
 }
 
@@ -197,6 +197,21 @@ TEST_F(Account, TokenDoesNotFollowARedirectToAnotherHost) {
     EXPECT_EQ(reqs[0].header("authorization"), "Bearer tok-123");
     EXPECT_EQ(reqs[1].host, "elsewhere.example.test");
     EXPECT_FALSE(reqs[1].has_header("authorization"));
+}
+
+TEST_F(AccountBase, TokenDoesNotFollowARedirectToPlainHttpOnTheSameHost) {
+    FakeServer secure{{host}};
+    FakeServer plain{{host}, FakeServer::Scheme::Http};
+    ScopedNetEnv net{std::vector<const FakeServer*>{&secure, &plain}};
+    secure.on(host, "/moved", Reply::text("", 302).header("Location", "http://" + host + "/landing"));
+    plain.on(host, "/landing", Reply::json(R"({"here":1})"));
+    store_account_session(Session{"tok-123", "alice", ""});
+    auto got = accounts_request("GET", "/moved", std::nullopt, true);
+    ASSERT_TRUE(got) << got.error();
+    ASSERT_EQ(secure.requests().size(), 1u);
+    EXPECT_EQ(secure.requests()[0].header("authorization"), "Bearer tok-123");
+    ASSERT_EQ(plain.requests().size(), 1u);
+    EXPECT_FALSE(plain.requests()[0].has_header("authorization"));
 }
 
 TEST_F(Account, SessionRoundTripKeepsTheTokenOutOfAccountJson) {

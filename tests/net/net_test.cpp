@@ -335,6 +335,23 @@ TEST_F(NetFixture, TimeLimitsEndStalledCalls) {
     fake.release_stalls();
 }
 
+TEST_F(NetFixture, HeaderLimitHoldsOnAReusedConnection) {
+    ScopedLimits dl(download_agent(), {0ms, 3000ms, 200ms});
+    fake.on(host, "/a", Reply::text("a"));
+    Reply silent = Reply::text("late");
+    silent.delay = forever;
+    fake.on(host, "/silent", silent);
+    for (int round = 0; round < 3; ++round) {
+        auto first = net_get_bytes(url + "/a");
+        ASSERT_TRUE(first) << round << first.error();
+        std::string error;
+        auto took = time_of([&] { error = net_get_bytes(url + "/silent").error(); });
+        EXPECT_EQ(error, "The request timed out. Check your internet connection.");
+        EXPECT_LT(took, 3s);
+    }
+    fake.release_stalls();
+}
+
 TEST_F(NetFixture, DownloadAgentHasNoBodyLimit) {
     // Generous connect and header limits: a loaded sanitizer build can take a while to shake hands.
     ScopedLimits dl(download_agent(), {0ms, 3000ms, 500ms});

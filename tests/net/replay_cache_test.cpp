@@ -81,6 +81,14 @@ TEST_F(ReplayCache, StoresOnlyWhatFitsInHalfTheLimit) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir()), fs::directory_iterator()), 1);
 }
 
+TEST_F(ReplayCache, HugeLimitDoesNotWrapAround) {
+    // 2^44 MiB is 2^64 bytes: wrapped, the limit would be 0 and nothing could be stored.
+    audio_cache_set_limit(uint64_t{1} << 44);
+    auto target = audio_cache_file(dir(), "dz:1", "m4a");
+    audio_cache_store(target, "song");
+    EXPECT_TRUE(fs::exists(target));
+}
+
 TEST_F(ReplayCache, OpenPrefersM4aAndRefreshesOnlyIt) {
     sparse(audio_cache_file(dir(), "s", "m4a").filename(), 10, 5000);
     sparse(audio_cache_file(dir(), "s", "mp3").filename(), 10, 5000);
