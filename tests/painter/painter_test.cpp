@@ -460,5 +460,18 @@ TEST(PainterCapture, AnSrgbSurfaceIsShownButNotCaptured) {
     EXPECT_TRUE(log.has(Level::Error, "Screen can't be captured"));
 }
 
+TEST(PainterCapture, AShortMappingDeliversNothing) {
+    LogCapture log;
+    Fixture f;
+    ASSERT_FALSE(f.painter->set_window(0, &f.window));
+    f.paint(0, scene(), 1.0f, {1});
+    ASSERT_EQ(f.gpu().maps.size(), 1u);
+    f.gpu().buffers.at(f.gpu().maps[0].buffer).resize(5120 * 799); // one row short
+    std::vector<ScreenshotEvent> events;
+    f.painter->collect_screenshots(events);
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(log.has(Level::Error, "Failed to get mapped range for reading: "));
+}
+
 } // namespace
 } // namespace vorna::painter
