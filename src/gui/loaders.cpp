@@ -4,8 +4,9 @@
 #include <cstring>
 
 #include <stb/stb_image.h>
-#include <turbojpeg.h>
 #include <webp/decode.h>
+
+#include "gui/picture.h"
 
 namespace vorna::gui {
 
@@ -21,6 +22,22 @@ Result<Rgba8Image> decode_image(std::span<const uint8_t> bytes) {
         WebPFree(pixels);
         premultiply(image.rgba);
         return image;
+    }
+    if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) {
+        // TurboJPEG is several times faster than stb_image on the covers; what it refuses (some
+        // CMYK files) is left to stb_image below.
+        if (auto info = probe_picture(bytes); info && info->format == PictureFormat::Jpeg)
+            if (auto rgb = decode_picture(bytes, *info); rgb && rgb->channels == 3) {
+                Rgba8Image image{rgb->width, rgb->height, {}};
+                image.rgba.resize(size_t(rgb->width) * rgb->height * 4);
+                for (size_t i = 0, o = 0; i + 2 < rgb->data.size(); i += 3, o += 4) {
+                    image.rgba[o] = rgb->data[i];
+                    image.rgba[o + 1] = rgb->data[i + 1];
+                    image.rgba[o + 2] = rgb->data[i + 2];
+                    image.rgba[o + 3] = 255;
+                }
+                return image;
+            }
     }
     int w = 0, h = 0, channels = 0;
     uint8_t* pixels =

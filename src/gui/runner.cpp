@@ -350,8 +350,15 @@ private:
             case SDL_WINDOWEVENT_RESTORED:
             case SDL_WINDOWEVENT_MAXIMIZED: {
                 painter::Window w = window_of(id);
-                if (w.width_px && w.height_px)
+                if (w.width_px && w.height_px) {
+                    // SDL tells no start or end of an interactive resize: a window counts as being
+                    // resized from its size event until the frame drawn at the new size.
+                    auto surface = painter_->surfaces().find(id);
+                    if (surface != painter_->surfaces().end() && !surface->second.resizing)
+                        painter_->on_window_resize_state_change(id, true);
                     painter_->on_window_resized(id, w.width_px, w.height_px);
+                    resized_.insert(id);
+                }
                 repaint_->request(id, 0.0, SourceLocation::current(), "window resized");
                 break;
             }
@@ -476,6 +483,9 @@ private:
                 first_viewport = false;
             }
             painter_->gc_viewports(out.open);
+            for (ViewportId id : resized_)
+                painter_->on_window_resize_state_change(id, false);
+            resized_.clear();
             if (!out.viewports.empty())
                 runtime_->set_first_painted(std::chrono::steady_clock::now());
             // The frame's work without the waits on the display.
@@ -497,6 +507,7 @@ private:
     std::map<ViewportId, SDL_Window*> windows_;
     std::map<uint32_t, ViewportId> ids_;
     std::set<ViewportId> close_asked_;
+    std::set<ViewportId> resized_; // size events since the last pass
     std::unique_ptr<painter::Painter> painter_;
     std::map<SDL_SystemCursor, SDL_Cursor*> cursors_;
     SDL_SystemCursor cursor_id_ = SDL_SYSTEM_CURSOR_ARROW;

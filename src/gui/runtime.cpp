@@ -75,6 +75,9 @@ Ctx* Runtime::context(ViewportId id) {
 Runtime::Viewport& Runtime::make_viewport(ViewportId id, const ViewportInfo& info) {
     ImGuiContext* previous = ImGui::GetCurrentContext();
     ImGuiContext* imgui = ImGui::CreateContext(&fonts_.atlas());
+    // Every window draws in the program's one style (spacing, padding, scroll bars).
+    if (auto main = viewports_.find(main_viewport); main != viewports_.end() && id != main_viewport)
+        imgui->Style = main->second.ctx->imgui()->Style;
     ImGui::SetCurrentContext(imgui);
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;

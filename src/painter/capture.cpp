@@ -106,6 +106,9 @@ void ScreenCapture::read_back(const RepaintRequest& repaint, Handle buffer, std:
                            sender = std::move(sender)](Result<std::span<const uint8_t>> mapped) mutable {
         if (!mapped) {
             log(Level::Error, "Failed to map buffer for reading: " + mapped.error());
+        } else if (mapped->size() < uint64_t(padded) * height) {
+            log(Level::Error, fmt::format("Failed to get mapped range for reading: {} of {} bytes mapped",
+                                          mapped->size(), uint64_t(padded) * height));
         } else {
             CaptureResult result;
             result.viewport = viewport;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 #include <fmt/format.h>
@@ -93,6 +94,30 @@ struct ArtFixture : ::testing::Test {
         return out;
     }
 };
+
+TEST(ArtMime, TakenFromTheFirstBytes) {
+    struct Case {
+        std::vector<uint8_t> bytes;
+        std::optional<std::string> mime;
+    };
+    auto webp = [](size_t n) {
+        std::vector<uint8_t> b(n, 0);
+        std::memcpy(b.data() + 8, "WEBP", 4); // no "RIFF" in front: only bytes 8 to 11 count
+        return b;
+    };
+    const Case cases[] = {
+        {{0xFF, 0xD8}, "image/jpeg"},
+        {{0xFF}, std::nullopt},
+        {{0x89, 'P', 'N', 'G'}, "image/png"},
+        {{0x89, 'P', 'N'}, std::nullopt},
+        {webp(13), "image/webp"},
+        {webp(12), std::nullopt},
+        {{'B', 'M', 0, 0, 0, 0}, std::nullopt},
+        {{}, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(art_mime_type(c.bytes), c.mime) << c.bytes.size() << " bytes";
+}
 
 TEST_F(ArtFixture, OnlyWebAndFileAddressesAreSupported) {
     for (const char* a : {"ftp://x/a.jpg", "data:image/png;base64,AAAA", "HTTPS://X/a.jpg", "", "http:/x"}) {

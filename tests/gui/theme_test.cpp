@@ -276,6 +276,37 @@ TEST(ThemeEasing, MotionOffFinishesAtOnce) {
     EXPECT_EQ(seen.back(), 1.0f);
 }
 
+TEST(ThemeStyle, TheMiniPlayerDrawsInTheSameStyle) {
+    struct Mini : gui::AppHooks {
+        explicit Mini(gui::Ctx& ctx) { install_fonts(ctx); }
+        void ui(gui::Ctx& ctx) override {
+            gui::WindowOptions o;
+            o.width = 200;
+            o.height = 80;
+            gui::show_viewport(ctx, 7, o, [&](gui::Ctx&) {
+                spacing = ImGui::GetStyle().ItemSpacing;
+                padding = ImGui::GetStyle().FramePadding;
+                scroll_bar = ImGui::GetStyle().ScrollbarSize;
+            });
+        }
+        ImVec2 spacing, padding;
+        float scroll_bar = 0;
+    };
+    Mini* app = nullptr;
+    gui::HeadlessRunner runner({}, [&](gui::Ctx& ctx, gui::KvStore*) {
+        auto a = std::make_unique<Mini>(ctx);
+        app = a.get();
+        return a;
+    });
+    runner.step();
+    runner.step();
+    EXPECT_EQ(app->spacing.x, 8);
+    EXPECT_EQ(app->spacing.y, 6);
+    EXPECT_EQ(app->padding.x, 12);
+    EXPECT_EQ(app->padding.y, 7);
+    EXPECT_EQ(app->scroll_bar, 8);
+}
+
 } // namespace
 
 #include <dlfcn.h>

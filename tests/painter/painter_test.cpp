@@ -338,6 +338,36 @@ TEST(PainterFrameSkip, ChangedInputsAreDrawn) {
     EXPECT_TRUE(drawn());
 }
 
+TEST(PainterFrameSkip, NeverAfterASurfaceProblem) {
+    SkipScope skip(true);
+    Fixture f;
+    ASSERT_FALSE(f.painter->set_window(0, &f.window));
+    Handle surface = f.painter->surfaces().at(0).surface;
+    auto frame = scene();
+    auto other = scene(640, 400);
+
+    // A dropped frame leaves no entry, so the same frame is drawn next time.
+    f.paint(0, frame);
+    f.gpu().statuses[surface] = {SurfaceStatus::Timeout};
+    f.paint(0, other);
+    EXPECT_FALSE(f.painter->last_frame_hashes().count(0));
+    int presents = f.gpu().presents;
+    f.paint(0, other);
+    EXPECT_EQ(f.gpu().presents, presents + 1);
+
+    // A suboptimal surface is configured again first: the identical next frame is drawn.
+    f.gpu().statuses[surface] = {SurfaceStatus::Suboptimal};
+    f.paint(0, frame);
+    EXPECT_TRUE(f.painter->surfaces().at(0).needs_reconfigure);
+    presents = f.gpu().presents;
+    f.paint(0, frame);
+    EXPECT_EQ(f.gpu().presents, presents + 1);
+    f.paint(0, frame);
+    EXPECT_EQ(f.gpu().presents, presents + 1) << "skipped once the surface is sound again";
+    RenderStats s = RenderStats::take();
+    EXPECT_EQ(s.frames_skipped, 1u);
+}
+
 TEST(PainterFrameSkip, OffMeansNoHashesAndNoStatistics) {
     SkipScope skip(false);
     Fixture f;
@@ -458,6 +488,19 @@ TEST(PainterCapture, AnSrgbSurfaceIsShownButNotCaptured) {
     f.painter->collect_screenshots(events);
     EXPECT_TRUE(events.empty());
     EXPECT_TRUE(log.has(Level::Error, "Screen can't be captured"));
+}
+
+TEST(PainterCapture, AShortMappingDeliversNothing) {
+    LogCapture log;
+    Fixture f;
+    ASSERT_FALSE(f.painter->set_window(0, &f.window));
+    f.paint(0, scene(), 1.0f, {1});
+    ASSERT_EQ(f.gpu().maps.size(), 1u);
+    f.gpu().buffers.at(f.gpu().maps[0].buffer).resize(5120 * 799); // one row short
+    std::vector<ScreenshotEvent> events;
+    f.painter->collect_screenshots(events);
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(log.has(Level::Error, "Failed to get mapped range for reading: "));
 }
 
 } // namespace
