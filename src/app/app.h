@@ -145,6 +145,7 @@ public:
 
     // Timers, counters and other state.
     std::optional<ThemeWatch> theme_watcher;
+    double housekeeping_at = 0; // UI clock of the drain's last 15 s housekeeping
     std::optional<uint64_t> cache_size;
     Monotonic last_trim{};
     uint64_t backup_day = 0;
