@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -83,6 +84,17 @@ struct TitleBarColours {
 };
 TitleBarColours title_bar_colours_of(uint32_t caption_rgb, uint32_t text_rgb);
 
+// Starts a labelled thread that nobody waits for. False when the system refuses a thread: the work
+// is then skipped, never the start-up or the frame.
+template <typename F> bool start_detached(std::string label, F body) {
+    try {
+        spawn_thread(std::move(label), std::move(body)).detach();
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
+
 // Waits (at most `limit`) for the library writes this process started to end.
 void wait_for_library_writes(std::chrono::milliseconds limit);
 
@@ -145,6 +157,7 @@ public:
 
     // Timers, counters and other state.
     std::optional<ThemeWatch> theme_watcher;
+    double housekeeping_at = 0; // UI clock of the drain's last 15 s housekeeping
     std::optional<uint64_t> cache_size;
     Monotonic last_trim{};
     uint64_t backup_day = 0;

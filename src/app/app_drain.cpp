@@ -1,6 +1,8 @@
 // Finished work reaching the UI thread. Each frame's drain pass ends with the toast's expiry.
 #include "app/app.h"
 #include "base/problems.h"
+#include "gui/artcache.h"
+#include "gui/loaders.h"
 #include "library/writer.h"
 
 namespace vorna {
@@ -11,6 +13,11 @@ void App::drain_channels(gui::Ctx& ctx) {
         record_problem(*problem);
         toast(std::move(*problem), ctx);
     }
+
+    // Housekeeping every 15 s: covers not drawn for a minute are forgotten, so their textures and
+    // bytes go until they are drawn again.
+    art_idle_sweep(housekeeping_at, ctx.time(),
+                   [&ctx](const std::string& uri) { ctx.loaders().forget(uri); });
 
     // Theme files changed. Nothing reloads them yet; the batches are taken so they do not pile up.
     if (theme_watcher)

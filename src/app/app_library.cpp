@@ -70,10 +70,16 @@ LibraryLoad load_library(const LibrarySources& sources) {
         !sources.stored_text && app_ron_bytes.find(library_storage_key) == std::string::npos;
 
     // 3. The spare copy.
+    const fs::path spare_path = sources.data_folder / "library.ron";
     std::optional<Saved> spare;
-    if (auto text = read_bytes(sources.data_folder / "library.ron"); text && is_valid_utf8(*text))
-        if (auto saved = Saved::parse(*text))
+    std::optional<std::string> spare_bytes = read_bytes(spare_path);
+    if (spare_bytes && is_valid_utf8(*spare_bytes))
+        if (auto saved = Saved::parse(*spare_bytes))
             spare = std::move(*saved);
+    // A library.ron that is there but can't be read as a library is damage too: the next save
+    // would replace it, so it is never taken for a first start.
+    std::error_code ec;
+    const bool spare_damaged = !spare && fs::exists(fs::symlink_status(spare_path, ec));
 
     // A missing storage file is not damage: the spare copy is the library, silently.
     if (never_stored && spare)
@@ -84,11 +90,16 @@ LibraryLoad load_library(const LibrarySources& sources) {
     std::vector<BackupFile> list = list_backups(backups);
 
     // 5. A first start on this computer.
-    if (!spare && never_stored && list.empty())
+    if (!spare && !spare_damaged && never_stored && list.empty())
         return {Saved::defaults(), std::nullopt};
 
-    // 6. The damaged file is kept before any backup is read.
-    keep_damaged_copy(backups, app_ron_bytes, sources.now);
+    // 6. The damaged files are kept before any backup is read. Without any storage copy the damaged
+    // library.ron is the one worth keeping, not an empty storage file.
+    const bool keep_spare = spare_damaged && spare_bytes;
+    if (!never_stored || !keep_spare)
+        keep_damaged_copy(backups, app_ron_bytes, sources.now);
+    if (keep_spare)
+        keep_damaged_copy(backups, *spare_bytes, sources.now);
 
     // 7. The record to start with.
     if (spare)

@@ -61,9 +61,10 @@ App::App(gui::Ctx& ctx, gui::KvStore* storage, AppOptions options)
         art_queue, ArtClock{}, [repaint](double secs) { repaint.request_repaint_after(secs); });
     if (options_.start_jobs)
         for (int i = 0; i < 4; ++i)
-            spawn_thread(fmt::format("art-{}", i), [art_queue, weak = std::weak_ptr<ArtLoader>(art_loader)] {
-                art_download_thread(art_queue, weak);
-            }).detach();
+            (void)start_detached(fmt::format("art-{}", i),
+                                 [art_queue, weak = std::weak_ptr<ArtLoader>(art_loader)] {
+                                     art_download_thread(art_queue, weak);
+                                 });
     ctx.loaders().add(art_loader);
 
     // The library.
@@ -116,9 +117,14 @@ App::App(gui::Ctx& ctx, gui::KvStore* storage, AppOptions options)
         queue_pos = std::min<size_t>(saved.last_queue_pos, queue.size() - 1);
 
     // The single-instance answering thread, when start-up kept the listener.
-    if (auto listener = take_instance_listener())
-        instance_server_ = start_single_instance_server(
-            std::move(*listener), std::make_shared<RuntimeWindow>(ctx.runtime(), ctx.repaint()));
+    if (auto listener = take_instance_listener()) {
+        try {
+            instance_server_ = start_single_instance_server(
+                std::move(*listener), std::make_shared<RuntimeWindow>(ctx.runtime(), ctx.repaint()));
+        } catch (const std::system_error&) {
+            // No answering thread: a second start then runs beside this one.
+        }
+    }
 
     apply_motion(ctx);
 
@@ -126,7 +132,7 @@ App::App(gui::Ctx& ctx, gui::KvStore* storage, AppOptions options)
     art_cache_limit_mb.store(art_cache_limit_from_setting(saved.settings.art_cache_mb));
     audio_cache_set_limit(saved.settings.replay_cache_mb);
     if (options_.start_jobs)
-        spawn_thread("art-prune", [] { art_cache_prune_job(); }).detach();
+        (void)start_detached("art-prune", [] { art_cache_prune_job(); });
 
     // Catalogue fixes for the short catalogue songs.
     if (options_.start_jobs) {
@@ -134,9 +140,9 @@ App::App(gui::Ctx& ctx, gui::KvStore* storage, AppOptions options)
         for (const std::string& id : short_catalog_ids_iter(saved, queue))
             ids.push_back(id);
         if (!ids.empty())
-            spawn_thread("fixes", [ids = std::move(ids), repaint]() mutable {
+            (void)start_detached("fixes", [ids = std::move(ids), repaint]() mutable {
                 fixes_fetch_job(std::move(ids), [repaint] { repaint.request_repaint(); });
-            }).detach();
+            });
     }
 
     // The start-up library message, shown translated in the first frame.

@@ -77,9 +77,9 @@ void App::save_state(gui::KvStore& storage) {
     trim_saved_collections(saved);
 
     if (daily_backup_due(backup_day, unix_now()))
-        spawn_thread("daily-backup", [copy = saved]() mutable {
-            write_daily_backup(std::move(copy));
-        }).detach();
+        if (!start_detached("daily-backup",
+                            [copy = saved]() mutable { write_daily_backup(std::move(copy)); }))
+            backup_day = 0; // tried again at the next save
 
     {
         std::lock_guard lock(found_video_ids->mutex);

@@ -40,7 +40,7 @@ void App::apply_settings(const Settings& old, gui::Ctx& ctx) {
     }
     if (now_settings.art_cache_mb != old.art_cache_mb) {
         art_cache_limit_mb.store(art_cache_limit_from_setting(now_settings.art_cache_mb));
-        spawn_thread("art-prune", [] { art_cache_prune_job(); }).detach();
+        (void)start_detached("art-prune", [] { art_cache_prune_job(); });
         cache_size.reset();
     }
     player->dsp->store(dsp_record_from(now_settings));

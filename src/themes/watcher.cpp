@@ -135,7 +135,11 @@ Result<std::unique_ptr<ThemeWatcher>> ThemeWatcher::start(const fs::path& folder
     state->changes = std::move(changes);
     state->repaint = std::move(repaint);
     State* raw = state.get();
-    state->thread = spawn_thread("theme-watcher", [raw](const std::stop_token& stop) { raw->run(stop); });
+    try {
+        state->thread = spawn_thread("theme-watcher", [raw](const std::stop_token& stop) { raw->run(stop); });
+    } catch (const std::system_error& e) {
+        return fail(fmt::format("Couldn't watch the themes folder ({})", e.what()));
+    }
     return std::unique_ptr<ThemeWatcher>(new ThemeWatcher(std::move(state)));
 }
 

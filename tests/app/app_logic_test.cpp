@@ -6,6 +6,7 @@
 
 #include "app/app.h"
 #include "base/tr.h"
+#include "gui/artcache.h"
 #include "gui/headless.h"
 #include "gui/kvstore.h"
 #include "library/winstate.h"
@@ -196,6 +197,21 @@ TEST_F(AppTest, MemoryIsTrimmedInTheBackgroundAtMostEvery30Seconds) {
         runner->step();
         EXPECT_EQ(app->working_set_trims(), s.trims);
     }
+}
+
+TEST_F(AppTest, CoversNotDrawnForAMinuteAreForgottenEvery15Seconds) {
+    start();
+    const std::string idle = "https://covers.test/idle-" + dir.path().filename().string();
+    const std::string fresh = "https://covers.test/fresh-" + dir.path().filename().string();
+    const auto real_now = std::chrono::steady_clock::now();
+    art_mark_used(idle, real_now - 61s);
+    art_mark_used(fresh, real_now);
+    runner->step(10.0);
+    EXPECT_TRUE(art_last_used(idle)) << "no housekeeping in the first 15 s";
+    runner->step(6.0);
+    EXPECT_FALSE(art_last_used(idle));
+    EXPECT_TRUE(art_last_used(fresh));
+    EXPECT_NEAR(app->housekeeping_at, runner->now(), 1e-9);
 }
 
 TEST_F(AppTest, LastSongAndQueueAreRestored) {

@@ -1,5 +1,6 @@
 // Start-up: the profile and uninstall switches, window.json and its bounds check, the library load
 // with its recovery, and a second start handing over to the first.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -237,6 +238,48 @@ TEST_F(LibraryLoadTest, TraceOfAStoredLibraryWithoutAnyCopy) {
     // A second damaged start in the same second keeps the first copy.
     load(std::nullopt);
     EXPECT_EQ(damaged_copies().size(), 2u);
+}
+
+// A library.ron that does not read is damage even without any storage copy: a silent first start
+// would let the next save replace it.
+TEST_F(LibraryLoadTest, DamagedSpareCopyIsNeverTakenForAFirstStart) {
+    const std::string broken = "(liked: [(id: \"dz:1\", title: ";
+    {
+        SCOPED_TRACE("no storage copy, no backup");
+        test::write_file(dir / "library.ron", broken);
+        auto result = load(std::nullopt);
+        EXPECT_EQ(result.saved, Saved::defaults());
+        EXPECT_EQ(result.message,
+                  "Your library file was damaged and there was no backup to restore. A copy of it "
+                  "was kept in the backups folder.");
+        auto copies = damaged_copies();
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(test::read_file(copies[0]), broken) << "library.ron's own bytes are kept";
+        EXPECT_EQ(test::read_file(dir / "library.ron"), broken) << "library.ron is left alone";
+        fs::remove_all(backups);
+    }
+    {
+        SCOPED_TRACE("no storage copy, a backup");
+        backup("", 2 * 86400, library_named("backup"));
+        auto result = load(std::nullopt);
+        EXPECT_EQ(result.saved.profile.name, "backup");
+        EXPECT_EQ(result.message,
+                  "Your library file was damaged, so Vorna restored the backup from 2 days ago.");
+        ASSERT_EQ(damaged_copies().size(), 1u);
+        EXPECT_EQ(test::read_file(damaged_copies()[0]), broken);
+    }
+    {
+        SCOPED_TRACE("storage copy damaged as well: both are kept");
+        fs::remove_all(backups);
+        test::write_file(app_ron, "(vorna_state_v1: \"broken");
+        auto result = load(std::string("(broken"));
+        std::vector<std::string> kept;
+        for (const auto& copy : damaged_copies())
+            kept.push_back(test::read_file(copy));
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(kept,
+                  (std::vector<std::string>{"(liked: [(id: \"dz:1\", title: ", "(vorna_state_v1: \"broken"}));
+    }
 }
 
 // A listening socket that never answers.
