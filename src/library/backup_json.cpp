@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "base/fileops.h"
+#include "base/unicode.h"
 #include "library/settings_json.h"
 
 namespace vorna {
@@ -130,6 +131,13 @@ void JsonText::key(std::string_view k) {
 }
 
 void JsonText::str(std::string_view s) {
+    // A text with broken UTF-8 (a file name from disk, say) is written with U+FFFD in its place, so
+    // the document always reads again.
+    std::string mended;
+    if (!is_valid_utf8(s)) {
+        mended = to_valid_utf8(s);
+        s = mended;
+    }
     sep();
     out_ += '"';
     size_t run = 0;
@@ -788,11 +796,16 @@ bool legacy_artwork_from_json(Reader& r, std::optional<LegacyArtwork>& out) {
 }
 
 bool track_from_json(Reader& r, Track& out) {
-    return json::read_record(r, track_record, out);
+    if (!json::read_record(r, track_record, out))
+        return false;
+    // An older song keeps its picture after the next save: its small cover comes from the artwork.
+    if (!out.cover_small && out.artwork)
+        out.cover_small = out.small_cover();
+    return true;
 }
 
 bool tracks_from_json(Reader& r, std::vector<Track>& out) {
-    return records_from_json(r, out, track_record);
+    return json::read_list(r, out, track_from_json);
 }
 
 bool local_playlists_from_json(Reader& r, std::vector<LocalPlaylist>& out) {

@@ -111,6 +111,10 @@ void write_profile(NotationWriter& w, const Profile& p); // profile:(...)
 void write_visit(NotationWriter& w, const Visit& v);
 // key:[...] for the three history lists.
 void write_visits(NotationWriter& w, std::string_view key, const std::vector<Visit>& visits);
+// liked_albums:[...], liked_playlists:[...], followed_artists:[...].
+void write_liked_albums(NotationWriter& w, const std::vector<AlbumInfo>& albums);
+void write_liked_playlists(NotationWriter& w, const std::vector<PlaylistInfo>& playlists);
+void write_followed_artists(NotationWriter& w, const std::vector<ArtistInfo>& artists);
 
 bool read_local_playlist(NotationReader& r, LocalPlaylist& out);
 bool read_artist_info(NotationReader& r, ArtistInfo& out);

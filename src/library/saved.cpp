@@ -331,6 +331,16 @@ void write_views(NotationWriter& w, const std::unordered_map<std::string, std::p
     w.ch('}');
 }
 
+void write_repeat(NotationWriter& w, Repeat repeat) {
+    w.raw("repeat:");
+    w.raw(to_name(repeat));
+}
+
+void write_last_queue_pos(NotationWriter& w, uint64_t pos) {
+    w.raw("last_queue_pos:");
+    w.u64(pos);
+}
+
 void write_featured_checked(NotationWriter& w, const std::unordered_set<std::string>& s) {
     w.raw("featured_checked:[");
     bool first = true;
@@ -391,8 +401,8 @@ Result<std::string> Saved::write_text(const Saved& s) {
     write_list(w, ",playlists", s.playlists, write_local_playlist);
     w.raw(",volume:");
     w.f32(finite_or(s.volume, 0.8f));
-    w.raw(",repeat:");
-    w.raw(to_name(s.repeat));
+    w.ch(',');
+    write_repeat(w, s.repeat);
     w.raw(",shuffle:");
     w.boolean(s.shuffle);
     w.ch(',');
@@ -432,9 +442,12 @@ Result<std::string> Saved::write_text(const Saved& s) {
     write_featured_checked(w, s.featured_checked);
     w.raw(",account_asked:");
     w.boolean(s.account_asked);
-    write_list(w, ",liked_albums", s.liked_albums, write_album_info);
-    write_list(w, ",liked_playlists", s.liked_playlists, write_playlist_info);
-    write_list(w, ",followed_artists", s.followed_artists, write_artist_info);
+    w.ch(',');
+    write_liked_albums(w, s.liked_albums);
+    w.ch(',');
+    write_liked_playlists(w, s.liked_playlists);
+    w.ch(',');
+    write_followed_artists(w, s.followed_artists);
     w.raw(",artists_picked:");
     w.boolean(s.artists_picked);
     w.raw(",intro_seen:");
@@ -449,8 +462,8 @@ Result<std::string> Saved::write_text(const Saved& s) {
     w.raw(",taste_related_at:");
     w.u64(s.taste_related_at);
     write_track_list(w, ",last_queue", s.last_queue);
-    w.raw(",last_queue_pos:");
-    w.u64(s.last_queue_pos);
+    w.ch(',');
+    write_last_queue_pos(w, s.last_queue_pos);
     w.raw(",last_position:");
     w.f32(finite_or(s.last_position, 0.0f));
     w.ch(')');

@@ -66,7 +66,9 @@ struct Saved {
     bool operator==(const Saved&) const = default;
 };
 
-// The field writers of the maps, set and taste list, each "key:value".
+// The field writers of the maps, set, taste list and single values, each "key:value".
+void write_repeat(NotationWriter& w, Repeat repeat);
+void write_last_queue_pos(NotationWriter& w, uint64_t pos);
 void write_downloads(NotationWriter& w, const std::unordered_map<std::string, std::filesystem::path>& m);
 void write_album_genres(NotationWriter& w,
                         const std::unordered_map<std::string, std::vector<std::string>>& m);

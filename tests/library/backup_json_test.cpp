@@ -225,6 +225,38 @@ TEST(BackupJson, WrittenShapes) {
     EXPECT_NE(doc->find(R"("taste_related":[["27",0.1],["28",-1e300]])"), std::string::npos);
 }
 
+// An older backup's song whose only picture is its legacy artwork keeps that picture through the
+// next backup, and a text with broken UTF-8 (a file name from disk) never makes a backup unreadable.
+TEST(BackupJson, WhatIsReadAlwaysSurvivesTheNextBackup) {
+    auto old = read_backup_text(
+        R"({"liked":[{"id":"dz:1","artwork":{"480x480":"https://old-large"}}],"playlists":[{"name":"P","tracks":[{"artwork":{"150x150":"https://s","480x480":"https://l"},"cover_big":"https://b"}]}],"profile":{},"last_track":{"artwork":{"150x150":"https://t"}}})");
+    ASSERT_TRUE(old) << old.error();
+    ASSERT_TRUE(old->liked[0].artwork); // kept as read
+    EXPECT_EQ(old->liked[0].small_cover(), "https://old-large");
+    EXPECT_EQ(old->playlists[0].tracks[0].small_cover(), "https://s");
+    EXPECT_EQ(old->playlists[0].tracks[0].big_cover(), "https://b");
+    auto doc = library_json(*old);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->find("artwork"), std::string::npos);
+    auto again = read_backup_text(*doc);
+    ASSERT_TRUE(again) << again.error();
+    EXPECT_EQ(again->liked[0].cover_small, "https://old-large");
+    EXPECT_EQ(again->playlists[0].tracks[0].cover_small, "https://s");
+    EXPECT_EQ(again->last_track->cover_small, "https://t");
+
+    Saved s;
+    Track local;
+    local.id = "local:/music/caf\xe9.mp3";
+    local.title = std::string("T\xff\xc3");
+    s.liked = {local};
+    auto broken = library_json(s);
+    ASSERT_TRUE(broken);
+    auto read = read_backup_text(*broken);
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read->liked[0].id, "local:/music/caf\uFFFD.mp3");
+    EXPECT_EQ(read->liked[0].title, "T\uFFFD\uFFFD");
+}
+
 TEST(BackupJson, NonFiniteNumbersAreWrittenAsNullAndReadAsDefaults) {
     Saved s = full_library();
     const float nan = std::nanf("");

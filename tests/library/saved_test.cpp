@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -176,6 +177,29 @@ TEST(Saved, FieldWritersLayOutTheirValues) {
     auto back = Saved::parse(t);
     ASSERT_TRUE(back) << back.error();
     EXPECT_EQ(*back, s);
+}
+
+TEST(Saved, SingleFieldWriters) {
+    struct Case {
+        std::function<void(NotationWriter&)> write;
+        const char* text;
+    } cases[] = {
+        {[](NotationWriter& w) { write_repeat(w, Repeat::All); }, "repeat:All"},
+        {[](NotationWriter& w) { write_last_queue_pos(w, 500); }, "last_queue_pos:500"},
+        {[](NotationWriter& w) { write_liked_albums(w, {}); }, "liked_albums:[]"},
+        {[](NotationWriter& w) { write_liked_playlists(w, {PlaylistInfo{"9", "P", std::nullopt, "C", 3}}); },
+         "liked_playlists:[(id:\"9\",title:\"P\",picture:None,creator:\"C\",nb_tracks:3)]"},
+        {[](NotationWriter& w) {
+             write_followed_artists(w, {ArtistInfo{"27", "A", "p", std::nullopt, 5, 2}, ArtistInfo{}});
+         },
+         "followed_artists:[(id:\"27\",name:\"A\",picture:Some(\"p\"),picture_xl:None,fans:5,albums:2),"
+         "(id:\"\",name:\"\",picture:None,picture_xl:None,fans:0,albums:0)]"},
+    };
+    for (const auto& c : cases) {
+        NotationWriter w;
+        c.write(w);
+        EXPECT_EQ(w.out, c.text);
+    }
 }
 
 TEST(Saved, InvalidPathFailsTheWholeText) {
