@@ -124,10 +124,10 @@ TEST(Decoder, BadInputGivesClearTexts) {
             EXPECT_EQ(d.error().rfind(c.text, 0), 0u) << c.what << ": " << d.error();
         }
     }
-    // A song of no length opens and simply ends.
+    // A song of no length says so instead of ending before it began.
     auto zero = open_bytes(empty_wav, SongFormat::Wav);
-    ASSERT_TRUE(zero) << zero.error();
-    EXPECT_EQ(drain(**zero).size(), 0u);
+    ASSERT_FALSE(zero);
+    EXPECT_EQ(zero.error(), "Couldn't decode this song (The song holds no audio.)");
     // A file cut in the middle plays what it holds, then ends.
     auto half = read_bytes(mp3);
     half.resize(half.size() / 2);
