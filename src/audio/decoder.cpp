@@ -192,6 +192,9 @@ public:
         refill();
         if (samples_.empty() && first_error_ != 0)
             return error_text(first_error_);
+        // Playing it would end at once and move on without a word.
+        if (samples_.empty())
+            return decode_error::no_audio;
         if (rate_ == 0)
             return fmt::format(fmt::runtime(decode_error::malformed), "no sample rate");
         return std::nullopt;

@@ -82,6 +82,8 @@ inline constexpr const char* limit =
     "A default or user-defined limit was reached while decoding or demuxing the stream: {}";
 inline constexpr const char* reset = "The demuxer or decoder needs to be reset before continuing.";
 inline constexpr const char* no_streams = "No streams were found by the decoder.";
+// Not the framework's: a song that opens but holds not a single sample.
+inline constexpr const char* no_audio = "The song holds no audio.";
 } // namespace decode_error
 
 } // namespace vorna

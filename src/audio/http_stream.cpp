@@ -239,9 +239,9 @@ void fetch_piece(const std::shared_ptr<PieceShared>& shared, size_t index) {
 // The piece requests of one song: the starter that waits for the first 128 KiB, and one thread per
 // piece in flight. The destructor stops them all; requests in their body end within a slice, and
 // one still waiting for its reply headers ends at the download agent's limit without sending.
-class PieceCrew {
+class PiecePlan {
 public:
-    PieceCrew(std::string link, HeaderList headers, std::vector<PieceSpan> pieces, WantedTest still_wanted,
+    PiecePlan(std::string link, HeaderList headers, std::vector<PieceSpan> pieces, WantedTest still_wanted,
               const std::shared_ptr<StreamBuffer>& buffer, StreamTiming timing)
         : shared_(std::make_shared<PieceShared>()) {
         auto [tx, rx] = make_channel<PieceResult>();
@@ -254,18 +254,18 @@ public:
         shared_->sender = std::move(tx);
         results_ = std::move(rx);
     }
-    ~PieceCrew() {
+    ~PiecePlan() {
         shared_->stop = true;
-        if (starter_.joinable())
-            starter_.join();
+        if (piece_starter_.joinable())
+            piece_starter_.join();
     }
-    PieceCrew(const PieceCrew&) = delete;
-    PieceCrew& operator=(const PieceCrew&) = delete;
+    PiecePlan(const PiecePlan&) = delete;
+    PiecePlan& operator=(const PiecePlan&) = delete;
 
     // The parallel requests begin once 128 KiB are held, so they never slow the start of playback.
-    void start(std::shared_ptr<StreamBuffer> buffer, size_t first_count) {
+    void start_piece_workers(std::shared_ptr<StreamBuffer> buffer, size_t first_count) {
         live_threads.fetch_add(1);
-        starter_ = std::thread([this, buffer = std::move(buffer), first_count] {
+        piece_starter_ = std::thread([this, buffer = std::move(buffer), first_count] {
             ThreadCount count;
             const auto slice = std::max(shared_->timing.wait_slice, milliseconds(1));
             while (shared_->keep_going()) {
@@ -275,11 +275,11 @@ public:
             if (!shared_->keep_going())
                 return;
             for (size_t i = 0; i < first_count; ++i)
-                dispatch(i);
+                dispatch_piece(i);
         });
     }
 
-    void dispatch(size_t index) {
+    void dispatch_piece(size_t index) {
         if (shared_->stop.load())
             return;
         live_threads.fetch_add(1);
@@ -295,13 +295,13 @@ public:
 private:
     std::shared_ptr<PieceShared> shared_;
     Receiver<PieceResult> results_;
-    std::thread starter_;
+    std::thread piece_starter_;
 };
 
 // Appends the pieces strictly in order; a new request starts only when a piece arrives.
-void collect_pieces(PieceCrew& crew, StreamBuffer& buffer, DownloadFraction& fraction, uint64_t total,
+void collect_pieces(PiecePlan& plan, StreamBuffer& buffer, DownloadFraction& fraction, uint64_t total,
                     const WantedTest& wanted, const StreamTiming& t) {
-    const auto& pieces = crew.pieces();
+    const auto& pieces = plan.pieces();
     const size_t count = pieces.size();
     size_t next_piece = std::min(count, max_piece_requests);
     std::vector<uint32_t> attempts(count, 0);
@@ -321,12 +321,12 @@ void collect_pieces(PieceCrew& crew, StreamBuffer& buffer, DownloadFraction& fra
             continue;
         }
         PieceResult result;
-        if (crew.results().recv_timeout(result, t.piece_poll) != RecvStatus::Value)
+        if (plan.results().recv_timeout(result, t.piece_poll) != RecvStatus::Value)
             continue;
         if (result.bytes) {
             early_pieces.emplace(result.index, std::move(*result.bytes));
             if (next_piece < count)
-                crew.dispatch(next_piece++);
+                plan.dispatch_piece(next_piece++);
             continue;
         }
         const size_t p = result.index;
@@ -336,7 +336,7 @@ void collect_pieces(PieceCrew& crew, StreamBuffer& buffer, DownloadFraction& fra
             return;
         if (!wanted())
             return;
-        crew.dispatch(p);
+        plan.dispatch_piece(p);
     }
 }
 
@@ -361,11 +361,11 @@ void run_reader(StreamJob job) {
     DownloadFraction& fraction = *job.fraction;
 
     if (uses_pieces(job.ranges_ok, job.total)) {
-        PieceCrew crew(job.link, job.headers, plan_pieces(*job.total), job.still_wanted, buffer, job.timing);
-        crew.start(buffer, std::min(crew.pieces().size(), max_piece_requests));
+        PiecePlan plan(job.link, job.headers, plan_pieces(*job.total), job.still_wanted, buffer, job.timing);
+        plan.start_piece_workers(buffer, std::min(plan.pieces().size(), max_piece_requests));
         resume_stream_read(*buffer, job.link, job.headers, std::move(job.first_reply), true, piece_size,
                            fraction, wanted, job.timing);
-        collect_pieces(crew, *buffer, fraction, *job.total, wanted, job.timing);
+        collect_pieces(plan, *buffer, fraction, *job.total, wanted, job.timing);
     } else {
         resume_stream_read(*buffer, job.link, job.headers, std::move(job.first_reply), job.ranges_ok,
                            job.total, fraction, wanted, job.timing);

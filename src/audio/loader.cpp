@@ -288,8 +288,8 @@ std::string start_summary(const std::vector<std::pair<const char*, LoadStages::C
 
 void song_loader(SongLoad load) {
     const auto start = Clock::now();
-    LoadStages stages;
-    stages.entries.emplace_back("getting ready", start);
+    LoadStages load_stages;
+    load_stages.entries.emplace_back("getting ready", start);
     const bool prepared = load.prepared.has_value();
     playback_debug_log(
         fmt::format("--- picked {}{}", load.id, prepared ? " (already opened ahead of time)" : ""));
@@ -302,15 +302,16 @@ void song_loader(SongLoad load) {
             load.prepared->fraction ? load.prepared->fraction : std::make_shared<DownloadFraction>(1.0f);
         load.prepared.reset();
     } else {
-        StatusCallback on_status = [&stages, &load](const std::string& t) {
+        StatusCallback stage_callback = [&load_stages, &load](const std::string& t) {
             if (!is_setup_progress_to_skip(t))
                 playback_debug_log(fmt::format("status: {}", t));
-            load_stage_name(stages, t);
+            load_stage_name(load_stages, t);
             if (is_current(load))
                 set_load_status(load, LoadStatus::stage(t, load.generation));
         };
         auto resolver = std::move(load.resolver);
-        auto link = resolver ? resolver(on_status) : Result<ResolvedStream>(fail("The song has no link."));
+        auto link =
+            resolver ? resolver(stage_callback) : Result<ResolvedStream>(fail("The song has no link."));
         if (!link) {
             playback_debug_log(fmt::format("link: failed: {}", link.error()));
             set_load_status(load, LoadStatus::failed(link.error(), load.generation));
@@ -319,7 +320,7 @@ void song_loader(SongLoad load) {
         playback_debug_log(fmt::format("link: ready in {} ms", ms_since(start)));
         if (!is_current(load))
             return;
-        load_stage_name(stages, "audio");
+        load_stage_name(load_stages, "audio");
         set_load_status(load, LoadStatus::loading(load.generation));
         fraction = std::make_shared<DownloadFraction>();
         auto loaded = [gen = load.load_generation, mine = load.generation] { return gen->load() == mine; };
@@ -341,9 +342,9 @@ void song_loader(SongLoad load) {
         put_text(load.start_timing,
                  fmt::format("Started in {:.1f} s (found ahead of time)", secs_between(start, Clock::now())));
     } else {
-        std::lock_guard lock(stages.mutex);
+        std::lock_guard lock(load_stages.mutex);
         auto now = Clock::now();
-        put_text(load.start_timing, start_summary(stages.entries, start, now, Clock::now()));
+        put_text(load.start_timing, start_summary(load_stages.entries, start, now, Clock::now()));
     }
 
     const Duration duration = choose_duration(*core, load.duration);

@@ -9,7 +9,7 @@ namespace vorna {
 void open_next_song(NextOpening opening) {
     // Set once the song is stored: from then on its download goes on whatever the counter does,
     // until the stored song itself is dropped.
-    auto keep = std::make_shared<std::atomic<bool>>(false);
+    auto ahead_keep = std::make_shared<std::atomic<bool>>(false);
     auto* opener = dynamic_cast<ResolverOpener*>(opening.opener.get());
     if (!opener || !opener->resolve || !opening.player || !opening.ahead_generation)
         return;
@@ -17,8 +17,8 @@ void open_next_song(NextOpening opening) {
     auto link = resolve([](const std::string&) {});
     if (!link)
         return;
-    WantedTest wanted = [keep, counter = opening.ahead_generation, mine = opening.generation] {
-        return keep->load() || counter->load() == mine;
+    WantedTest wanted = [ahead_keep, counter = opening.ahead_generation, mine = opening.generation] {
+        return ahead_keep->load() || counter->load() == mine;
     };
     if (!wanted())
         return;
@@ -33,7 +33,7 @@ void open_next_song(NextOpening opening) {
         PlayerState& s = opening.player->state;
         if (wanted() && s.next && s.next->id == opening.id) {
             Duration duration = choose_duration(*core, opening.duration);
-            keep->store(true);
+            ahead_keep->store(true);
             replaced = std::move(s.ahead);
             s.ahead = AheadSong{std::move(*core), opening.id, duration, fraction};
         }

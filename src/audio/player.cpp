@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <thread>
 
+#include "audio/next_song.h"
 #include "base/perf.h"
 #include "base/tr.h"
 #include "library/settings.h"
@@ -206,6 +207,10 @@ AudioPlayer::AudioPlayer() : AudioPlayer(Options{}) {}
 
 AudioPlayer::AudioPlayer(Options options)
     : state(std::make_shared<SharedPlayerState>()), options_(std::move(options)) {
+    // Without an opener the player thread would take every next song's opener and drop it, so
+    // nothing would ever be opened ahead: no crossfade, no gapless change.
+    if (!options_.start_next)
+        options_.start_next = start_open_next_song;
     if (!options_.fixed_duration)
         options_.fixed_duration = [](const std::string& id) { return fixed_duration(id); };
     if (!options_.remember_measured_duration)

@@ -153,6 +153,7 @@ public:
     struct Options {
         // Opens the output; the SDL device unless a test gives its own.
         std::function<Result<std::unique_ptr<OutputStream>>()> open_output;
+        // Starts the opening of the queue's next song; a thread of its own when not given.
         NextOpeningStarter start_next;
         bool start_thread = true;
         // The catalogue length fixes (a learned length first) and the store of a measured one;
@@ -181,6 +182,8 @@ public:
     void promote_pending(bool force);
 
     OutputStream* output() const { return output_.get(); }
+    // What the player thread starts the opening of the next song with.
+    const NextOpeningStarter& next_opening_starter() const { return options_.start_next; }
     const std::optional<std::string>& output_error() const { return output_error_; }
 
     std::shared_ptr<SharedPlayerState> state;

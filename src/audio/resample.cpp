@@ -19,8 +19,8 @@ struct CacheEntry {
     std::shared_ptr<const SincKernel> kernel;
 };
 
-std::mutex cache_mutex; // guards cache
-std::vector<CacheEntry> cache;
+std::mutex cache_mutex; // guards kernel_cache
+std::vector<CacheEntry> kernel_cache;
 
 uint64_t gcd(uint64_t a, uint64_t b) {
     while (b) {
@@ -86,20 +86,20 @@ std::shared_ptr<const SincKernel> design_kernel(uint32_t in_rate, uint32_t out_r
 std::shared_ptr<const SincKernel> lookup_kernel(uint32_t in_rate, uint32_t out_rate) {
     {
         std::lock_guard lock(cache_mutex);
-        for (const auto& entry : cache)
+        for (const auto& entry : kernel_cache)
             if (entry.in_rate == in_rate && entry.out_rate == out_rate)
                 return entry.kernel;
     }
     auto kernel = design_kernel(in_rate, out_rate);
     std::lock_guard lock(cache_mutex);
-    cache.push_back({in_rate, out_rate, kernel});
+    kernel_cache.push_back({in_rate, out_rate, kernel});
     return kernel;
 }
 
 std::vector<KernelCacheEntry> kernel_cache_entries() {
     std::lock_guard lock(cache_mutex);
     std::vector<KernelCacheEntry> out;
-    for (const auto& entry : cache)
+    for (const auto& entry : kernel_cache)
         out.push_back({entry.in_rate, entry.out_rate, entry.kernel != nullptr});
     return out;
 }

@@ -143,7 +143,9 @@ Duration SongSource::own_position() const {
 Result<void> SongSource::seek_step(Duration target) {
     out_len_ = out_index_ = 0;
     fresh_ = false;
-    join_off_ = true; // a seek breaks the continuity a join would keep
+    // Once the next song's first frames are part of this song's tail, a seek breaks that join for
+    // good. Before that, the song still ends where the next one begins, so the join stays open.
+    join_off_ = joined_;
     joined_ = false;
     dsp_.reset_for_seek(target);
     auto began = std::chrono::steady_clock::now();
@@ -159,6 +161,7 @@ Result<void> SongSource::seek_step(Duration target) {
             reopen_failed = true;
         } else {
             core_.resampler = std::make_unique<Resampler>(std::move(*decoder), resample_target_rate());
+            core_.resampler->set_tail_source([this](float* out) { return continue_into_next(out); });
             if (finished)
                 core_.reopen.reset();
         }

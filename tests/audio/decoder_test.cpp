@@ -99,6 +99,17 @@ TEST(Decoder, BadInputGivesClearTexts) {
     odd_codec[21] = 0x12;
     auto empty_wav =
         read_bytes(make_fixture("zero.wav", "anullsrc=sample_rate=44100", {"-t", "0", "-c:a", "pcm_s16le"}));
+    // A tag in front of the audio larger than the format probe looks at, as a big cover picture
+    // makes it: ID3v2.4 with 1.5 MB of padding.
+    auto big_tag = read_bytes(mp3);
+    {
+        const uint32_t size = 1500000;
+        std::vector<uint8_t> tag = {'I', 'D', '3', 4, 0, 0};
+        for (int shift : {21, 14, 7, 0})
+            tag.push_back(uint8_t((size >> shift) & 0x7f)); // the size, seven bits a byte
+        tag.resize(10 + size, 0);
+        big_tag.insert(big_tag.begin(), tag.begin(), tag.end());
+    }
     const std::vector<Case> cases = {
         {"empty",
          {},
@@ -113,6 +124,7 @@ TEST(Decoder, BadInputGivesClearTexts) {
         {"unsupported codec", odd_codec, SongFormat::Wav,
          "Couldn't decode this song (The format of the data has not been recognized.)"},
         {"wav", read_bytes(wav), SongFormat::Wav, nullptr},
+        {"a large tag before the audio", big_tag, SongFormat::Mp3, nullptr},
     };
     for (const auto& c : cases) {
         auto d = open_bytes(c.bytes, c.format);
@@ -124,10 +136,10 @@ TEST(Decoder, BadInputGivesClearTexts) {
             EXPECT_EQ(d.error().rfind(c.text, 0), 0u) << c.what << ": " << d.error();
         }
     }
-    // A song of no length opens and simply ends.
+    // A song of no length says so instead of ending before it began.
     auto zero = open_bytes(empty_wav, SongFormat::Wav);
-    ASSERT_TRUE(zero) << zero.error();
-    EXPECT_EQ(drain(**zero).size(), 0u);
+    ASSERT_FALSE(zero);
+    EXPECT_EQ(zero.error(), "Couldn't decode this song (The song holds no audio.)");
     // A file cut in the middle plays what it holds, then ends.
     auto half = read_bytes(mp3);
     half.resize(half.size() / 2);

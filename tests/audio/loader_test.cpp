@@ -228,6 +228,9 @@ TEST_F(Loader, AnOnlineSongPlaysFromItsFirstPiece) {
 TEST_F(Loader, FilesAndFailures) {
     auto wav = test::make_fixture("loader-1s.wav", tone + "1", {"-ac", "2", "-c:a", "pcm_s16le"});
     ASSERT_FALSE(wav.empty());
+    auto silent = test::make_fixture("loader-zero.wav", "anullsrc=sample_rate=44100",
+                                     {"-t", "0", "-c:a", "pcm_s16le"});
+    ASSERT_FALSE(silent.empty());
     test::TempDir dir;
     test::write_file(dir / "junk.mp3", std::string(5000, 'j'));
     fake.on(host, "/song", Reply::bytes("no", 404));
@@ -254,6 +257,9 @@ TEST_F(Loader, FilesAndFailures) {
          ""},
         {"an online link that fails", online(AudioKind::Mp4), "The server returned an error (HTTP 404).",
          "song: request failed: The server returned an error (HTTP 404)."},
+        {"a song without a single sample", on_disk(silent, AudioKind::Wav),
+         "Couldn't decode this song (The song holds no audio.)", ""},
+        {"a song after the failures", on_disk(wav, AudioKind::Wav), "", ""},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -246,9 +246,9 @@ TEST_F(NextSongTest, AStreamedNextSongFollowsWithoutAGap) {
     auto tick = [&] {
         std::lock_guard lock(player->state->mutex);
         player_tick(*player->state, player->state, player->dsp->load(), player->dsp, player->ahead_generation,
-                    start_open_next_song);
+                    player->next_opening_starter());
     };
-    tick(); // less than 45 s remain: the opening starts
+    tick(); // less than 45 s remain: the handle's own opener starts the opening
     ASSERT_TRUE(eventually([&] { return ahead_id() == "dz:b"; }));
 
     OutputStream& out = *player->output();

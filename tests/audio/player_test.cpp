@@ -213,39 +213,50 @@ TEST(Player, GaplessJoinOfResampledSongsIsTheContinuousSong) {
     DspRecord r;
     r.gapless = true;
     r.eq = std::array<float, 6>{3, 0, -2, 0, 4, 1};
-    auto whole_settings = std::make_shared<DspSettings>();
-    whole_settings->store(r);
-    auto whole = Dsp::create(core_of(std::make_unique<FakeDecoder>(44100, 2, na + nb, tone), rate),
-                             whole_settings, std::make_shared<GainRamp>(), 1.0f, false);
-    std::vector<float> expected;
-    while (auto v = whole->next())
-        expected.push_back(*v);
+    // Also after the user moved within the first song: the join does not depend on an unbroken play.
+    for (uint64_t seek_frames : {uint64_t(0), uint64_t(44100)}) {
+        SCOPED_TRACE(seek_frames ? "after a seek" : "played through");
+        const Duration seek_to = duration_from_secs(double(seek_frames) / 44100);
+        auto whole_settings = std::make_shared<DspSettings>();
+        whole_settings->store(r);
+        auto whole = Dsp::create(core_of(std::make_unique<FakeDecoder>(44100, 2, na + nb, tone), rate),
+                                 whole_settings, std::make_shared<GainRamp>(), 1.0f, false);
+        if (seek_frames)
+            ASSERT_TRUE(whole->seek_step(seek_to));
+        std::vector<float> expected;
+        while (auto v = whole->next())
+            expected.push_back(*v);
 
-    Harness h;
-    h.player->dsp->store(r);
-    {
-        auto ramp = std::make_shared<GainRamp>();
-        auto source = Dsp::create(core_of(std::make_unique<FakeDecoder>(44100, 2, na, tone), rate),
-                                  h.player->dsp, ramp, 1.0f, false);
-        auto link = source->link();
-        std::lock_guard lock(h.player->state->mutex);
-        h.s().sinks[0]->append(std::move(source));
-        h.s().sinks[0]->play();
-        h.s().current = CurrentSong{"a", duration_from_secs(double(na) / 44100), ramp, 0, link};
-        auto second = std::make_unique<FakeDecoder>(44100, 2, nb,
-                                                    [&](uint64_t f, uint32_t c) { return tone(f + na, c); });
-        h.s().ahead =
-            AheadSong{core_of(std::move(second), rate), "b", 2s, std::make_shared<DownloadFraction>(1.0f)};
-        h.s().next = NextSong{"b", 2s, nullptr};
+        Harness h;
+        h.player->dsp->store(r);
+        {
+            auto ramp = std::make_shared<GainRamp>();
+            auto source = Dsp::create(core_of(std::make_unique<FakeDecoder>(44100, 2, na, tone), rate),
+                                      h.player->dsp, ramp, 1.0f, false);
+            if (seek_frames)
+                ASSERT_TRUE(source->seek_step(seek_to));
+            auto link = source->link();
+            std::lock_guard lock(h.player->state->mutex);
+            h.s().sinks[0]->append(std::move(source));
+            h.s().sinks[0]->play();
+            h.s().current = CurrentSong{"a", duration_from_secs(double(na) / 44100), ramp, 0, link};
+            auto second = std::make_unique<FakeDecoder>(
+                44100, 2, nb, [&](uint64_t f, uint32_t c) { return tone(f + na, c); });
+            h.s().ahead = AheadSong{core_of(std::move(second), rate), "b", 2s,
+                                    std::make_shared<DownloadFraction>(1.0f)};
+            h.s().next = NextSong{"b", 2s, nullptr};
+        }
+        h.run(200);
+        EXPECT_EQ(h.s().current->id, "b");
+        const auto& out = h.heard();
+        const size_t join = size_t(((na - seek_frames) * 48000 + 44099) / 44100);
+        ASSERT_GE(out.size(), (join + 3000) * 2);
+        ASSERT_GE(expected.size(), (join + 3000) * 2);
+        double worst = 0;
+        for (size_t i = (join - 3000) * 2; i < (join + 3000) * 2; ++i)
+            worst = std::max(worst, double(std::fabs(out[i] - expected[i])));
+        EXPECT_LT(worst, 1e-5);
     }
-    h.run(200);
-    EXPECT_EQ(h.s().current->id, "b");
-    const auto& out = h.heard();
-    const size_t join = size_t((na * 48000 + 44099) / 44100);
-    double worst = 0;
-    for (size_t i = (join - 3000) * 2; i < (join + 3000) * 2; ++i)
-        worst = std::max(worst, double(std::fabs(out[i] - expected[i])));
-    EXPECT_LT(worst, 1e-5);
 }
 
 TEST(Player, GaplessFilesFromOneToneJoinCleanly) {
