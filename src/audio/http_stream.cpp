@@ -100,7 +100,6 @@ void resume_stream_read(StreamBuffer& buffer, const std::string& link, const Hea
     const std::optional<uint64_t> total_len = buffer.total_len();
     const std::optional<uint64_t> song_end = limit ? limit : total_len;
     uint32_t attempts = 0;
-    bool fresh = true; // the current reply has not failed yet: its failure is worth a log line
     std::vector<char> chunk(stream_read_size);
 
     // Counts a failure and waits; false when the reading must stop.
@@ -136,10 +135,9 @@ void resume_stream_read(StreamBuffer& buffer, const std::string& link, const Hea
         if (ended && (!limit || !ranges_ok))
             return;
         if (!ended) {
-            if (fresh)
-                playback_debug_log(fmt::format("audio data: connection dropped at {} KB ({}), resuming",
-                                               held / 1024, got.error));
-            fresh = false;
+            // Also the spent reply of a failed resume: every failed read is one line of the trace.
+            playback_debug_log(fmt::format("audio data: connection dropped at {} KB ({}), resuming",
+                                           held / 1024, got.error));
             if (!failed())
                 return;
         }
@@ -158,7 +156,6 @@ void resume_stream_read(StreamBuffer& buffer, const std::string& link, const Hea
         if (resumed) {
             reply = std::move(resumed->body);
             attempts = 0;
-            fresh = true;
             // A partial answer from an offset shows the server takes ranges after all; without
             // this, a song whose first reply was whole would stop at the end of its first resume.
             ranges_ok = ranges_ok || resumed->partial;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <thread>
 
+#include "audio/playback_log.h"
 #include "audio_test_util.h"
 #include "fakes/fake_server.h"
 #include "net/ranged.h"
@@ -400,12 +401,27 @@ TEST_F(HttpStream, SingleStreamResumesInSpansAndGivesUpAfterSixteenWaits) {
         reply.reset_after = 200000;
         return reply;
     });
+    const std::string marker = "test: broken whole-file stream " +
+                               std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+    playback_debug_log(marker);
     auto broken = start(false);
     ASSERT_TRUE(broken.buffer);
     EXPECT_EQ(waits->total(), 51200ms);
     EXPECT_EQ(broken.buffer->held(), 200000u);
     EXPECT_TRUE(broken.buffer->finished());
     EXPECT_EQ(fake.requests_to("/song").size(), 1u + 8u);
+    // Each failed read is traced, the first reply's and those of the spent replies after each
+    // refused resume, up to the one whose attempt is past the sixteenth: nine in all.
+    auto drops_logged = [&] {
+        const std::string text = test::wait_for_log("connection dropped at 195 KB", marker);
+        size_t n = 0;
+        for (size_t at = text.find("connection dropped at 195 KB"); at != std::string::npos;
+             at = text.find("connection dropped at 195 KB", at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_TRUE(eventually([&] { return drops_logged() == 9; }));
+    EXPECT_EQ(drops_logged(), 9u);
 }
 
 TEST_F(HttpStream, AbortingStopsEveryThreadAndFreesTheBuffer) {
