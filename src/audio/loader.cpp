@@ -342,9 +342,14 @@ void song_loader(SongLoad load) {
         put_text(load.start_timing,
                  fmt::format("Started in {:.1f} s (found ahead of time)", secs_between(start, Clock::now())));
     } else {
-        std::lock_guard lock(load_stages.mutex);
-        auto now = Clock::now();
-        put_text(load.start_timing, start_summary(load_stages.entries, start, now, Clock::now()));
+        std::string summary;
+        {
+            std::lock_guard lock(load_stages.mutex);
+            auto now = Clock::now();
+            summary = start_summary(load_stages.entries, start, now, Clock::now());
+        }
+        // Never under the stages' lock: the two locks are not nested.
+        put_text(load.start_timing, std::move(summary));
     }
 
     const Duration duration = choose_duration(*core, load.duration);
