@@ -95,11 +95,11 @@ DecodedCore make_core(std::unique_ptr<Decoder> decoder, std::optional<Reopen> re
 
 Result<DecodedCore> open_from_disk(const ResolvedStream& link, const char* label,
                                    DownloadFraction& fraction) {
+    const auto t0 = Clock::now();
     const std::string path = link.url.substr(7);
     auto slash = path.find_last_of("/\\");
     playback_debug_log(
         fmt::format("{}: from disk ({})", label, slash == std::string::npos ? path : path.substr(slash + 1)));
-    const auto t0 = Clock::now();
     auto bytes = read_regular_file(path);
     if (!bytes)
         return fail(bytes.error());
