@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <system_error>
 #include <thread>
 
 #include "audio_test_util.h"
@@ -377,6 +378,21 @@ TEST(Player, OpensTheNextSongOnceWhenLessThan45sRemain) {
     later.s().next = NextSong{"b", 100s, std::make_unique<LinkOpener>()};
     later.tick();
     EXPECT_TRUE(later.openings.empty());
+}
+
+TEST(Player, ARefusedOpeningThreadLeavesTheSongPlaying) {
+    Harness h;
+    h.start("a", 40 * rate, tone_a);
+    h.s().next = NextSong{"b", 100s, std::make_unique<LinkOpener>()};
+    DspRecord settings = h.player->dsp->load();
+    std::lock_guard lock(h.player->state->mutex);
+    EXPECT_NO_THROW(player_tick(*h.player->state, h.player->state, settings, h.player->dsp,
+                                h.player->ahead_generation, [](NextOpening) {
+                                    throw std::system_error(
+                                        std::make_error_code(std::errc::resource_unavailable_try_again));
+                                }));
+    EXPECT_FALSE(h.s().next->opener);
+    EXPECT_EQ(h.s().current->id, "a");
 }
 
 TEST(Player, SeekWaitsForTheDownloadThenPlays) {
