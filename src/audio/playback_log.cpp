@@ -46,7 +46,11 @@ std::string song_host(std::string_view link) {
     std::string_view rest = link.substr(scheme + 3);
     if (auto again = rest.find("://"); again != std::string_view::npos)
         rest = rest.substr(0, again);
-    return std::string(rest.substr(0, rest.find('/')));
+    // A query or fragment right after the host, and a login before it, may hold a secret.
+    rest = rest.substr(0, rest.find_first_of("/?#"));
+    if (auto at = rest.rfind('@'); at != std::string_view::npos)
+        rest = rest.substr(at + 1);
+    return std::string(rest);
 }
 
 } // namespace vorna

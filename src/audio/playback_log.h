@@ -19,7 +19,8 @@ void playback_debug_log(std::string_view text);
 // "[{}] +{:>6} ms  {}" with wall-clock and elapsed milliseconds.
 std::string playback_log_line(uint64_t wall_ms, uint64_t elapsed_ms, std::string_view text);
 
-// The host part of a link, so whole links (with signed queries) never reach the log; "?" without "://".
+// The host part of a link (with its port), so whole links (with signed queries or a login) never
+// reach the log; "?" without "://".
 std::string song_host(std::string_view link);
 
 } // namespace vorna

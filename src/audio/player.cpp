@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <fmt/format.h>
+#include <system_error>
 #include <thread>
 
 #include "audio/next_song.h"
@@ -165,8 +166,12 @@ void player_tick(SharedPlayerState& shared, const std::shared_ptr<SharedPlayerSt
         opening.ahead_generation = ahead_generation;
         opening.generation = ahead_generation->load();
         opening.player = shared_ptr;
-        if (start_next)
-            start_next(std::move(opening));
+        // A thread the system refuses leaves the song to play to its end; the tick goes on.
+        try {
+            if (start_next)
+                start_next(std::move(opening));
+        } catch (const std::system_error&) {
+        }
     }
     // 7. The transition.
     if (s.pending || s.fade_out || !s.ahead || !s.next || s.ahead->id != s.next->id || s.paused)
@@ -226,10 +231,16 @@ AudioPlayer::AudioPlayer(Options options)
     } else {
         output_error_ = tr_fill("No audio output device found ({})", opened.error());
     }
-    if (has_output() && options_.start_thread)
-        std::thread(player_thread, running, dsp, state, ahead_generation, options_.start_next,
-                    std::function<void()>{})
-            .detach();
+    // Without the thread songs still play and the app moves on at each end, only without
+    // crossfades and gapless changes.
+    if (has_output() && options_.start_thread) {
+        try {
+            std::thread(player_thread, running, dsp, state, ahead_generation, options_.start_next,
+                        std::function<void()>{})
+                .detach();
+        } catch (const std::system_error&) {
+        }
+    }
 }
 
 AudioPlayer::~AudioPlayer() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <system_error>
 #include <thread>
 
 #include "audio_test_util.h"
@@ -361,6 +362,48 @@ TEST(Player, AutomixStartsEarlyOnASilentTail) {
     EXPECT_EQ(early.s().current->id, "a");
 }
 
+TEST(Player, OnlyAutomixDropsTheNextSongsLeadingSilence) {
+    // The current song is silent, so what is heard after the change is the new song alone.
+    auto late_tone = [](uint64_t f, uint32_t c) { return f < rate ? 0.0f : tone_b(f, c); };
+    for (bool automix : {true, false}) {
+        Harness h;
+        h.settings(automix ? 0.0f : 6.0f, false, automix);
+        h.start("a", 8 * rate, [](uint64_t, uint32_t) { return 0.0f; });
+        h.ahead("b", 10 * rate, late_tone);
+        h.run(50); // 2 s played, 6 s left: the 6 s fade starts
+        ASSERT_EQ(h.s().current->id, "b") << automix;
+        h.run(20);
+        const auto& out = h.heard();
+        const uint64_t start = 50 * tick_frames;
+        float loudest = 0;
+        for (uint64_t n = start; n < start + rate * 3 / 4; ++n)
+            loudest = std::max(loudest, std::fabs(out[n * 2]));
+        if (automix)
+            EXPECT_GT(loudest, 0.01f);
+        else
+            EXPECT_EQ(loudest, 0.0f);
+    }
+}
+
+TEST(Player, AWaitingSeekHoldsTheOpeningAheadAndTheTransition) {
+    Harness h;
+    h.settings(0, true, false);
+    h.start("a", 40 * rate, tone_a);
+    h.s().fraction = std::make_shared<DownloadFraction>(0.5f);
+    h.ahead("b", rate, tone_b);
+    h.s().next->opener = std::make_unique<LinkOpener>();
+    h.player->seek(38s); // needs the whole song
+    ASSERT_TRUE(h.s().pending_seek);
+    h.tick();
+    EXPECT_TRUE(h.openings.empty());
+    EXPECT_FALSE(h.s().pending);
+    h.s().fraction->set(1.0f);
+    h.tick();
+    EXPECT_FALSE(h.s().pending_seek);
+    EXPECT_EQ(h.openings.size(), 1u);
+    EXPECT_TRUE(h.s().pending); // 2 s left: queued gaplessly
+}
+
 TEST(Player, OpensTheNextSongOnceWhenLessThan45sRemain) {
     Harness h;
     h.start("a", 40 * rate, tone_a);
@@ -377,6 +420,21 @@ TEST(Player, OpensTheNextSongOnceWhenLessThan45sRemain) {
     later.s().next = NextSong{"b", 100s, std::make_unique<LinkOpener>()};
     later.tick();
     EXPECT_TRUE(later.openings.empty());
+}
+
+TEST(Player, ARefusedOpeningThreadLeavesTheSongPlaying) {
+    Harness h;
+    h.start("a", 40 * rate, tone_a);
+    h.s().next = NextSong{"b", 100s, std::make_unique<LinkOpener>()};
+    DspRecord settings = h.player->dsp->load();
+    std::lock_guard lock(h.player->state->mutex);
+    EXPECT_NO_THROW(player_tick(*h.player->state, h.player->state, settings, h.player->dsp,
+                                h.player->ahead_generation, [](NextOpening) {
+                                    throw std::system_error(
+                                        std::make_error_code(std::errc::resource_unavailable_try_again));
+                                }));
+    EXPECT_FALSE(h.s().next->opener);
+    EXPECT_EQ(h.s().current->id, "a");
 }
 
 TEST(Player, SeekWaitsForTheDownloadThenPlays) {
