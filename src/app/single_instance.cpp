@@ -150,9 +150,9 @@ void handle_connection(int fd, const InstanceOptions& options, InstanceWindow& w
     char request[11];
     if (!read_exact(fd, request, sizeof(request), Clock::now() + options.request_timeout))
         return;
-    if (std::string_view(request, sizeof(request)) != show_request)
+    if (std::string_view(request, sizeof(request)) != SHOW_REQUEST)
         return;
-    (void)write_all(fd, show_reply, Clock::now() + options.request_timeout);
+    (void)write_all(fd, SHOW_REPLY, Clock::now() + options.request_timeout);
     window.show_main_window();
     window.request_repaint();
 }
@@ -167,10 +167,30 @@ Fd accept_connection(int listen_fd) {
     }
 }
 
-std::mutex slot_mutex; // guards slot
-std::optional<InstanceListener>& slot() {
+std::mutex single_instance_listener_mutex; // guards single_instance_listener
+std::optional<InstanceListener>& single_instance_listener() {
     static auto* value = new std::optional<InstanceListener>();
     return *value;
+}
+
+// The answering thread's body: serves one connection after another until stopped (in the program,
+// never) or until the listener itself fails.
+void single_instance_server(const InstanceListener& listener, InstanceWindow& window, int wake) {
+    for (;;) {
+        pollfd fds[2] = {{listener.listen_fd(), POLLIN, 0}, {wake, POLLIN, 0}};
+        const int n = ::poll(fds, wake >= 0 ? 2 : 1, -1);
+        if (n < 0 && errno != EINTR)
+            break;
+        if (wake >= 0 && (fds[1].revents & POLLIN) != 0)
+            break;
+        if ((fds[0].revents & (POLLERR | POLLNVAL)) != 0)
+            break; // the listener itself is gone; nothing more can arrive
+        if ((fds[0].revents & POLLIN) == 0)
+            continue;
+        Fd fd = accept_connection(listener.listen_fd());
+        if (fd)
+            handle_connection(fd.get(), listener.options(), window);
+    }
 }
 
 } // namespace
@@ -214,12 +234,12 @@ bool ask_running_instance(const fs::path& socket_path, const InstanceOptions& op
     if (!fd || !peer_ok(fd.get(), options))
         return false;
     const auto deadline = Clock::now() + options.reply_timeout;
-    if (!write_all(fd.get(), show_request, deadline))
+    if (!write_all(fd.get(), SHOW_REQUEST, deadline))
         return false;
     char reply[9];
     if (!read_exact(fd.get(), reply, sizeof(reply), deadline))
         return false;
-    return std::string_view(reply, sizeof(reply)) == show_reply;
+    return std::string_view(reply, sizeof(reply)) == SHOW_REPLY;
 }
 
 InstanceClaim claim_single_instance(const InstanceOptions& given) {
@@ -259,13 +279,13 @@ InstanceClaim claim_single_instance(const InstanceOptions& given) {
 }
 
 void store_instance_listener(InstanceListener listener) {
-    std::lock_guard lock(slot_mutex);
-    slot() = std::move(listener);
+    std::lock_guard lock(single_instance_listener_mutex);
+    single_instance_listener() = std::move(listener);
 }
 
 std::optional<InstanceListener> take_instance_listener() {
-    std::lock_guard lock(slot_mutex);
-    return std::exchange(slot(), std::nullopt);
+    std::lock_guard lock(single_instance_listener_mutex);
+    return std::exchange(single_instance_listener(), std::nullopt);
 }
 
 void serve_one_instance_request(const InstanceListener& listener, InstanceWindow& window) {
@@ -283,21 +303,7 @@ std::jthread start_single_instance_server(InstanceListener listener, std::shared
                 const uint64_t one = 1;
                 (void)!::write(wake, &one, sizeof(one));
             });
-            for (;;) {
-                pollfd fds[2] = {{listener.listen_fd(), POLLIN, 0}, {wake, POLLIN, 0}};
-                const int n = ::poll(fds, wake >= 0 ? 2 : 1, -1);
-                if (n < 0 && errno != EINTR)
-                    break;
-                if (wake >= 0 && (fds[1].revents & POLLIN) != 0)
-                    break;
-                if ((fds[0].revents & (POLLERR | POLLNVAL)) != 0)
-                    break; // the listener itself is gone; nothing more can arrive
-                if ((fds[0].revents & POLLIN) == 0)
-                    continue;
-                Fd fd = accept_connection(listener.listen_fd());
-                if (fd)
-                    handle_connection(fd.get(), listener.options(), *window);
-            }
+            single_instance_server(listener, *window, wake);
         }
         if (wake >= 0)
             ::close(wake);

@@ -18,8 +18,8 @@
 
 namespace vorna {
 
-inline constexpr std::string_view show_request = "vorna:show\n"; // 11 bytes
-inline constexpr std::string_view show_reply = "vorna:ok\n";     // 9 bytes
+inline constexpr std::string_view SHOW_REQUEST = "vorna:show\n"; // 11 bytes
+inline constexpr std::string_view SHOW_REPLY = "vorna:ok\n";     // 9 bytes
 
 struct InstanceOptions {
     std::filesystem::path folder;                   // empty: instance_folder()
@@ -66,7 +66,7 @@ struct InstanceClaim {
 InstanceClaim claim_single_instance(const InstanceOptions& options = {});
 
 // The client's exchange alone: connect, send the request, read the reply. True when the reply was
-// exactly show_reply.
+// exactly SHOW_REPLY.
 bool ask_running_instance(const std::filesystem::path& socket_path, const InstanceOptions& options);
 
 // The process-wide slot through which main hands the listener to the App.
@@ -85,7 +85,7 @@ public:
 };
 
 // Serves one connection (blocks until one arrives). A stranger (peer_allowed false) or a request
-// other than show_request gets no reply and changes nothing.
+// other than SHOW_REQUEST gets no reply and changes nothing.
 void serve_one_instance_request(const InstanceListener& listener, InstanceWindow& window);
 
 // The answering thread, labelled "single-instance": serves requests one after another for the life

@@ -133,6 +133,9 @@ namespace {
 std::optional<float> parse_height(const std::string& text) {
     if (text.empty() || !is_valid_utf8(text) || std::isspace(static_cast<unsigned char>(text[0])))
         return std::nullopt;
+    // strtof also takes "nan(...)", which is no decimal number.
+    if (text.find('(') != std::string::npos)
+        return std::nullopt;
     const char* begin = text.c_str();
     char* end = nullptr;
     errno = 0;
@@ -200,6 +203,29 @@ bool hand_over_to_running_instance(const InstanceOptions& options) {
     return false;
 }
 
+painter::DeviceDescriptor
+memory_usage_device_descriptor(const painter::DeviceDescriptorFn& default_descriptor,
+                               const painter::AdapterInfo& adapter) {
+    painter::DeviceDescriptor desc = default_descriptor(adapter);
+    desc.memory_hint = painter::MemoryHint::MemoryUsage;
+    return desc;
+}
+
+painter::GpuSetup start_gpu_options() {
+    painter::GpuSetup setup = painter::default_gpu_setup();
+    setup.power_preference = painter::PowerPreference::LowPower;
+    auto previous = setup.device_descriptor;
+    setup.device_descriptor =
+        std::make_shared<const painter::DeviceDescriptorFn>([previous](const painter::AdapterInfo& adapter) {
+            return memory_usage_device_descriptor(*previous, adapter);
+        });
+    return setup;
+}
+
+std::unique_ptr<gui::AppHooks> create_app(gui::Ctx& ctx, gui::KvStore* storage) {
+    return std::make_unique<App>(ctx, storage);
+}
+
 int vorna_main(int argc, char** argv) {
     // Blocks of a megabyte and more (library texts, song lists, pictures) come straight from the
     // system and go back to it when freed, instead of staying in the heap after a load or a save.
@@ -225,10 +251,8 @@ int vorna_main(int argc, char** argv) {
     gui::RunOptions options;
     options.window = start.window;
     options.storage = ui_state_path();
-    options.painter.setup = painter::program_gpu_setup();
-    auto result = gui::run(options, [](gui::Ctx& ctx, gui::KvStore* store) -> std::unique_ptr<gui::AppHooks> {
-        return std::make_unique<App>(ctx, store);
-    });
+    options.painter.setup = start_gpu_options();
+    auto result = gui::run(options, create_app);
     if (video)
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     int status = 0;

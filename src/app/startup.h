@@ -10,6 +10,7 @@
 #include "app/single_instance.h"
 #include "gui/runner.h"
 #include "library/winstate.h"
+#include "painter/painter.h"
 
 namespace vorna {
 
@@ -42,8 +43,9 @@ bool separate_profile();
 // Whether an argument is exactly the uninstall switch.
 bool wants_uninstall_options(std::span<const std::string> args);
 
-// The main window's options: title by profile, the desktop name, minimum size and icon; VORNA_DEBUG_HEIGHT (a float) as the height, else the
-// placement from window.json in the data folder when it passes the bounds check.
+// The main window's options: title by profile, the desktop name, minimum size and icon; VORNA_DEBUG_HEIGHT (a
+// float) as the height, else the placement from window.json in the data folder when it passes the bounds
+// check.
 struct StartWindow {
     gui::WindowOptions window;
     bool maximized = false;
@@ -54,6 +56,17 @@ StartWindow start_window_options(bool separate, const std::optional<std::string>
 // The single-instance step for the normal profile: true when a running instance took over (the
 // start ends with status 0). A first start leaves its listener in the process-wide slot.
 bool hand_over_to_running_instance(const InstanceOptions& options = {});
+
+// The device the default makes for an adapter, asked to favour low memory use over speed.
+painter::DeviceDescriptor
+memory_usage_device_descriptor(const painter::DeviceDescriptorFn& default_descriptor,
+                               const painter::AdapterInfo& adapter);
+// The GPU options of the start: the painter's defaults, the low-power adapter preferred, and every
+// device built through memory_usage_device_descriptor.
+painter::GpuSetup start_gpu_options();
+
+// The runner's creator: builds the App on the UI thread.
+std::unique_ptr<gui::AppHooks> create_app(gui::Ctx& ctx, gui::KvStore* storage);
 
 // The whole start-up; returns the process exit status.
 int vorna_main(int argc, char** argv);

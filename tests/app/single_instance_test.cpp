@@ -186,7 +186,7 @@ TEST(SingleInstance, StrangersNeitherStopTheStartNorRaiseTheWindow) {
         auto window = std::make_shared<FakeWindow>();
         std::jthread server = start_single_instance_server(std::move(*claim.listener), window);
         EXPECT_EQ(claim_single_instance(quick(folder)).outcome, InstanceOutcome::GoOn);
-        EXPECT_EQ(raw_exchange(folder / "instance.sock", show_request), "");
+        EXPECT_EQ(raw_exchange(folder / "instance.sock", SHOW_REQUEST), "");
         EXPECT_EQ(window->shown.load(), 0);
     }
 }
@@ -237,7 +237,7 @@ TEST(SingleInstance, OnlyTheExactRequestIsAnswered) {
         {"no line feed", "vorna:show", ""},
         {"last byte differs", "vorna:show\r", ""},
         {"other text", "hello world", ""},
-        {"exact", std::string(show_request), "vorna:ok\n"},
+        {"exact", std::string(SHOW_REQUEST), "vorna:ok\n"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(raw_exchange(sock, c.bytes), c.reply) << c.name;

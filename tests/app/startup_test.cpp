@@ -115,7 +115,7 @@ TEST(StartWindowState, StartOptions) {
     EXPECT_FLOAT_EQ(tall.window.height, 900.5f);
     EXPECT_FLOAT_EQ(tall.window.width, 1280);
     EXPECT_FALSE(tall.window.position) << "the height switch replaces window.json";
-    for (const char* ignored : {"abc", " 900", "900 ", "", "0x384"})
+    for (const char* ignored : {"abc", " 900", "900 ", "", "0x384", "nan(1)"})
         EXPECT_FLOAT_EQ(start_window_options(false, ignored, dir.path(), screen).window.width, 1400)
             << ignored;
 

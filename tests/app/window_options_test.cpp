@@ -216,5 +216,32 @@ TEST(AppWindowOptions, StartOptionsOfBothProfiles) {
     EXPECT_EQ(icon.rgba[(size_t(32) * 64 + 32) * 4 + 3], 255) << "the middle is opaque";
 }
 
+TEST(AppWindowOptions, GpuOptionsFavourLowPowerAndLowMemory) {
+    const painter::GpuSetup defaults = painter::default_gpu_setup();
+    const painter::GpuSetup start = start_gpu_options();
+    EXPECT_EQ(start.power_preference, painter::PowerPreference::LowPower);
+    EXPECT_EQ(start.validation, defaults.validation);
+    ASSERT_TRUE(start.device_descriptor && defaults.device_descriptor);
+    painter::AdapterInfo adapter;
+    adapter.name = "llvmpipe";
+    const painter::DeviceDescriptor made = (*start.device_descriptor)(adapter);
+    const painter::DeviceDescriptor plain = (*defaults.device_descriptor)(adapter);
+    EXPECT_EQ(made.memory_hint, painter::MemoryHint::MemoryUsage);
+    EXPECT_EQ(made.label, plain.label) << "everything else as the default made it";
+    EXPECT_EQ(made.max_texture_dimension_2d, plain.max_texture_dimension_2d);
+
+    // The wrapper keeps what the function it wraps decided.
+    const painter::DeviceDescriptorFn custom = [](const painter::AdapterInfo& a) {
+        painter::DeviceDescriptor d;
+        d.label = a.name;
+        d.max_texture_dimension_2d = 2048;
+        return d;
+    };
+    const painter::DeviceDescriptor wrapped = memory_usage_device_descriptor(custom, adapter);
+    EXPECT_EQ(wrapped.label, "llvmpipe");
+    EXPECT_EQ(wrapped.max_texture_dimension_2d, 2048u);
+    EXPECT_EQ(wrapped.memory_hint, painter::MemoryHint::MemoryUsage);
+}
+
 } // namespace
 } // namespace vorna
