@@ -96,19 +96,6 @@ GpuSetup default_gpu_setup() {
     return setup;
 }
 
-GpuSetup program_gpu_setup() {
-    GpuSetup setup = default_gpu_setup();
-    setup.power_preference = PowerPreference::LowPower;
-    auto previous = setup.device_descriptor;
-    setup.device_descriptor =
-        std::make_shared<const DeviceDescriptorFn>([previous](const AdapterInfo& adapter) {
-            DeviceDescriptor desc = (*previous)(adapter);
-            desc.memory_hint = MemoryHint::MemoryUsage;
-            return desc;
-        });
-    return setup;
-}
-
 SurfaceErrorAction surface_error_policy(SurfaceStatus status) {
     switch (status) {
     case SurfaceStatus::Occluded:

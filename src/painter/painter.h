@@ -30,8 +30,6 @@ struct GpuSetup {
 
 DeviceDescriptor default_device_descriptor(const AdapterInfo& adapter);
 GpuSetup default_gpu_setup();
-// The program's choices: low power, and the device asked for the memory-usage hint.
-GpuSetup program_gpu_setup();
 
 enum class SurfaceErrorAction : uint8_t { SkipFrame = 0, Reconfigure = 1, Rebuild = 2 };
 SurfaceErrorAction surface_error_policy(SurfaceStatus status);
@@ -39,7 +37,7 @@ SurfaceErrorAction surface_error_policy(SurfaceStatus status);
 struct PainterConfig {
     PresentMode present_mode = PresentMode::AutoVsync;
     std::optional<uint32_t> desired_maximum_frame_latency = 1;
-    GpuSetup setup = program_gpu_setup();
+    GpuSetup setup = default_gpu_setup();
     std::shared_ptr<const std::function<SurfaceErrorAction(SurfaceStatus)>> on_surface_error;
 };
 

@@ -151,15 +151,6 @@ TEST(PainterSetup, AdapterSummary) {
     EXPECT_STREQ(vendor_name(0x1234), "Unknown");
 }
 
-TEST(PainterSetup, ProgramSetupAsksLowPowerAndTheMemoryHint) {
-    GpuSetup setup = program_gpu_setup();
-    EXPECT_EQ(setup.power_preference, PowerPreference::LowPower);
-    DeviceDescriptor desc = (*setup.device_descriptor)(AdapterInfo{});
-    EXPECT_EQ(desc.memory_hint, MemoryHint::MemoryUsage);
-    EXPECT_EQ(desc.max_texture_dimension_2d, 8192u);
-    EXPECT_EQ(default_gpu_setup().power_preference, PowerPreference::HighPerformance);
-}
-
 TEST(PainterSurfaces, ZeroSizeResizeNotificationsAndClosedViewports) {
     LogCapture log;
     Fixture f;
