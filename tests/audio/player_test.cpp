@@ -222,8 +222,9 @@ TEST(Player, GaplessJoinOfResampledSongsIsTheContinuousSong) {
         whole_settings->store(r);
         auto whole = Dsp::create(core_of(std::make_unique<FakeDecoder>(44100, 2, na + nb, tone), rate),
                                  whole_settings, std::make_shared<GainRamp>(), 1.0f, false);
-        if (seek_frames)
+        if (seek_frames) {
             ASSERT_TRUE(whole->seek_step(seek_to));
+        }
         std::vector<float> expected;
         while (auto v = whole->next())
             expected.push_back(*v);
@@ -234,8 +235,9 @@ TEST(Player, GaplessJoinOfResampledSongsIsTheContinuousSong) {
             auto ramp = std::make_shared<GainRamp>();
             auto source = Dsp::create(core_of(std::make_unique<FakeDecoder>(44100, 2, na, tone), rate),
                                       h.player->dsp, ramp, 1.0f, false);
-            if (seek_frames)
+            if (seek_frames) {
                 ASSERT_TRUE(source->seek_step(seek_to));
+            }
             auto link = source->link();
             std::lock_guard lock(h.player->state->mutex);
             h.s().sinks[0]->append(std::move(source));
