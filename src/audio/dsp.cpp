@@ -70,15 +70,15 @@ Biquad peaking_section(float centre, float gain_db, uint32_t rate) {
     return q;
 }
 
-DspStage::DspStage(std::shared_ptr<DspSettings> settings, std::shared_ptr<GainRamp> ramp, uint32_t rate,
-                   uint16_t channels, float start_gain, bool skip_leading_silence)
+Dsp::Dsp(std::shared_ptr<DspSettings> settings, std::shared_ptr<GainRamp> ramp, uint32_t rate,
+         uint16_t channels, float start_gain, bool skip_leading_silence)
     : settings_(std::move(settings)), ramp_(std::move(ramp)), rate_(std::max<uint32_t>(rate, 1)),
       gain_(start_gain), ramp_target_(start_gain), channels_(std::max<uint16_t>(channels, 1)),
       skip_leading_silence_(skip_leading_silence) {
     refresh_eq();
 }
 
-void DspStage::refresh_eq() {
+void Dsp::refresh_eq() {
     uint64_t counter = settings_->counter();
     if (counter != applied_counter_) {
         applied_counter_ = counter;
@@ -131,7 +131,7 @@ void DspStage::refresh_eq() {
     ramp_->silence_ms.store(silent_run_ * 1000 / rate_);
 }
 
-bool DspStage::process(float* frame) {
+bool Dsp::process(float* frame) {
     float peak = 0.0f;
     for (uint16_t c = 0; c < channels_; ++c) {
         float m = std::fabs(frame[c]);
@@ -208,7 +208,7 @@ bool DspStage::process(float* frame) {
     return true;
 }
 
-void DspStage::adopt_filter_state(const DspStage& previous) {
+void Dsp::adopt_filter_state(const Dsp& previous) {
     if (eq_filters_.empty() || eq_filters_.size() != previous.eq_filters_.size())
         return;
     for (size_t c = 0; c < eq_filters_.size(); ++c)
@@ -218,7 +218,7 @@ void DspStage::adopt_filter_state(const DspStage& previous) {
         }
 }
 
-void DspStage::reset_for_seek(Duration target) {
+void Dsp::reset_for_seek(Duration target) {
     silent_run_ = 0;
     skip_leading_silence_ = false;
     double frames = static_cast<double>(rate_) * seconds_of(target);

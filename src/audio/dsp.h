@@ -62,17 +62,25 @@ struct Biquad {
 // The peaking section for one band at a rate, in 32-bit arithmetic (Q = 1).
 Biquad peaking_section(float centre, float gain_db, uint32_t rate);
 
+struct DecodedCore;
+class SongSource;
+
 // The per-source DSP state. Frames go in whole; fields are touched only by the pulling thread.
-class DspStage {
+class Dsp {
 public:
-    DspStage(std::shared_ptr<DspSettings> settings, std::shared_ptr<GainRamp> ramp, uint32_t rate,
-             uint16_t channels, float start_gain, bool skip_leading_silence);
+    // Wraps an opened song into a source; the current settings apply from the first frame.
+    static std::unique_ptr<SongSource> create(DecodedCore core, std::shared_ptr<DspSettings> settings,
+                                              std::shared_ptr<GainRamp> ramp, float start_gain,
+                                              bool skip_leading_silence);
+
+    Dsp(std::shared_ptr<DspSettings> settings, std::shared_ptr<GainRamp> ramp, uint32_t rate,
+        uint16_t channels, float start_gain, bool skip_leading_silence);
 
     void refresh_eq();
     // Processes out_frame in place. False when the frame was dropped as leading silence.
     bool process(float* frame);
     // Takes over the filter states of the song this one follows gaplessly (same layout only).
-    void adopt_filter_state(const DspStage& previous);
+    void adopt_filter_state(const Dsp& previous);
     // A seek: silent run 0, no more skipping, the frame clock at the target.
     void reset_for_seek(Duration target);
 
@@ -102,5 +110,6 @@ private:
     uint16_t channels_;
     bool skip_leading_silence_;
 };
+using DspStage = Dsp; // the name the benchmarks use
 
 } // namespace vorna

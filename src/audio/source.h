@@ -55,7 +55,7 @@ public:
     bool has_reopen() const { return core_.reopen.has_value(); }
     // The link through which a gapless successor joins this song without a seam.
     const std::shared_ptr<GaplessLink>& link() const { return link_; }
-    const DspStage& dsp() const { return dsp_; }
+    const Dsp& dsp() const { return dsp_; }
     Resampler& resampler() { return *core_.resampler; }
 
 private:
@@ -69,7 +69,7 @@ private:
     void hand_join_over();
 
     DecodedCore core_;
-    DspStage dsp_;
+    Dsp dsp_;
     std::vector<float> out_frame_;
     size_t out_len_ = 0;
     size_t out_index_ = 0;
@@ -78,13 +78,6 @@ private:
     bool joined_ = false;   // the successor's frames feed this song's tail
     bool join_off_ = false; // no (more) joining for this song
 };
-
-namespace Dsp {
-// Wraps an opened song into a source; the current settings apply from the first frame.
-std::unique_ptr<SongSource> create(DecodedCore core, std::shared_ptr<DspSettings> settings,
-                                   std::shared_ptr<GainRamp> ramp, float start_gain,
-                                   bool skip_leading_silence);
-} // namespace Dsp
 
 struct SongSlot {
     std::mutex mutex; // guards source, taken

@@ -79,38 +79,36 @@ StreamReader::~StreamReader() {
     }
 }
 
-size_t StreamReader::read(uint8_t* out, size_t n) {
-    StreamBuffer& b = *buffer_;
-    std::unique_lock lock(b.mutex_);
+size_t StreamBuffer::read(uint64_t& pos, uint8_t* out, size_t n) {
+    std::unique_lock lock(mutex_);
     for (;;) {
-        if (pos_ < b.data_.size()) {
-            size_t count = static_cast<size_t>(std::min<uint64_t>(n, b.data_.size() - pos_));
-            std::memcpy(out, b.data_.data() + pos_, count);
-            pos_ += count;
+        if (pos < data_.size()) {
+            size_t count = static_cast<size_t>(std::min<uint64_t>(n, data_.size() - pos));
+            std::memcpy(out, data_.data() + pos, count);
+            pos += count;
             return count;
         }
-        if (b.finished_ || b.aborted_ || n == 0)
+        if (finished_ || aborted_ || n == 0)
             return 0;
-        b.changed_.wait(lock);
+        changed_.wait(lock);
     }
 }
 
-Result<uint64_t> StreamReader::seek(SeekFrom from, int64_t offset) {
+Result<uint64_t> StreamBuffer::seek(uint64_t& pos, SeekFrom from, int64_t offset) {
     int64_t base = 0;
     switch (from) {
     case SeekFrom::Start:
         if (offset < 0)
             return fail(seek_before_start);
-        pos_ = static_cast<uint64_t>(offset);
-        return pos_;
+        pos = static_cast<uint64_t>(offset);
+        return pos;
     case SeekFrom::Current:
-        base = static_cast<int64_t>(pos_);
+        base = static_cast<int64_t>(pos);
         break;
     case SeekFrom::End: {
-        StreamBuffer& b = *buffer_;
-        std::unique_lock lock(b.mutex_);
-        b.changed_.wait(lock, [&] { return b.total_len_ || b.finished_ || b.aborted_; });
-        uint64_t end = b.total_len_ ? *b.total_len_ : b.data_.size();
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return total_len_ || finished_ || aborted_; });
+        uint64_t end = total_len_ ? *total_len_ : data_.size();
         base = static_cast<int64_t>(std::min<uint64_t>(end, std::numeric_limits<int64_t>::max()));
         break;
     }
@@ -119,8 +117,16 @@ Result<uint64_t> StreamReader::seek(SeekFrom from, int64_t offset) {
     int64_t target;
     if (__builtin_add_overflow(base, offset, &target) || target < 0)
         return fail(seek_before_start);
-    pos_ = static_cast<uint64_t>(target);
-    return pos_;
+    pos = static_cast<uint64_t>(target);
+    return pos;
+}
+
+size_t StreamReader::read(uint8_t* out, size_t n) {
+    return buffer_->read(pos_, out, n);
+}
+
+Result<uint64_t> StreamReader::seek(SeekFrom from, int64_t offset) {
+    return buffer_->seek(pos_, from, offset);
 }
 
 Result<uint64_t> StreamReader::stream_len() {

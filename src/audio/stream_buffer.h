@@ -13,6 +13,8 @@
 
 namespace vorna {
 
+enum class SeekFrom { Start, Current, End };
+
 class StreamBuffer {
 public:
     static std::shared_ptr<StreamBuffer> make() { return std::make_shared<StreamBuffer>(); }
@@ -35,6 +37,13 @@ public:
     // The first step of making a reader; the StreamReader constructor takes the count over.
     void count_reader() { reader_count_.fetch_add(1); }
 
+    // A reader's read and seek, on the reader's own position. A read copies up to n bytes from
+    // pos and advances it (0 means the end), waiting while the bytes have not arrived. A seek
+    // sets pos, or fails with "seek before start" and leaves it; from the end it waits for the
+    // length.
+    size_t read(uint64_t& pos, uint8_t* out, size_t n);
+    Result<uint64_t> seek(uint64_t& pos, SeekFrom from, int64_t offset);
+
 private:
     friend class StreamReader;
     mutable std::mutex mutex_; // guards data_, total_len_, finished_, aborted_
@@ -45,8 +54,6 @@ private:
     bool aborted_ = false;
     std::atomic<uint64_t> reader_count_{0};
 };
-
-enum class SeekFrom { Start, Current, End };
 
 inline constexpr const char* seek_before_start = "seek before start";
 

@@ -488,7 +488,11 @@ Result<std::unique_ptr<OutputStream>> OutputStream::open_default() {
         return fail(SDL_GetError());
     auto device = std::make_unique<Device>();
     SDL_AudioSpec want{};
-    want.freq = 48000;
+    // The default device's own rate, so that no second conversion happens behind us; 48000
+    // where the driver does not tell it.
+    SDL_AudioSpec preferred{};
+    want.freq =
+        SDL_GetDefaultAudioInfo(nullptr, &preferred, 0) == 0 && preferred.freq > 0 ? preferred.freq : 48000;
     want.format = AUDIO_F32SYS;
     want.channels = 2;
     want.samples = 512;

@@ -41,7 +41,7 @@ double cookbook_db(const std::array<float, 6>& gains, double freq, double rate) 
 }
 
 // Runs a sine through a stage and measures its gain in dB (pre-gain included) after settling.
-double measured_db(DspStage& stage, double freq, uint32_t rate, float amplitude) {
+double measured_db(Dsp& stage, double freq, uint32_t rate, float amplitude) {
     const int settle = int(rate), measure = int(rate);
     double si = 0, co = 0;
     for (int n = 0; n < settle + measure; ++n) {
@@ -80,7 +80,7 @@ TEST(DspSettings, RecordFromSettings) {
 }
 
 TEST(Equaliser, FlatOrOffMeansNoFiltersAndUnitPreGain) {
-    DspStage off(std::make_shared<DspSettings>(), std::make_shared<GainRamp>(), 48000, 2, 1.0f, false);
+    Dsp off(std::make_shared<DspSettings>(), std::make_shared<GainRamp>(), 48000, 2, 1.0f, false);
     EXPECT_TRUE(off.filters().empty());
     EXPECT_EQ(off.pre_gain(), 1.0f);
     float loud[2] = {1.5f, -2.0f};
@@ -88,18 +88,18 @@ TEST(Equaliser, FlatOrOffMeansNoFiltersAndUnitPreGain) {
     EXPECT_EQ(loud[0], 1.5f); // no clip without the equaliser
     EXPECT_EQ(loud[1], -2.0f);
 
-    DspStage on(settings_with(eq_record({6, 0, 0, 0, 0, -3})), std::make_shared<GainRamp>(), 48000, 2, 1.0f,
-                false);
+    Dsp on(settings_with(eq_record({6, 0, 0, 0, 0, -3})), std::make_shared<GainRamp>(), 48000, 2, 1.0f,
+           false);
     EXPECT_EQ(on.filters().size(), 2u);
     EXPECT_NEAR(on.pre_gain(), std::pow(10.0, -6.0 / 40.0), 1e-6);
-    DspStage cuts(settings_with(eq_record({-6, 0, 0, 0, 0, -3})), std::make_shared<GainRamp>(), 48000, 1,
-                  1.0f, false);
+    Dsp cuts(settings_with(eq_record({-6, 0, 0, 0, 0, -3})), std::make_shared<GainRamp>(), 48000, 1, 1.0f,
+             false);
     EXPECT_EQ(cuts.pre_gain(), 1.0f);
 }
 
 TEST(Equaliser, TopBandMovesBelowNyquist) {
-    DspStage low(settings_with(eq_record({0, 0, 0, 0, 0, 4})), std::make_shared<GainRamp>(), 22050, 1, 1.0f,
-                 false);
+    Dsp low(settings_with(eq_record({0, 0, 0, 0, 0, 4})), std::make_shared<GainRamp>(), 22050, 1, 1.0f,
+            false);
     Biquad expected = peaking_section(9922.5f, 4, 22050);
     EXPECT_EQ(low.filters()[0][5].b0, expected.b0);
     EXPECT_EQ(low.filters()[0][5].a2, expected.a2);
@@ -111,8 +111,7 @@ TEST(Equaliser, BandResponseMatchesTheCookbookWithin0p1dB) {
         for (float gain : {6.0f, -9.0f}) {
             std::array<float, 6> gains = {0, 0, 0, 0, 0, 0};
             gains[band] = gain;
-            DspStage stage(settings_with(eq_record(gains)), std::make_shared<GainRamp>(), rate, 1, 1.0f,
-                           false);
+            Dsp stage(settings_with(eq_record(gains)), std::make_shared<GainRamp>(), rate, 1, 1.0f, false);
             double pre_db = 20 * std::log10(stage.pre_gain());
             double got = measured_db(stage, eq_bands[band], rate, 0.2f) - pre_db;
             EXPECT_NEAR(got, gain, 0.1) << "band " << band;
@@ -121,7 +120,7 @@ TEST(Equaliser, BandResponseMatchesTheCookbookWithin0p1dB) {
     // All bands at once, a few points between the centres.
     std::array<float, 6> curve = {4, -2, 3, -5, 6, 2};
     for (double f : {100.0, 700.0, 5000.0}) {
-        DspStage stage(settings_with(eq_record(curve)), std::make_shared<GainRamp>(), rate, 1, 1.0f, false);
+        Dsp stage(settings_with(eq_record(curve)), std::make_shared<GainRamp>(), rate, 1, 1.0f, false);
         double got = measured_db(stage, f, rate, 0.1f) - 20 * std::log10(stage.pre_gain());
         EXPECT_NEAR(got, cookbook_db(curve, f, rate), 0.1) << f;
     }
@@ -130,7 +129,7 @@ TEST(Equaliser, BandResponseMatchesTheCookbookWithin0p1dB) {
 TEST(Equaliser, PreGainAndClipKeepFullScaleInRange) {
     // A full-scale sine away from the boosted band comes out lower by the pre-gain.
     std::array<float, 6> bass = {9, 0, 0, 0, 0, 0};
-    DspStage stage(settings_with(eq_record(bass)), std::make_shared<GainRamp>(), 48000, 1, 1.0f, false);
+    Dsp stage(settings_with(eq_record(bass)), std::make_shared<GainRamp>(), 48000, 1, 1.0f, false);
     float peak = 0;
     for (int n = 0; n < 48000; ++n) {
         float frame[1] = {float(std::sin(2 * M_PI * 3000.0 * n / 48000))};
@@ -141,8 +140,8 @@ TEST(Equaliser, PreGainAndClipKeepFullScaleInRange) {
     EXPECT_LT(peak, 1.0f);
     EXPECT_NEAR(peak, std::pow(10.0f, -9.0f / 40.0f), 0.02);
     // At the boosted band itself the clip holds the output within ±1.
-    DspStage boosted(settings_with(eq_record({0, 0, 0, 12, 0, 0})), std::make_shared<GainRamp>(), 48000, 1,
-                     1.0f, false);
+    Dsp boosted(settings_with(eq_record({0, 0, 0, 12, 0, 0})), std::make_shared<GainRamp>(), 48000, 1, 1.0f,
+                false);
     for (int n = 0; n < 48000; ++n) {
         float frame[1] = {float(std::sin(2 * M_PI * 1000.0 * n / 48000))};
         boosted.process(frame);
@@ -152,7 +151,7 @@ TEST(Equaliser, PreGainAndClipKeepFullScaleInRange) {
 
 TEST(Equaliser, GainChangeKeepsFilterState) {
     auto settings = settings_with(eq_record({0, 0, 0, 5, 0, 0}));
-    DspStage stage(settings, std::make_shared<GainRamp>(), 48000, 1, 1.0f, false);
+    Dsp stage(settings, std::make_shared<GainRamp>(), 48000, 1, 1.0f, false);
     for (int n = 0; n < 300; ++n) {
         float f[1] = {float(std::sin(n * 0.1))};
         stage.process(f);
@@ -172,12 +171,12 @@ TEST(Equaliser, GainChangeKeepsFilterState) {
 TEST(Dsp, MonoFoldsStereoAndLeavesMonoAlone) {
     DspRecord r;
     r.mono = true;
-    DspStage stereo(settings_with(r), std::make_shared<GainRamp>(), 48000, 2, 1.0f, false);
+    Dsp stereo(settings_with(r), std::make_shared<GainRamp>(), 48000, 2, 1.0f, false);
     float f[2] = {0.8f, 0.2f};
     stereo.process(f);
     EXPECT_FLOAT_EQ(f[0], 0.5f);
     EXPECT_FLOAT_EQ(f[1], 0.5f);
-    DspStage mono(settings_with(r), std::make_shared<GainRamp>(), 48000, 1, 1.0f, false);
+    Dsp mono(settings_with(r), std::make_shared<GainRamp>(), 48000, 1, 1.0f, false);
     float g[1] = {0.8f};
     mono.process(g);
     EXPECT_EQ(g[0], 0.8f);
@@ -190,7 +189,7 @@ TEST(GainRampStage, RampsPickedUpAtRefreshAndEndExactly) {
     };
     for (Case c : {Case{2.0f, 96000}, Case{0.00001f, 1}}) {
         auto ramp = std::make_shared<GainRamp>();
-        DspStage stage(std::make_shared<DspSettings>(), ramp, 48000, 1, 1.0f, false);
+        Dsp stage(std::make_shared<DspSettings>(), ramp, 48000, 1, 1.0f, false);
         for (int n = 0; n < 100; ++n) {
             float f[1] = {0.5f};
             stage.process(f);
@@ -213,7 +212,7 @@ TEST(GainRampStage, RampsPickedUpAtRefreshAndEndExactly) {
 
 TEST(GainRampStage, NewOrderContinuesWithoutAJump) {
     auto ramp = std::make_shared<GainRamp>();
-    DspStage stage(std::make_shared<DspSettings>(), ramp, 48000, 1, 0.0f, false);
+    Dsp stage(std::make_shared<DspSettings>(), ramp, 48000, 1, 0.0f, false);
     GainRamp::start(ramp, 0.0f, 1.0f, std::chrono::seconds(1));
     for (int n = 0; n < 256 + 24000; ++n) {
         float f[1] = {1};
@@ -234,7 +233,7 @@ TEST(GainRampStage, NewOrderContinuesWithoutAJump) {
 TEST(Dsp, LeadingSilenceSkipAndSilentRun) {
     auto run = [](double silent_secs, bool skip) {
         auto ramp = std::make_shared<GainRamp>();
-        DspStage stage(std::make_shared<DspSettings>(), ramp, 1000, 1, 1.0f, skip);
+        Dsp stage(std::make_shared<DspSettings>(), ramp, 1000, 1, 1.0f, skip);
         std::vector<float> out;
         for (int n = 0; n < 6000; ++n) {
             float f[1] = {n < silent_secs * 1000 ? 0.001f : 0.5f};
@@ -252,7 +251,7 @@ TEST(Dsp, LeadingSilenceSkipAndSilentRun) {
     EXPECT_EQ(run(1.5, false).size(), 6000u);
 
     auto ramp = std::make_shared<GainRamp>();
-    DspStage stage(std::make_shared<DspSettings>(), ramp, 48000, 1, 1.0f, false);
+    Dsp stage(std::make_shared<DspSettings>(), ramp, 48000, 1, 1.0f, false);
     for (int n = 0; n < 48000 * 3; ++n) {
         float f[1] = {n < 48000 ? 0.5f : 0.0f};
         stage.process(f);
