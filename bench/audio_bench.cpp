@@ -204,7 +204,7 @@ void BM_Equaliser(benchmark::State& state) {
     DspRecord r;
     r.eq = std::array<float, 6>{4, -2, 3, -5, 6, 2};
     settings->store(r);
-    DspStage stage(settings, std::make_shared<GainRamp>(), 48000, 2, 1.0f, false);
+    Dsp stage(settings, std::make_shared<GainRamp>(), 48000, 2, 1.0f, false);
     auto in = sweep(48000);
     for (auto _ : state) {
         float frame[2];

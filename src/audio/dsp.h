@@ -110,6 +110,5 @@ private:
     uint16_t channels_;
     bool skip_leading_silence_;
 };
-using DspStage = Dsp; // the name the benchmarks use
 
 } // namespace vorna

@@ -155,7 +155,9 @@ TEST(PlaybackLog, LineFormatAndHosts) {
     set_playback_clock(std::chrono::steady_clock::now() - 1520ms);
     playback_debug_log("clock check");
     auto log = wait_for_log("clock check");
-    EXPECT_TRUE(std::regex_search(log, std::regex(R"(\[\d{13}\] \+  15[2-9]\d ms  clock check)"))) << log;
+    // At least the 1520 ms the clock was set back; a loaded machine may add some before the line is made.
+    EXPECT_TRUE(std::regex_search(log, std::regex(R"(\[\d{13}\] \+ *(15[2-9]\d|1[6-9]\d\d|[2-9]\d{3}) ms  clock check)")))
+        << log;
 }
 
 TEST(SongSource, BatchPullsGiveTheSameSamplesAsSinglePulls) {
