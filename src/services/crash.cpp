@@ -440,13 +440,23 @@ std::vector<fs::path> list_crash_reports() {
     return list_crash_reports(crash_reports_dir());
 }
 
+std::optional<fs::path> crash_report_files_iter(fs::directory_iterator& it, std::error_code& ec) {
+    const fs::directory_iterator end;
+    for (; !ec && it != end; it.increment(ec))
+        if (is_crash_report_name(it->path().filename().native())) {
+            fs::path found = it->path();
+            it.increment(ec);
+            return found;
+        }
+    return std::nullopt;
+}
+
 std::vector<fs::path> list_crash_reports(const fs::path& folder) {
     std::vector<fs::path> found;
     std::error_code ec;
-    fs::directory_iterator it(folder, ec), end;
-    for (; !ec && it != end; it.increment(ec))
-        if (is_crash_report_name(it->path().filename().native()))
-            found.push_back(it->path());
+    fs::directory_iterator it(folder, ec);
+    while (auto path = crash_report_files_iter(it, ec))
+        found.push_back(std::move(*path));
     std::stable_sort(found.begin(), found.end());
     return found;
 }

@@ -50,6 +50,10 @@ std::filesystem::path crash_last_seen_path();
 
 // Whether a folder entry's name is a report's: valid UTF-8, "crash-" … ".txt".
 bool is_crash_report_name(std::string_view name) noexcept;
+// The next report of a folder listing (other entries passed over), moving the listing past it; none
+// at its end or once the listing fails.
+std::optional<std::filesystem::path> crash_report_files_iter(std::filesystem::directory_iterator& it,
+                                                             std::error_code& ec);
 // The reports in a folder (by default crash_reports_dir()), sorted by path: the last is the newest.
 std::vector<std::filesystem::path> list_crash_reports();
 std::vector<std::filesystem::path> list_crash_reports(const std::filesystem::path& folder);

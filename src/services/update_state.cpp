@@ -82,10 +82,10 @@ bool private_folder(const fs::path& folder) {
 
 } // namespace
 
-std::optional<Sender<UpdateMsg>> begin_update_check(UpdateSlot& slot) {
+std::optional<Sender<UpdateMessage>> begin_update_check(UpdateSlot& slot) {
     if (slot.rx)
         return std::nullopt;
-    auto [tx, rx] = make_channel<UpdateMsg>();
+    auto [tx, rx] = make_channel<UpdateMessage>();
     slot.rx = std::move(rx);
     slot.state = update::Checking{};
     return std::move(tx);
@@ -99,7 +99,7 @@ std::optional<DownloadStart> begin_update_install(UpdateSlot& slot) {
         release = &f->release;
     if (release == nullptr || slot.rx)
         return std::nullopt;
-    auto [tx, rx] = make_channel<UpdateMsg>();
+    auto [tx, rx] = make_channel<UpdateMessage>();
     DownloadStart start{*release, std::move(tx), std::make_shared<std::atomic<float>>(0.0f)};
     slot.rx = std::move(rx);
     slot.state = update::Downloading{start.release, start.progress};
@@ -109,7 +109,7 @@ std::optional<DownloadStart> begin_update_install(UpdateSlot& slot) {
 UpdatePoll poll_update(UpdateSlot& slot, const InstallerLauncher& launch) {
     if (!slot.rx)
         return UpdatePoll::Nothing;
-    UpdateMsg message;
+    UpdateMessage message;
     switch (slot.rx->try_recv(message)) {
     case RecvStatus::Value:
         break;
@@ -179,11 +179,11 @@ fs::path update_folder() {
     return data_dir() / "update";
 }
 
-Result<void> launch_installer(const fs::path& installer, const std::optional<ReleaseInfo>& release) {
-    return launch_installer(installer, release, update_folder());
+Result<void> start_installer(const fs::path& installer, const std::optional<ReleaseInfo>& release) {
+    return start_installer(installer, release, update_folder());
 }
 
-Result<void> launch_installer(const fs::path& installer, const std::optional<ReleaseInfo>& release,
+Result<void> start_installer(const fs::path& installer, const std::optional<ReleaseInfo>& release,
                               const fs::path& folder) {
     if (installer.parent_path().lexically_normal() != folder.lexically_normal() || !private_folder(folder))
         return fail(start_failure("the installer is not in the program's private update folder"));

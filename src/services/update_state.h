@@ -1,7 +1,7 @@
 #pragma once
 // The App's update state: the one message of the release check or the installer download moves it,
 // automatic checks start from it, and a downloaded installer is started from it. The release check
-// and the download themselves are jobs elsewhere; they only send one UpdateMsg each.
+// and the download themselves are jobs elsewhere; they only send one UpdateMessage each.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -39,7 +39,8 @@ struct UpdateCheckFailed {
 struct UpdateDownloaded {
     Result<std::filesystem::path> installer; // the checked installer, or the error text
 };
-using UpdateMsg = std::variant<UpdateFound, UpdateUpToDate, UpdateCheckFailed, UpdateDownloaded>;
+using UpdateMessage = std::variant<UpdateFound, UpdateUpToDate, UpdateCheckFailed, UpdateDownloaded>;
+using UpdateMsg = UpdateMessage; // the short name some callers use
 
 namespace update {
 struct Idle {};
@@ -69,19 +70,19 @@ using UpdateState =
 // App.update.
 struct UpdateSlot {
     UpdateState state = update::Idle{};
-    std::optional<Receiver<UpdateMsg>> rx; // the current check or download, at most one
+    std::optional<Receiver<UpdateMessage>> rx; // the current check or download, at most one
     bool banner_closed = false;
 };
 
 // Starts a check's channel: nothing while a check or download runs; else Checking, a new channel whose
 // receiver the slot keeps, and the sender for the check job.
-std::optional<Sender<UpdateMsg>> begin_update_check(UpdateSlot& slot);
+std::optional<Sender<UpdateMessage>> begin_update_check(UpdateSlot& slot);
 
 // From Available or DownloadFailed: Downloading with a fresh progress value and a new channel. What the
 // download job needs comes back; in any other state nothing changes.
 struct DownloadStart {
     ReleaseInfo release;
-    Sender<UpdateMsg> sender;
+    Sender<UpdateMessage> sender;
     std::shared_ptr<std::atomic<float>> progress;
 };
 std::optional<DownloadStart> begin_update_install(UpdateSlot& slot);
@@ -122,9 +123,13 @@ std::filesystem::path update_folder();
 // else can write, directly inside the private `folder`, is started; its SHA-256 is checked again on the
 // very descriptor that is then executed, so the file cannot be swapped after its check. The installer
 // runs in a session of its own with the switches as its arguments and no standard streams.
-Result<void> launch_installer(const std::filesystem::path& installer,
-                              const std::optional<ReleaseInfo>& release, const std::filesystem::path& folder);
-Result<void> launch_installer(const std::filesystem::path& installer,
-                              const std::optional<ReleaseInfo>& release);
+Result<void> start_installer(const std::filesystem::path& installer,
+                             const std::optional<ReleaseInfo>& release, const std::filesystem::path& folder);
+Result<void> start_installer(const std::filesystem::path& installer, const std::optional<ReleaseInfo>& release);
+// The same, under the name the App's launcher option carries.
+inline Result<void> launch_installer(const std::filesystem::path& installer,
+                                     const std::optional<ReleaseInfo>& release) {
+    return start_installer(installer, release);
+}
 
 } // namespace vorna

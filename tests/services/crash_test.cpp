@@ -1,5 +1,6 @@
 #include "services/crash.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <stdexcept>
@@ -189,4 +190,23 @@ TEST(CrashReports, ListingAndTheNoticeOfAnUnseenReport) {
     write_file(folder / "crash-3.txt", "newer");
     ASSERT_TRUE(find_crash_notice(folder));
     EXPECT_EQ(find_crash_notice(folder)->text, "newer");
+}
+
+TEST(CrashReports, ListingStepsOverOtherEntriesAndKeepsFoldersNamedLikeReports) {
+    TempDir dir;
+    const fs::path folder = dir / "crash-reports";
+    write_file(folder / "notes.txt", "x");
+    write_file(folder / "crash-5.txt", "report");
+    fs::create_directories(folder / "crash-6.txt");
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    std::vector<fs::path> found;
+    while (auto path = crash_report_files_iter(it, ec))
+        found.push_back(*path);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(names(found), (std::vector<std::string>{"crash-5.txt", "crash-6.txt"}));
+    EXPECT_FALSE(crash_report_files_iter(it, ec));
+
+    fs::directory_iterator missing(dir / "nowhere", ec);
+    EXPECT_FALSE(crash_report_files_iter(missing, ec));
 }

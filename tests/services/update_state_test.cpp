@@ -41,11 +41,11 @@ std::string describe(const UpdateState& state) {
 }
 
 // A slot in `state` with a channel holding `message` (or whose job ended without one).
-UpdateSlot slot_with(UpdateState state, std::optional<UpdateMsg> message) {
+UpdateSlot slot_with(UpdateState state, std::optional<UpdateMessage> message) {
     UpdateSlot slot;
     slot.state = std::move(state);
     slot.banner_closed = true;
-    auto [tx, rx] = make_channel<UpdateMsg>();
+    auto [tx, rx] = make_channel<UpdateMessage>();
     if (message)
         tx.send(std::move(*message));
     slot.rx = std::move(rx);
@@ -79,7 +79,7 @@ TEST(UpdateState, MessagesMoveTheState) {
     struct Case {
         const char* name;
         UpdateState from;
-        std::optional<UpdateMsg> message;
+        std::optional<UpdateMessage> message;
         InstallerLauncher launch;
         const char* to;
         UpdatePoll poll;
@@ -189,14 +189,14 @@ TEST(UpdateState, InstallerStartsOnlyFromThePrivateFolderAndUnchanged) {
 
     ReleaseInfo r = release("1.6.0");
     r.digest = "sha256:" + sha256_of(script);
-    ASSERT_TRUE(launch_installer(installer, r, folder));
+    ASSERT_TRUE(start_installer(installer, r, folder));
     for (int i = 0; i < 400 && !fs::exists(out); ++i)
         std::this_thread::sleep_for(5ms);
     EXPECT_EQ(read_file(out), "/VERYSILENT\n/SUPPRESSMSGBOXES\n/NORESTART\n/CLOSEAPPLICATIONS\n");
 
     // Every refusal names the installer start.
     auto refused = [&](const fs::path& path, const std::optional<ReleaseInfo>& rel, const fs::path& in) {
-        auto result = launch_installer(path, rel, in);
+        auto result = start_installer(path, rel, in);
         return !result && result.error().starts_with("Couldn't start the installer (");
     };
     ReleaseInfo changed = r;
@@ -207,7 +207,7 @@ TEST(UpdateState, InstallerStartsOnlyFromThePrivateFolderAndUnchanged) {
     for (char& c : *upper.digest)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     upper.digest->replace(0, 7, "sha256:");
-    EXPECT_TRUE(launch_installer(installer, upper, folder)) << "digest in capitals";
+    EXPECT_TRUE(start_installer(installer, upper, folder)) << "digest in capitals";
 
     write_file(dir / "elsewhere.exe", script);
     ::chmod((dir / "elsewhere.exe").c_str(), 0700);
