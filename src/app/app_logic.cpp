@@ -59,7 +59,7 @@ void App::logic(gui::Ctx& ctx) {
             options_.launch_installer ? options_.launch_installer
                                       : InstallerLauncher([](const std::filesystem::path& installer,
                                                              const std::optional<ReleaseInfo>& release) {
-                                            return launch_installer(installer, release);
+                                            return start_installer(installer, release);
                                         });
         if (poll_update(update, launch) == UpdatePoll::InstallerStarted) {
             save_now = true;

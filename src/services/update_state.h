@@ -40,7 +40,6 @@ struct UpdateDownloaded {
     Result<std::filesystem::path> installer; // the checked installer, or the error text
 };
 using UpdateMessage = std::variant<UpdateFound, UpdateUpToDate, UpdateCheckFailed, UpdateDownloaded>;
-using UpdateMsg = UpdateMessage; // the short name some callers use
 
 namespace update {
 struct Idle {};
@@ -126,10 +125,5 @@ std::filesystem::path update_folder();
 Result<void> start_installer(const std::filesystem::path& installer,
                              const std::optional<ReleaseInfo>& release, const std::filesystem::path& folder);
 Result<void> start_installer(const std::filesystem::path& installer, const std::optional<ReleaseInfo>& release);
-// The same, under the name the App's launcher option carries.
-inline Result<void> launch_installer(const std::filesystem::path& installer,
-                                     const std::optional<ReleaseInfo>& release) {
-    return start_installer(installer, release);
-}
 
 } // namespace vorna

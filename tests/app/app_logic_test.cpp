@@ -277,7 +277,7 @@ TEST_F(AppTest, InstallerHandOffSavesAndClosesTheWindow) {
     };
     start();
     runner->step();
-    auto [tx, rx] = make_channel<UpdateMsg>();
+    auto [tx, rx] = make_channel<UpdateMessage>();
     app->update.rx = std::move(rx);
     tx.send(UpdateDownloaded{fs::path("/somewhere/VornaSetup")});
     runner->step();
