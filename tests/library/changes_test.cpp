@@ -108,6 +108,24 @@ TEST(LibraryChanges, PlayedArtistsAndAlbums) {
     EXPECT_EQ(s.played_albums.size(), 30u);
     EXPECT_EQ(s.played_albums[0].subtitle, "B");
     EXPECT_EQ(s.played_albums[0].title, "C");
+    // The artist's own picture comes before the song's cover; the album always shows the song's.
+    t.artist.picture = "face";
+    record_played(s, t, 4);
+    EXPECT_EQ(s.played_artists[0].image, "face");
+    EXPECT_EQ(s.played_albums[0].image, "big");
+}
+
+TEST(LibraryChanges, OverlongHistoryFromAFileIsCutAtTheNextRecording) {
+    std::vector<Visit> v;
+    for (int i = 0; i < 25; ++i)
+        v.push_back(Visit{Place::mix(std::to_string(i)), "", "", std::nullopt, false, 1, 0});
+    record_visit(v, Place::mix("0"), "", "", std::nullopt, false, 1); // already the newest: no change
+    EXPECT_EQ(v.size(), 25u);
+    record_visit(v, Place::mix("24"), "", "", std::nullopt, false, 2);
+    ASSERT_EQ(v.size(), 20u);
+    EXPECT_EQ(v[0].place, Place::mix("24"));
+    EXPECT_EQ(v[0].count, 2u);
+    EXPECT_EQ(v[19].place, Place::mix("18"));
 }
 
 TEST(LibraryChanges, PlaylistCoverAndNames) {
