@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
+#include "app_harness.h"
 #include "base/perf.h"
 #include "base/tr.h"
 #include "gui/artcache.h"
@@ -21,37 +22,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-class AppBuild : public ::testing::Test {
+class AppBuild : public test::AppHarness {
 protected:
-    test::TempDir dir;
-    test::ScopedEnv env;
-    Monotonic clock{std::chrono::hours(1)};
-    std::unique_ptr<gui::KvStore> store;
-    std::unique_ptr<gui::HeadlessRunner> runner;
-    App* app = nullptr;
-    AppOptions options;
     const uint64_t art_limit_before = art_cache_limit_mb.load();
     const uint64_t replay_limit_before = audio_cache_limit();
 
-    AppBuild() {
-        env.set("VORNA_DATA_DIR", dir.path().string());
-        env.set("VORNA_DEBUG_OPEN", std::nullopt);
-        env.set("VORNA_DEBUG_CAPTURE", std::nullopt);
-        store = std::make_unique<gui::KvStore>(dir / "data" / "app.ron");
-        options.open_output = [] {
-            return Result<std::unique_ptr<OutputStream>>(OutputStream::open_capture(48000));
-        };
-        options.start_player_thread = false;
-        options.start_jobs = false;
-        options.monotonic = [this] { return clock; };
-        options.trim_working_set = [] {};
-        options.sleep = [this](std::chrono::nanoseconds d) { clock += d; };
-    }
     ~AppBuild() override {
         runner.reset();
-        wait_for_library_writes(5s);
-        painter::frame_skip_enabled.store(false);
-        software_drawing.store(false);
         ui_language.store(0);
         explicit_allowed.store(true);
         perf_set_mode(Mode::Normal, {});
@@ -60,16 +37,8 @@ protected:
     }
 
     void start(const Saved& saved) {
-        store->set(library_storage_key, *Saved::write_text(saved));
-        runner.reset();
-        runner = std::make_unique<gui::HeadlessRunner>(
-            gui::HeadlessOptions{},
-            [this](gui::Ctx& ctx, gui::KvStore* kv) -> std::unique_ptr<gui::AppHooks> {
-                auto made = std::make_unique<App>(ctx, kv, options);
-                app = made.get();
-                return made;
-            },
-            store.get());
+        stored_library(saved);
+        AppHarness::start();
     }
 };
 

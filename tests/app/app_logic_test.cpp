@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
+#include "app_harness.h"
 #include "base/tr.h"
 #include "gui/artcache.h"
 #include "gui/headless.h"
@@ -20,54 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-class AppTest : public ::testing::Test {
+class AppTest : public test::AppHarness {
 protected:
-    test::TempDir dir;
-    test::ScopedEnv env;
-    Monotonic clock{std::chrono::hours(1)};
-    std::unique_ptr<gui::KvStore> store;
-    std::unique_ptr<gui::HeadlessRunner> runner;
-    App* app = nullptr;
-    AppOptions options;
-    std::vector<std::chrono::nanoseconds> sleeps;
-
-    AppTest() {
-        env.set("VORNA_DATA_DIR", dir.path().string());
-        env.set("VORNA_DEBUG_OPEN", std::nullopt);
-        env.set("VORNA_DEBUG_CAPTURE", std::nullopt);
-        store = std::make_unique<gui::KvStore>(dir / "data" / "app.ron");
-        options.open_output = [] {
-            return Result<std::unique_ptr<OutputStream>>(OutputStream::open_capture(48000));
-        };
-        options.start_player_thread = false;
-        options.start_jobs = false;
-        options.monotonic = [this] { return clock; };
-        options.trim_working_set = [] {};
-        options.sleep = [this](std::chrono::nanoseconds d) {
-            sleeps.push_back(d);
-            clock += d;
-        };
-    }
-    ~AppTest() override {
-        runner.reset();
-        wait_for_library_writes(5s);
-        painter::frame_skip_enabled.store(false);
-        software_drawing.store(false);
-    }
-
-    void stored_library(const Saved& saved) { store->set(library_storage_key, *Saved::write_text(saved)); }
-
-    void start() {
-        runner = std::make_unique<gui::HeadlessRunner>(
-            gui::HeadlessOptions{},
-            [this](gui::Ctx& ctx, gui::KvStore* kv) -> std::unique_ptr<gui::AppHooks> {
-                auto made = std::make_unique<App>(ctx, kv, options);
-                app = made.get();
-                return made;
-            },
-            store.get());
-    }
-
     void set_window(bool focused, bool minimized) {
         gui::ViewportInfo info = runner->ctx().info();
         info.focused = focused;

@@ -1,0 +1,70 @@
+#pragma once
+// The App without a window, for tests: built on the headless runner in a fresh data folder, with a
+// capture audio output, no player thread or jobs, a virtual monotonic clock and sleeps that only
+// move it.
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/app.h"
+#include "base/perf.h"
+#include "gui/headless.h"
+#include "gui/kvstore.h"
+#include "painter/frame_stats.h"
+#include "support/temp.h"
+
+namespace vorna::test {
+
+class AppHarness : public ::testing::Test {
+protected:
+    TempDir dir;
+    ScopedEnv env;
+    Monotonic clock{std::chrono::hours(1)};
+    std::unique_ptr<gui::KvStore> store;
+    std::unique_ptr<gui::HeadlessRunner> runner;
+    App* app = nullptr;
+    AppOptions options;
+    std::vector<std::chrono::nanoseconds> sleeps;
+
+    AppHarness() {
+        env.set("VORNA_DATA_DIR", dir.path().string());
+        env.set("VORNA_DEBUG_OPEN", std::nullopt);
+        env.set("VORNA_DEBUG_CAPTURE", std::nullopt);
+        store = std::make_unique<gui::KvStore>(dir / "data" / "app.ron");
+        options.open_output = [] {
+            return Result<std::unique_ptr<OutputStream>>(OutputStream::open_capture(48000));
+        };
+        options.start_player_thread = false;
+        options.start_jobs = false;
+        options.monotonic = [this] { return clock; };
+        options.trim_working_set = [] {};
+        options.sleep = [this](std::chrono::nanoseconds d) {
+            sleeps.push_back(d);
+            clock += d;
+        };
+    }
+    ~AppHarness() override {
+        runner.reset();
+        wait_for_library_writes(std::chrono::seconds(5));
+        painter::frame_skip_enabled.store(false);
+        software_drawing.store(false);
+    }
+
+    void stored_library(const Saved& saved) { store->set(library_storage_key, *Saved::write_text(saved)); }
+
+    void start() {
+        runner.reset();
+        runner = std::make_unique<gui::HeadlessRunner>(
+            gui::HeadlessOptions{},
+            [this](gui::Ctx& ctx, gui::KvStore* kv) -> std::unique_ptr<gui::AppHooks> {
+                auto made = std::make_unique<App>(ctx, kv, options);
+                app = made.get();
+                return made;
+            },
+            store.get());
+    }
+};
+
+} // namespace vorna::test
