@@ -35,6 +35,20 @@ public:
     void boolean(bool v) { out.append(v ? "true" : "false"); }
     void opt_text(const std::optional<std::string>& v);
     void opt_path(const std::optional<std::filesystem::path>& v);
+    // key:[a,b,…] with each element written by element(writer, item).
+    template <typename List, typename Element>
+    void list_field(std::string_view key, const List& list, Element element) {
+        raw(key);
+        raw(":[");
+        bool first = true;
+        for (const auto& item : list) {
+            if (!first)
+                ch(',');
+            first = false;
+            element(*this, item);
+        }
+        ch(']');
+    }
 
     bool failed() const { return error_.has_value(); }
     const std::optional<std::string>& error() const { return error_; }

@@ -187,38 +187,17 @@ void write_visit(NotationWriter& w, const Visit& v) {
 }
 
 void write_visits(NotationWriter& w, std::string_view key, const std::vector<Visit>& visits) {
-    w.raw(key);
-    w.raw(":[");
-    for (size_t i = 0; i < visits.size(); ++i) {
-        if (i)
-            w.ch(',');
-        write_visit(w, visits[i]);
-    }
-    w.ch(']');
+    w.list_field(key, visits, write_visit);
 }
-
-namespace {
-template <typename T, typename F>
-void write_summaries(NotationWriter& w, std::string_view key, const std::vector<T>& list, F element) {
-    w.raw(key);
-    w.raw(":[");
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (i)
-            w.ch(',');
-        element(w, list[i]);
-    }
-    w.ch(']');
-}
-} // namespace
 
 void write_liked_albums(NotationWriter& w, const std::vector<AlbumInfo>& albums) {
-    write_summaries(w, "liked_albums", albums, write_album_info);
+    w.list_field("liked_albums", albums, write_album_info);
 }
 void write_liked_playlists(NotationWriter& w, const std::vector<PlaylistInfo>& playlists) {
-    write_summaries(w, "liked_playlists", playlists, write_playlist_info);
+    w.list_field("liked_playlists", playlists, write_playlist_info);
 }
 void write_followed_artists(NotationWriter& w, const std::vector<ArtistInfo>& artists) {
-    write_summaries(w, "followed_artists", artists, write_artist_info);
+    w.list_field("followed_artists", artists, write_artist_info);
 }
 
 // ---- readers ----

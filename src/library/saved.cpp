@@ -85,14 +85,7 @@ void write_text_map(NotationWriter& w, std::string_view key,
 }
 
 void write_track_list(NotationWriter& w, std::string_view key, const std::vector<Track>& tracks) {
-    w.raw(key);
-    w.raw(":[");
-    for (size_t i = 0; i < tracks.size(); ++i) {
-        if (i)
-            w.ch(',');
-        write_track(w, tracks[i]);
-    }
-    w.ch(']');
+    w.list_field(key, tracks, write_track);
 }
 
 template <typename T, typename F>
