@@ -34,6 +34,33 @@ void remove_test_dir() {
 }
 } // namespace
 
+bool eventually(const std::function<bool()>& test, std::chrono::milliseconds limit) {
+    auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+        if (test())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return test();
+}
+
+StreamTiming quick_stream_timing() {
+    using namespace std::chrono_literals;
+    StreamTiming t;
+    t.retry_step = 2ms;
+    t.retry_cap = 10ms;
+    t.wait_slice = 2ms;
+    t.piece_poll = 10ms;
+    return t;
+}
+
+std::unique_ptr<AudioPlayer> capture_player() {
+    AudioPlayer::Options o;
+    o.open_output = [] { return Result<std::unique_ptr<OutputStream>>(OutputStream::open_capture(48000)); };
+    o.start_thread = false;
+    return std::make_unique<AudioPlayer>(std::move(o));
+}
+
 std::filesystem::path audio_test_dir() {
     static const std::filesystem::path dir = [] {
         std::string pattern = (std::filesystem::temp_directory_path() / "vorna-audio-XXXXXX").string();

@@ -10,12 +10,24 @@
 #include <vector>
 
 #include "audio/decoder.h"
+#include "audio/http_stream.h"
+#include "audio/player.h"
 #include "audio/source.h"
 
 namespace vorna::test {
 
 // A folder of its own for this test process, set as VORNA_DATA_DIR; made on first use.
 std::filesystem::path audio_test_dir();
+
+// Polls until the test holds or the limit passes; the last answer counts.
+bool eventually(const std::function<bool()>& test,
+                std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
+
+// Stream timing with millisecond retries and polls, so that streaming tests run in moments.
+StreamTiming quick_stream_timing();
+
+// A player on the capture output at 48 kHz, with no thread of its own (tests tick it).
+std::unique_ptr<AudioPlayer> capture_player();
 
 // Blocks a decoder at a chosen frame until opened.
 struct Gate {

@@ -61,15 +61,7 @@ std::string held_bytes(const std::shared_ptr<StreamBuffer>& buffer) {
     return out;
 }
 
-bool eventually(const std::function<bool()>& test, std::chrono::milliseconds limit = 5000ms) {
-    auto until = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < until) {
-        if (test())
-            return true;
-        std::this_thread::sleep_for(5ms);
-    }
-    return test();
-}
+using test::eventually;
 
 struct Streamed {
     std::shared_ptr<StreamBuffer> buffer;

@@ -25,15 +25,7 @@ std::string file_bytes(const std::filesystem::path& p) {
     return std::string(b.begin(), b.end());
 }
 
-bool eventually(const std::function<bool()>& test, std::chrono::milliseconds limit = 5000ms) {
-    auto until = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < until) {
-        if (test())
-            return true;
-        std::this_thread::sleep_for(5ms);
-    }
-    return test();
-}
+using test::eventually;
 
 ResolvedStream online(AudioKind kind, std::optional<std::string> note = std::nullopt) {
     ResolvedStream s;
@@ -68,19 +60,10 @@ struct Loader : ::testing::Test {
     void SetUp() override {
         test::audio_test_dir();
         download_agent().set_limits({0ms, 2000ms, 2000ms});
-        StreamTiming t;
-        t.retry_step = 2ms;
-        t.retry_cap = 10ms;
-        t.wait_slice = 2ms;
-        t.piece_poll = 10ms;
+        StreamTiming t = test::quick_stream_timing();
         t.stall_limit = 500ms;
         set_default_stream_timing(t);
-        AudioPlayer::Options o;
-        o.open_output = [] {
-            return Result<std::unique_ptr<OutputStream>>(OutputStream::open_capture(48000));
-        };
-        o.start_thread = false;
-        player = std::make_unique<AudioPlayer>(std::move(o));
+        player = test::capture_player();
         output = player->output();
     }
     void TearDown() override {
@@ -228,8 +211,8 @@ TEST_F(Loader, AnOnlineSongPlaysFromItsFirstPiece) {
 TEST_F(Loader, FilesAndFailures) {
     auto wav = test::make_fixture("loader-1s.wav", tone + "1", {"-ac", "2", "-c:a", "pcm_s16le"});
     ASSERT_FALSE(wav.empty());
-    auto silent = test::make_fixture("loader-zero.wav", "anullsrc=sample_rate=44100",
-                                     {"-t", "0", "-c:a", "pcm_s16le"});
+    auto silent =
+        test::make_fixture("loader-zero.wav", "anullsrc=sample_rate=44100", {"-t", "0", "-c:a", "pcm_s16le"});
     ASSERT_FALSE(silent.empty());
     test::TempDir dir;
     test::write_file(dir / "junk.mp3", std::string(5000, 'j'));

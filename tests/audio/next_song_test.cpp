@@ -17,15 +17,7 @@ namespace {
 
 const std::string host = "media.example.test";
 
-bool eventually(const std::function<bool()>& test, std::chrono::milliseconds limit = 5000ms) {
-    auto until = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < until) {
-        if (test())
-            return true;
-        std::this_thread::sleep_for(5ms);
-    }
-    return test();
-}
+using test::eventually;
 
 struct NextSongTest : ::testing::Test {
     std::string audio; // outlives the fake, whose handlers read it
@@ -37,18 +29,8 @@ struct NextSongTest : ::testing::Test {
     void SetUp() override {
         test::audio_test_dir();
         download_agent().set_limits({0ms, 2000ms, 2000ms});
-        StreamTiming t;
-        t.retry_step = 2ms;
-        t.retry_cap = 10ms;
-        t.wait_slice = 2ms;
-        t.piece_poll = 10ms;
-        set_default_stream_timing(t);
-        AudioPlayer::Options o;
-        o.open_output = [] {
-            return Result<std::unique_ptr<OutputStream>>(OutputStream::open_capture(48000));
-        };
-        o.start_thread = false;
-        player = std::make_unique<AudioPlayer>(std::move(o));
+        set_default_stream_timing(test::quick_stream_timing());
+        player = test::capture_player();
         auto wav = test::make_fixture("next-12s.wav", "sine=frequency=330:sample_rate=44100:duration=12",
                                       {"-ac", "2", "-c:a", "pcm_s16le"});
         ASSERT_FALSE(wav.empty());
