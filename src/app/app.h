@@ -32,6 +32,13 @@
 #include "services/update_state.h"
 #include "themes/watcher.h"
 #include "widgets/song_action.h"
+// The play queue, songs ahead, local files, the taste profile and the library lists.
+#include <filesystem>
+#include <random>
+#include "app/page.h"
+#include "audio/loader.h"
+#include "library/library_view.h"
+#include "library/taste.h"
 
 namespace vorna {
 
@@ -39,6 +46,36 @@ using Monotonic = std::chrono::steady_clock::time_point;
 
 // Starts one background job under a label; false when the system refused a thread.
 using JobLauncher = std::function<bool(std::string label, std::function<void()> body)>;
+
+// Video ids found for songs in this run, shared with the jobs that find and read them.
+struct SharedVideoIds {
+    std::mutex mutex; // guards ids
+    std::unordered_map<std::string, std::string> ids; // song id → video id, or "sc:" and a SoundCloud id
+};
+
+// What the song loader's link resolver gets for one song.
+struct LoadJob {
+    Track song;
+    std::optional<std::filesystem::path> download; // the song's downloaded file, when it has one
+    std::shared_ptr<LinksInProgress> lookups_running;
+    std::shared_ptr<ReadyLinks> links_ahead;
+    std::shared_ptr<SharedVideoIds> video_ids;
+    Quality quality = Quality::Auto;
+};
+
+// What an autoplay radio request is given, by value.
+struct RadioRequest {
+    Track seed;
+    std::optional<std::string> seed_video;
+    std::unordered_set<std::string> exclude_ids;
+    std::unordered_set<std::string> exclude_keys;      // radio_dedupe_key of each excluded song
+    std::unordered_map<std::string, uint32_t> recent_artists; // artist key → plays among the last 20
+    std::unordered_map<std::string, uint32_t> artist_weights; // lower-cased artist name → weight
+};
+
+// A song's radio key: its lower-cased title cut at the first featuring marker, "|", its lower-cased
+// artist name.
+std::string radio_dedupe_key(const Track& song);
 
 // What tests replace; a default-constructed record is the real program's.
 struct AppOptions {
@@ -65,6 +102,25 @@ struct AppOptions {
     std::function<uint64_t()> unix_now;
     // The jobs' pacing sleeps (a real sleep when empty).
     std::function<void(std::chrono::milliseconds)> job_sleep;
+
+    // The play queue and the work around it.
+    // The song loader's link resolver for a load job (the local check: the song's file, else the
+    // replay cache, when empty).
+    std::function<LinkResolver(LoadJob job)> link_resolver;
+    // The online look-up of songs prepared ahead; without one nothing is prepared ahead.
+    std::function<Result<std::pair<ResolvedStream, std::optional<std::string>>>(
+        const Track& song, const std::optional<std::string>& video, Quality quality)>
+        play_online_song;
+    // Downloads a stream into a file for the replay cache (the song loader's download when empty).
+    std::function<bool(const ResolvedStream& stream, const std::filesystem::path& target)> download_stream;
+    // Keeps a yt-dlp process started ahead for a quality (nothing when empty).
+    std::function<void(Quality quality)> ytdlp_prewarm;
+    // Finds radio songs for autoplay; without it no radio request starts.
+    std::function<AutoplayRadioMessage(const RadioRequest& request)> build_radio;
+    // The related artists of the strongest artists (the related-artists job); without it none is asked.
+    std::function<TasteList(const std::vector<std::string>& seeds)> related_artists;
+    // The seed of the shuffle generator (random when empty).
+    std::optional<uint64_t> shuffle_seed;
 };
 
 // The library to start with and what to tell the user about it.
@@ -139,10 +195,7 @@ public:
     Saved saved;
     IdSet liked_ids;
     std::shared_ptr<const std::vector<Track>> liked_snapshot;
-    struct VideoIds {
-        std::mutex mutex; // guards ids
-        std::unordered_map<std::string, std::string> ids;
-    };
+    using VideoIds = SharedVideoIds;
     std::shared_ptr<VideoIds> found_video_ids = std::make_shared<VideoIds>();
 
     // Queue and playback.
@@ -289,6 +342,52 @@ public:
     uint64_t unix_now() const;
     // The sleep handed to jobs that pace their requests.
     std::function<void(std::chrono::milliseconds)> job_sleeper() const;
+
+    // The play queue and playback (app_queue.cpp), autoplay (app_autoplay.cpp), songs prepared
+    // ahead (app_ahead.cpp), downloads asked for and the music-folder scan (app_local.cpp), the taste
+    // profile (app_taste.cpp).
+    Page page;                         // the page shown now (the navigation's)
+    std::optional<Page> playing_page;  // the page the queue was started from
+    std::mt19937_64 rng;               // the UI thread's one random generator
+    std::unordered_set<std::string> ahead_failed; // look-ups ahead that failed in this run
+    std::shared_ptr<const TasteProfile> home_cache = std::make_shared<const TasteProfile>();
+    uint64_t home_feed_hash = 0;       // fingerprint of the last profile build
+    LibraryView collection_filter;     // the library lists' filter and sort
+
+    // Makes the list the queue and starts the song at `start` (clamped), or toggles pause when it is
+    // the song playing from the page shown.
+    void play_list(const std::vector<Track>& songs, size_t start, gui::Ctx& ctx);
+    // Starts the song at queue_pos.
+    void play_current(gui::Ctx& ctx);
+    // The next song: autoplay at the end of the queue, or the first again with repeat All.
+    void play_next(gui::Ctx& ctx);
+    // Seeks to a share of the current song (clamped to 0..1, NaN ignored).
+    void seek_fraction(float fraction);
+    void toggle_shuffle();
+    LoadJob make_load_job(const Track& song);
+    // The resolver the song loader runs for a song.
+    LinkResolver make_link_resolver(const Track& song);
+    // Records the started song's catalogue artist and album.
+    void record_played(const Track& song);
+
+    // Autoplay: a radio request at the end of the queue, or songs from the waiting pool.
+    void autoplay_fill(gui::Ctx& ctx);
+    size_t append_from_autoplay_pool();
+    // A finished radio request (the drain pass's radio step).
+    void take_radio_result(AutoplayRadioMessage result, gui::Ctx& ctx);
+
+    // The first four shown songs, prepared ahead once they change.
+    void prepare_ahead_list(const std::vector<Track>& songs);
+    // Queues the songs that need a link or a cache file for the ahead worker.
+    void download_ahead(const std::vector<Track>& songs, bool front);
+
+    // Puts songs on the offline download list and says how many.
+    void download_songs(const std::vector<Track>& songs, gui::Ctx& ctx);
+    // Starts a scan of the music folder, when there is one.
+    void scan_music_folder(gui::Ctx& ctx);
+
+    // The current taste profile, rebuilt when the library changed; asks for related artists daily.
+    std::shared_ptr<const TasteProfile> load_home_feed(gui::Ctx& ctx);
 
     // For tests: how often the working set was emptied.
     uint64_t working_set_trims() const { return working_set_trims_; }
