@@ -163,6 +163,11 @@ App::App(gui::Ctx& ctx, gui::KvStore* storage, AppOptions options)
 
     take_start_switches();
 
+    // The music folder's songs, for the Local Files page.
+    rng.seed(options_.shuffle_seed ? *options_.shuffle_seed : std::random_device{}());
+    if (saved.settings.show_local_files)
+        scan_music_folder(ctx);
+
     // The library's parse left growth slack in its song lists and freed pages inside the heap;
     // both go back before the first frame.
     saved.liked.shrink_to_fit();
