@@ -190,7 +190,9 @@ void App::seek_fraction(float fraction) {
     fraction = std::clamp(fraction, 0.0f, 1.0f);
     const uint32_t length = player->duration(&*now_playing, playback_ended);
     const float target = fraction * static_cast<float>(length);
-    player->seek(std::chrono::duration_cast<Duration>(std::chrono::duration<float>(target)));
+    const float whole = std::floor(target);
+    player->seek(std::chrono::seconds(static_cast<int64_t>(whole)) +
+                 std::chrono::nanoseconds(static_cast<int64_t>((target - whole) * 1e9f)));
 }
 
 void App::toggle_shuffle() {
