@@ -364,15 +364,17 @@ public:
     // Seeks to a share of the current song (clamped to 0..1, NaN ignored).
     void seek_fraction(float fraction);
     void toggle_shuffle();
-    LoadJob make_load_job(const Track& song);
-    // The resolver the song loader runs for a song.
+    // The song's link resolver on the heap, as the player takes a next song.
+    std::unique_ptr<LinkOpener> make_load_job(const Track& song);
+    // What a song's resolver is given, and the resolver the song loader runs for it.
+    LoadJob load_job_of(const Track& song);
     LinkResolver make_link_resolver(const Track& song);
     // Records the started song's catalogue artist and album.
     void record_played(const Track& song);
 
     // Autoplay: a radio request at the end of the queue, or songs from the waiting pool.
     void autoplay_fill(gui::Ctx& ctx);
-    size_t append_from_autoplay_pool();
+    size_t append_from_autoplay_pool(); // how many songs joined the queue
     // A finished radio request (the drain pass's radio step).
     void take_radio_result(AutoplayRadioMessage result, gui::Ctx& ctx);
 

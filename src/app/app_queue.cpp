@@ -226,7 +226,11 @@ void App::toggle_shuffle() {
     }
 }
 
-LoadJob App::make_load_job(const Track& song) {
+std::unique_ptr<LinkOpener> App::make_load_job(const Track& song) {
+    return std::make_unique<ResolverOpener>(make_link_resolver(song));
+}
+
+LoadJob App::load_job_of(const Track& song) {
     LoadJob job;
     job.song = song;
     job.lookups_running = links_in_progress;
@@ -241,7 +245,7 @@ LoadJob App::make_load_job(const Track& song) {
 }
 
 LinkResolver App::make_link_resolver(const Track& song) {
-    LoadJob job = make_load_job(song);
+    LoadJob job = load_job_of(song);
     if (options_.link_resolver)
         return options_.link_resolver(std::move(job));
     return local_check_resolver(std::move(job));

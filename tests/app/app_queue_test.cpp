@@ -401,13 +401,14 @@ TEST_F(QueueTest, LoadJobCarriesTheDownloadAndTheSharedTables) {
     options.ytdlp_prewarm = [&](Quality) { ++prewarms; };
     start();
     app->saved.downloads["dz:1"] = "/music/one.m4a";
-    LoadJob job = app->make_load_job(song("dz:1"));
+    LoadJob job = app->load_job_of(song("dz:1"));
     EXPECT_EQ(job.download, std::filesystem::path("/music/one.m4a"));
     EXPECT_EQ(job.links_ahead, app->ready_links);
     EXPECT_EQ(job.lookups_running, app->links_in_progress);
     EXPECT_EQ(job.video_ids, app->found_video_ids);
-    EXPECT_FALSE(app->make_load_job(song("dz:2")).download);
-    EXPECT_EQ(prewarms, 2);
+    EXPECT_FALSE(app->load_job_of(song("dz:2")).download);
+    EXPECT_TRUE(dynamic_cast<ResolverOpener*>(app->make_load_job(song("dz:2")).get()));
+    EXPECT_EQ(prewarms, 3);
 }
 
 } // namespace
