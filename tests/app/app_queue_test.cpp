@@ -16,7 +16,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // Resolvers that wait until released, then fail; the songs asked for are recorded.
-struct HeldResolvers {
+struct HeldResolvers : std::enable_shared_from_this<HeldResolvers> {
     std::mutex mutex; // guards everything below
     std::condition_variable changed;
     bool released = false;
@@ -24,13 +24,15 @@ struct HeldResolvers {
     std::vector<std::string> asked;
 
     LinkResolver make(const LoadJob& job) {
-        return [this, id = job.song.id](const StatusCallback&) -> Result<ResolvedStream> {
-            std::unique_lock lock(mutex);
-            asked.push_back(id);
-            ++running;
-            changed.wait(lock, [&] { return released; });
-            --running;
-            changed.notify_all();
+        // A loader thread may start after the test ended: it keeps the record alive.
+        return [self = shared_from_this(), id = job.song.id](const StatusCallback&) -> Result<ResolvedStream> {
+            HeldResolvers& h = *self;
+            std::unique_lock lock(h.mutex);
+            h.asked.push_back(id);
+            ++h.running;
+            h.changed.wait(lock, [&] { return h.released; });
+            --h.running;
+            h.changed.notify_all();
             return fail(std::string("held"));
         };
     }
@@ -59,7 +61,12 @@ protected:
         };
         options.shuffle_seed = 11;
     }
-    ~QueueTest() override { held->release_and_wait(); }
+    ~QueueTest() override {
+        held->release_and_wait();
+        // The loader threads ask the runner for a repaint as they end: they must be gone first.
+        if (app)
+            test::eventually([&] { return app->player->load_status_slot.use_count() == 1; });
+    }
 
     gui::Ctx& ctx() { return runner->ctx(); }
 
