@@ -15,6 +15,7 @@
 #include "gui/loaders.h"
 #include "gui/theme.h"
 #include "library/changes.h"
+#include "library/writer.h"
 #include "net/fixes.h"
 #include "net/replay_cache.h"
 #include "painter/frame_stats.h"
@@ -70,6 +71,8 @@ App::App(gui::Ctx& ctx, gui::KvStore* storage, AppOptions options)
     // The library.
     LibraryLoad loaded = load_library(storage);
     saved = std::move(loaded.saved);
+    library_saving_off = loaded.saving_off;
+    library_writes_held.store(loaded.saving_off);
     const Settings& s = saved.settings;
 
     // Process-wide flags, before any thread that reads them starts.
@@ -145,8 +148,10 @@ App::App(gui::Ctx& ctx, gui::KvStore* storage, AppOptions options)
             });
     }
 
-    // The start-up library message, shown translated in the first frame.
-    pending_toast = std::move(loaded.message);
+    // The start-up library message, in the UI language, shown once no other toast is up.
+    if (loaded.message)
+        pending_toast = loaded.message_value ? tr_fill(*loaded.message, *loaded.message_value)
+                                             : std::string(tr(*loaded.message));
 
     // Downloads whose files are gone.
     std::erase_if(saved.downloads, [](const auto& entry) { return !is_regular_file_followed(entry.second); });
@@ -171,7 +176,9 @@ App::App(gui::Ctx& ctx, gui::KvStore* storage, AppOptions options)
     malloc_trim(0);
 }
 
-App::~App() = default;
+App::~App() {
+    library_writes_held.store(false);
+}
 
 void App::take_start_switches() {
     StartSwitch sw = start_switch_from_env();

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <malloc.h>
 #include <sstream>
 #include <unistd.h>
@@ -15,6 +13,7 @@
 
 #include "app/app.h"
 #include "app/icon.h"
+#include "base/fileops.h"
 #include "base/json_reader.h"
 #include "base/paths.h"
 #include "base/unicode.h"
@@ -148,16 +147,6 @@ std::optional<float> parse_height(const std::string& text) {
     return v;
 }
 
-std::optional<std::string> read_small_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return std::nullopt;
-    return text;
-}
-
 } // namespace
 
 StartWindow start_window_options(bool separate, const std::optional<std::string>& debug_height,
@@ -174,7 +163,8 @@ StartWindow start_window_options(bool separate, const std::optional<std::string>
             out.window.height = *h;
             return out;
         }
-    auto text = read_small_file(data_folder / "window.json");
+    // Anything but a small regular file (a folder, a FIFO, a dangling link) means the default window.
+    auto text = read_data_file(data_folder / "window.json", 1 << 16);
     if (!text)
         return out;
     auto state = parse_window_json(*text);

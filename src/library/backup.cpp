@@ -1,4 +1,5 @@
 #include "library/backup.h"
+#include "library/writer.h"
 
 #include <algorithm>
 #include <charconv>
@@ -133,6 +134,8 @@ void write_daily_backup(Saved saved) {
 // Thread bodies own what they were handed.
 // NOLINTNEXTLINE(performance-unnecessary-value-param)
 void write_daily_backup(Saved saved, const fs::path& folder, uint64_t now) {
+    if (library_writes_held.load())
+        return;
     fs::path today = folder / fmt::format("{}{}.json", backup_prefix(BackupKind::Daily), now / 86400);
     struct stat st {};
     if (::lstat(today.c_str(), &st) == 0)
@@ -203,21 +206,10 @@ std::optional<BackupFile> classify_backup_file(const fs::path& path) {
     if (::stat(path.c_str(), &st) != 0 || st.st_mtim.tv_sec < 0)
         return std::nullopt;
     file.modified = static_cast<uint64_t>(st.st_mtim.tv_sec);
-    std::string text;
-    {
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        if (!f)
-            return std::nullopt;
-        char buf[1 << 16];
-        size_t n = 0;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-            text.append(buf, n);
-        bool bad = std::ferror(f) != 0;
-        std::fclose(f);
-        if (bad)
-            return std::nullopt;
-    }
-    auto counts = read_backup_counts(text);
+    auto text = read_data_file(path, max_backup_bytes);
+    if (!text)
+        return std::nullopt;
+    auto counts = read_backup_counts(*text);
     if (!counts)
         return std::nullopt;
     file.path = path;

@@ -14,6 +14,7 @@
 
 #include "app/app.h"
 #include "app/startup.h"
+#include "base/fileops.h"
 #include "library/backup.h"
 #include "support/temp.h"
 
@@ -280,6 +281,19 @@ TEST_F(LibraryLoadTest, DamagedSpareCopyIsNeverTakenForAFirstStart) {
         EXPECT_EQ(kept,
                   (std::vector<std::string>{"(liked: [(id: \"dz:1\", title: ", "(vorna_state_v1: \"broken"}));
     }
+}
+
+// The damaged-copy sentence is said only when the copy was really written.
+TEST_F(LibraryLoadTest, DamagedCopyIsMentionedOnlyWhenWritten) {
+    test::write_file(dir / "library.ron", "(liked: [(id: ");
+    ScopedFileFaults faults({.write = [](const fs::path& p) {
+        return p.filename().string().starts_with("damaged-library-");
+    }});
+    auto result = load(std::nullopt);
+    EXPECT_EQ(result.saved, Saved::defaults());
+    EXPECT_EQ(result.message, "Your library file was damaged and there was no backup to restore.");
+    EXPECT_FALSE(result.saving_off);
+    EXPECT_TRUE(damaged_copies().empty());
 }
 
 // A listening socket that never answers.
