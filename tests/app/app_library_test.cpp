@@ -201,5 +201,22 @@ TEST_F(UnreadableLibraryTest, FoldersFifosAndDanglingLinksInPlaceOfDataFiles) {
     }
 }
 
+// A hand-edited library.ron with volume NaN is a library, not damage.
+TEST_F(UnreadableLibraryTest, NotANumberVolumeKeepsTheLikedSong) {
+    std::string text = *Saved::write_text(library_of(1));
+    const size_t at = text.find("volume:0.8");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 10, "volume:NaN");
+    test::write_file(library_ron(), text);
+    start();
+    ASSERT_EQ(app->saved.liked.size(), 1u);
+    EXPECT_EQ(app->saved.liked[0].id, "dz:1");
+    EXPECT_FLOAT_EQ(app->saved.volume, 0.8f);
+    EXPECT_FALSE(app->library_saving_off);
+    runner->step();
+    EXPECT_FALSE(app->toast_slot) << "no message";
+    EXPECT_FALSE(fs::exists(backups())) << "no damaged copy";
+}
+
 } // namespace
 } // namespace vorna
