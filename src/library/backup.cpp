@@ -70,16 +70,20 @@ void advance(fs::directory_iterator& it) {
         it = fs::directory_iterator();
 }
 
-void prune(const fs::path& folder, BackupKind kind, size_t keep) {
+// Keeps the newest `keep` backups of a kind, the one just written always among them. Only files that
+// read as backups count; anything else with a backup's name is left alone. A stamp from the future
+// (a clock that once ran ahead) counts as newest, but never at the cost of the one just written.
+void prune(const fs::path& folder, BackupKind kind, size_t keep, const fs::path& just_written) {
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
-    if (ec)
+    if (ec || keep == 0)
         return;
     std::vector<std::pair<uint64_t, fs::path>> found;
     while (auto next = backups_of_kind_next(it, kind))
-        found.push_back(std::move(*next));
+        if (next->second != just_written && classify_backup_file(next->second))
+            found.push_back(std::move(*next));
     std::stable_sort(found.begin(), found.end());
-    for (size_t i = 0; i + keep < found.size(); ++i)
+    for (size_t i = 0; i + (keep - 1) < found.size(); ++i)
         remove_file(found[i].second); // a failure still counts as removed
 }
 
@@ -121,9 +125,9 @@ Result<fs::path> write_backup(const Saved& saved, BackupKind kind, const fs::pat
     if (auto written = write_library_json(saved, path); !written)
         return fail(written.error());
     if (kind == BackupKind::Daily)
-        prune(folder, kind, 7);
+        prune(folder, kind, 7, path);
     else if (kind == BackupKind::BeforeRestore)
-        prune(folder, kind, 5);
+        prune(folder, kind, 5, path);
     return path;
 }
 
