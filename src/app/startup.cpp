@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -42,6 +43,49 @@ VirtualScreen virtual_screen() {
     if (!any)
         return {};
     return {left, top, right - left, bottom - top};
+}
+
+std::vector<VirtualScreen> display_work_areas() {
+    std::vector<VirtualScreen> out;
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+        return out;
+    const int count = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < count; ++i) {
+        SDL_Rect r;
+        if (SDL_GetDisplayUsableBounds(i, &r) == 0 && r.w > 0 && r.h > 0)
+            out.push_back({r.x, r.y, r.w, r.h});
+    }
+    return out;
+}
+
+std::pair<float, float> fit_to_work_area(const float pos[2], const float size[2], float scale,
+                                         const std::vector<VirtualScreen>& work_areas) {
+    if (work_areas.empty() || !(scale > 0))
+        return {size[0], size[1]};
+    const double left = double(pos[0]) * scale, top = double(pos[1]) * scale;
+    const double right = left + double(size[0]) * scale, bottom = top + double(size[1]) * scale;
+    const VirtualScreen* chosen = nullptr;
+    for (const auto& a : work_areas)
+        if (left >= a.x && left < double(a.x) + a.width && top >= a.y && top < double(a.y) + a.height) {
+            chosen = &a;
+            break;
+        }
+    if (!chosen) {
+        double best = 0;
+        for (const auto& a : work_areas) {
+            const double w = std::min(right, double(a.x) + a.width) - std::max(left, double(a.x));
+            const double h = std::min(bottom, double(a.y) + a.height) - std::max(top, double(a.y));
+            if (w > 0 && h > 0 && w * h > best) {
+                best = w * h;
+                chosen = &a;
+            }
+        }
+    }
+    if (!chosen)
+        chosen = &work_areas.front();
+    const float most_w = std::max(min_window_width, float(chosen->width / double(scale)));
+    const float most_h = std::max(min_window_height, float(chosen->height / double(scale)));
+    return {std::min(size[0], most_w), std::min(size[1], most_h)};
 }
 
 bool window_state_acceptable(const float pos[2], const float size[2], float scale,
@@ -150,7 +194,8 @@ std::optional<float> parse_height(const std::string& text) {
 } // namespace
 
 StartWindow start_window_options(bool separate, const std::optional<std::string>& debug_height,
-                                 const std::filesystem::path& data_folder, const VirtualScreen& screen) {
+                                 const std::filesystem::path& data_folder, const VirtualScreen& screen,
+                                 const std::vector<VirtualScreen>& work_areas) {
     StartWindow out;
     out.window.title = separate ? "Vorna (separate profile)" : "Vorna";
     out.window.app_id = std::string(app_id);
@@ -171,8 +216,11 @@ StartWindow start_window_options(bool separate, const std::optional<std::string>
     if (!state || !window_state_acceptable(state->pos, state->size, state->scale, screen))
         return out;
     out.window.position = std::pair{state->pos[0], state->pos[1]};
-    out.window.width = state->size[0];
-    out.window.height = state->size[1];
+    // A size saved on a larger screen (or written by hand) would make a window of gigabytes; the
+    // window's own placement is what the next save records.
+    const auto [w, h] = fit_to_work_area(state->pos, state->size, state->scale, work_areas);
+    out.window.width = w;
+    out.window.height = h;
     out.maximized = state->maximized.value_or(false);
     out.window.maximized = out.maximized;
     return out;
@@ -237,7 +285,8 @@ int vorna_main(int argc, char** argv) {
     gui::set_app_id(std::string(app_id));
     const bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     StartWindow start =
-        start_window_options(separate, env_var("VORNA_DEBUG_HEIGHT"), data_dir(), virtual_screen());
+        start_window_options(separate, env_var("VORNA_DEBUG_HEIGHT"), data_dir(), virtual_screen(),
+                             display_work_areas());
     gui::RunOptions options;
     options.window = start.window;
     options.storage = ui_state_path();

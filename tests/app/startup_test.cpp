@@ -72,6 +72,39 @@ TEST(StartWindowState, BoundsCheck) {
     }
 }
 
+// A saved size larger than the screen (16000 x 16000 on a laptop) is fitted to the work area of the
+// display the window lands on, never below the minimum size.
+TEST(StartWindowState, RestoredSizeFitsTheWorkArea) {
+    const std::vector<VirtualScreen> two = {{0, 0, 1280, 770}, {1280, 0, 2560, 1400}};
+    struct Case {
+        float x, y, w, h, scale;
+        std::vector<VirtualScreen> areas;
+        float want_w, want_h;
+        const char* what;
+    } cases[] = {
+        {10, 10, 16000, 16000, 1, two, 1280, 770, "huge on the first display"},
+        {1300, 10, 16000, 16000, 1, two, 2560, 1400, "huge on the second display"},
+        {1300, 10, 1400, 900, 1, two, 1400, 900, "fits: unchanged"},
+        {100, 5, 16000, 16000, 2, two, 980, 620, "scale 2: 640 x 385 points, the minimum wins"},
+        {700, 10, 16000, 16000, 2, two, 1280, 700, "scale 2 on the second display"},
+        {-900, 10, 2000, 900, 1, two, 1280, 770, "top-left off every display: the one it overlaps"},
+        {-9000, -200, 2000, 900, 1, two, 1280, 770, "overlaps none: the first"},
+        {10, 10, 16000, 16000, 1, {}, 16000, 16000, "no work area known"},
+    };
+    for (const auto& c : cases) {
+        const float pos[2] = {c.x, c.y}, size[2] = {c.w, c.h};
+        auto [w, h] = fit_to_work_area(pos, size, c.scale, c.areas);
+        EXPECT_FLOAT_EQ(w, c.want_w) << c.what;
+        EXPECT_FLOAT_EQ(h, c.want_h) << c.what;
+    }
+    test::TempDir dir;
+    test::write_file(dir / "window.json",
+                     R"({"pos":[0.0,0.0],"size":[16000.0,16000.0],"maximized":false,"scale":1.0})");
+    auto start = start_window_options(false, std::nullopt, dir.path(), {0, 0, 1280, 800}, {{0, 0, 1280, 770}});
+    EXPECT_FLOAT_EQ(start.window.width, 1280);
+    EXPECT_FLOAT_EQ(start.window.height, 770);
+}
+
 TEST(StartWindowState, ReadingWindowJson) {
     auto good =
         parse_window_json(R"({"pos":[120.0,80.0],"size":[1280.0,800.0],"maximized":true,"scale":1.25})");
