@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <csignal>
 #include <malloc.h>
 #include <sstream>
 #include <unistd.h>
@@ -264,11 +265,28 @@ std::unique_ptr<gui::AppHooks> create_app(gui::Ctx& ctx, gui::KvStore* storage) 
     return std::make_unique<App>(ctx, storage);
 }
 
+namespace {
+void pass_hangup_on(int) {
+    const int saved = errno;
+    ::kill(::getpid(), SIGTERM);
+    errno = saved;
+}
+} // namespace
+
+void treat_hangup_as_terminate() {
+    struct sigaction action {};
+    action.sa_handler = pass_hangup_on;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGHUP, &action, nullptr);
+}
+
 int vorna_main(int argc, char** argv) {
     // Blocks of a megabyte and more (library texts, song lists, pictures) come straight from the
     // system and go back to it when freed, instead of staying in the heap after a load or a save.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
     install_crash_hook();
+    treat_hangup_as_terminate();
     std::vector<std::string> args(argv, argv + argc);
     if (wants_uninstall_options(args)) {
         // The uninstall-options window comes with the system services; until then it cannot start.

@@ -80,6 +80,10 @@ painter::GpuSetup start_gpu_options();
 // The runner's creator: builds the App on the UI thread.
 std::unique_ptr<gui::AppHooks> create_app(gui::Ctx& ctx, gui::KvStore* storage);
 
+// A closed terminal (SIGHUP) ends the program as SIGTERM does, through its last save: the hang-up
+// is passed on to the process as SIGTERM, which the window system turns into a quit.
+void treat_hangup_as_terminate();
+
 // The whole start-up; returns the process exit status.
 int vorna_main(int argc, char** argv);
 

@@ -1,6 +1,7 @@
 // Start-up: the profile and uninstall switches, window.json and its bounds check, the library load
 // with its recovery, and a second start handing over to the first.
 #include <algorithm>
+#include <csignal>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <thread>
+#include <unistd.h>
 #include <utime.h>
 
 #include <gtest/gtest.h>
@@ -327,6 +329,40 @@ TEST_F(LibraryLoadTest, DamagedCopyIsMentionedOnlyWhenWritten) {
     EXPECT_EQ(result.message, "Your library file was damaged and there was no backup to restore.");
     EXPECT_FALSE(result.saving_off);
     EXPECT_TRUE(damaged_copies().empty());
+}
+
+// A closed terminal takes the SIGTERM path (the window system's quit, then the last save).
+TEST(StartupSignalsDeathTest, HangUpIsPassedOnAsTerminate) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::signal(SIGTERM, [](int) { _exit(42); });
+            treat_hangup_as_terminate();
+            ::raise(SIGHUP);
+            for (int i = 0; i < 500; ++i)
+                ::usleep(10000); // the SIGTERM arrives asynchronously
+            _exit(1);
+        },
+        ::testing::ExitedWithCode(42), "");
+}
+
+TEST(StartupDisplay, NoDisplayIsNamed) {
+    struct Case {
+        const char* driver;
+        bool started;
+        const char* asked;
+        bool display_set;
+        bool none;
+    } cases[] = {
+        {"offscreen", true, nullptr, false, true},  {"dummy", true, "", false, true},
+        {"offscreen", true, "offscreen", false, false}, {"x11", true, nullptr, true, false},
+        {"wayland", true, nullptr, true, false},    {nullptr, false, nullptr, false, true},
+        {nullptr, false, nullptr, true, false},     {nullptr, false, "x11", false, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(gui::no_display_found(c.driver, c.started, c.asked, c.display_set), c.none)
+            << (c.driver ? c.driver : "(none)") << " " << c.started << " " << (c.asked ? c.asked : "-");
+    EXPECT_EQ(gui::no_display_text(), "No display found: Vorna needs a desktop session (X11 or Wayland)");
 }
 
 // A listening socket that never answers.
