@@ -189,7 +189,6 @@ private:
 
     AppOptions options_;
     gui::KvStore* storage_ = nullptr;
-    std::jthread instance_server_;
     uint64_t working_set_trims_ = 0;
     std::optional<Monotonic> previous_pacing_;
 };

@@ -39,7 +39,7 @@ public:
     void request_repaint() override { repaint_.request_repaint(); }
 
 private:
-    gui::Runtime& runtime_; // outlives the App, and so the thread the App holds
+    gui::Runtime& runtime_; // outlives the App, which detaches this window when it goes
     gui::RepaintHandle repaint_;
 };
 
@@ -119,15 +119,8 @@ App::App(gui::Ctx& ctx, gui::KvStore* storage, AppOptions options)
     if (queue.size() >= 2)
         queue_pos = std::min<size_t>(saved.last_queue_pos, queue.size() - 1);
 
-    // The single-instance answering thread, when start-up kept the listener.
-    if (auto listener = take_instance_listener()) {
-        try {
-            instance_server_ = start_single_instance_server(
-                std::move(*listener), std::make_shared<RuntimeWindow>(ctx.runtime(), ctx.repaint()));
-        } catch (const std::system_error&) {
-            // No answering thread: a second start then runs beside this one.
-        }
-    }
+    // The single-instance answering runs since the claim; from now on a show reaches this window.
+    (void)attach_instance_window(std::make_shared<RuntimeWindow>(ctx.runtime(), ctx.repaint()));
 
     apply_motion(ctx);
 
@@ -178,6 +171,7 @@ App::App(gui::Ctx& ctx, gui::KvStore* storage, AppOptions options)
 
 App::~App() {
     library_writes_held.store(false);
+    (void)attach_instance_window(nullptr); // the runtime it sends to goes with the App
 }
 
 void App::take_start_switches() {

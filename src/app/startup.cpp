@@ -228,13 +228,14 @@ StartWindow start_window_options(bool separate, const std::optional<std::string>
 }
 
 bool hand_over_to_running_instance(const InstanceOptions& options) {
-    InstanceClaim claim = claim_single_instance(options);
-    switch (claim.outcome) {
+    InstanceStart start = start_single_instance(options);
+    switch (start.outcome) {
     case InstanceOutcome::HandedOver:
         return true;
     case InstanceOutcome::First:
-        if (claim.listener)
-            store_instance_listener(std::move(*claim.listener));
+        // Answering already: a start that comes while the window and the library are still being
+        // built is answered at once, its show kept until the window exists.
+        keep_instance_answering(std::move(start));
         return false;
     case InstanceOutcome::GoOn:
         return false;

@@ -66,7 +66,8 @@ StartWindow start_window_options(bool separate, const std::optional<std::string>
                                  const std::vector<VirtualScreen>& work_areas = {});
 
 // The single-instance step for the normal profile: true when a running instance took over (the
-// start ends with status 0). A first start leaves its listener in the process-wide slot.
+// start ends with status 0). A first start answers from then on (kept process-wide); the App
+// attaches its window to it.
 bool hand_over_to_running_instance(const InstanceOptions& options = {});
 
 // The device the default makes for an adapter, asked to favour low memory use over speed.

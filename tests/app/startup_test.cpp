@@ -391,18 +391,17 @@ TEST(StartupInstance, SecondStartHandsOverToTheFirst) {
     options.reply_timeout = std::chrono::milliseconds(400);
 
     EXPECT_FALSE(hand_over_to_running_instance(options)) << "the first start goes on";
-    auto listener = take_instance_listener();
-    ASSERT_TRUE(listener) << "the first start keeps its listener for the App";
+    // It answers from the claim on, before its window exists.
+    EXPECT_TRUE(hand_over_to_running_instance(options)) << "a second start ends";
     auto window = std::make_shared<RecordingWindow>();
-    {
-        std::jthread server = start_single_instance_server(std::move(*listener), window);
-        EXPECT_TRUE(hand_over_to_running_instance(options)) << "a second start ends";
-        EXPECT_FALSE(take_instance_listener());
-        for (int i = 0; i < 200 && window->repaints == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    EXPECT_EQ(window->shows, 1);
+    EXPECT_TRUE(attach_instance_window(window));
+    for (int i = 0; i < 400 && window->repaints == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(window->shows, 1) << "the show that came before the window reaches it";
     EXPECT_EQ(window->repaints, 1);
+    EXPECT_TRUE(attach_instance_window(nullptr));
+    stop_instance_answering();
+    EXPECT_FALSE(attach_instance_window(window));
 }
 
 TEST(StartupInstance, StrangerOnTheSocketPathDoesNotStopTheStart) {
@@ -415,7 +414,7 @@ TEST(StartupInstance, StrangerOnTheSocketPathDoesNotStopTheStart) {
     // Something listens where the instance socket would be, but says nothing.
     int fd = silent_listener(options.folder / "instance.sock");
     EXPECT_FALSE(hand_over_to_running_instance(options));
-    (void)take_instance_listener();
+    stop_instance_answering();
     ::close(fd);
 }
 
