@@ -192,6 +192,8 @@ public:
     void trim_page_cache(size_t limit);
     // Stores one page-data message (the drain's page-data step).
     void store_page_data(PageDataMessage message);
+    // The drain's page steps: page data, then the answer of an artist-name look-up.
+    void drain_pages(gui::Ctx& ctx);
     // The current page's cache entry, when it has one.
     const PageEntry* current_page_entry() const;
     void queue_track_lookups(const std::vector<Track>& songs);
