@@ -60,7 +60,7 @@ struct BenchApp {
         options.start_player_thread = false;
         options.start_jobs = false;
         options.page_loaders = std::move(loaders);
-        options.page_job_launcher = [this](std::string, std::function<void()> body) {
+        options.start_job = [this](std::string, std::function<void()> body) {
             std::lock_guard lock(threads_mutex);
             threads.emplace_back(std::move(body));
             return true;
@@ -112,7 +112,7 @@ void BM_PageFrame(benchmark::State& state) {
         app.navigate(Page::album(std::to_string(i)), ctx);
     if (!hanging) {
         bench.join();
-        app.drain_pages(ctx);
+        app.drain_channels(ctx);
     }
     const std::vector<Track> list = catalogue_songs(200);
     for (auto _ : state) {

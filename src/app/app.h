@@ -35,6 +35,9 @@ namespace vorna {
 
 using Monotonic = std::chrono::steady_clock::time_point;
 
+// Starts one background job under a label; false when the system refused a thread.
+using JobLauncher = std::function<bool(std::string label, std::function<void()> body)>;
+
 // What tests replace; a default-constructed record is the real program's.
 struct AppOptions {
     // Opens the audio output; the default device when empty.
@@ -53,14 +56,16 @@ struct AppOptions {
     // The background jobs App::new starts (catalogue fixes); off in tests that run no network.
     bool start_jobs = true;
 
-    // Pages: the loader of each page kind (the program's own when unset) and how page-data jobs get
-    // their thread (start_detached when unset).
+    // Background jobs and their clocks.
+    // Starts every job the App runs (a detached thread when empty); tests run them inline or keep them.
+    JobLauncher start_job;
+    // Unix seconds (the system clock when empty).
+    std::function<uint64_t()> unix_now;
+
+    // Pages: the loader of each page kind (the program's own when unset), and the artist-name
+    // look-up of App::open_artist (the catalogue id found for a name, or none).
     std::optional<PageLoaders> page_loaders;
-    PageJobLauncher page_job_launcher;
-    // The artist-name look-up of App::open_artist: the catalogue id found for a name, or none.
     std::function<std::optional<std::string>(const std::string& name)> find_artist_id;
-    // Unix seconds (the system clock when unset).
-    std::function<uint64_t()> unix_clock;
 };
 
 // The library to start with and what to tell the user about it.

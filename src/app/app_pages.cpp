@@ -57,15 +57,15 @@ PageOutcome missing_loader() { return fail(std::string(page_loader_missing_text)
 } // namespace
 
 uint64_t App::unix_seconds() const {
-    if (options_.unix_clock)
-        return options_.unix_clock();
+    if (options_.unix_now)
+        return options_.unix_now();
     const auto since = std::chrono::system_clock::now().time_since_epoch();
     return since.count() < 0 ? 0 : static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(since).count());
 }
 
 bool App::launch_page_job(std::string label, std::function<void()> body) {
-    if (options_.page_job_launcher)
-        return options_.page_job_launcher(std::move(label), std::move(body));
+    if (options_.start_job)
+        return options_.start_job(std::move(label), std::move(body));
     return start_detached(std::move(label), std::move(body));
 }
 

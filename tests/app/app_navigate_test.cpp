@@ -180,7 +180,7 @@ TEST_F(AppNavigate, OpeningArtistsByIdByKnownNameOrAfterALookUp) {
     jobs[0].body();
     jobs[1].body();
     jobs.clear();
-    app->drain_pages(ctx());
+    app->drain_channels(ctx());
     EXPECT_EQ(app->page, Page::artist("27"));
     EXPECT_EQ(app->saved.artist_ids.at("Daft Punk"), "27");
     EXPECT_FALSE(app->artist_lookup_rx);

@@ -136,7 +136,7 @@ TEST_F(AppPages, ALoaderThatThrowsOrIsMissingStillEndsTheLoad) {
     EXPECT_EQ(*entry("user:mirae")->error(), page_loader_missing_text);
 
     // No thread to be had: the load fails now and a prefetch gives its place back.
-    options.page_job_launcher = [](std::string, std::function<void()>) { return false; };
+    options.start_job = [](std::string, std::function<void()>) { return false; };
     start_pages();
     app->prefetch_page(Page::album("5"), ctx());
     EXPECT_TRUE(entry("album:5")->failed());
@@ -232,7 +232,7 @@ TEST_F(AppPages, HomeSeedsFollowPlayScoreTheDayAndUniqueArtists) {
         return PageOutcome(PageDataBox{});
     };
     const uint64_t now = 20000 * 86400ull + 3600;
-    options.unix_clock = [now] { return now; };
+    options.unix_now = [now] { return now; };
     Saved lib;
     auto visit = [](Place place, std::string title, uint32_t count, uint64_t last) {
         Visit v;
@@ -279,7 +279,7 @@ TEST_F(AppPages, HomeSeedsFollowPlayScoreTheDayAndUniqueArtists) {
 
     lib.played_artists.clear();
     stored_library(lib);
-    options.unix_clock = [now] { return now + 3 * 86400; }; // start at "3"
+    options.unix_now = [now] { return now + 3 * 86400; }; // start at "3"
     start_pages();
     app->load_current_page(ctx());
     finish();
@@ -287,12 +287,12 @@ TEST_F(AppPages, HomeSeedsFollowPlayScoreTheDayAndUniqueArtists) {
 }
 
 TEST_F(AppPages, JobsRunOnTheirOwnThreadsByDefault) {
-    options.page_job_launcher = {};
+    options.start_job = {};
     start_pages();
     app->navigate(Page::album("1"), ctx());
     for (int i = 0; i < 500 && entry("album:1")->loading(); ++i) {
         std::this_thread::sleep_for(10ms);
-        app->drain_pages(ctx());
+        app->drain_channels(ctx());
     }
     EXPECT_TRUE(entry("album:1")->ready());
 }

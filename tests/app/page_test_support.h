@@ -34,7 +34,7 @@ protected:
         loaders.song = [this, ok](uint64_t n) { return record("song", std::to_string(n)), ok(); };
         loaders.public_playlist = [this, ok](std::string t) { return record("public", t), ok(); };
         loaders.user = [this, ok](std::string t) { return record("user", t), ok(); };
-        options.page_job_launcher = [this](std::string label, std::function<void()> body) {
+        options.start_job = [this](std::string label, std::function<void()> body) {
             jobs.push_back({std::move(label), std::move(body)});
             return true;
         };
@@ -57,7 +57,7 @@ protected:
         auto job = std::move(jobs.at(i));
         jobs.erase(jobs.begin() + static_cast<std::ptrdiff_t>(i));
         job.body();
-        app->drain_pages(ctx());
+        app->drain_channels(ctx());
     }
 
     const PageEntry* entry(const std::string& key) const {
