@@ -156,6 +156,10 @@ App::App(gui::Ctx& ctx, gui::KvStore* storage, AppOptions options)
     if (player->output_error())
         toast(*player->output_error(), ctx);
 
+    // Pages: the page-data channel and the loader of each page kind.
+    std::tie(page_tx, page_rx) = make_channel<PageDataMessage>();
+    page_loaders_ = options_.page_loaders ? *options_.page_loaders : default_page_loaders();
+
     take_start_switches();
 
     // The library's parse left growth slack in its song lists and freed pages inside the heap;
@@ -176,6 +180,7 @@ App::~App() {
 
 void App::take_start_switches() {
     StartSwitch sw = start_switch_from_env();
+    page = page_of_start_switch(sw);
     if (sw.focus_search) {
         search_text = sw.text;
         focus_search = true;
