@@ -479,3 +479,18 @@ TEST_F(DeezerPages, ExtrasLookupsByCodeAndNamesake) {
     EXPECT_FALSE(apply_artist_extras(artist, extras, songs, albums, some_namesake));
     EXPECT_TRUE(deezer_requests().empty());
 }
+
+TEST_F(DeezerPages, PreviewLengthSongsTakeTheirFixedLength) {
+    on_json("/chart/0/tracks", page_of({track(1, "Short", 27, "A", 30), track(2, "Long", 27, "A", 200),
+                                        track(3, "Unknown", 27, "A", 30)}));
+    fake.on(vorna::test::accounts_host, "/fixes", Reply::json(R"({"fixes":{"dz:1":{"duration":215}}})"));
+    auto c = charts_page_loader(0);
+    ASSERT_TRUE(c) << c.error();
+    const auto& songs = c->get<PageData::Songs>()->tracks;
+    EXPECT_EQ(songs[0].duration, 215u);
+    EXPECT_EQ(songs[1].duration, 200u);
+    EXPECT_EQ(songs[2].duration, 0u);
+    auto asked = fake.requests_to("/fixes");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].query("ids"), "dz:1,dz:3");
+}
