@@ -4,7 +4,7 @@
 #include <unordered_set>
 
 #include "base/text.h"
-#include "net/fixes.h"
+#include "online/fixes.h"
 #include "online/deezer_convert.h"
 #include "online/deezer_extras.h"
 #include "online/deezer_pages.h"

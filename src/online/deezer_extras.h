@@ -8,7 +8,7 @@
 
 #include "library/records.h"
 #include "library/track.h"
-#include "net/fixes.h"
+#include "online/fixes.h"
 #include "online/deezer_records.h"
 
 namespace vorna {

@@ -1,7 +1,7 @@
 #include "online/deezer_fetch.h"
 
 #include "base/text.h"
-#include "net/fixes.h"
+#include "online/fixes.h"
 #include "online/deezer_convert.h"
 #include "online/deezer_request.h"
 

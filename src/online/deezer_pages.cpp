@@ -2,7 +2,7 @@
 #include "online/deezer_pages.h"
 
 #include "base/text.h"
-#include "net/fixes.h"
+#include "online/fixes.h"
 #include "online/deezer_convert.h"
 #include "online/deezer_request.h"
 #include "online/deezer_work.h"

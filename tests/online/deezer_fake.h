@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fakes/fake_server.h"
-#include "net/fixes.h"
+#include "online/fixes.h"
 #include "online/deezer_request.h"
 #include "support/temp.h"
 
