@@ -7,6 +7,7 @@
 // pipes on two reader threads while it polls the child; at its limit, on a failed poll or on output
 // past its cap it kills the whole group, so whatever the child started dies with it. Every run
 // reaps its child and joins its readers before it returns: nothing of a run outlives it.
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -64,7 +65,7 @@ public:
 
 private:
     void close_all();
-    void finish(int status, const struct rusage& usage);
+    void finish(int status, const ::rusage& usage);
 
     pid_t pid_ = -1;
     int in_ = -1, out_ = -1, err_ = -1;
