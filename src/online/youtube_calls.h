@@ -28,7 +28,8 @@ struct YoutubeCalls {
     std::function<bool(std::string_view song_title, std::string_view found_title)> titles_match;
 };
 
-const YoutubeCalls& youtube_calls();
+// A copy: threads that outlive a test keep the calls they started with.
+YoutubeCalls youtube_calls();
 
 // Replaces the members that are set, for its life (tests only).
 class ScopedYoutubeCalls {

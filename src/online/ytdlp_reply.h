@@ -9,24 +9,10 @@
 
 #include "base/json_reader.h"
 #include "base/result.h"
+#include "online/search_entry.h"
 #include "online/ytdlp_tools.h"
 
 namespace vorna {
-
-// One YouTube search hit, from any of the program's YouTube searches.
-struct SearchEntry {
-    std::string id;
-    std::string title;
-    std::optional<double> duration; // seconds
-    std::optional<std::string> channel;
-    std::optional<std::string> uploader;
-    std::optional<uint64_t> view_count;
-    std::optional<bool> explicit_; // only the YouTube Music search sets it
-
-    // channel, else uploader, else "".
-    const std::string& display_name() const;
-    bool operator==(const SearchEntry&) const = default;
-};
 
 struct YtFormat {
     std::optional<std::string> url;
