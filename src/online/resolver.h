@@ -34,6 +34,11 @@ struct CandidateMessage {
 Result<OnlineSong> play_online_song(const Track& song, const std::optional<std::string>& known_video,
                                     Quality quality, bool allow_soundcloud, const ResolveStatus& status);
 
+// For the App's jobs (songs prepared ahead, hover look-ups, downloads): SoundCloud allowed, the
+// stage texts unused; the stream and its video.
+Result<std::pair<ResolvedStream, std::optional<std::string>>> play_online_song_for_job(
+    const Track& song, const std::optional<std::string>& known_video, Quality quality);
+
 // The road without tool set-up and update; `check` is the song to check titles against (none with
 // a catalogue fix).
 Result<OnlineSong> resolve_online_song(const std::optional<std::string>& known_video, const ToolPaths& paths,
