@@ -83,7 +83,15 @@ public:
         }
         return out;
     }
-    std::vector<nlohmann::json> starts() const { return events("start"); }
+    // The starts, each with "stdin" once the run has read its input (batch runs).
+    std::vector<nlohmann::json> starts() const {
+        std::vector<nlohmann::json> out = events("start");
+        for (auto& in : events("stdin"))
+            for (auto& s : out)
+                if (s["pid"] == in["pid"])
+                    s["stdin"] = in["lines"];
+        return out;
+    }
     std::vector<nlohmann::json> events(const std::string& kind) const {
         std::vector<nlohmann::json> out;
         for (auto& r : log())

@@ -156,11 +156,11 @@ def main():
     stdin_lines = []
     if scenario.get("startup_ms"):
         time.sleep(scenario["startup_ms"] / 1000.0)
+    log(scenario, record)
     batch = "-a" in argv and argv[argv.index("-a") + 1:argv.index("-a") + 2] == ["-"]
     if batch:
         stdin_lines = [line.rstrip("\n") for line in sys.stdin]
-        record["stdin"] = stdin_lines
-    log(scenario, record)
+        log(scenario, {"event": "stdin", "pid": os.getpid(), "lines": stdin_lines})
     if argv == ["--version"] or (argv and argv[-1] == "--version"):
         rule = pick(scenario, "--version")
         if not rule:
