@@ -26,6 +26,7 @@
 namespace vorna {
 
 struct CatalogResults; // online/search.h
+struct CatalogClient;  // online/search.h
 struct Track;          // library/track.h
 struct ToolPaths;      // the tools folder's programs; only handed on to the yt-dlp fallback
 
@@ -57,6 +58,8 @@ inline constexpr std::string_view youtube_music_origin = "https://music.youtube.
 // text; other text goes to the catalogue search, completed around a named artist, with looser
 // retries when nothing is found. The failure is a finished text for the page.
 Result<CatalogResults> youtube_search_entry(std::string_view query);
+// The same with the catalogue calls given (tests).
+Result<CatalogResults> youtube_search_entry(std::string_view query, const CatalogClient& client);
 
 // The 11-character video id of a YouTube link (watch, short link, shorts, live), or none when the
 // text is no video link.
