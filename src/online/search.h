@@ -21,19 +21,12 @@
 #include "library/records.h"
 #include "library/track.h"
 #include "online/accounts.h"
+#include "online/deezer_fetch.h"
+#include "online/deezer_request.h"
 
 namespace vorna {
 
 // ---- Records ----
-
-// Until the Deezer client's header lands: the record its deezer_related_and_top returns.
-struct ArtistOverview {
-    ArtistInfo artist;
-    std::vector<ArtistInfo> related;  // at most 12
-    std::vector<Track> similar_songs; // at most 20
-    std::vector<Track> top_songs;     // at most 10
-    bool operator==(const ArtistOverview&) const = default;
-};
 
 struct CatalogResults {
     std::vector<Track> songs;
@@ -47,8 +40,6 @@ struct CatalogResults {
 };
 
 // ---- The Deezer client, as the searches use it ----
-
-using QueryPairs = std::vector<std::pair<std::string, std::string>>;
 
 // One catalogue artist as its own record gives it: for the artist list and as an album's artist.
 struct CatalogArtist {

@@ -7,7 +7,8 @@
 #include "base/text.h"
 #include "base/unicode.h"
 #include "online/search.h"
-#include "online/search_workers.h"
+#include "online/deezer_convert.h"
+#include "online/deezer_work.h"
 #include "online/youtube.h"
 
 namespace vorna {

@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "base/unicode.h"
 #include "online/search.h"
+#include "online/deezer_convert.h"
 #include "online/youtube.h"
 
 namespace vorna {

@@ -1,3 +1,4 @@
+#include "online/deezer_convert.h"
 #include "online/youtube.h"
 
 #include <algorithm>

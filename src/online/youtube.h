@@ -36,8 +36,7 @@ struct ToolPaths;      // the tools folder's programs; only handed on to the yt-
 // " ft. ", ASCII case ignored), trimmed of white space; a title without one comes back trimmed.
 std::string cut_at_feat_marker(std::string_view title);
 
-// match_key of the title cut at its featuring marker: two titles are the same title when these agree.
-std::string title_feat_key(std::string_view title);
+// title_feat_key (match_key of the title cut at its featuring marker) is in online/deezer_convert.h.
 
 // The normal form of a title for finding it in a video title: cut at its featuring marker, every
 // bracketed part dropped, cut before " - ", then match_key.

@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "base/unicode.h"
 #include "library/track.h"
+#include "online/deezer_convert.h"
 #include "online/youtube.h"
 
 namespace vorna {

@@ -5,6 +5,7 @@
 
 #include "base/perf.h"
 #include "library/track.h"
+#include "online/deezer_convert.h"
 #include "online/youtube.h"
 
 using namespace vorna;
