@@ -55,7 +55,8 @@ std::vector<Track> build_songs(std::string_view query, std::vector<Track> hits, 
 
     const std::vector<std::string> words = [&] {
         std::vector<std::string> w;
-        for (std::string_view word : split_white_space(normalize_for_match(query)))
+        const std::string normal = normalize_for_match(query);
+        for (std::string_view word : split_white_space(normal))
             w.emplace_back(word);
         return w;
     }();

@@ -114,7 +114,8 @@ bool accept_track_hit(const WantedKeys& keys, const Track& hit, std::string_view
             return false;
     }
     const std::string w = normalize_for_match(std::string(title) + " " + std::string(artist));
-    for (std::string_view word : split_white_space(normalize_for_match(hit.title))) {
+    const std::string hit_words = normalize_for_match(hit.title);
+    for (std::string_view word : split_white_space(hit_words)) {
         if (w.find(" " + std::string(word) + " ") != std::string::npos || filler_word(word) ||
             all_ascii_digits(word))
             continue;
