@@ -22,13 +22,14 @@
 
 #include "base/result.h"
 #include "online/search_entry.h"
+#include "online/ytdlp_reply.h"
+#include "online/ytdlp_tools.h"
 
 namespace vorna {
 
 struct CatalogResults; // online/search.h
 struct CatalogClient;  // online/search.h
 struct Track;          // library/track.h
-struct ToolPaths;      // the tools folder's programs; only handed on to the yt-dlp fallback
 
 // ---- Titles ----
 
@@ -110,9 +111,10 @@ using YtdlpSearch =
     std::function<Result<std::vector<SearchEntry>>(const ToolPaths& paths, std::string term, uint32_t count)>;
 
 // YouTube's own web search, at most `limit` candidates in reply order. Any failure of the web
-// request, its reply or an empty result answers with the yt-dlp search instead.
+// request, its reply or an empty result answers with the yt-dlp search instead. `paths` only
+// goes on to the fallback.
 Result<std::vector<SearchEntry>> youtube_search_web(const ToolPaths& paths, std::string_view query, uint32_t limit,
-                                                    const YtdlpSearch& fallback);
+                                                    const YtdlpSearch& fallback = ytdlp_search);
 
 // ---- YouTube Music ----
 

@@ -1,6 +1,8 @@
 #pragma once
 // A recording catalogue for the search tests: canned answers per request, every request logged
 // (from any thread), and a count of the calls in flight at once.
+#include <dirent.h>
+
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
@@ -117,6 +119,18 @@ private:
     std::atomic<int> now_{0}, most_{0};
     int overlap_ = 0;
 };
+
+// Threads of this process now.
+inline size_t thread_count() {
+    size_t n = 0;
+    if (DIR* d = opendir("/proc/self/task")) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.')
+                ++n;
+        closedir(d);
+    }
+    return n;
+}
 
 inline Track make_song(std::string id, std::string title, std::string artist, std::string artist_id = "1",
                        uint32_t duration = 200, uint64_t rank = 0) {
