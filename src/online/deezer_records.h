@@ -159,7 +159,7 @@ bool read_dz(json::Reader& r, DzAlbumLabel& out);
 bool read_dz(json::Reader& r, DzContributor& out);
 bool read_dz(json::Reader& r, DzTrackCredits& out);
 bool read_dz(json::Reader& r, DzChart& out);
-bool read_dz(json::Reader& r, DzAlbumFull& out);
+
 bool read_dz(json::Reader& r, List<DzTrack>& out);
 bool read_dz(json::Reader& r, List<DzAlbum>& out);
 bool read_dz(json::Reader& r, List<DzArtist>& out);
