@@ -46,10 +46,6 @@ std::string cut_at_feat_marker(std::string_view title) {
 
 namespace vorna {
 
-std::string title_feat_key(std::string_view title) {
-    return match_key(cut_at_feat_marker(title));
-}
-
 std::string yt_title_key(std::string_view title) {
     const std::string cut = cut_at_feat_marker(title);
     std::string outside;
