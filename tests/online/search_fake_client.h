@@ -132,6 +132,17 @@ inline size_t thread_count() {
     return n;
 }
 
+// The thread count once threads that are ending have gone (the HTTP client's resolver threads end
+// a moment after their request); gives up after a few seconds.
+inline size_t settled_thread_count(size_t expected) {
+    size_t n = thread_count();
+    for (int i = 0; i < 500 && n > expected; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        n = thread_count();
+    }
+    return n;
+}
+
 inline Track make_song(std::string id, std::string title, std::string artist, std::string artist_id = "1",
                        uint32_t duration = 200, uint64_t rank = 0) {
     Track t;
