@@ -114,13 +114,15 @@ struct SlowCatalog {
             r.delay = std::chrono::milliseconds(250);
             return r;
         };
-        fake.on(deezer, "/search/track", slow(R"({"data":[{"id":1,"title":"Song","artist":{"id":9,"name":"Silver Comets"}}]})"));
+        fake.on(deezer, "/search/track",
+                slow(R"({"data":[{"id":1,"title":"Song","artist":{"id":9,"name":"Silver Comets"}}]})"));
         fake.on(deezer, "/search/artist", slow(R"({"data":[{"id":9,"name":"Silver Comets","nb_fan":10}]})"));
         fake.on(deezer, "/search/album", slow(R"({"data":[]})"));
         fake.on(deezer, "/search/playlist", slow(R"({"data":[]})"));
         fake.on(deezer, "/artist/9/related", slow(R"({"data":[]})"));
         fake.on(deezer, "/artist/9/top", slow(R"({"data":[]})"));
-        fake.on(deezer, "/artist/9/radio", slow(R"({"data":[{"id":2,"title":"X","artist":{"id":8,"name":"Y"}}]})"));
+        fake.on(deezer, "/artist/9/radio",
+                slow(R"({"data":[{"id":2,"title":"X","artist":{"id":8,"name":"Y"}}]})"));
         fake.on(accounts, "/search", slow(R"({"users":[]})"));
         fake.on(accounts, "/fixes", Reply::json(R"({"fixes":{}})"));
     }

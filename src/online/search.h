@@ -34,7 +34,7 @@ struct CatalogResults {
     std::vector<AlbumInfo> albums;
     std::vector<PlaylistInfo> playlists;
     std::vector<User> users;
-    std::optional<ArtistOverview> top_artist; // the artist the search is about
+    std::optional<ArtistOverview> top_artist;                        // the artist the search is about
     std::optional<std::pair<std::string, std::vector<Track>>> radio; // a title and songs like the chosen one
     bool operator==(const CatalogResults&) const = default;
 };
@@ -53,12 +53,15 @@ struct CatalogClient {
     // deezer_get_track_list + tracks_from_dz
     std::function<Result<std::vector<Track>>(const std::string& path, const QueryPairs& query)> track_list;
     // deezer_get_artist_list + artist_info_from_dz
-    std::function<Result<std::vector<ArtistInfo>>(const std::string& path, const QueryPairs& query)> artist_list;
+    std::function<Result<std::vector<ArtistInfo>>(const std::string& path, const QueryPairs& query)>
+        artist_list;
     // deezer_get_album_list + album_info_from_dz without a fallback artist (an album whose reply
     // names no artist has an empty one)
-    std::function<Result<std::vector<AlbumInfo>>(const std::string& path, const QueryPairs& query)> album_list;
+    std::function<Result<std::vector<AlbumInfo>>(const std::string& path, const QueryPairs& query)>
+        album_list;
     // the playlist search + playlist_info_from_dz
-    std::function<Result<std::vector<PlaylistInfo>>(const std::string& path, const QueryPairs& query)> playlist_list;
+    std::function<Result<std::vector<PlaylistInfo>>(const std::string& path, const QueryPairs& query)>
+        playlist_list;
     // deezer_get_artist on "/artist/{id}"
     std::function<Result<CatalogArtist>(const std::string& id)> artist;
     // deezer_related_and_top
@@ -89,7 +92,8 @@ std::optional<std::pair<ArtistInfo, std::vector<Track>>>
 search_artists_top_tracks(std::string_view query, const CatalogClient& client = deezer_catalog());
 
 // Rebuilds songs, albums, artists and radio of the results around the chosen song S and its artist.
-void search_artist_details(CatalogResults& results, Track chosen, const CatalogClient& client = deezer_catalog());
+void search_artist_details(CatalogResults& results, Track chosen,
+                           const CatalogClient& client = deezer_catalog());
 
 // ---- Song matching ----
 
@@ -111,10 +115,11 @@ struct TrackHitKey {
 };
 
 // The one hit that is the wanted recording, or none.
-std::optional<Track> pick_best_track_hit(std::vector<Track> hits, std::string_view artist, std::string_view title,
-                                         uint32_t duration);
+std::optional<Track> pick_best_track_hit(std::vector<Track> hits, std::string_view artist,
+                                         std::string_view title, uint32_t duration);
 // Up to two catalogue track searches for the wanted song; none when nothing fits.
-Result<std::optional<Track>> deezer_search_track(std::string_view artist, std::string_view title, uint32_t duration,
+Result<std::optional<Track>> deezer_search_track(std::string_view artist, std::string_view title,
+                                                 uint32_t duration,
                                                  const CatalogClient& client = deezer_catalog());
 
 // ---- Artists ----

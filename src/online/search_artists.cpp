@@ -7,9 +7,9 @@
 
 #include "base/text.h"
 #include "base/unicode.h"
-#include "online/search.h"
 #include "online/deezer_convert.h"
 #include "online/deezer_work.h"
+#include "online/search.h"
 #include "online/youtube.h"
 
 namespace vorna {
@@ -32,8 +32,8 @@ std::vector<Track> top_tracks(const CatalogClient& client, const std::string& id
 
 } // namespace
 
-std::optional<std::pair<ArtistInfo, std::vector<Track>>> search_artists_top_tracks(std::string_view query,
-                                                                                   const CatalogClient& client) {
+std::optional<std::pair<ArtistInfo, std::vector<Track>>>
+search_artists_top_tracks(std::string_view query, const CatalogClient& client) {
     const std::vector<std::string_view> words = split_white_space(query);
     const size_t c = words.size();
     if (c < 2)
@@ -137,7 +137,8 @@ void search_artist_details(CatalogResults& results, Track chosen, const CatalogC
                 a.artist = record->ref;
     const std::string album_id = chosen.album ? chosen.album->id : std::string();
     std::vector<AlbumInfo> all = std::move(results.albums);
-    all.insert(all.end(), std::make_move_iterator(fetched_albums.begin()), std::make_move_iterator(fetched_albums.end()));
+    all.insert(all.end(), std::make_move_iterator(fetched_albums.begin()),
+               std::make_move_iterator(fetched_albums.end()));
     std::vector<AlbumInfo> albums;
     std::unordered_set<std::string> seen_albums;
     for (int pass = 0; pass < 3; ++pass)

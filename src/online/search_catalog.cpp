@@ -6,9 +6,9 @@
 #include "base/perf.h"
 #include "base/text.h"
 #include "base/unicode.h"
-#include "online/search.h"
 #include "online/deezer_convert.h"
 #include "online/deezer_work.h"
+#include "online/search.h"
 #include "online/youtube.h"
 
 namespace vorna {
@@ -32,7 +32,8 @@ bool replaces(const Track& fresh, const Track& kept) {
     return fresh.rank > kept.rank;
 }
 
-std::vector<Track> build_songs(std::string_view query, std::vector<Track> hits, const std::vector<ArtistInfo>& artists) {
+std::vector<Track> build_songs(std::string_view query, std::vector<Track> hits,
+                               const std::vector<ArtistInfo>& artists) {
     const bool query_is_cover = is_cover_version(query);
     std::erase_if(hits, [&](const Track& s) {
         return has_version_mismatch(query, s.title) || (!query_is_cover && is_cover_version(s.artist.name));
@@ -91,7 +92,8 @@ std::vector<Track> build_songs(std::string_view query, std::vector<Track> hits, 
             const std::string title_key = title_feat_key(s.title);
             const std::string artists_key = match_key(s.artist_names());
             const std::string by_and_title = artists_key + match_key(s.title);
-            bool keep = std::any_of(named.begin(), named.end(), [&](const std::string& n) { return contains(by_and_title, n); });
+            bool keep = std::any_of(named.begin(), named.end(),
+                                    [&](const std::string& n) { return contains(by_and_title, n); });
             // A title that mentions a named artist must be by that artist.
             for (const std::string& n : named)
                 if (contains(title_key, n) && title_key != n && !contains(artists_key, n))
@@ -119,12 +121,15 @@ int track_query_grade(const std::vector<std::string>& words, std::string_view qu
 
 Result<CatalogResults> search_catalog(std::string_view query, const CatalogClient& client) {
     const std::string q(query);
-    ScopedWorker<std::vector<ArtistInfo>> artist_worker(
-        [&client, q] { return or_empty(client.artist_list("/search/artist", {{"q", q}, {"limit", "30"}})); });
-    ScopedWorker<std::vector<AlbumInfo>> album_worker(
-        [&client, q] { return or_empty(client.album_list("/search/album", {{"q", q}, {"limit", "24"}})); });
-    ScopedWorker<std::vector<PlaylistInfo>> playlist_worker(
-        [&client, q] { return or_empty(client.playlist_list("/search/playlist", {{"q", q}, {"limit", "12"}})); });
+    ScopedWorker<std::vector<ArtistInfo>> artist_worker([&client, q] {
+        return or_empty(client.artist_list("/search/artist", {{"q", q}, {"limit", "30"}}));
+    });
+    ScopedWorker<std::vector<AlbumInfo>> album_worker([&client, q] {
+        return or_empty(client.album_list("/search/album", {{"q", q}, {"limit", "24"}}));
+    });
+    ScopedWorker<std::vector<PlaylistInfo>> playlist_worker([&client, q] {
+        return or_empty(client.playlist_list("/search/playlist", {{"q", q}, {"limit", "12"}}));
+    });
     ScopedWorker<std::vector<User>> user_worker([&client, q] { return client.user_search(q); });
 
     auto tracks = client.track_list("/search/track", {{"q", q}, {"limit", "40"}});

@@ -6,8 +6,8 @@
 #include "base/perf.h"
 #include "base/text.h"
 #include "base/unicode.h"
-#include "online/search.h"
 #include "online/deezer_convert.h"
+#include "online/search.h"
 #include "online/youtube.h"
 
 namespace vorna {
@@ -28,14 +28,14 @@ std::string without_the(std::string key) {
 }
 
 constexpr std::string_view filler_words[] = {
-    "ft",     "and",     "the",     "edit",    "mono",     "feat",      "with",       "radio",  "album",    "clean",
-    "single", "stereo",  "deluxe",  "version", "digital",  "edition",   "remaster",   "explicit", "original",
-    "featuring", "remastered"};
+    "ft",      "and",     "the",      "edit",     "mono",     "feat",      "with",
+    "radio",   "album",   "clean",    "single",   "stereo",   "deluxe",    "version",
+    "digital", "edition", "remaster", "explicit", "original", "featuring", "remastered"};
 static_assert(std::size(filler_words) == 21);
 
-constexpr std::string_view cover_words[] = {"madefamous",   "coverband",           "karaoke",      "tribute",
-                                            "inthestyleof", "originallyperformed", "coverversion", "singalong",
-                                            "pianoplayers", "lullaby"};
+constexpr std::string_view cover_words[] = {
+    "madefamous",          "coverband",    "karaoke",   "tribute",      "inthestyleof",
+    "originallyperformed", "coverversion", "singalong", "pianoplayers", "lullaby"};
 
 bool all_ascii_digits(std::string_view s) {
     for (char c : s)
@@ -100,8 +100,8 @@ bool filler_word(std::string_view w) {
     return std::find(std::begin(filler_words), std::end(filler_words), w) != std::end(filler_words);
 }
 
-bool accept_track_hit(const WantedKeys& keys, const Track& hit, std::string_view artist, std::string_view title,
-                      uint32_t duration) {
+bool accept_track_hit(const WantedKeys& keys, const Track& hit, std::string_view artist,
+                      std::string_view title, uint32_t duration) {
     if (!titles_equivalent(title, hit.title))
         return false;
     if (!keys.main.empty() && !artist_names_match(keys.names, hit.artist.name))
@@ -126,7 +126,8 @@ bool accept_track_hit(const WantedKeys& keys, const Track& hit, std::string_view
     return !is_cover_version(hit.artist.name);
 }
 
-TrackHitKey track_hit_key(const WantedKeys& keys, const Track& hit, std::string_view title, uint32_t duration) {
+TrackHitKey track_hit_key(const WantedKeys& keys, const Track& hit, std::string_view title,
+                          uint32_t duration) {
     TrackHitKey k;
     std::string artist_text = match_key(hit.title);
     for (const ArtistRef& f : hit.featured)
@@ -215,8 +216,8 @@ bool is_cover_version(std::string_view text) {
     return false;
 }
 
-std::optional<Track> pick_best_track_hit(std::vector<Track> hits, std::string_view artist, std::string_view title,
-                                         uint32_t duration) {
+std::optional<Track> pick_best_track_hit(std::vector<Track> hits, std::string_view artist,
+                                         std::string_view title, uint32_t duration) {
     const WantedKeys keys = wanted_keys(artist, title);
     std::optional<size_t> best;
     TrackHitKey best_key;
@@ -234,8 +235,8 @@ std::optional<Track> pick_best_track_hit(std::vector<Track> hits, std::string_vi
     return std::move(hits[*best]);
 }
 
-Result<std::optional<Track>> deezer_search_track(std::string_view artist, std::string_view title, uint32_t duration,
-                                                 const CatalogClient& client) {
+Result<std::optional<Track>> deezer_search_track(std::string_view artist, std::string_view title,
+                                                 uint32_t duration, const CatalogClient& client) {
     const std::string main = split_artist_credit(artist).first;
     const std::string cut = cut_at_feat_marker(title);
     const std::string queries[] = {
@@ -268,7 +269,8 @@ std::vector<std::string> credit_part_keys(std::string_view credit) {
     start = 0;
     for (;;) {
         const size_t at = credit.find(word, start);
-        keys.push_back(without_the(match_key(credit.substr(start, at == std::string_view::npos ? at : at - start))));
+        keys.push_back(
+            without_the(match_key(credit.substr(start, at == std::string_view::npos ? at : at - start))));
         if (at == std::string_view::npos)
             break;
         start = at + word.size();

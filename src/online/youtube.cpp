@@ -1,5 +1,5 @@
-#include "online/deezer_convert.h"
 #include "online/youtube.h"
+#include "online/deezer_convert.h"
 
 #include <algorithm>
 #include <vector>

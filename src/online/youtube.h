@@ -113,7 +113,8 @@ using YtdlpSearch =
 // YouTube's own web search, at most `limit` candidates in reply order. Any failure of the web
 // request, its reply or an empty result answers with the yt-dlp search instead. `paths` only
 // goes on to the fallback.
-Result<std::vector<SearchEntry>> youtube_search_web(const ToolPaths& paths, std::string_view query, uint32_t limit,
+Result<std::vector<SearchEntry>> youtube_search_web(const ToolPaths& paths, std::string_view query,
+                                                    uint32_t limit,
                                                     const YtdlpSearch& fallback = ytdlp_search);
 
 // ---- YouTube Music ----
@@ -155,7 +156,8 @@ std::string read_runs_text(const nlohmann::json& value);
 int32_t score_youtube_candidate(const Track& song, const SearchEntry& candidate);
 // The candidates worth trying, best first: duplicates, ids that are not 11 characters of
 // [A-Za-z0-9_-] and negative scores dropped; music videos after the rest when the song is no video.
-std::vector<const SearchEntry*> rank_youtube_candidates(const Track& song, std::span<const SearchEntry> candidates);
+std::vector<const SearchEntry*> rank_youtube_candidates(const Track& song,
+                                                        std::span<const SearchEntry> candidates);
 // A topic-channel candidate good enough to take without further checks.
 bool youtube_candidate_confident(const Track& song, const SearchEntry& candidate);
 // The title reads like a music video and the song's own title does not.

@@ -187,7 +187,8 @@ std::optional<std::string> youtube_link_video_id(std::string_view text) {
 
 std::string youtube_oembed_url(std::string_view video_id) {
     const std::string_view host = youtube_web_origin.substr(youtube_web_origin.find("://") + 3);
-    return fmt::format("{}/oembed?format=json&url=https%3A%2F%2F{}%2Fwatch%3Fv%3D{}", youtube_web_origin, host, video_id);
+    return fmt::format("{}/oembed?format=json&url=https%3A%2F%2F{}%2Fwatch%3Fv%3D{}", youtube_web_origin,
+                       host, video_id);
 }
 
 Result<OEmbed> read_oembed(std::string_view body) {

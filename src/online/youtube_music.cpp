@@ -77,7 +77,8 @@ std::optional<SearchEntry> read_music_list_item(const Json& item) {
 
 Result<std::vector<SearchEntry>> youtube_music_search(std::string_view query) {
     const Json body = {
-        {"context", {{"client", {{"clientName", "WEB_REMIX"}, {"clientVersion", "1.20241106.01.00"}, {"hl", "en"}}}}},
+        {"context",
+         {{"client", {{"clientName", "WEB_REMIX"}, {"clientVersion", "1.20241106.01.00"}, {"hl", "en"}}}}},
         {"params", "EgWKAQIIAWoKEAkQBRAKEAMQBA%3D%3D"},
         {"query", std::string(query)},
     };
@@ -104,8 +105,9 @@ std::string read_runs_text(const Json& value) {
 std::vector<std::string> artist_run_names(std::span<const Json* const> runs) {
     std::vector<std::string> names;
     for (const Json* run : runs) {
-        const Json& page = json_path(*run, {"navigationEndpoint", "browseEndpoint", "browseEndpointContextSupportedConfigs",
-                                            "browseEndpointContextMusicConfig", "pageType"});
+        const Json& page =
+            json_path(*run, {"navigationEndpoint", "browseEndpoint", "browseEndpointContextSupportedConfigs",
+                             "browseEndpointContextMusicConfig", "pageType"});
         const std::string* text = json_text(json_member(*run, "text"));
         if (text && page.is_string() && page.get_ref<const std::string&>() == "MUSIC_PAGE_TYPE_ARTIST")
             names.push_back(*text);
@@ -155,8 +157,9 @@ std::optional<MusicQueueItem> parse_music_song_item(std::span<const Json* const>
         }
         item.artists = artist_run_names(byline);
 
-        const Json& type = json_path(entry, {"navigationEndpoint", "watchEndpoint", "watchEndpointMusicSupportedConfigs",
-                                             "watchEndpointMusicConfig", "musicVideoType"});
+        const Json& type =
+            json_path(entry, {"navigationEndpoint", "watchEndpoint", "watchEndpointMusicSupportedConfigs",
+                              "watchEndpointMusicConfig", "musicVideoType"});
         if (const std::string* t = json_text(type))
             item.video_type = *t == "MUSIC_VIDEO_TYPE_ATV"   ? MusicVideoType::AudioTrack
                               : *t == "MUSIC_VIDEO_TYPE_OMV" ? MusicVideoType::OfficialVideo

@@ -14,8 +14,9 @@
 namespace vorna {
 namespace {
 
-constexpr std::string_view music_video_words[] = {"official video", "music video", "official mv", "(video)",
-                                                  "[video]",        "visualizer",  "official music video"};
+constexpr std::string_view music_video_words[] = {
+    "official video", "music video", "official mv",         "(video)",
+    "[video]",        "visualizer",  "official music video"};
 constexpr std::string_view clean_markers[] = {" clean ", " censored ", " radio edit ", " radio version ",
                                               " clean version "};
 constexpr std::string_view explicit_markers[] = {" explicit ", " uncensored ", " dirty "};
@@ -49,7 +50,11 @@ int32_t length_points(const Track& song, const SearchEntry& c) {
     if (!c.duration || song.duration < 60)
         return 0;
     const double d = std::fabs(*c.duration - static_cast<double>(song.duration));
-    int32_t points = d <= 3.0 ? 40 : d <= 8.0 ? 25 : d <= 20.0 ? 5 : d <= 45.0 ? -15 : -40; // NaN fails each test
+    int32_t points = d <= 3.0    ? 40
+                     : d <= 8.0  ? 25
+                     : d <= 20.0 ? 5
+                     : d <= 45.0 ? -15
+                                 : -40; // NaN fails each test
     if (*c.duration < 0.7 * static_cast<double>(song.duration))
         points -= 30;
     return points;
@@ -61,7 +66,8 @@ bool is_video_id(std::string_view id) {
     if (id.size() != 11)
         return false;
     for (char c : id)
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_'))
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+              c == '_'))
             return false;
     return true;
 }
@@ -89,7 +95,8 @@ int32_t score_youtube_candidate(const Track& song, const SearchEntry& c) {
     const std::vector<std::string> names = artist_keys(song);
     const bool topic = name_lc.ends_with(topic_suffix);
     const std::string_view topic_base =
-        topic ? std::string_view(name_lc).substr(0, name_lc.size() - topic_suffix.size()) : std::string_view();
+        topic ? std::string_view(name_lc).substr(0, name_lc.size() - topic_suffix.size())
+              : std::string_view();
     const std::string ns = normalize_for_match(song.title), nt = normalize_for_match(c.title),
                       nc = normalize_for_match(name_lc);
     auto mentions = [&](std::string_view x) { return text_has_any_word(names, x); };
@@ -137,7 +144,8 @@ int32_t score_youtube_candidate(const Track& song, const SearchEntry& c) {
     return score;
 }
 
-std::vector<const SearchEntry*> rank_youtube_candidates(const Track& song, std::span<const SearchEntry> candidates) {
+std::vector<const SearchEntry*> rank_youtube_candidates(const Track& song,
+                                                        std::span<const SearchEntry> candidates) {
     std::unordered_set<std::string_view> seen;
     struct Kept {
         bool video; // a music video for a song that is none: after the others

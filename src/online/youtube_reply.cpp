@@ -76,7 +76,8 @@ Result<Json> read_youtube_json(std::string_view body) {
     try {
         Json root;
         DepthLimitedSax sax(root);
-        const bool ok = Json::sax_parse(body.begin(), body.end(), &sax, Json::input_format_t::json, true, false);
+        const bool ok =
+            Json::sax_parse(body.begin(), body.end(), &sax, Json::input_format_t::json, true, false);
         if (!ok || !sax.error().empty())
             return fail(sax.error().empty() ? std::string("not JSON") : sax.error());
         return root;
@@ -120,7 +121,6 @@ std::optional<std::string> read_text(const Json& value) {
             out += *text;
     return out;
 }
-
 
 namespace {
 
@@ -187,7 +187,8 @@ std::optional<SearchEntry> read_video_renderer(const Json& renderer) {
     e.channel = read_text(json_member(renderer, "ownerText"));
     if (!e.channel)
         e.channel = read_text(json_member(renderer, "longBylineText"));
-    if (auto views = read_text(json_member(renderer, "viewCountText")); views && views->find("view") != std::string::npos) {
+    if (auto views = read_text(json_member(renderer, "viewCountText"));
+        views && views->find("view") != std::string::npos) {
         uint64_t count = 0;
         bool any = false, overflow = false;
         for (char c : *views) {

@@ -7,7 +7,8 @@
 
 namespace vorna {
 
-tl::expected<std::string, YoutubePostError> youtube_post(std::string_view origin, const nlohmann::json& body) {
+tl::expected<std::string, YoutubePostError> youtube_post(std::string_view origin,
+                                                         const nlohmann::json& body) {
     Request r;
     r.method = "POST";
     r.url = std::string(origin) + "/youtubei/v1/search?prettyPrint=false";
@@ -26,10 +27,12 @@ tl::expected<std::string, YoutubePostError> youtube_post(std::string_view origin
     return std::move(*text);
 }
 
-Result<std::vector<SearchEntry>> youtube_search_web(const ToolPaths& paths, std::string_view query, uint32_t limit,
-                                                    const YtdlpSearch& fallback) {
+Result<std::vector<SearchEntry>> youtube_search_web(const ToolPaths& paths, std::string_view query,
+                                                    uint32_t limit, const YtdlpSearch& fallback) {
     const nlohmann::json body = {
-        {"context", {{"client", {{"clientName", "WEB"}, {"clientVersion", "2.20241106.01.00"}, {"hl", "en"}, {"gl", "US"}}}}},
+        {"context",
+         {{"client",
+           {{"clientName", "WEB"}, {"clientVersion", "2.20241106.01.00"}, {"hl", "en"}, {"gl", "US"}}}}},
         {"query", std::string(query)},
     };
     std::vector<SearchEntry> found;

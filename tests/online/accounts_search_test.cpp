@@ -15,8 +15,9 @@ struct UserSearch : vorna::test::DeezerFake {
 } // namespace
 
 TEST_F(UserSearch, CleansTheQuery) {
-    fake.on(vorna::test::accounts_host, "/search",
-            Reply::json(R"({"users":[{"username":"anna","bio":"hi","created":5,"avatar":null,"x":[1]},{}]})"));
+    fake.on(
+        vorna::test::accounts_host, "/search",
+        Reply::json(R"({"users":[{"username":"anna","bio":"hi","created":5,"avatar":null,"x":[1]},{}]})"));
     auto users = accounts_user_search("  Héllo World!!  ");
     ASSERT_EQ(users.size(), 2u);
     EXPECT_EQ(users[0], (User{"anna", "hi", 5, std::nullopt}));
@@ -32,9 +33,10 @@ TEST_F(UserSearch, CleansTheQuery) {
 }
 
 TEST_F(UserSearch, AnyFailureIsAnEmptyList) {
-    for (Reply reply : {Reply::json(R"({"users":"nobody"})"), Reply::json(R"({"users":[{"created":-3}]})"),
-                        Reply::json(R"({"users":[{"avatar":5}]})"), Reply::json(R"({"users":[{"created":1.5}]})"),
-                        Reply::json("{}", 500), Reply::text("nope")}) {
+    for (Reply reply :
+         {Reply::json(R"({"users":"nobody"})"), Reply::json(R"({"users":[{"created":-3}]})"),
+          Reply::json(R"({"users":[{"avatar":5}]})"), Reply::json(R"({"users":[{"created":1.5}]})"),
+          Reply::json("{}", 500), Reply::text("nope")}) {
         fake.on(vorna::test::accounts_host, "/search", reply);
         EXPECT_TRUE(accounts_user_search("anna").empty()) << reply.body;
     }

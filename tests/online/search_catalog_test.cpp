@@ -55,10 +55,10 @@ TEST(SearchCatalog, FiveSearchesAtOnceEachOnce) {
     ASSERT_TRUE(r) << r.error();
     auto log = fake.log();
     std::sort(log.begin(), log.end());
-    EXPECT_EQ(log, (std::vector<std::string>{"/search/album&q=midnight drive&limit=24",
-                                             "/search/artist&q=midnight drive&limit=30",
-                                             "/search/playlist&q=midnight drive&limit=12",
-                                             "/search/track&q=midnight drive&limit=40", "users midnight drive"}));
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "/search/album&q=midnight drive&limit=24", "/search/artist&q=midnight drive&limit=30",
+                       "/search/playlist&q=midnight drive&limit=12",
+                       "/search/track&q=midnight drive&limit=40", "users midnight drive"}));
     EXPECT_EQ(fake.most_at_once(), 5);
     EXPECT_EQ(ids_of(r->albums), std::vector<std::string>{"a1"});
     EXPECT_EQ(ids_of(r->playlists), std::vector<std::string>{"p1"});
@@ -95,7 +95,7 @@ TEST(SearchCatalog, DetectsTheArtist) {
         std::optional<std::string> detected;
     } cases[] = {
         {"silver comets", {make_artist("9", "Silver Comets", 10)}, "9"},
-        {"silver", {make_artist("9", "Silver Comets", 10)}, "9"},         // grade 2, a prefix
+        {"silver", {make_artist("9", "Silver Comets", 10)}, "9"},          // grade 2, a prefix
         {"comets", {make_artist("9", "Silver Comets", 10)}, std::nullopt}, // grade 1
         {"piano players club", {make_artist("4", "Piano Players Club", 10)}, std::nullopt}, // a cover act
         {"nothing", {}, std::nullopt},
@@ -105,7 +105,8 @@ TEST(SearchCatalog, DetectsTheArtist) {
         fake.artists[artists_key(c.query)] = c.hits;
         auto r = search_catalog(c.query, fake.client());
         ASSERT_TRUE(r);
-        EXPECT_EQ(r->top_artist ? std::optional(r->top_artist->artist.id) : std::nullopt, c.detected) << c.query;
+        EXPECT_EQ(r->top_artist ? std::optional(r->top_artist->artist.id) : std::nullopt, c.detected)
+            << c.query;
         EXPECT_EQ(r->artists.size(), c.hits.size()) << c.query; // a cover act stays in the list
     }
     // At most 12 artists are kept.
@@ -128,7 +129,10 @@ TEST(SearchCatalog, SongsFilteredDedupedAndOrdered) {
         {"live kept when asked", "song live", {make_song("1", "Song (Live)", "X")}, {"1"}},
         {"live dropped", "song", {make_song("1", "Song (Live)", "X"), make_song("2", "Song", "X")}, {"2"}},
         {"karaoke kept when asked", "karaoke song", {make_song("1", "Song", "Karaoke Kings")}, {"1"}},
-        {"karaoke dropped", "song", {make_song("1", "Song", "Karaoke Kings"), make_song("2", "Song", "X")}, {"2"}},
+        {"karaoke dropped",
+         "song",
+         {make_song("1", "Song", "Karaoke Kings"), make_song("2", "Song", "X")},
+         {"2"}},
         {"full length replaces a short duplicate in its place",
          "song",
          {make_song("short", "Song", "X", "1", 30), make_song("other", "Other", "Y", "2"),
@@ -197,7 +201,8 @@ TEST(SearchCatalog, OrdersByQueryGradeAndNamedArtists) {
     // U2 is too short a key to name an artist: nothing is filtered.
     FakeCatalog short_key;
     short_key.artists[artists_key("u2 one")] = std::vector{make_artist("6", "U2", 10)};
-    short_key.tracks[tracks_key("u2 one")] = std::vector{make_song("a", "One", "U2", "6"), make_song("b", "One", "Other", "7")};
+    short_key.tracks[tracks_key("u2 one")] =
+        std::vector{make_song("a", "One", "U2", "6"), make_song("b", "One", "Other", "7")};
     EXPECT_EQ(ids(search_catalog("u2 one", short_key.client())->songs).size(), 2u);
 }
 
@@ -244,7 +249,8 @@ TEST(SearchArtistsTopTracks, FirstCandidateWithMatchingTopTracksWins) {
     fake.tracks["/artist/8/top&limit=100"] = std::vector{make_song("x", "Other", "Starfall", "8")};
     fake.tracks["/artist/2/top&limit=100"] = std::vector{
         make_song("t1", "Starfall (Live)", "Lumen", "2"), make_song("t2", "Starfall Two", "Lumen", "2"),
-        make_song("t3", "Starfall - Remastered", "Lumen", "2"), make_song("t4", "Starfall (feat. Q)", "Lumen", "2")};
+        make_song("t3", "Starfall - Remastered", "Lumen", "2"),
+        make_song("t4", "Starfall (feat. Q)", "Lumen", "2")};
     auto found = search_artists_top_tracks(q, fake.client());
     ASSERT_TRUE(found);
     EXPECT_EQ(found->first.id, "2");
@@ -275,12 +281,14 @@ TEST(SearchArtistDetails, RegroupsSongsAlbumsArtistsAndRadio) {
     results.albums = {foreign, own};
     results.artists = {make_artist("5", "Someone Else"), make_artist("2", "Lumen (old)")};
 
-    fake.tracks["/artist/2/top&limit=20"] = std::vector{make_song("s", "Starfall", "Lumen", "2"),
-                                                        make_song("t2", "Starfall - Radio Edit", "Lumen", "2"),
-                                                        make_song("t3", "Dawn", "Lumen", "2")};
+    fake.tracks["/artist/2/top&limit=20"] = std::vector{
+        make_song("s", "Starfall", "Lumen", "2"), make_song("t2", "Starfall - Radio Edit", "Lumen", "2"),
+        make_song("t3", "Dawn", "Lumen", "2")};
     fake.albums["/artist/2/albums&limit=50"] = std::vector{own, artistless, chosen_album};
-    fake.artist_records["2"] = CatalogArtist{make_artist("2", "Lumen", 100), ArtistRef{"2", "Lumen", std::nullopt}};
-    fake.fanout = {make_song("f1", "A", "B", "11"), make_song("f2", "C", "D", "12"), make_song("f3", "E", "F", "13")};
+    fake.artist_records["2"] =
+        CatalogArtist{make_artist("2", "Lumen", 100), ArtistRef{"2", "Lumen", std::nullopt}};
+    fake.fanout = {make_song("f1", "A", "B", "11"), make_song("f2", "C", "D", "12"),
+                   make_song("f3", "E", "F", "13")};
     fake.overlap(4);
 
     const size_t threads = thread_count();

@@ -5,11 +5,11 @@
 
 #include <atomic>
 #include <chrono>
-#include <stdexcept>
-#include <thread>
 #include <map>
 #include <mutex>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "online/search.h"
@@ -55,7 +55,8 @@ public:
             return answer(artists, p, q);
         };
         c.album_list = [this](const std::string& p, const QueryPairs& q) { return answer(albums, p, q); };
-        c.playlist_list = [this](const std::string& p, const QueryPairs& q) -> Result<std::vector<PlaylistInfo>> {
+        c.playlist_list = [this](const std::string& p,
+                                 const QueryPairs& q) -> Result<std::vector<PlaylistInfo>> {
             Busy b(*this, CatalogCall{p, q}.text());
             auto it = playlists.find(CatalogCall{p, q}.text());
             return it == playlists.end() ? std::vector<PlaylistInfo>{} : it->second;
@@ -106,8 +107,8 @@ private:
     };
 
     template <class T>
-    Result<std::vector<T>> answer(const std::map<std::string, Result<std::vector<T>>>& table, const std::string& p,
-                                  const QueryPairs& q) {
+    Result<std::vector<T>> answer(const std::map<std::string, Result<std::vector<T>>>& table,
+                                  const std::string& p, const QueryPairs& q) {
         const std::string text = CatalogCall{p, q}.text();
         Busy b(*this, text);
         auto it = table.find(text);

@@ -25,7 +25,8 @@ Track hit(std::string id, std::string title, std::string artist, uint32_t durati
     return t;
 }
 
-std::optional<std::string> picked(std::vector<Track> hits, std::string artist, std::string title, uint32_t duration) {
+std::optional<std::string> picked(std::vector<Track> hits, std::string artist, std::string title,
+                                  uint32_t duration) {
     auto t = pick_best_track_hit(std::move(hits), artist, title, duration);
     return t ? std::optional(t->id) : std::nullopt;
 }
@@ -72,8 +73,9 @@ TEST(TitlesEquivalent, Table) {
 }
 
 TEST(IsCoverVersion, Table) {
-    for (std::string text : {"Made Famous by X", "In the Style of X", "The Karaoke Band", "Piano Players Club",
-                             "Baby Lullaby", "Originally Performed By", "Cover-Band", "Tribute Act", "Sing-Along"})
+    for (std::string text :
+         {"Made Famous by X", "In the Style of X", "The Karaoke Band", "Piano Players Club", "Baby Lullaby",
+          "Originally Performed By", "Cover-Band", "Tribute Act", "Sing-Along"})
         EXPECT_TRUE(is_cover_version(text)) << text;
     for (std::string text : {"The Covers", "Famous", "Band"})
         EXPECT_FALSE(is_cover_version(text)) << text;
@@ -88,31 +90,85 @@ TEST(PickBestTrackHit, AcceptsAndRanks) {
         uint32_t duration;
         std::optional<std::string> id;
     } cases[] = {
-        {"length window of 200 s", {hit("191", "Song", "X", 191), hit("192", "Song", "X", 192)}, "X", "Song", 200, "192"},
+        {"length window of 200 s",
+         {hit("191", "Song", "X", 191), hit("192", "Song", "X", 192)},
+         "X",
+         "Song",
+         200,
+         "192"},
         {"upper edge", {hit("209", "Song", "X", 209), hit("208", "Song", "X", 208)}, "X", "Song", 200, "208"},
-        {"300 s allows 12", {hit("313", "Song", "X", 313), hit("288", "Song", "X", 288)}, "X", "Song", 300, "288"},
+        {"300 s allows 12",
+         {hit("313", "Song", "X", 313), hit("288", "Song", "X", 288)},
+         "X",
+         "Song",
+         300,
+         "288"},
         {"0 s hit is not tested", {hit("0", "Song", "X", 0)}, "X", "Song", 200, "0"},
         {"live refused", {hit("live", "Song (Live)", "X", 200)}, "X", "Song", 200, std::nullopt},
         {"remaster accepted", {hit("rem", "Song - Remastered 2011", "X", 200)}, "X", "Song", 200, "rem"},
         {"unknown word refused", {hit("ac", "Song (Acoustic)", "X", 200)}, "X", "Song", 200, std::nullopt},
         {"karaoke act refused", {hit("k", "Song", "The Karaoke Band", 200)}, "", "Song", 200, std::nullopt},
         {"other artist refused", {hit("o", "Song", "Y", 200)}, "X", "Song", 200, std::nullopt},
-        {"featured credit part", {hit("f", "Song", "Nora Vale", 200)}, "Silver Comets feat. Nora Vale", "Song", 200, "f"},
-        {"empty main key: title, length, words only", {hit("e", "Song", "Anyone", 200)}, "!!!", "Song", 200, "e"},
-        {"missing featured still wins alone", {hit("m", "Song", "X", 200)}, "X", "Song (feat. A & B)", 200, "m"},
+        {"featured credit part",
+         {hit("f", "Song", "Nora Vale", 200)},
+         "Silver Comets feat. Nora Vale",
+         "Song",
+         200,
+         "f"},
+        {"empty main key: title, length, words only",
+         {hit("e", "Song", "Anyone", 200)},
+         "!!!",
+         "Song",
+         200,
+         "e"},
+        {"missing featured still wins alone",
+         {hit("m", "Song", "X", 200)},
+         "X",
+         "Song (feat. A & B)",
+         200,
+         "m"},
         {"fewer missing featured wins",
          {hit("none", "Song", "X", 200), hit("both", "Song", "X", 200, false, 0, {"A", "B"})},
-         "X", "Song (feat. A & B)", 200, "both"},
-        {"same title beats a differing one", {hit("d", "Song - Demo", "X", 200), hit("s", "Song", "X", 200)}, "X",
-         "Song", 200, "s"},
-        {"nearer bucket wins", {hit("far", "Song", "X", 206), hit("near", "Song", "X", 201)}, "X", "Song", 200, "near"},
-        {"explicit wins with the setting on", {hit("clean", "Song", "X", 200), hit("dirty", "Song", "X", 200, true)},
-         "X", "Song", 200, "dirty"},
-        {"larger rank breaks a tie", {hit("a", "Song", "X", 200, false, 5), hit("b", "Song", "X", 200, false, 9)}, "X",
-         "Song", 200, "b"},
-        {"earlier wins a full tie", {hit("a", "Song", "X", 200, false, 9), hit("b", "Song", "X", 200, false, 9)}, "X",
-         "Song", 200, "a"},
-        {"years and fillers pass", {hit("y", "Song (2011 Remastered Version)", "X", 200)}, "X", "Song", 200, "y"},
+         "X",
+         "Song (feat. A & B)",
+         200,
+         "both"},
+        {"same title beats a differing one",
+         {hit("d", "Song - Demo", "X", 200), hit("s", "Song", "X", 200)},
+         "X",
+         "Song",
+         200,
+         "s"},
+        {"nearer bucket wins",
+         {hit("far", "Song", "X", 206), hit("near", "Song", "X", 201)},
+         "X",
+         "Song",
+         200,
+         "near"},
+        {"explicit wins with the setting on",
+         {hit("clean", "Song", "X", 200), hit("dirty", "Song", "X", 200, true)},
+         "X",
+         "Song",
+         200,
+         "dirty"},
+        {"larger rank breaks a tie",
+         {hit("a", "Song", "X", 200, false, 5), hit("b", "Song", "X", 200, false, 9)},
+         "X",
+         "Song",
+         200,
+         "b"},
+        {"earlier wins a full tie",
+         {hit("a", "Song", "X", 200, false, 9), hit("b", "Song", "X", 200, false, 9)},
+         "X",
+         "Song",
+         200,
+         "a"},
+        {"years and fillers pass",
+         {hit("y", "Song (2011 Remastered Version)", "X", 200)},
+         "X",
+         "Song",
+         200,
+         "y"},
         {"8 s short of 110 s", {hit("short", "Song", "X", 102)}, "X", "Song", 110, "short"},
         {"under 60 %", {hit("cut", "Song", "X", 8)}, "X", "Song", 16, std::nullopt},
     };
@@ -120,7 +176,9 @@ TEST(PickBestTrackHit, AcceptsAndRanks) {
         EXPECT_EQ(picked(c.hits, c.artist, c.title, c.duration), c.id) << c.what;
 
     ExplicitSetting off(false);
-    EXPECT_EQ(picked({hit("dirty", "Song", "X", 200, true), hit("clean", "Song", "X", 200)}, "X", "Song", 200), "clean");
+    EXPECT_EQ(
+        picked({hit("dirty", "Song", "X", 200, true), hit("clean", "Song", "X", 200)}, "X", "Song", 200),
+        "clean");
 }
 
 TEST(ArtistNamesMatch, Table) {
@@ -156,15 +214,18 @@ TEST(ArtistNamesMatch, Table) {
 
 TEST(OrderArtistHits, PinsAndScores) {
     // Same exact name: 500 fans is no pin, the one with 2 000 000 sorts first.
-    auto ordered = order_artist_hits("Lumen", {make_artist("1", "Lumen", 500), make_artist("2", "Lumen", 2'000'000)});
+    auto ordered =
+        order_artist_hits("Lumen", {make_artist("1", "Lumen", 500), make_artist("2", "Lumen", 2'000'000)});
     EXPECT_EQ(ordered.front().id, "2");
     // A well-known exact first hit stays first though another scores higher.
-    ordered = order_artist_hits("Lumen", {make_artist("1", "Lumen", 5000), make_artist("2", "Lumen", 2'000'000),
-                                          make_artist("3", "Lumen Band", 9'000'000)});
+    ordered =
+        order_artist_hits("Lumen", {make_artist("1", "Lumen", 5000), make_artist("2", "Lumen", 2'000'000),
+                                    make_artist("3", "Lumen Band", 9'000'000)});
     EXPECT_EQ(ordered.at(0).id, "1");
     EXPECT_EQ(ordered.at(1).id, "3"); // 2.5 + log10(9e6+1) = 9.45 beats 3.0 + log10(2e6+1) = 9.30
     // No match at all (-2) needs about 100 000 times the fans of an exact one (3.0) to pass it.
-    ordered = order_artist_hits("Lumen", {make_artist("1", "Other", 1'000'000'000), make_artist("2", "Lumen", 999)});
+    ordered = order_artist_hits("Lumen",
+                                {make_artist("1", "Other", 1'000'000'000), make_artist("2", "Lumen", 999)});
     EXPECT_EQ(ordered.front().id, "1");
     ordered = order_artist_hits("Lumen", {make_artist("1", "Other", 9'000), make_artist("2", "Lumen", 999)});
     EXPECT_EQ(ordered.front().id, "2");
@@ -173,18 +234,19 @@ TEST(OrderArtistHits, PinsAndScores) {
 
 TEST(FindCatalogArtist, CleansTheNameAndTakesAnExactHit) {
     FakeCatalog fake;
-    fake.artists["/search/artist&q=Artist&limit=10"] = std::vector{make_artist("5", "Artist Two", 9e6),
-                                                                   make_artist("7", "Artist", 10)};
+    fake.artists["/search/artist&q=Artist&limit=10"] =
+        std::vector{make_artist("5", "Artist Two", 9e6), make_artist("7", "Artist", 10)};
     auto id = find_catalog_artist("  Artist - Topic - Topic ", fake.client());
     ASSERT_TRUE(id);
     EXPECT_EQ(*id, "7");
     EXPECT_EQ(find_catalog_artist("LumenVEVO", fake.client()).value(), std::nullopt);
     EXPECT_EQ(find_catalog_artist("VEVO", fake.client()).value(), std::nullopt);
     EXPECT_EQ(find_catalog_artist("Vevo Fans", fake.client()).value(), std::nullopt);
-    EXPECT_EQ(fake.log(), (std::vector<std::string>{"/search/artist&q=Artist&limit=10",
-                                                    "/search/artist&q=Lumen&limit=10",
-                                                    "/search/artist&q=Vevo Fans&limit=10"}));
-    fake.artists["/search/artist&q=Down&limit=10"] = fail("Couldn't connect. Check your internet connection.");
+    EXPECT_EQ(fake.log(),
+              (std::vector<std::string>{"/search/artist&q=Artist&limit=10", "/search/artist&q=Lumen&limit=10",
+                                        "/search/artist&q=Vevo Fans&limit=10"}));
+    fake.artists["/search/artist&q=Down&limit=10"] =
+        fail("Couldn't connect. Check your internet connection.");
     auto down = find_catalog_artist("Down", fake.client());
     ASSERT_FALSE(down);
     EXPECT_EQ(down.error(), "Couldn't connect. Check your internet connection.");
@@ -205,8 +267,9 @@ TEST(DeezerSearchTrack, TwoQueries) {
     // Double quotes leave the first query only.
     FakeCatalog quoted;
     deezer_search_track("The \"A\"", "\"Hi\"", 0, quoted.client());
-    EXPECT_EQ(quoted.log(), (std::vector<std::string>{"/search/track&q=artist:\"The A\" track:\"Hi\"&limit=25",
-                                                      "/search/track&q=The \"A\" \"Hi\"&limit=25"}));
+    EXPECT_EQ(quoted.log(),
+              (std::vector<std::string>{"/search/track&q=artist:\"The A\" track:\"Hi\"&limit=25",
+                                        "/search/track&q=The \"A\" \"Hi\"&limit=25"}));
 
     // A failed first request sends no second one.
     FakeCatalog broken;

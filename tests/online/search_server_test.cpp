@@ -54,7 +54,8 @@ TEST_F(SearchServer, CatalogSearchSendsEachRequestOnce) {
     on("/artist/9/related", empty_list);
     on("/artist/9/top", empty_list);
     on("/artist/9/radio", R"({"data":[{"id":41,"title":"Other","artist":{"id":8,"name":"Other Band"}}]})");
-    fake.on(accounts_host, "/search", Reply::json(R"({"users":[{"username":"silver","bio":"","created":5}]})"));
+    fake.on(accounts_host, "/search",
+            Reply::json(R"({"users":[{"username":"silver","bio":"","created":5}]})"));
 
     // The first search brings up the fake's and the HTTP client's own threads; the second is counted.
     ASSERT_TRUE(search_catalog("silver comets"));
@@ -65,11 +66,11 @@ TEST_F(SearchServer, CatalogSearchSendsEachRequestOnce) {
     auto r = search_catalog("silver comets");
     EXPECT_LE(settled_thread_count(threads), threads);
     ASSERT_TRUE(r) << r.error();
-    EXPECT_EQ(sorted_sent(), (std::vector<std::string>{"/artist/9/radio limit=40", "/artist/9/related limit=12",
-                                                       "/artist/9/top limit=10", "/search/album q=silver comets limit=24",
-                                                       "/search/artist q=silver comets limit=30",
-                                                       "/search/playlist q=silver comets limit=12",
-                                                       "/search/track q=silver comets limit=40"}));
+    EXPECT_EQ(sorted_sent(),
+              (std::vector<std::string>{
+                  "/artist/9/radio limit=40", "/artist/9/related limit=12", "/artist/9/top limit=10",
+                  "/search/album q=silver comets limit=24", "/search/artist q=silver comets limit=30",
+                  "/search/playlist q=silver comets limit=12", "/search/track q=silver comets limit=40"}));
     const auto users = accounts_requests();
     ASSERT_EQ(users.size(), 1u);
     EXPECT_EQ(users[0].target, "/search?q=silvercomets");
@@ -110,10 +111,11 @@ TEST_F(SearchServer, FailuresOfEachKind) {
 TEST_F(SearchServer, SixLookUpsOfAFiveWordQuery) {
     on("/search/artist", empty_list);
     EXPECT_FALSE(search_artists_top_tracks("one two three four five"));
-    EXPECT_EQ(sorted_sent(), (std::vector<std::string>{
-                                 "/search/artist q=five limit=3", "/search/artist q=four five limit=3",
-                                 "/search/artist q=one limit=3", "/search/artist q=one two limit=3",
-                                 "/search/artist q=one two three limit=3", "/search/artist q=three four five limit=3"}));
+    EXPECT_EQ(sorted_sent(),
+              (std::vector<std::string>{"/search/artist q=five limit=3", "/search/artist q=four five limit=3",
+                                        "/search/artist q=one limit=3", "/search/artist q=one two limit=3",
+                                        "/search/artist q=one two three limit=3",
+                                        "/search/artist q=three four five limit=3"}));
 }
 
 TEST_F(SearchServer, EntryRetryChainOnTheRequestLog) {
@@ -133,7 +135,8 @@ TEST_F(SearchServer, EntryRetryChainOnTheRequestLog) {
 }
 
 TEST_F(SearchServer, SongMatchingAndArtistLookUp) {
-    on("/search/track", R"J({"data":[{"id":7,"title":"Song (feat. B)","duration":0,"artist":{"id":3,"name":"A"}}]})J");
+    on("/search/track",
+       R"J({"data":[{"id":7,"title":"Song (feat. B)","duration":0,"artist":{"id":3,"name":"A"}}]})J");
     auto found = deezer_search_track("A feat. B", "Song (feat. B)", 215);
     ASSERT_TRUE(found) << found.error();
     ASSERT_TRUE(*found);

@@ -39,28 +39,31 @@ TEST(YoutubeLink, VideoIds) {
         {"https://m.youtube.com/live/abcdefghijk#x", "abcdefghijk"},
         {"https://www.youtube.com/shorts/abcdefghijk/", "abcdefghijk"},
         {"https://www.youtube.com/shorts/abcdefghijk?v=dQw4w9WgXcQ", "dQw4w9WgXcQ"}, // "v=" wins
-        {"https://www.youtube.com/watch?v=dQw4w9WgXc", std::nullopt},              // 10 characters
-        {"https://www.youtube.com/watch?v=dQw4w9WgXcQQ", std::nullopt},            // 12 characters
-        {"https://www.youtube.com/watch?v=dQw4w9WgXcQ please", std::nullopt},      // white space inside
-        {"https://www.youtube.com/watch?v=dQw4w9\xC2\xA0WgXcQ", std::nullopt},     // Unicode white space
-        {"HTTPS://WWW.YOUTUBE.COM/WATCH?V=dQw4w9WgXcQ", std::nullopt},             // "V=" is no marker
-        {"https://www.youtube.com/channel/abcdefghijk", std::nullopt},             // no marker
-        {"watch?v=dQw4w9WgXcQ", std::nullopt},                                     // no domain
+        {"https://www.youtube.com/watch?v=dQw4w9WgXc", std::nullopt},                // 10 characters
+        {"https://www.youtube.com/watch?v=dQw4w9WgXcQQ", std::nullopt},              // 12 characters
+        {"https://www.youtube.com/watch?v=dQw4w9WgXcQ please", std::nullopt},        // white space inside
+        {"https://www.youtube.com/watch?v=dQw4w9\xC2\xA0WgXcQ", std::nullopt},       // Unicode white space
+        {"HTTPS://WWW.YOUTUBE.COM/WATCH?V=dQw4w9WgXcQ", std::nullopt},               // "V=" is no marker
+        {"https://www.youtube.com/channel/abcdefghijk", std::nullopt},               // no marker
+        {"watch?v=dQw4w9WgXcQ", std::nullopt},                                       // no domain
         {"youtube.com", std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(youtube_link_video_id(c.text), c.id) << c.text;
     EXPECT_EQ(youtube_oembed_url("dQw4w9WgXcQ"),
-              "https://www.youtube.com/oembed?format=json&url=https%3A%2F%2Fwww.youtube.com%2Fwatch%3Fv%3DdQw4w9WgXcQ");
+              "https://www.youtube.com/"
+              "oembed?format=json&url=https%3A%2F%2Fwww.youtube.com%2Fwatch%3Fv%3DdQw4w9WgXcQ");
 }
 
 TEST(YoutubeLink, OEmbedReader) {
-    auto ok = read_oembed(R"( {"author_name":"C","other":[1,{"x":null}],"title":"T"} )" "\n");
+    auto ok = read_oembed(R"( {"author_name":"C","other":[1,{"x":null}],"title":"T"} )"
+                          "\n");
     ASSERT_TRUE(ok) << ok.error();
     EXPECT_EQ(ok->title, "T");
     EXPECT_EQ(ok->author_name, "C");
-    for (std::string bad : {R"({"title":"T"})", R"({"title":"T","author_name":"C","title":"U"})",
-                            R"({"title":"T","author_name":"C"} x)", R"({"title":5,"author_name":"C"})", "not json", ""}) {
+    for (std::string bad :
+         {R"({"title":"T"})", R"({"title":"T","author_name":"C","title":"U"})",
+          R"({"title":"T","author_name":"C"} x)", R"({"title":5,"author_name":"C"})", "not json", ""}) {
         auto r = read_oembed(bad);
         ASSERT_FALSE(r) << bad;
         EXPECT_TRUE(r.error().starts_with("Unexpected YouTube reply (")) << r.error();
@@ -69,7 +72,8 @@ TEST(YoutubeLink, OEmbedReader) {
 }
 
 TEST(YoutubeLink, VideoTitleToQuery) {
-    EXPECT_EQ(video_title_to_query("Neon Harbor - Midnight Drive (Official Video)", "Uploads"), "Neon Harbor Midnight Drive");
+    EXPECT_EQ(video_title_to_query("Neon Harbor - Midnight Drive (Official Video)", "Uploads"),
+              "Neon Harbor Midnight Drive");
     EXPECT_EQ(video_title_to_query("Midnight Drive", "Neon Harbor - Topic"), "Neon Harbor Midnight Drive");
     EXPECT_EQ(video_title_to_query("", ""), "");
 }
@@ -88,14 +92,16 @@ TEST(SearchEntry, LooserFormsInTurn) {
     FakeCatalog fake;
     auto r = youtube_search_entry("alpha/beta: gamma!!", fake.client());
     ASSERT_TRUE(r);
-    EXPECT_EQ(track_searches(fake), (std::vector<std::string>{tracks_key("alpha/beta: gamma!!"),
-                                                              tracks_key("alpha beta gamma"), tracks_key("alpha beta")}));
+    EXPECT_EQ(track_searches(fake),
+              (std::vector<std::string>{tracks_key("alpha/beta: gamma!!"), tracks_key("alpha beta gamma"),
+                                        tracks_key("alpha beta")}));
 
     // Two words of letters: q1 and q2 are the query, so only its first word is searched again.
     FakeCatalog two;
     two.users = {User{"hello", "", 0, std::nullopt}};
     (void)youtube_search_entry("hello world", two.client());
-    EXPECT_EQ(track_searches(two), (std::vector<std::string>{tracks_key("hello world"), tracks_key("hello")}));
+    EXPECT_EQ(track_searches(two),
+              (std::vector<std::string>{tracks_key("hello world"), tracks_key("hello")}));
 
     // One word: the first results come back with their users (users alone count as empty).
     FakeCatalog one;
@@ -125,10 +131,10 @@ TEST(SearchEntry, ArtistTopTracksComeFirst) {
     fake.tracks[tracks_key(q)] = std::vector{make_song("dz:1", "Other", "Someone", "9"),
                                              make_song("dz:2", "Starfall", "Not Him", "8")};
     fake.artists["/search/artist&q=lumen&limit=3"] = std::vector{make_artist("2", "Lumen", 10)};
-    fake.tracks["/artist/2/top&limit=100"] =
-        std::vector{make_song("dz:3", "Starfall", "Lumen", "2"), make_song("dz:1", "Starfall (Live)", "Lumen", "2")};
-    fake.artists["/search/artist&q=lumen starfall&limit=30"] = std::vector{make_artist("7", "Elsewhere"),
-                                                                           make_artist("2", "Lumen (dup)")};
+    fake.tracks["/artist/2/top&limit=100"] = std::vector{make_song("dz:3", "Starfall", "Lumen", "2"),
+                                                         make_song("dz:1", "Starfall (Live)", "Lumen", "2")};
+    fake.artists["/search/artist&q=lumen starfall&limit=30"] =
+        std::vector{make_artist("7", "Elsewhere"), make_artist("2", "Lumen (dup)")};
     auto r = youtube_search_entry(q, fake.client());
     ASSERT_TRUE(r);
     std::vector<std::string> ids;
@@ -140,7 +146,9 @@ TEST(SearchEntry, ArtistTopTracksComeFirst) {
     EXPECT_EQ(ids.front(), "dz:3");
     EXPECT_EQ(std::count(ids.begin(), ids.end(), "dz:1"), 1);
     EXPECT_EQ(r->artists.front().id, "2");
-    EXPECT_EQ(std::count_if(r->artists.begin(), r->artists.end(), [](const ArtistInfo& a) { return a.id == "2"; }), 1);
+    EXPECT_EQ(
+        std::count_if(r->artists.begin(), r->artists.end(), [](const ArtistInfo& a) { return a.id == "2"; }),
+        1);
     auto log = fake.log();
     EXPECT_NE(std::find(log.begin(), log.end(), "/artist/2/top&limit=20"), log.end()); // the details ran
 }
@@ -150,12 +158,14 @@ struct SearchEntryLink : ::testing::Test {
     ScopedNetEnv net{server};
     FakeCatalog catalog;
     const std::string link = "https://youtu.be/dQw4w9WgXcQ?t=42";
-    const std::string target = "/oembed?format=json&url=https%3A%2F%2Fwww.youtube.com%2Fwatch%3Fv%3DdQw4w9WgXcQ";
+    const std::string target =
+        "/oembed?format=json&url=https%3A%2F%2Fwww.youtube.com%2Fwatch%3Fv%3DdQw4w9WgXcQ";
 };
 
 TEST_F(SearchEntryLink, ResolvesThroughOEmbed) {
-    server.on(web, "/oembed",
-              Reply::json(R"J({"title":"Midnight Drive (Official Video)","author_name":"Neon Harbor - Topic"})J"));
+    server.on(
+        web, "/oembed",
+        Reply::json(R"J({"title":"Midnight Drive (Official Video)","author_name":"Neon Harbor - Topic"})J"));
     auto r = youtube_search_entry(link, catalog.client());
     ASSERT_TRUE(r) << r.error();
     const auto reqs = server.requests();
@@ -179,7 +189,8 @@ TEST_F(SearchEntryLink, OEmbedFailures) {
         std::string text; // the failure's start
     } cases[] = {
         {Reply::json(R"({"title":"T"})"), "Unexpected YouTube reply (missing field `author_name`"},
-        {Reply::json(R"({"title":"T","author_name":"C","author_name":"D"})"), "Unexpected YouTube reply (duplicate field"},
+        {Reply::json(R"({"title":"T","author_name":"C","author_name":"D"})"),
+         "Unexpected YouTube reply (duplicate field"},
         {Reply::json(R"({"title":"T","author_name":"C"}})"), "Unexpected YouTube reply ("},
         {Reply::json("{}", 404), "The server returned an error (HTTP 404)."},
         {Reply::json("{}", 429), "The server is rate-limiting us. Wait a few seconds and try again."},

@@ -12,8 +12,8 @@ using namespace vorna;
 
 namespace {
 
-Track song(std::string title, std::string artist, uint32_t duration = 200, std::vector<std::string> featured = {},
-           bool is_explicit = false) {
+Track song(std::string title, std::string artist, uint32_t duration = 200,
+           std::vector<std::string> featured = {}, bool is_explicit = false) {
     Track t;
     t.id = "dz:1";
     t.title = std::move(title);
@@ -50,13 +50,13 @@ TEST(TitlesMatch, Table) {
         bool match;
     } cases[] = {
         {"Song Name (feat. Guest)", "Artist - Song Name (Official Video)", true},
-        {"Song Name", "Song Nam", true}, // 7 of 8 bytes
-        {"Song Name", "Song", false},    // 4 of 8 bytes
-        {"Long Song Title", "Long Sogn Title", false},          // distance 2, limit 1
-        {"A Much Longer Title", "A Much Lnoger Title", true},  // distance 2, limit 2
-        {"Bad Word", "B*d W*rd", true},                          // censored: a subsequence
-        {"Bad Word", "Bd Wrd", false},                           // the same without stars
-        {"(Intro)", "anything at all", true},                    // empty key matches all
+        {"Song Name", "Song Nam", true},                      // 7 of 8 bytes
+        {"Song Name", "Song", false},                         // 4 of 8 bytes
+        {"Long Song Title", "Long Sogn Title", false},        // distance 2, limit 1
+        {"A Much Longer Title", "A Much Lnoger Title", true}, // distance 2, limit 2
+        {"Bad Word", "B*d W*rd", true},                       // censored: a subsequence
+        {"Bad Word", "Bd Wrd", false},                        // the same without stars
+        {"(Intro)", "anything at all", true},                 // empty key matches all
         {"Song", "My Song Remix", true},
         {"Don't Stop", "Dont Stop!", true},
         {"Café", "CAFE (Live)", true},
@@ -85,15 +85,17 @@ TEST(ScoreYoutubeCandidate, LengthPoints) {
         std::optional<double> duration;
         int32_t score;
     } cases[] = {
-        {203, 45 + 40}, {208, 45 + 25}, {220, 45 + 5}, {245, 45 - 15}, {246, 45 - 40},
-        {139, 45 - 40 - 30}, // more than 45 s off and under 70 % of the song
+        {203, 45 + 40},     {208, 45 + 25},      {220, 45 + 5}, {245, 45 - 15},
+        {246, 45 - 40},     {139, 45 - 40 - 30}, // more than 45 s off and under 70 % of the song
         {std::nullopt, 45},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(score_youtube_candidate(s, entry("aaaaaaaaaaa", "Artist - Song", c.duration, "Artist")), c.score)
+        EXPECT_EQ(score_youtube_candidate(s, entry("aaaaaaaaaaa", "Artist - Song", c.duration, "Artist")),
+                  c.score)
             << (c.duration ? *c.duration : -1);
     // A song under 60 s gets no length points at all, not even the 70 % test.
-    EXPECT_EQ(score_youtube_candidate(song("Song", "Artist", 59), entry("aaaaaaaaaaa", "Artist - Song", 10, "Artist")),
+    EXPECT_EQ(score_youtube_candidate(song("Song", "Artist", 59),
+                                      entry("aaaaaaaaaaa", "Artist - Song", 10, "Artist")),
               45);
 }
 
@@ -117,29 +119,34 @@ TEST(ScoreYoutubeCandidate, ChannelsAndWords) {
         {"topic + title", song("Song", "Artist"), entry("x", "Artist - Song", std::nullopt, "Artist - Topic"),
          35 + 12 + 25},
         // no channel match, title names the artist: +12
-        {"title names", song("Song", "Artist"), entry("x", "Artist - Song", std::nullopt, "Uploads"), 12 + 25},
+        {"title names", song("Song", "Artist"), entry("x", "Artist - Song", std::nullopt, "Uploads"),
+         12 + 25},
         // nothing names the artist: -25
         {"unnamed", song("Song", "Artist"), entry("x", "Song", std::nullopt, "Uploads"), -25 + 25},
         // short channel key counts only when it holds a name; a longer one also when a name holds it
-        {"contained", song("Song", "Neon Harbor Live"), entry("x", "Song", std::nullopt, "Neon Harbor"), 20 + 25},
+        {"contained", song("Song", "Neon Harbor Live"), entry("x", "Song", std::nullopt, "Neon Harbor"),
+         20 + 25},
         {"short", song("Song", "Abcd"), entry("x", "Song", std::nullopt, "Abc"), -25 + 25},
         // featured artist found through match_key of the title
-        {"featured", song("Song", "Main", 200, {"Red Fox B"}), entry("x", "REDFOX-B - Song", std::nullopt, "Uploads"),
-         12 + 25},
+        {"featured", song("Song", "Main", 200, {"Red Fox B"}),
+         entry("x", "REDFOX-B - Song", std::nullopt, "Uploads"), 12 + 25},
         // title miss: -100, and no +25
         {"miss", song("Song", "Artist"), entry("x", "Other Thing", std::nullopt, "Artist"), 20 - 100},
         // audio notes
-        {"official audio", song("Song", "Artist"), entry("x", "Song (Official Audio)", std::nullopt, "Artist"),
-         20 + 25 + 8},
+        {"official audio", song("Song", "Artist"),
+         entry("x", "Song (Official Audio)", std::nullopt, "Artist"), 20 + 25 + 8},
         {"audio", song("Song", "Artist"), entry("x", "Song audio", std::nullopt, "Artist"), 20 + 25 + 8},
-        {"audio video", song("Song", "Artist"), entry("x", "Song audio video", std::nullopt, "Artist"), 20 + 25},
+        {"audio video", song("Song", "Artist"), entry("x", "Song audio video", std::nullopt, "Artist"),
+         20 + 25},
         // music video -25, unless the song's own title is one
-        {"video", song("Song", "Artist"), entry("x", "Song (Official Video)", std::nullopt, "Artist"), 20 + 25 - 25},
+        {"video", song("Song", "Artist"), entry("x", "Song (Official Video)", std::nullopt, "Artist"),
+         20 + 25 - 25},
         {"video song", song("Song (Official Video)", "Artist"),
          entry("x", "Song (Official Video)", std::nullopt, "Artist"), 20 + 25},
         // version words: once per word, also in the channel
         {"live", song("Song", "Artist"), entry("x", "Song (Live)", std::nullopt, "Artist"), 20 + 25 - 150},
-        {"live live", song("Song (Live)", "Artist"), entry("x", "Song (Live)", std::nullopt, "Artist"), 20 + 25},
+        {"live live", song("Song (Live)", "Artist"), entry("x", "Song (Live)", std::nullopt, "Artist"),
+         20 + 25},
         {"live remix", song("Song", "Artist"), entry("x", "Song (Live Remix)", std::nullopt, "Artist"),
          20 + 25 - 300},
         {"karaoke channel", song("Song", "Artist"), entry("x", "Artist - Song", std::nullopt, "Karaoke Hits"),
@@ -162,7 +169,8 @@ TEST(ScoreYoutubeCandidate, ExplicitRules) {
         int32_t score;
     } cases[] = {
         {true, dirty, entry("x", "Song (Clean)", std::nullopt, "Artist"), base - 30},
-        {true, song("Song Clean", "Artist", 200, {}, true), entry("x", "Song Clean", std::nullopt, "Artist"), base},
+        {true, song("Song Clean", "Artist", 200, {}, true), entry("x", "Song Clean", std::nullopt, "Artist"),
+         base},
         {true, dirty, entry("x", "Song (Explicit)", std::nullopt, "Artist"), base + 5},
         {false, dirty, entry("x", "Song (Clean)", std::nullopt, "Artist"), base + 20},
         {false, dirty, entry("x", "Song (Explicit)", std::nullopt, "Artist"), base - 15},
@@ -188,7 +196,7 @@ TEST(RankYoutubeCandidates, DropsAndOrders) {
         entry("", "Song", 200, "Artist"),                             // empty id
         entry("short00001", "Song", 200, "Artist"),                   // 10 characters
         entry("long00000001", "Song", 200, "Artist"),                 // 12 characters
-        entry("bad\nid00001", "Song", 200, "Artist"),                  // a line feed in the id
+        entry("bad\nid00001", "Song", 200, "Artist"),                 // a line feed in the id
         entry("negative001", "Song (Live)", 200, "Artist"),           // below 0
         entry("best0000001", "Song", 201, "Artist"),                  // 20+25+40 = 85
     };

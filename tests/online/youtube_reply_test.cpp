@@ -37,9 +37,20 @@ TEST(ParseClockLength, Table) {
         std::string text;
         std::optional<double> seconds;
     } cases[] = {
-        {"3:45", 225},     {"1:02:03", 3723}, {" 4:05 ", 245},     {"\xE2\x80\x83" "4:05\n", 245},
-        {"45", {}},        {"3:4x", {}},      {"1::2", {}},        {"", {}},
-        {"+3:05", 185},    {"3:-5", {}},      {"3: 5", {}},        {":5", {}},
+        {"3:45", 225},
+        {"1:02:03", 3723},
+        {" 4:05 ", 245},
+        {"\xE2\x80\x83"
+         "4:05\n",
+         245},
+        {"45", {}},
+        {"3:4x", {}},
+        {"1::2", {}},
+        {"", {}},
+        {"+3:05", 185},
+        {"3:-5", {}},
+        {"3: 5", {}},
+        {":5", {}},
         {"4294967295:00", 4294967295.0 * 60}, // parts within 32 bits; the total is a double
         {"4294967296:00", {}},                // a part beyond 32 bits
         {"++3:05", {}},
@@ -91,8 +102,8 @@ TEST(YoutubeReply, CollectsWebRenderersInWalkOrder) {
         ids.push_back(e ? std::optional(e->id) : std::nullopt);
     }
     // "aaa" sorts before "contents"; the sibling "zzz" of a collected renderer is not visited.
-    const std::vector<std::optional<std::string>> expected = {
-        "first000000", "aaaaaaaaaa1", std::nullopt, std::nullopt, "bbbbbbbbbb2", "ccccccccc-3"};
+    const std::vector<std::optional<std::string>> expected = {"first000000", "aaaaaaaaaa1", std::nullopt,
+                                                              std::nullopt,  "bbbbbbbbbb2", "ccccccccc-3"};
     EXPECT_EQ(ids, expected);
 }
 
@@ -190,13 +201,21 @@ TEST(YoutubeReply, ReadsQueueItems) {
     while (auto item = parse_music_song_item(rest, seen))
         items.push_back(*item);
     ASSERT_EQ(items.size(), 3u);
-    EXPECT_EQ(items[0], (MusicQueueItem{"queue000001", "First Song", {"Artist A", "Artist B"}, 187, true,
-                                        MusicVideoType::AudioTrack}));
-    EXPECT_EQ(items[1], (MusicQueueItem{"queue000002", "Second Song", {"Artist A", "Artist B"}, std::nullopt, false,
+    EXPECT_EQ(
+        items[0],
+        (MusicQueueItem{
+            "queue000001", "First Song", {"Artist A", "Artist B"}, 187, true, MusicVideoType::AudioTrack}));
+    EXPECT_EQ(items[1], (MusicQueueItem{"queue000002",
+                                        "Second Song",
+                                        {"Artist A", "Artist B"},
+                                        std::nullopt,
+                                        false,
                                         MusicVideoType::OfficialVideo}));
     // A total beyond 32 bits is no length, never a wrapped one.
-    EXPECT_EQ(items[2], (MusicQueueItem{"queue000004", "Third Song", {"Band", "Singer"}, std::nullopt, false,
-                                        MusicVideoType::Other}));
+    EXPECT_EQ(
+        items[2],
+        (MusicQueueItem{
+            "queue000004", "Third Song", {"Band", "Singer"}, std::nullopt, false, MusicVideoType::Other}));
     EXPECT_TRUE(seen.contains("queue000003")); // dropped, and its repeat skipped
     EXPECT_TRUE(rest.empty());
     EXPECT_FALSE(parse_music_song_item(rest, seen));

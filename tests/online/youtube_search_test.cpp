@@ -39,12 +39,13 @@ std::string deep_json(int depth) {
 struct FallbackLog {
     std::vector<std::pair<std::string, uint32_t>> calls;
     YtdlpSearch fn() {
-        return [this](const ToolPaths&, std::string term, uint32_t count) -> Result<std::vector<SearchEntry>> {
-            calls.emplace_back(term, count);
-            SearchEntry e;
-            e.id = "fallback001";
-            return std::vector{e};
-        };
+        return
+            [this](const ToolPaths&, std::string term, uint32_t count) -> Result<std::vector<SearchEntry>> {
+                calls.emplace_back(term, count);
+                SearchEntry e;
+                e.id = "fallback001";
+                return std::vector{e};
+            };
     }
 };
 
@@ -99,7 +100,8 @@ TEST_F(YoutubeFake, WebSearchFallsBackToYtdlp) {
         auto found = youtube_search_web(tools, "my query", 8, fallback.fn());
         ASSERT_TRUE(found) << c.what;
         EXPECT_EQ(found->at(0).id, "fallback001") << c.what;
-        EXPECT_EQ(fallback.calls, (std::vector<std::pair<std::string, uint32_t>>{{"ytsearch8:my query", 8}})) << c.what;
+        EXPECT_EQ(fallback.calls, (std::vector<std::pair<std::string, uint32_t>>{{"ytsearch8:my query", 8}}))
+            << c.what;
     }
     // Exactly 8 MiB is read (and, holding no renderer, still falls back, but after reading it).
     fake.on(web, "/youtubei/v1/search", Reply::json(padded_json(youtube_max_body)));
@@ -129,8 +131,9 @@ TEST_F(YoutubeFake, MusicSearchSendsItsBodyAndReadsRows) {
     EXPECT_EQ(reqs[0].target, "/youtubei/v1/search?prettyPrint=false");
     EXPECT_EQ(reqs[0].header("Origin"), "https://music.youtube.com");
     EXPECT_EQ(reqs[0].header("Content-Type"), "application/json; charset=utf-8");
-    EXPECT_EQ(reqs[0].body, R"({"context":{"client":{"clientName":"WEB_REMIX","clientVersion":"1.20241106.01.00",)"
-                            R"("hl":"en"}},"params":"EgWKAQIIAWoKEAkQBRAKEAMQBA%3D%3D","query":"midnight drive"})");
+    EXPECT_EQ(reqs[0].body,
+              R"({"context":{"client":{"clientName":"WEB_REMIX","clientVersion":"1.20241106.01.00",)"
+              R"("hl":"en"}},"params":"EgWKAQIIAWoKEAkQBRAKEAMQBA%3D%3D","query":"midnight drive"})");
 }
 
 TEST_F(YoutubeFake, MusicSearchFailures) {
@@ -139,11 +142,13 @@ TEST_F(YoutubeFake, MusicSearchFailures) {
         Reply reply;
         std::string text; // the start of the failure; empty for an empty success
     } cases[] = {
-        {"rate limited", Reply::json("{}", 429), "The server is rate-limiting us. Wait a few seconds and try again."},
+        {"rate limited", Reply::json("{}", 429),
+         "The server is rate-limiting us. Wait a few seconds and try again."},
         {"status", Reply::json("{}", 503), "The server returned an error (HTTP 503)."},
         {"not JSON", Reply::text("nope"), "Unexpected YouTube Music reply ("},
         {"too long", Reply::json(padded_json(youtube_max_body + 1)), "Unexpected YouTube Music reply ("},
-        {"too deep", Reply::json(deep_json(129)), "Unexpected YouTube Music reply (the reply is nested more than 128"},
+        {"too deep", Reply::json(deep_json(129)),
+         "Unexpected YouTube Music reply (the reply is nested more than 128"},
         {"no rows", Reply::json(R"({"contents":{}})"), ""},
         {"exactly 8 MiB", Reply::json(padded_json(youtube_max_body)), ""},
     };
