@@ -11,7 +11,15 @@ using json::Kind;
 using json::Reader;
 using json::Record;
 
-bool DzAlbum::operator==(const DzAlbum&) const = default;
+// Written out: the album and the track contain each other, which a defaulted comparison outside the
+// class trips clang 14 over.
+bool DzAlbum::operator==(const DzAlbum& o) const {
+    return id == o.id && title == o.title && cover_small == o.cover_small && cover_medium == o.cover_medium &&
+           cover_big == o.cover_big && cover_xl == o.cover_xl && release_date == o.release_date &&
+           record_type == o.record_type && nb_tracks == o.nb_tracks && label == o.label && artist == o.artist &&
+           fans == o.fans && genre_id == o.genre_id && contributors == o.contributors &&
+           tracks.data == o.tracks.data;
+}
 
 namespace {
 
