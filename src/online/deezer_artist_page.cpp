@@ -9,7 +9,7 @@
 #include "online/deezer_pages.h"
 #include "online/deezer_request.h"
 #include "online/deezer_work.h"
-#include "online/fixes.h"
+#include "net/fixes.h"
 
 namespace vorna {
 

@@ -4,7 +4,7 @@
 #include <unordered_set>
 
 #include "base/text.h"
-#include "online/fixes.h"
+#include "net/fixes.h"
 #include "online/youtube.h"
 
 namespace vorna {

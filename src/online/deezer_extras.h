@@ -9,7 +9,7 @@
 #include "library/records.h"
 #include "library/track.h"
 #include "online/deezer_records.h"
-#include "online/fixes.h"
+#include "net/fixes.h"
 
 namespace vorna {
 

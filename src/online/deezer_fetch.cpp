@@ -3,7 +3,7 @@
 #include "base/text.h"
 #include "online/deezer_convert.h"
 #include "online/deezer_request.h"
-#include "online/fixes.h"
+#include "net/fixes.h"
 
 namespace vorna {
 

@@ -5,7 +5,7 @@
 #include "online/deezer_convert.h"
 #include "online/deezer_request.h"
 #include "online/deezer_work.h"
-#include "online/fixes.h"
+#include "net/fixes.h"
 
 namespace vorna {
 

@@ -11,7 +11,7 @@
 
 #include "fakes/fake_server.h"
 #include "online/deezer_request.h"
-#include "online/fixes.h"
+#include "net/fixes.h"
 #include "support/temp.h"
 
 namespace vorna::test {
