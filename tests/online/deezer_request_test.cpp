@@ -157,6 +157,8 @@ TEST_F(DeezerRequest, BodyLimitsAndBrokenTransfers) {
     };
     Reply gz = Reply::json(padded(21 * 1024 * 1024));
     gz.gzip = true;
+    Reply small_gz = Reply::json(good_list);
+    small_gz.gzip = true;
     Reply reset = Reply::json(good_list + std::string(4000, ' '));
     reset.reset_after = 100;
     std::vector<Row> rows = {
@@ -165,6 +167,7 @@ TEST_F(DeezerRequest, BodyLimitsAndBrokenTransfers) {
         {"21 MiB", Reply::json(padded(21 * 1024 * 1024)), over},
         {"small gzip body", gz, over},
         {"reset mid-body", reset, "Couldn't read Deezer's reply ("},
+        {"good gzip body", small_gz, ""},
     };
     for (auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -177,8 +180,8 @@ TEST_F(DeezerRequest, BodyLimitsAndBrokenTransfers) {
             ASSERT_FALSE(got);
             EXPECT_EQ(got.error().substr(0, row.text.size()), row.text);
         }
-        // Bodies that big are never kept.
-        EXPECT_EQ(deezer_cache_size(), 0u);
+        // Broken bodies and bodies that big are never kept; a small good one is.
+        EXPECT_EQ(deezer_cache_size(), std::string(row.name) == "good gzip body" ? 1u : 0u);
     }
 }
 
