@@ -506,3 +506,31 @@ TEST_F(DeezerPages, PreviewLengthSongsTakeTheirFixedLength) {
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].query("ids"), "dz:1,dz:3");
 }
+
+TEST_F(DeezerPages, ArtistPageOpenedByName) {
+    on("/artist/27", R"({"id":27,"name":"Daft Punk"})");
+    for (const char* path : {"/artist/27/top", "/artist/27/albums", "/artist/27/related", "/artist/27/radio"})
+        on_json(path, page_of({}));
+    std::vector<std::string> asked;
+    ArtistNameLookup lookup = [&](std::string_view name) -> Result<std::optional<std::string>> {
+        asked.emplace_back(name);
+        if (name == "Daft Punk")
+            return std::optional<std::string>("27");
+        if (name == "Hostile")
+            return std::optional<std::string>("1/../x");
+        if (name == "Offline")
+            return fail("Couldn't connect. Check your internet connection.");
+        return std::optional<std::string>();
+    };
+    auto by_name = artist_page_loader("Daft Punk", lookup);
+    ASSERT_TRUE(by_name) << by_name.error();
+    EXPECT_EQ(by_name->get<PageData::Artist>()->artist.id, "27");
+    fake.clear_requests();
+    EXPECT_EQ(artist_page_loader("Nobody", lookup).error(), "Not found on Deezer.");
+    EXPECT_EQ(artist_page_loader("Hostile", lookup).error(), "Not found on Deezer.");
+    EXPECT_EQ(artist_page_loader("Offline", lookup).error(),
+              "Couldn't connect. Check your internet connection.");
+    EXPECT_EQ(artist_page_loader("Daft Punk").error(), "Not found on Deezer.");
+    EXPECT_TRUE(fake.requests().empty());
+    EXPECT_EQ(asked.size(), 4u);
+}
