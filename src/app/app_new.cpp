@@ -16,7 +16,7 @@
 #include "gui/theme.h"
 #include "library/changes.h"
 #include "library/writer.h"
-#include "online/fixes.h"
+#include "net/fixes.h"
 #include "net/replay_cache.h"
 #include "painter/frame_stats.h"
 

@@ -125,7 +125,8 @@ TEST(DeezerConvert, AlbumsAndTracks) {
 
     // Contributors [main, B, B, nameless C, D with id 0] give [B].
     t.artist = dz_artist(1, "Main");
-    t.contributors = {dz_artist(1, "Main"), dz_artist(2, "B"), dz_artist(2, "B"), dz_artist(3, ""), dz_artist(0, "D")};
+    t.contributors = {dz_artist(1, "Main"), dz_artist(2, "B"), dz_artist(2, "B"), dz_artist(3, ""),
+                      dz_artist(0, "D")};
     auto featured = track_from_dz(t).featured;
     ASSERT_EQ(featured.size(), 1u);
     EXPECT_EQ(featured[0].name, "B");
@@ -146,8 +147,8 @@ TEST(DeezerConvert, DedupeByName) {
 TEST(DeezerConvert, RadioAndMixFilters) {
     // The seed's own songs (by id or name key), repeated ids, and a third song of one artist go.
     std::vector<Track> radio = {song("dz:1", "a", "9", "Seed"), song("dz:2", "b", "8", "SEED"),
-                                song("dz:3", "c", "5"),        song("dz:3", "c", "5"),
-                                song("dz:4", "d", "5"),        song("dz:5", "e", "5"),
+                                song("dz:3", "c", "5"),         song("dz:3", "c", "5"),
+                                song("dz:4", "d", "5"),         song("dz:5", "e", "5"),
                                 song("dz:6", "f", "6")};
     filter_artist_radio_songs(radio, "9", "Seed");
     std::vector<std::string> ids;
@@ -202,11 +203,12 @@ TEST(DeezerConvert, SearchSteps) {
     std::vector<Track> songs = {song("dz:1", "t", "3", "Beyoncé")};
     EXPECT_EQ(find_artist_named_in_query(match_key("best of abba gold u2"), artists, {}),
               std::vector<std::string>{"abba"});
-    EXPECT_EQ(find_artist_named_in_query(match_key("beyonce live"), {}, songs), std::vector<std::string>{"beyonce"});
+    EXPECT_EQ(find_artist_named_in_query(match_key("beyonce live"), {}, songs),
+              std::vector<std::string>{"beyonce"});
 }
 
 TEST(DeezerConvert, ExtrasReferencesMustBeNumbers) {
-    std::vector<std::string> refs = {"track:12", "album:5", "Track:3", "track",   "track:",
+    std::vector<std::string> refs = {"track:12",     "album:5",   "Track:3",  "track",    "track:",
                                      "track:1/../x", "track:9?x", "artist:4", "track:007"};
     EXPECT_EQ(prefixed_refs(refs, "track:"), (std::vector<std::string>{"12", "007"}));
     EXPECT_EQ(prefixed_refs(refs, "album:"), std::vector<std::string>{"5"});

@@ -15,7 +15,8 @@ using Json = nlohmann::json;
 namespace {
 
 Json dz_track(uint64_t id, std::string title, uint64_t artist_id = 27, std::string artist = "Daft Punk") {
-    return {{"id", id}, {"title", title}, {"duration", 200}, {"artist", {{"id", artist_id}, {"name", artist}}}};
+    return {
+        {"id", id}, {"title", title}, {"duration", 200}, {"artist", {{"id", artist_id}, {"name", artist}}}};
 }
 
 Track song(std::string id, std::string title) {
@@ -94,7 +95,9 @@ TEST_F(DeezerExtras, LookupsByCode) {
                      {"GBDUW0000060", "By code"},      // credited to the page artist by name key
                      {"GBDUW0000061", "Someone else"}, // credited to nobody of ours
                      {"GBDUW0000062", "Known album"}}; // an album title of the page
-    extras.albums = {{"1234567", "Seven digits"}, {"123456789012345", "Fifteen"}, {"1234567A", "Letter"},
+    extras.albums = {{"1234567", "Seven digits"},
+                     {"123456789012345", "Fifteen"},
+                     {"1234567A", "Letter"},
                      {"724384960650", "Found album"}};
     on_json("/track/isrc:GBDUW0000060", dz_track(60, "By code", 5, "DAFT PUNK"));
     on_json("/track/isrc:GBDUW0000061", dz_track(61, "Someone else", 6, "Other"));
@@ -134,7 +137,8 @@ TEST_F(DeezerExtras, SearchSideRequests) {
     ASSERT_TRUE(adele);
     EXPECT_EQ(adele->id, "2");
     std::vector<std::string> t = targets();
-    EXPECT_EQ(t, (std::vector<std::string>{"/search/artist?q=daft%20punk&limit=30", "/search/artist?q=Adele&limit=3"}));
+    EXPECT_EQ(t, (std::vector<std::string>{"/search/artist?q=daft%20punk&limit=30",
+                                           "/search/artist?q=Adele&limit=3"}));
     EXPECT_TRUE(deezer_cache_get("/search/artist&q=daft punk&limit=30"));
     EXPECT_TRUE(deezer_cache_get("/search/artist&q=Adele&limit=3"));
 

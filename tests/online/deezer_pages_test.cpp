@@ -24,7 +24,7 @@ namespace {
 
 Json track(uint64_t id, std::string title, uint64_t artist_id = 27, std::string artist = "Daft Punk",
            uint32_t duration = 200, uint64_t rank = 0) {
-    return {{"id", id},     {"title", title},       {"duration", duration},
+    return {{"id", id},     {"title", title},           {"duration", duration},
             {"rank", rank}, {"explicit_lyrics", false}, {"artist", {{"id", artist_id}, {"name", artist}}}};
 }
 
@@ -38,7 +38,8 @@ Json page_of(const std::vector<Json>& items) {
 std::vector<Json> tracks_range(uint64_t from, uint64_t n, uint64_t artist_id = 27) {
     std::vector<Json> out;
     for (uint64_t i = 0; i < n; ++i)
-        out.push_back(track(from + i, "Song " + std::to_string(from + i), artist_id, "Artist " + std::to_string(artist_id)));
+        out.push_back(track(from + i, "Song " + std::to_string(from + i), artist_id,
+                            "Artist " + std::to_string(artist_id)));
     return out;
 }
 
@@ -85,8 +86,8 @@ struct DeezerPages : vorna::test::DeezerFake {
 
 TEST_F(DeezerPages, AlbumAndPlaylistPaging) {
     // An album of 40 whose reply carries 25: two requests, the 40 replace the 25.
-    Json album = {{"id", 55}, {"title", "Forty"}, {"nb_tracks", 40}, {"cover_big", "cb"}, {"cover_small", "cs"},
-                  {"tracks", page_of(tracks_range(1, 25))}};
+    Json album = {{"id", 55},          {"title", "Forty"},    {"nb_tracks", 40},
+                  {"cover_big", "cb"}, {"cover_small", "cs"}, {"tracks", page_of(tracks_range(1, 25))}};
     on_json("/album/55", album);
     on_paged("/album/55/tracks", tracks_range(1, 40));
     auto a = album_page_loader("55");
@@ -104,7 +105,10 @@ TEST_F(DeezerPages, AlbumAndPlaylistPaging) {
 
     // A playlist of 250 carrying 100: four requests.
     fake.clear_requests();
-    Json pl = {{"id", 31}, {"title", "Big"}, {"nb_tracks", 250}, {"creator", {{"name", "Ann"}}},
+    Json pl = {{"id", 31},
+               {"title", "Big"},
+               {"nb_tracks", 250},
+               {"creator", {{"name", "Ann"}}},
                {"tracks", page_of(tracks_range(1, 100))}};
     on_json("/playlist/31", pl);
     on_paged("/playlist/31/tracks", tracks_range(1, 250));
@@ -188,7 +192,8 @@ TEST_F(DeezerPages, SongPage) {
     Json t = track(9, "Nine");
     t["album"] = {{"id", 55}, {"title", "Alb"}};
     on_json("/track/9", t);
-    on_json("/album/55", {{"id", 55}, {"title", "Alb"}, {"nb_tracks", 1}, {"tracks", page_of({track(9, "Nine")})}});
+    on_json("/album/55",
+            {{"id", 55}, {"title", "Alb"}, {"nb_tracks", 1}, {"tracks", page_of({track(9, "Nine")})}});
     on_json("/artist/27/top", page_of(tracks_range(1, 6)));
     const size_t before = thread_count();
     auto s = song_page_loader(9);
@@ -268,16 +273,17 @@ TEST_F(DeezerPages, HomePage) {
 }
 
 TEST_F(DeezerPages, MixPage) {
-    on_json("/artist/27/radio", page_of({track(1, "r0", 1, "X"), track(2, "r1", 2, "Y"), track(3, "r2", 3, "Z")}));
+    on_json("/artist/27/radio",
+            page_of({track(1, "r0", 1, "X"), track(2, "r1", 2, "Y"), track(3, "r2", 3, "Z")}));
     std::vector<Json> top;
     for (uint64_t i = 0; i < 10; ++i)
         top.push_back(track(100 + i, "t" + std::to_string(i)));
-    top.push_back(track(2, "r1", 2, "Y"));      // the same song as a radio one
-    top.push_back(track(120, "T0!", 27));      // t0 again by title key and artist
+    top.push_back(track(2, "r1", 2, "Y")); // the same song as a radio one
+    top.push_back(track(120, "T0!", 27));  // t0 again by title key and artist
     on_json("/artist/27/top", page_of(top));
     auto m = mix_page_loader("27");
     ASSERT_TRUE(m) << m.error();
-    std::vector<std::string> want = {"dz:100", "dz:1", "dz:2", "dz:3", "dz:101", "dz:102", "dz:103",
+    std::vector<std::string> want = {"dz:100", "dz:1",   "dz:2",   "dz:3",   "dz:101", "dz:102", "dz:103",
                                      "dz:104", "dz:105", "dz:106", "dz:107", "dz:108", "dz:109"};
     mix_shuffle(want, day, "27");
     EXPECT_EQ(ids_of(m->get<PageData::Songs>()->tracks), want);
@@ -326,8 +332,8 @@ TEST_F(DeezerPages, FanoutKeepsOrderOnASmallPool) {
 
 TEST_F(DeezerPages, ArtistLookups) {
     on_json("/artist/27/related", page_of({{{"id", 1}, {"name", "Justice"}, {"nb_fan", 5}},
-                                            {{"id", 2}, {"name", "JUSTICE"}, {"nb_fan", 9}},
-                                            {{"id", 3}, {"name", "Air"}}}));
+                                           {{"id", 2}, {"name", "JUSTICE"}, {"nb_fan", 9}},
+                                           {{"id", 3}, {"name", "Air"}}}));
     auto rel = deezer_related_artists("27", 12);
     ASSERT_EQ(rel.size(), 2u);
     EXPECT_EQ(rel[0].id, "2");
@@ -376,19 +382,24 @@ TEST_F(DeezerPages, ArtistPageWithExtras) {
     for (uint64_t i = 0; i < 12; ++i)
         top.push_back(track(100 + i, "Top " + std::to_string(i), 27, "Daft Punk", 200, 1000 - i));
     on_json("/artist/27/top", page_of(top));
-    on_json("/artist/27/albums", page_of({{{"id", 1}, {"title", "Old"}, {"release_date", "1997-01-20"}, {"nb_tracks", 16}},
-                                          {{"id", 2}, {"title", "New"}, {"release_date", "2013-05-17"}},
-                                          {{"id", 3}, {"title", "Hidden"}, {"release_date", "2001-03-07"}}}));
+    on_json("/artist/27/albums",
+            page_of({{{"id", 1}, {"title", "Old"}, {"release_date", "1997-01-20"}, {"nb_tracks", 16}},
+                     {{"id", 2}, {"title", "New"}, {"release_date", "2013-05-17"}},
+                     {{"id", 3}, {"title", "Hidden"}, {"release_date", "2001-03-07"}}}));
     on_json("/artist/27/related", page_of({}));
     on_json("/artist/27/radio", page_of({}));
     on_json("/album/2", {{"id", 2}, {"nb_tracks", 13}});
     // Corrections: hide album 3 and song 100, add song 900 (high rank) and album 4 with its songs.
-    fake.on(vorna::test::accounts_host, "/artist-extra",
-            Reply::json(R"({"hide":["album:3","track:100","track:1/../x"],"add":["track:900","album:4","album:x"],
+    fake.on(
+        vorna::test::accounts_host, "/artist-extra",
+        Reply::json(R"({"hide":["album:3","track:100","track:1/../x"],"add":["track:900","album:4","album:x"],
                             "tracks":[],"albums":[]})"));
     on_json("/track/900", track(900, "Added", 27, "Daft Punk", 200, 5000));
-    Json four = {{"id", 4}, {"title", "Extra"}, {"release_date", "2020-01-01"},
-                 {"tracks", page_of({track(401, "Extra song", 27, "Daft Punk", 200, 2000), track(402, "Top 1")})}};
+    Json four = {
+        {"id", 4},
+        {"title", "Extra"},
+        {"release_date", "2020-01-01"},
+        {"tracks", page_of({track(401, "Extra song", 27, "Daft Punk", 200, 2000), track(402, "Top 1")})}};
     on_json("/album/4", four);
 
     const size_t before = thread_count();
@@ -424,17 +435,18 @@ TEST_F(DeezerPages, NamesakeSplitAndCheck) {
     // 12 albums over 5 genres: the split runs; low-fan old albums go to the namesake list.
     on("/artist/27", R"({"id":27,"name":"Daft Punk"})");
     on_json("/artist/27/top", page_of({[] {
-        Json t = track(1, "Hit");
-        t["album"] = {{"id", 11}, {"title", "Hit album"}};
-        return t;
-    }()}));
+                Json t = track(1, "Hit");
+                t["album"] = {{"id", 11}, {"title", "Hit album"}};
+                return t;
+            }()}));
     std::vector<Json> albums;
     for (int i = 0; i < 12; ++i)
-        albums.push_back({{"id", 10 + i},
-                          {"title", "Album " + std::to_string(i)},
-                          {"genre_id", 1 + i % 5},
-                          {"fans", i < 3 ? 10000 : 5},
-                          {"release_date", i == 4 ? artist_cutoff_date(day) : "2000-01-0" + std::to_string(i % 9 + 1)}});
+        albums.push_back(
+            {{"id", 10 + i},
+             {"title", "Album " + std::to_string(i)},
+             {"genre_id", 1 + i % 5},
+             {"fans", i < 3 ? 10000 : 5},
+             {"release_date", i == 4 ? artist_cutoff_date(day) : "2000-01-0" + std::to_string(i % 9 + 1)}});
     on_json("/artist/27/albums", page_of(albums));
     on_json("/artist/27/related", page_of({}));
     on_json("/artist/27/radio", page_of({}));
@@ -493,4 +505,32 @@ TEST_F(DeezerPages, PreviewLengthSongsTakeTheirFixedLength) {
     auto asked = fake.requests_to("/fixes");
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].query("ids"), "dz:1,dz:3");
+}
+
+TEST_F(DeezerPages, ArtistPageOpenedByName) {
+    on("/artist/27", R"({"id":27,"name":"Daft Punk"})");
+    for (const char* path : {"/artist/27/top", "/artist/27/albums", "/artist/27/related", "/artist/27/radio"})
+        on_json(path, page_of({}));
+    std::vector<std::string> asked;
+    ArtistNameLookup lookup = [&](std::string_view name) -> Result<std::optional<std::string>> {
+        asked.emplace_back(name);
+        if (name == "Daft Punk")
+            return std::optional<std::string>("27");
+        if (name == "Hostile")
+            return std::optional<std::string>("1/../x");
+        if (name == "Offline")
+            return fail("Couldn't connect. Check your internet connection.");
+        return std::optional<std::string>();
+    };
+    auto by_name = artist_page_loader("Daft Punk", lookup);
+    ASSERT_TRUE(by_name) << by_name.error();
+    EXPECT_EQ(by_name->get<PageData::Artist>()->artist.id, "27");
+    fake.clear_requests();
+    EXPECT_EQ(artist_page_loader("Nobody", lookup).error(), "Not found on Deezer.");
+    EXPECT_EQ(artist_page_loader("Hostile", lookup).error(), "Not found on Deezer.");
+    EXPECT_EQ(artist_page_loader("Offline", lookup).error(),
+              "Couldn't connect. Check your internet connection.");
+    EXPECT_EQ(artist_page_loader("Daft Punk").error(), "Not found on Deezer.");
+    EXPECT_TRUE(fake.requests().empty());
+    EXPECT_EQ(asked.size(), 4u);
 }

@@ -43,86 +43,93 @@ template <class T> void run_cases(const char* what, const std::vector<Case>& cas
 } // namespace
 
 TEST(DeezerRecords, TrackFieldRules) {
-    run_cases<DzTrack>("DzTrack", {
-        {"{}", "OK"},
-        {R"({"id":18446744073709551615})", "OK"},
-        {R"({"id":"5"})", "invalid type: string \"5\", expected u64 at line 1 column 7"},
-        {R"({"id":5.0})", "invalid type: floating point"},
-        {R"({"id":-1})", "invalid"},
-        {R"({"duration":4294967295})", "OK"},
-        {R"({"duration":4294967296})", "Deezer sent something unexpected ("},
-        {R"({"explicit_lyrics":1})", "expected a boolean"},
-        {R"({"title":null})", "invalid type: null"},
-        {R"({"artist":null})", "expected struct DzArtist"},
-        {R"({"contributors":null})", "expected a sequence"},
-        {R"({"contributors":[null]})", "expected struct DzArtist"},
-        {R"({"album":null,"preview":null})", "OK"},
-        {R"({"title":"a","title":"b"})", "duplicate field `title` at line 1 column 14"},
-        {R"({"preview":null,"preview":"x"})", "duplicate field `preview`"},
-        {R"({"ID":"x","Title":5,"other":{"a":[1,{"b":null}]}})", "OK"},
-        {R"([5,"t"])", "OK"},
-        {R"([1,"t",1,false,null,{},null,1,[],9])", "invalid length 10, expected struct DzTrack"},
-        {R"("x")", "invalid type: string \"x\", expected struct DzTrack"},
-        {R"({} x)", "trailing characters at line 1 column 4"},
-        {"", "EOF while parsing a value"},
-        {R"({"album":{"id":1,"id":2}})", "duplicate field `id`"},
-    });
+    run_cases<DzTrack>(
+        "DzTrack",
+        {
+            {"{}", "OK"},
+            {R"({"id":18446744073709551615})", "OK"},
+            {R"({"id":"5"})", "invalid type: string \"5\", expected u64 at line 1 column 7"},
+            {R"({"id":5.0})", "invalid type: floating point"},
+            {R"({"id":-1})", "invalid"},
+            {R"({"duration":4294967295})", "OK"},
+            {R"({"duration":4294967296})", "Deezer sent something unexpected ("},
+            {R"({"explicit_lyrics":1})", "expected a boolean"},
+            {R"({"title":null})", "invalid type: null"},
+            {R"({"artist":null})", "expected struct DzArtist"},
+            {R"({"contributors":null})", "expected a sequence"},
+            {R"({"contributors":[null]})", "expected struct DzArtist"},
+            {R"({"album":null,"preview":null})", "OK"},
+            {R"({"title":"a","title":"b"})", "duplicate field `title` at line 1 column 14"},
+            {R"({"preview":null,"preview":"x"})", "duplicate field `preview`"},
+            {R"({"ID":"x","Title":5,"other":{"a":[1,{"b":null}]}})", "OK"},
+            {R"([5,"t"])", "OK"},
+            {R"([1,"t",1,false,null,{},null,1,[],9])", "invalid length 10, expected struct DzTrack"},
+            {R"("x")", "invalid type: string \"x\", expected struct DzTrack"},
+            {R"({} x)", "trailing characters at line 1 column 4"},
+            {"", "EOF while parsing a value"},
+            {R"({"album":{"id":1,"id":2}})", "duplicate field `id`"},
+        });
 }
 
 TEST(DeezerRecords, ArtistAlbumAndListRules) {
     run_cases<DzArtist>("DzArtist", {
-        {R"({"picture":"p","picture_xl":null})", "OK"},
-        {R"([27,"n"])", "OK"},
-        {R"([1,"n",null,null,null,1,1,1])", "invalid length 8"},
-        {R"({"name":null})", "invalid type: null"},
-    });
-    run_cases<DzAlbum>("DzAlbum", {
-        {R"({"genre_id":-1,"artist":null,"tracks":{}})", "OK"},
-        {R"({"tracks":null})", "expected struct List"},
-        {R"({"contributors":[{"name":"a"},"x"]})", "expected struct DzArtist"},
-        {R"({"label":null,"label":"x"})", "duplicate field `label`"},
-        {R"({"genre_id":9223372036854775808})", "Deezer sent something unexpected"},
-    });
-    run_cases<List<DzTrack>>("List", {
-        {R"({"data":[],"total":0})", "OK"},
-        {"{}", "OK"},
-        {"[]", "OK"},
-        {R"({"data":null})", "expected a sequence"},
-        {R"({"data":[{},{},{"id":"3"}]})", "invalid type: string"},
-        {R"({"data":[{"album":{"tracks":{"data":[{"id":1,"id":1}]}}}]})", "duplicate field `id`"},
-    });
+                                        {R"({"picture":"p","picture_xl":null})", "OK"},
+                                        {R"([27,"n"])", "OK"},
+                                        {R"([1,"n",null,null,null,1,1,1])", "invalid length 8"},
+                                        {R"({"name":null})", "invalid type: null"},
+                                    });
+    run_cases<DzAlbum>("DzAlbum",
+                       {
+                           {R"({"genre_id":-1,"artist":null,"tracks":{}})", "OK"},
+                           {R"({"tracks":null})", "expected struct List"},
+                           {R"({"contributors":[{"name":"a"},"x"]})", "expected struct DzArtist"},
+                           {R"({"label":null,"label":"x"})", "duplicate field `label`"},
+                           {R"({"genre_id":9223372036854775808})", "Deezer sent something unexpected"},
+                       });
+    run_cases<List<DzTrack>>(
+        "List", {
+                    {R"({"data":[],"total":0})", "OK"},
+                    {"{}", "OK"},
+                    {"[]", "OK"},
+                    {R"({"data":null})", "expected a sequence"},
+                    {R"({"data":[{},{},{"id":"3"}]})", "invalid type: string"},
+                    {R"({"data":[{"album":{"tracks":{"data":[{"id":1,"id":1}]}}}]})", "duplicate field `id`"},
+                });
 }
 
 TEST(DeezerRecords, DetailRecords) {
     run_cases<DzAlbumLabel>("DzAlbumLabel", {
-        {R"({"genres":{}})", "OK"},
-        {R"({"genres":null})", "expected struct DzGenres"},
-        {R"({"genres":{"data":null}})", "expected a sequence"},
-        {R"(["l",{"data":[{"name":"Pop"}]}])", "OK"},
-        {"[null]", "OK"},
-        {"[null,{},1]", "invalid length 3"},
-    });
-    run_cases<DzTrackCredits>("DzTrackCredits", {
-        {R"({"bpm":0,"album":{},"isrc":null})", "OK"},
-        {R"({"bpm":"90"})", "expected f32"},
-        {R"({"isrc":5})", "invalid type: integer"},
-        {R"({"contributors":[{"name":null}]})", "invalid type: null"},
-        {R"({"album":{"id":"1"}})", "invalid type: string"},
-    });
+                                                {R"({"genres":{}})", "OK"},
+                                                {R"({"genres":null})", "expected struct DzGenres"},
+                                                {R"({"genres":{"data":null}})", "expected a sequence"},
+                                                {R"(["l",{"data":[{"name":"Pop"}]}])", "OK"},
+                                                {"[null]", "OK"},
+                                                {"[null,{},1]", "invalid length 3"},
+                                            });
+    run_cases<DzTrackCredits>("DzTrackCredits",
+                              {
+                                  {R"({"bpm":0,"album":{},"isrc":null})", "OK"},
+                                  {R"({"bpm":"90"})", "expected f32"},
+                                  {R"({"isrc":5})", "invalid type: integer"},
+                                  {R"({"contributors":[{"name":null}]})", "invalid type: null"},
+                                  {R"({"album":{"id":"1"}})", "invalid type: string"},
+                              });
     run_cases<DzChart>("DzChart", {
-        {R"({"podcasts":{"data":[1]}})", "OK"},
-        {R"({"albums":null})", "expected struct List"},
-    });
-    run_cases<DzAlbumFull>("DzAlbumFull", {
-        {"{}", "OK"},
-        {R"([12,"t"])", "expected struct DzAlbumFull"},
-        {R"({"title":"a","title":"b"})", "duplicate field `title`"},
-        {R"({"tracks":{},"tracks":{}})", "duplicate field `tracks`"},
-        // The album's keys are read last: the problem of tracks is the one reported.
-        {R"({"id":"x","tracks":5})", "expected struct List"},
-        {R"({"id":"x","tracks":null})", "invalid type: string \"x\", expected u64 at line 1 column 7"},
-        {R"({"deep":[[[{"a":[null,{}]}]]]})", "OK"},
-    });
+                                      {R"({"podcasts":{"data":[1]}})", "OK"},
+                                      {R"({"albums":null})", "expected struct List"},
+                                  });
+    run_cases<DzAlbumFull>(
+        "DzAlbumFull",
+        {
+            {"{}", "OK"},
+            {R"([12,"t"])", "expected struct DzAlbumFull"},
+            {R"({"title":"a","title":"b"})", "duplicate field `title`"},
+            {R"({"tracks":{},"tracks":{}})", "duplicate field `tracks`"},
+            // The album's keys are read last: the problem of tracks is the one reported.
+            {R"({"id":"x","tracks":5})", "expected struct List"},
+            {R"({"id":"x","tracks":null})", "invalid type: string \"x\", expected u64 at line 1 column 7"},
+            {R"({"deep":[[[{"a":[null,{}]}]]]})", "OK"},
+        });
 
     auto credits = parse_deezer_reply<DzTrackCredits>(R"({"bpm":90,"release_date":"2001"})");
     ASSERT_TRUE(credits);
@@ -173,7 +180,8 @@ TEST(DeezerRecords, ErrorObjects) {
         const char* text;
     };
     const std::vector<E> cases = {
-        {R"({"error":{"code":4,"message":"Quota"}})", "Deezer is busy right now. Wait a few seconds and try again."},
+        {R"({"error":{"code":4,"message":"Quota"}})",
+         "Deezer is busy right now. Wait a few seconds and try again."},
         {R"({"error":{"code":"4"}})", "Deezer is busy right now. Wait a few seconds and try again."},
         {R"({"error":{"type":"DataException","message":"no data","code":800}})", "Not found on Deezer."},
         {R"({"error":{"code":"800","message":null}})", "Not found on Deezer."},
@@ -181,9 +189,11 @@ TEST(DeezerRecords, ErrorObjects) {
         {R"({"error":{"message":"x"}})", "Deezer error: x"},
         {R"({"error":{}})", "Deezer error: "},
         {R"({"error":"Not Found"})", "Deezer error: Not Found"},
-        {R"({"data":[],"error":{"code":4,"code":5}})", "Deezer is busy right now. Wait a few seconds and try again."},
+        {R"({"data":[],"error":{"code":4,"code":5}})",
+         "Deezer is busy right now. Wait a few seconds and try again."},
         {R"([[800,"m"]])", "Not found on Deezer."},
-        {R"({"error":{"code":4}} x)", "Deezer sent something unexpected (trailing characters at line 1 column 22)"},
+        {R"({"error":{"code":4}} x)",
+         "Deezer sent something unexpected (trailing characters at line 1 column 22)"},
     };
     for (const auto& c : cases) {
         auto r = parse_deezer_reply<List<DzTrack>>(c.body);
@@ -202,10 +212,13 @@ TEST(DeezerRecords, ErrorObjects) {
 }
 
 TEST(DeezerRecords, DepthAndSizeBounds) {
-    auto nest = [](int n) { return std::string(static_cast<size_t>(n), '[') + std::string(static_cast<size_t>(n), ']'); };
+    auto nest = [](int n) {
+        return std::string(static_cast<size_t>(n), '[') + std::string(static_cast<size_t>(n), ']');
+    };
     // 127 open containers read (as an unknown key's value inside the record: 1 + 126).
     EXPECT_EQ(outcome<DzTrack>("{\"x\":" + nest(126) + "}"), "OK");
-    EXPECT_NE(outcome<DzTrack>("{\"x\":" + nest(127) + "}").find("recursion limit exceeded"), std::string::npos);
+    EXPECT_NE(outcome<DzTrack>("{\"x\":" + nest(127) + "}").find("recursion limit exceeded"),
+              std::string::npos);
     // A page of empty elements stops at the record bound instead of filling memory.
     std::string many = "{\"data\":[";
     for (size_t i = 0; i < dz_max_records + 5; ++i)

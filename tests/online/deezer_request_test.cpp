@@ -39,18 +39,57 @@ TEST_F(DeezerRequest, ReplySequences) {
         {"empty list", {Reply::json(R"({"data":[],"total":0})")}, "", 1, {}, true},
         {"busy four times", {Reply::json(busy)}, deezer_busy_text, 4, {700ms, 1400ms, 2800ms}, false},
         {"busy then good", {Reply::json(busy), Reply::json(good_list)}, "", 2, {700ms}, true},
-        {"busy as text then good", {Reply::json(R"({"error":{"code":"4"}})"), Reply::json(good_list)}, "", 2, {700ms}, true},
-        {"not found", {Reply::json(R"({"error":{"code":800,"message":"no data"}})")}, deezer_not_found_text, 1, {}, false},
-        {"error as a text", {Reply::json(R"({"error":"Not Found"})")}, "Deezer error: Not Found", 1, {}, false},
+        {"busy as text then good",
+         {Reply::json(R"({"error":{"code":"4"}})"), Reply::json(good_list)},
+         "",
+         2,
+         {700ms},
+         true},
+        {"not found",
+         {Reply::json(R"({"error":{"code":800,"message":"no data"}})")},
+         deezer_not_found_text,
+         1,
+         {},
+         false},
+        {"error as a text",
+         {Reply::json(R"({"error":"Not Found"})")},
+         "Deezer error: Not Found",
+         1,
+         {},
+         false},
         {"no code", {Reply::json(R"({"error":{"message":"m"}})")}, "Deezer error: m", 1, {}, false},
         {"no code nor message", {Reply::json(R"({"error":{}})")}, "Deezer error: ", 1, {}, false},
-        {"busy then trailing", {Reply::json(busy + " x")},
-         "Deezer sent something unexpected (trailing characters at line 1 column 74)", 1, {}, false},
-        {"unexpected", {Reply::json(R"({"data":5})")},
-         "Deezer sent something unexpected (invalid type: integer `5`, expected a sequence at line 1 column 9)", 1, {}, false},
-        {"rate limited", {Reply::json("{}", 429)}, "The server is rate-limiting us. Wait a few seconds and try again.", 1, {}, false},
-        {"server error", {Reply::json(good_list, 500)}, "The server returned an error (HTTP 500).", 1, {}, false},
-        {"not UTF-8", {Reply::json(not_utf8_busy)}, "Couldn't read Deezer's reply (io: stream did not contain valid UTF-8)", 1, {}, false},
+        {"busy then trailing",
+         {Reply::json(busy + " x")},
+         "Deezer sent something unexpected (trailing characters at line 1 column 74)",
+         1,
+         {},
+         false},
+        {"unexpected",
+         {Reply::json(R"({"data":5})")},
+         "Deezer sent something unexpected (invalid type: integer `5`, expected a sequence at line 1 column "
+         "9)",
+         1,
+         {},
+         false},
+        {"rate limited",
+         {Reply::json("{}", 429)},
+         "The server is rate-limiting us. Wait a few seconds and try again.",
+         1,
+         {},
+         false},
+        {"server error",
+         {Reply::json(good_list, 500)},
+         "The server returned an error (HTTP 500).",
+         1,
+         {},
+         false},
+        {"not UTF-8",
+         {Reply::json(not_utf8_busy)},
+         "Couldn't read Deezer's reply (io: stream did not contain valid UTF-8)",
+         1,
+         {},
+         false},
     };
     for (auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -90,7 +129,8 @@ TEST_F(DeezerRequest, TargetOnTheWireAndKey) {
 }
 
 TEST_F(DeezerRequest, AlbumAndItsLabelShareOneRequest) {
-    on("/album/302127", R"({"id":302127,"title":"Discovery","label":"Parlophone","genres":{"data":[{"id":1,"name":"Dance"}]}})");
+    on("/album/302127",
+       R"({"id":302127,"title":"Discovery","label":"Parlophone","genres":{"data":[{"id":1,"name":"Dance"}]}})");
     auto album = deezer_get_album("/album/302127");
     ASSERT_TRUE(album);
     EXPECT_EQ(album->title, "Discovery");
@@ -108,7 +148,8 @@ TEST_F(DeezerRequest, BodyLimitsAndBrokenTransfers) {
         s += '}';
         return s;
     };
-    const std::string over = "Couldn't read Deezer's reply (the response body is larger than request limit: 20971520)";
+    const std::string over =
+        "Couldn't read Deezer's reply (the response body is larger than request limit: 20971520)";
     struct Row {
         const char* name;
         Reply reply;
@@ -116,6 +157,8 @@ TEST_F(DeezerRequest, BodyLimitsAndBrokenTransfers) {
     };
     Reply gz = Reply::json(padded(21 * 1024 * 1024));
     gz.gzip = true;
+    Reply small_gz = Reply::json(good_list);
+    small_gz.gzip = true;
     Reply reset = Reply::json(good_list + std::string(4000, ' '));
     reset.reset_after = 100;
     std::vector<Row> rows = {
@@ -124,6 +167,7 @@ TEST_F(DeezerRequest, BodyLimitsAndBrokenTransfers) {
         {"21 MiB", Reply::json(padded(21 * 1024 * 1024)), over},
         {"small gzip body", gz, over},
         {"reset mid-body", reset, "Couldn't read Deezer's reply ("},
+        {"good gzip body", small_gz, ""},
     };
     for (auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -136,8 +180,8 @@ TEST_F(DeezerRequest, BodyLimitsAndBrokenTransfers) {
             ASSERT_FALSE(got);
             EXPECT_EQ(got.error().substr(0, row.text.size()), row.text);
         }
-        // Bodies that big are never kept.
-        EXPECT_EQ(deezer_cache_size(), 0u);
+        // Broken bodies and bodies that big are never kept; a small good one is.
+        EXPECT_EQ(deezer_cache_size(), std::string(row.name) == "good gzip body" ? 1u : 0u);
     }
 }
 

@@ -1,4 +1,4 @@
-#include "online/fixes.h"
+#include "net/fixes.h"
 
 #include <gtest/gtest.h>
 
