@@ -15,7 +15,7 @@
 #include "gui/loaders.h"
 #include "gui/theme.h"
 #include "library/changes.h"
-#include "net/fixes.h"
+#include "online/fixes.h"
 #include "net/replay_cache.h"
 #include "painter/frame_stats.h"
 

@@ -10,7 +10,7 @@
 #include "app_harness.h"
 #include "base/problems.h"
 #include "fakes/fake_server.h"
-#include "net/fixes.h"
+#include "online/fixes.h"
 #include "online/deezer_pages.h"
 #include "online/deezer_request.h"
 

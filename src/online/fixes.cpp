@@ -1,4 +1,4 @@
-#include "net/fixes.h"
+#include "online/fixes.h"
 
 #include <algorithm>
 #include <mutex>
