@@ -71,8 +71,15 @@ struct AppOptions {
 // The library to start with and what to tell the user about it.
 struct LibraryLoad {
     Saved saved;
-    std::optional<std::string> message;
+    std::optional<std::string> message; // English; a template when message_value is set
+    std::optional<std::string> message_value;
+    // A library file is there but can't be read: nothing of the library is written in this run.
+    bool saving_off = false;
 };
+
+// The message for a library file that is there but can't be read; filled with "{path}: {reason}".
+inline constexpr std::string_view unreadable_library_template =
+    "Couldn't read your library file ({}). Vorna won't save changes until it can be read.";
 
 // Where the start-up load looks.
 struct LibrarySources {
@@ -221,7 +228,7 @@ public:
 
     // Toasts.
     std::optional<Toast> toast_slot; // App.toast
-    std::optional<std::string> pending_toast;
+    std::optional<std::string> pending_toast; // in the UI language; shown once the slot is free
 
     // Timers, counters and other state.
     std::optional<ThemeWatch> theme_watcher;
@@ -233,6 +240,7 @@ public:
     bool first_update_check_done = false;
     bool backups_stale = false;
     bool save_now = false;
+    bool library_saving_off = false; // a library file couldn't be read at start
 
     // For tests: how often the working set was emptied.
     uint64_t working_set_trims() const { return working_set_trims_; }
@@ -258,7 +266,6 @@ private:
 
     AppOptions options_;
     gui::KvStore* storage_ = nullptr;
-    std::jthread instance_server_;
     uint64_t working_set_trims_ = 0;
     uint64_t taste_requests_ = 0;
     std::optional<Monotonic> previous_pacing_;
