@@ -4,6 +4,8 @@
 #include "app/ahead.h"
 #include "app/app.h"
 #include "base/perf.h"
+#include "online/resolver.h"
+#include "online/ytdlp_warm.h"
 #include "net/replay_cache.h"
 
 namespace vorna {
@@ -28,6 +30,8 @@ void App::prepare_ahead_list(const std::vector<Track>& songs) {
         return;
     if (options_.ytdlp_prewarm)
         options_.ytdlp_prewarm(saved.settings.stream_quality);
+    else
+        ytdlp_prewarm(saved.settings.stream_quality);
     {
         std::lock_guard lock(prepare_queue->mutex);
         prepare_queue->songs.clear();
@@ -36,8 +40,6 @@ void App::prepare_ahead_list(const std::vector<Track>& songs) {
 }
 
 void App::download_ahead(const std::vector<Track>& songs, bool front) {
-    if (!options_.play_online_song)
-        return; // nothing to look songs up with: none is prepared ahead
     const bool cache_on = audio_cache_limit() > 0;
     const auto now = ReadyLinks::Clock::now();
     std::vector<Track> chosen;
@@ -80,7 +82,8 @@ void App::download_ahead(const std::vector<Track>& songs, bool front) {
     work.slots = link_slots;
     work.failed = ahead_tx;
     work.quality = saved.settings.stream_quality;
-    work.resolve = [resolve = options_.play_online_song](const Track& song, const std::optional<std::string>& video,
+    auto online = options_.play_online_song ? options_.play_online_song : play_online_song_for_job;
+    work.resolve = [resolve = std::move(online)](const Track& song, const std::optional<std::string>& video,
                                                          Quality quality) -> Result<AheadLookup> {
         auto found = resolve(song, video, quality);
         if (!found)

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "app/app.h"
+#include "app/link_resolver.h"
+#include "online/ytdlp_warm.h"
 #include "audio/local_files.h"
 #include "audio/playback_log.h"
 #include "base/tr.h"
@@ -18,22 +20,6 @@ namespace vorna {
 namespace {
 
 constexpr size_t recent_limit = 50;
-
-// The song's file on this computer, else its replay-cache copy; online songs fail until a resolver
-// that looks them up is given.
-LinkResolver local_check_resolver(LoadJob job) {
-    return [job = std::move(job)](const StatusCallback&) -> Result<ResolvedStream> {
-        if (auto local = local_file_stream(job.song.id, job.download))
-            return std::move(*local);
-        if (auto cached = audio_cache_open(job.song.id)) {
-            ResolvedStream stream;
-            stream.url = "file://" + cached->native();
-            stream.kind = cached->extension() == ".mp3" ? AudioKind::Mp3 : AudioKind::Mp4;
-            return stream;
-        }
-        return fail(std::string(tr("Couldn't find this song online.")));
-    };
-}
 
 } // namespace
 
@@ -241,6 +227,8 @@ LoadJob App::load_job_of(const Track& song) {
         job.download = it->second;
     if (options_.ytdlp_prewarm)
         options_.ytdlp_prewarm(job.quality);
+    else
+        ytdlp_prewarm(job.quality);
     return job;
 }
 
@@ -248,7 +236,13 @@ LinkResolver App::make_link_resolver(const Track& song) {
     LoadJob job = load_job_of(song);
     if (options_.link_resolver)
         return options_.link_resolver(std::move(job));
-    return local_check_resolver(std::move(job));
+    // The stream resolver: the song's file on this computer, a link found ahead, else online.
+    LinkResolverJob resolve;
+    resolve.song = std::move(job.song);
+    resolve.downloaded_path = std::move(job.download);
+    resolve.tables = link_tables(job.lookups_running, job.links_ahead, job.video_ids);
+    resolve.quality = job.quality;
+    return vorna::make_link_resolver(std::move(resolve));
 }
 
 void App::record_played(const Track& song) {

@@ -46,6 +46,10 @@ void App::apply_settings(const Settings& old, gui::Ctx& ctx) {
     player->dsp->store(dsp_record_from(now_settings));
     if (now_settings.show_local_files && !old.show_local_files)
         scan_music_folder(ctx);
+
+    // Local files switched off while their page is shown.
+    if (!now_settings.show_local_files && page.kind == Page::Kind::LocalFiles)
+        navigate(Page(Page::Kind::Home), ctx);
 }
 
 } // namespace vorna

@@ -109,7 +109,7 @@ TEST_F(LocalTest, DownloadSongsQueuesWhatIsMissingAndSaysHowMany) {
     EXPECT_EQ(app->download_queue.size(), 2u);
     EXPECT_FALSE(toast_text());
 
-    app->active_downloads.emplace_back(song("dz:6"), std::make_shared<App::DownloadProgress>());
+    app->active_downloads.emplace_back(song("dz:6"), std::make_shared<SharedFraction>());
     app->download_songs({song("dz:5"), song("dz:6")}, runner->ctx());
     EXPECT_EQ(app->download_queue.size(), 3u);
     EXPECT_EQ(toast_text(), "Downloading 1 song");

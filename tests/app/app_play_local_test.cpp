@@ -124,7 +124,7 @@ TEST_F(PlayLocalTest, ScannedSongsPlayAndTheLastFollowsWithoutAGap) {
 
     // The first song is heard.
     app->play_list(app->local_tracks, 0, runner->ctx());
-    ASSERT_TRUE(test::eventually([&] { return ready(); }));
+    ASSERT_TRUE(test::eventually([&] { return ready(); })) << app->player->load_status().text << " kind " << int(app->player->load_status().kind);
     for (int i = 0; i < 10; ++i)
         tick();
     const auto& heard = app->player->output()->captured();
