@@ -124,7 +124,7 @@ struct AppOptions {
     std::function<void(Quality quality)> ytdlp_prewarm;
     // Finds radio songs for autoplay; without it no radio request starts.
     std::function<AutoplayRadioMessage(const RadioRequest& request)> build_radio;
-    // The related artists of the strongest artists (the related-artists job); without it none is asked.
+    // The related artists of the strongest artists (the catalogue's, paced, when empty).
     std::function<TasteList(const std::vector<std::string>& seeds)> related_artists;
     // The seed of the shuffle generator (random when empty).
     std::optional<uint64_t> shuffle_seed;
