@@ -76,6 +76,36 @@ void BM_SortArtistOrderNoQuery(benchmark::State& state) {
 }
 BENCHMARK(BM_SortArtistOrderNoQuery)->Unit(benchmark::kMillisecond);
 
+// Keystrokes on a page whose list stays the same: the cache keeps the songs' texts and keys.
+void BM_KeystrokeTwoWordsTitleOrderCached(benchmark::State& state) {
+    const AlbumGenres genres;
+    LibraryViewCache cache;
+    LibraryView view;
+    view.sort = PlaylistSort::Title;
+    view.query = "number 1";
+    cache.get(library_songs(), view, nullptr, genres);
+    bool flip = false;
+    for (auto _ : state) {
+        view.query = (flip = !flip) ? "number 12" : "number 13";
+        benchmark::DoNotOptimize(cache.get(library_songs(), view, nullptr, genres));
+    }
+}
+BENCHMARK(BM_KeystrokeTwoWordsTitleOrderCached)->Unit(benchmark::kMillisecond);
+
+void BM_ArtistOrderNoQueryCached(benchmark::State& state) {
+    const AlbumGenres genres;
+    LibraryViewCache cache;
+    LibraryView view;
+    view.sort = PlaylistSort::Title;
+    cache.get(library_songs(), view, nullptr, genres);
+    bool flip = false;
+    for (auto _ : state) {
+        view.sort = (flip = !flip) ? PlaylistSort::Artist : PlaylistSort::Title;
+        benchmark::DoNotOptimize(cache.get(library_songs(), view, nullptr, genres));
+    }
+}
+BENCHMARK(BM_ArtistOrderNoQueryCached)->Unit(benchmark::kMillisecond);
+
 void BM_FrameWithNothingChanged(benchmark::State& state) {
     LibraryView view;
     view.query = "number 12";

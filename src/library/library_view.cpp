@@ -60,10 +60,10 @@ bool within_one_edit(std::string_view a, std::string_view b) {
     return one_edit(chars_of(a), chars_of(b));
 }
 
-bool library_song_matches(const Track& song, const std::vector<std::string>& words, const LibraryView& view,
-                          const AlbumGenres& album_genres) {
-    if (!words.empty()) {
-        const std::string text = search_text_of(song);
+namespace {
+
+bool words_match(std::string_view text, const std::vector<std::string>& words) {
+    {
         std::vector<std::u32string> text_words;
         bool split = false;
         for (const std::string& word : words) {
@@ -81,6 +81,10 @@ bool library_song_matches(const Track& song, const std::vector<std::string>& wor
                 return false;
         }
     }
+    return true;
+}
+
+bool genre_matches(const Track& song, const LibraryView& view, const AlbumGenres& album_genres) {
     if (view.genre) {
         if (!song.album)
             return false;
@@ -89,6 +93,13 @@ bool library_song_matches(const Track& song, const std::vector<std::string>& wor
             return false;
     }
     return true;
+}
+
+} // namespace
+
+bool library_song_matches(const Track& song, const std::vector<std::string>& words, const LibraryView& view,
+                          const AlbumGenres& album_genres) {
+    return (words.empty() || words_match(search_text_of(song), words)) && genre_matches(song, view, album_genres);
 }
 
 const Track* library_match_iter(const std::vector<Track>& songs, size_t& pos, const std::vector<std::string>& words,
@@ -101,85 +112,152 @@ const Track* library_match_iter(const std::vector<Track>& songs, size_t& pos, co
     return nullptr;
 }
 
+namespace {
+
+// What a song is searched and sorted by; worked out once per song (and, in the cache, once per list).
+struct SongKeys {
+    std::vector<std::string> text, title, artist, album;
+    bool have_text = false, have_sort = false;
+};
+
+void fill_search_texts(const std::vector<Track>& songs, SongKeys& keys) {
+    keys.have_text = true;
+    keys.text.reserve(songs.size());
+    for (const Track& t : songs)
+        keys.text.push_back(search_text_of(t));
+}
+
+void fill_sort_keys(const std::vector<Track>& songs, SongKeys& keys) {
+    keys.have_sort = true;
+    keys.title.reserve(songs.size());
+    keys.artist.reserve(songs.size());
+    keys.album.reserve(songs.size());
+    for (const Track& t : songs) {
+        keys.title.push_back(lowercase_text(t.title));
+        keys.artist.push_back(lowercase_text(t.artist.name));
+        keys.album.push_back(t.album ? lowercase_text(t.album->title) : std::string());
+    }
+}
+
+std::shared_ptr<const std::vector<Track>> filter_sort_keyed(const std::vector<Track>& songs, const LibraryView& view,
+                                                            const AddedTimes* added_at,
+                                                            const AlbumGenres& album_genres, const SongKeys* keys) {
+    const std::vector<std::string> words = library_query_words(view.query);
+    std::vector<uint32_t> passing;
+    passing.reserve(songs.size());
+    for (size_t i = 0; i < songs.size(); ++i) {
+        const Track& song = songs[i];
+        if (!words.empty() &&
+            !words_match(keys && keys->have_text ? std::string_view(keys->text[i]) : search_text_of(song), words))
+            continue;
+        if (!genre_matches(song, view, album_genres))
+            continue;
+        passing.push_back(static_cast<uint32_t>(i));
+    }
+
+    // Keys of the passing songs, then a stable sort of their positions.
+    std::vector<std::string> owned; // keys worked out here when the cache has none
+    owned.reserve(view.sort == PlaylistSort::Custom ? 0 : passing.size() * 2);
+    auto key = [&](const std::vector<std::string>* cached, uint32_t i, int field) -> std::string_view {
+        if (cached)
+            return (*cached)[i];
+        const Track& t = songs[i];
+        if (field == 0)
+            return owned.emplace_back(lowercase_text(t.title));
+        if (field == 1)
+            return owned.emplace_back(lowercase_text(t.artist.name));
+        return owned.emplace_back(t.album ? lowercase_text(t.album->title) : std::string());
+    };
+    struct Keyed {
+        std::string_view primary, secondary;
+        bool has_album = false;
+        uint64_t number = 0;
+        uint32_t index = 0;
+    };
+    std::vector<Keyed> order;
+    const bool sorted = keys && keys->have_sort;
+    if (view.sort != PlaylistSort::Custom) {
+        order.reserve(passing.size());
+        for (uint32_t i : passing) {
+            const Track& t = songs[i];
+            Keyed k;
+            k.index = i;
+            switch (view.sort) {
+            case PlaylistSort::Custom:
+                break;
+            case PlaylistSort::Title:
+                k.primary = key(sorted ? &keys->title : nullptr, i, 0);
+                break;
+            case PlaylistSort::Artist:
+                k.primary = key(sorted ? &keys->artist : nullptr, i, 1);
+                k.secondary = key(sorted ? &keys->title : nullptr, i, 0);
+                break;
+            case PlaylistSort::Album:
+                k.has_album = t.album.has_value();
+                k.primary = key(sorted ? &keys->album : nullptr, i, 2);
+                k.secondary = key(sorted ? &keys->title : nullptr, i, 0);
+                break;
+            case PlaylistSort::RecentlyAdded:
+                if (added_at)
+                    if (auto it = added_at->find(t.id); it != added_at->end())
+                        k.number = it->second;
+                break;
+            case PlaylistSort::Duration:
+                k.number = t.duration;
+                break;
+            }
+            order.push_back(std::move(k));
+        }
+        auto less = [&](const Keyed& a, const Keyed& b) {
+            switch (view.sort) {
+            case PlaylistSort::Custom:
+                return false;
+            case PlaylistSort::Title:
+                return a.primary < b.primary;
+            case PlaylistSort::Artist:
+                return a.primary != b.primary ? a.primary < b.primary : a.secondary < b.secondary;
+            case PlaylistSort::Album:
+                if (a.has_album != b.has_album)
+                    return !a.has_album;
+                return a.primary != b.primary ? a.primary < b.primary : a.secondary < b.secondary;
+            case PlaylistSort::RecentlyAdded:
+                return added_at && !added_at->empty() && b.number < a.number;
+            case PlaylistSort::Duration:
+                return a.number < b.number;
+            }
+            return false;
+        };
+        std::stable_sort(order.begin(), order.end(), less);
+        for (size_t n = 0; n < order.size(); ++n)
+            passing[n] = order[n].index;
+    }
+    std::vector<Track> out;
+    out.reserve(passing.size());
+    for (uint32_t i : passing)
+        out.push_back(songs[i]);
+    return std::make_shared<const std::vector<Track>>(std::move(out));
+}
+
+bool nothing_to_do(const LibraryView& view) {
+    return trim_white_space(view.query).empty() && !view.genre && view.sort == PlaylistSort::Custom;
+}
+
+} // namespace
+
 std::shared_ptr<const std::vector<Track>> filter_sort_library(std::shared_ptr<const std::vector<Track>> songs,
                                                               const LibraryView& view, const AddedTimes* added_at,
                                                               const AlbumGenres& album_genres) {
-    if (!songs || (trim_white_space(view.query).empty() && !view.genre && view.sort == PlaylistSort::Custom))
+    if (!songs || nothing_to_do(view))
         return songs;
-    const std::vector<std::string> words = library_query_words(view.query);
-    std::vector<Track> out;
-    size_t pos = 0;
-    while (const Track* song = library_match_iter(*songs, pos, words, view, album_genres))
-        out.push_back(*song);
-
-    struct Keyed {
-        std::string primary, secondary;
-        bool has_album = false;
-        uint64_t number = 0;
-        size_t index = 0;
-    };
-    std::vector<Keyed> keys;
-    keys.reserve(out.size());
-    for (size_t i = 0; i < out.size(); ++i) {
-        const Track& t = out[i];
-        Keyed k;
-        k.index = i;
-        switch (view.sort) {
-        case PlaylistSort::Custom:
-            break;
-        case PlaylistSort::Title:
-            k.primary = lowercase_text(t.title);
-            break;
-        case PlaylistSort::Artist:
-            k.primary = lowercase_text(t.artist.name);
-            k.secondary = lowercase_text(t.title);
-            break;
-        case PlaylistSort::Album:
-            k.has_album = t.album.has_value();
-            if (t.album)
-                k.primary = lowercase_text(t.album->title);
-            k.secondary = lowercase_text(t.title);
-            break;
-        case PlaylistSort::RecentlyAdded:
-            if (added_at)
-                if (auto it = added_at->find(t.id); it != added_at->end())
-                    k.number = it->second;
-            break;
-        case PlaylistSort::Duration:
-            k.number = t.duration;
-            break;
-        }
-        keys.push_back(std::move(k));
-    }
-    auto less = [&](const Keyed& a, const Keyed& b) {
-        switch (view.sort) {
-        case PlaylistSort::Custom:
-            return false;
-        case PlaylistSort::Title:
-            return a.primary < b.primary;
-        case PlaylistSort::Artist:
-            return a.primary != b.primary ? a.primary < b.primary : a.secondary < b.secondary;
-        case PlaylistSort::Album:
-            if (a.has_album != b.has_album)
-                return !a.has_album;
-            return a.primary != b.primary ? a.primary < b.primary : a.secondary < b.secondary;
-        case PlaylistSort::RecentlyAdded:
-            return added_at && !added_at->empty() && b.number < a.number;
-        case PlaylistSort::Duration:
-            return a.number < b.number;
-        }
-        return false;
-    };
-    if (view.sort != PlaylistSort::Custom) {
-        std::stable_sort(keys.begin(), keys.end(), less);
-        std::vector<Track> sorted;
-        sorted.reserve(out.size());
-        for (const Keyed& k : keys)
-            sorted.push_back(std::move(out[k.index]));
-        out = std::move(sorted);
-    }
-    return std::make_shared<const std::vector<Track>>(std::move(out));
+    return filter_sort_keyed(*songs, view, added_at, album_genres, nullptr);
 }
+
+struct LibraryViewCache::SongKeysHolder {
+    SongKeys keys;
+};
+
+LibraryViewCache::LibraryViewCache() = default;
+LibraryViewCache::~LibraryViewCache() = default;
 
 std::shared_ptr<const std::vector<Track>> LibraryViewCache::get(const std::shared_ptr<const std::vector<Track>>& songs,
                                                                 const LibraryView& view, const AddedTimes* added_at,
@@ -188,13 +266,27 @@ std::shared_ptr<const std::vector<Track>> LibraryViewCache::get(const std::share
     if (result_ && songs == songs_ && view == view_ && added_at == added_at_ && added_count == added_count_ &&
         &album_genres == genres_ && album_genres.size() == genres_count_)
         return result_;
+    if (songs != songs_) {
+        keys_ = std::make_shared<SongKeysHolder>();
+        keyed_songs_ = songs;
+    }
     songs_ = songs;
     view_ = view;
     added_at_ = added_at;
     added_count_ = added_count;
     genres_ = &album_genres;
     genres_count_ = album_genres.size();
-    result_ = filter_sort_library(songs, view, added_at, album_genres);
+    if (!songs || nothing_to_do(view)) {
+        result_ = songs;
+        return result_;
+    }
+    // The songs' search texts and sort keys are worked out once per list, not per keystroke.
+    SongKeys& keys = keys_->keys;
+    if (!keys.have_text)
+        fill_search_texts(*songs, keys);
+    if (view.sort != PlaylistSort::Custom && !keys.have_sort)
+        fill_sort_keys(*songs, keys);
+    result_ = filter_sort_keyed(*songs, view, added_at, album_genres, &keys);
     return result_;
 }
 

@@ -52,6 +52,9 @@ std::shared_ptr<const std::vector<Track>> filter_sort_library(std::shared_ptr<co
 // back without any work. The page's list counts as unchanged while it is the same shared list.
 class LibraryViewCache {
 public:
+    LibraryViewCache();
+    ~LibraryViewCache();
+
     std::shared_ptr<const std::vector<Track>> get(const std::shared_ptr<const std::vector<Track>>& songs,
                                                   const LibraryView& view, const AddedTimes* added_at,
                                                   const AlbumGenres& album_genres);
@@ -64,6 +67,9 @@ private:
     const AlbumGenres* genres_ = nullptr;
     size_t genres_count_ = 0;
     std::shared_ptr<const std::vector<Track>> result_;
+    struct SongKeysHolder;
+    std::shared_ptr<SongKeysHolder> keys_; // of keyed_songs_, filled as the views need them
+    std::shared_ptr<const std::vector<Track>> keyed_songs_;
 };
 
 } // namespace vorna

@@ -1,6 +1,8 @@
 // The music-folder scan. TagLib is used here and nowhere else.
 #include "library/music_scan.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -183,25 +185,35 @@ std::string lower(std::string_view text) {
 void walk_music_folder(const fs::path& folder, unsigned depth, std::vector<fs::path>& found) {
     if (depth >= music_walk_depth_limit)
         return;
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec)
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
         return;
-    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-        if (ec)
-            return;
-        const fs::directory_entry& entry = *it;
-        std::error_code kind_ec;
-        const fs::file_status status = entry.symlink_status(kind_ec);
-        if (kind_ec)
+    struct Closer {
+        DIR* dir;
+        ~Closer() { ::closedir(dir); }
+    } closer{dir};
+    // The entry types from the listing itself: no stat per file, and links are never followed.
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..")
             continue;
-        if (fs::is_directory(status)) {
-            walk_music_folder(entry.path(), depth + 1, found);
+        unsigned char type = entry->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat st {};
+            if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            type = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+        }
+        if (type == DT_DIR) {
+            walk_music_folder(folder / name, depth + 1, found);
             continue;
         }
-        const auto ext = file_extension(entry.path());
-        if (ext && audio_kind(*ext))
-            found.push_back(entry.path());
+        const size_t dot = name.rfind('.');
+        if (dot == std::string_view::npos || dot == 0)
+            continue;
+        const std::string_view ext = name.substr(dot + 1);
+        if (is_valid_utf8(ext) && audio_kind(ext))
+            found.push_back(folder / name);
     }
 }
 

@@ -163,3 +163,33 @@ TEST(LibraryView, CacheReusesTheLastResultUntilAnInputChanges) {
 
 } // namespace
 } // namespace vorna
+
+namespace vorna {
+namespace {
+
+TEST(LibraryView, CacheAgreesWithTheStepAcrossChangingViews) {
+    auto list = std::make_shared<const std::vector<Track>>(std::vector<Track>{
+        song("1", "Zed", "b", "Beta", 300), song("2", "Éclair", "A", std::nullopt, 100),
+        song("3", "alpha", "b", "alpha", 200), song("4", "Lanterns", "a", "Beta", 100)});
+    const AlbumGenres genres = {{"al:Beta", {"Rock"}}};
+    LibraryViewCache cache;
+    struct Step {
+        const char* query;
+        PlaylistSort sort;
+        std::optional<std::string> genre;
+    } steps[] = {{"", PlaylistSort::Custom, {}},       {"lantrns", PlaylistSort::Custom, {}},
+                 {"", PlaylistSort::Artist, {}},       {"a", PlaylistSort::Title, {}},
+                 {"", PlaylistSort::Album, "Rock"},    {"beta", PlaylistSort::Duration, {}},
+                 {"  ", PlaylistSort::Custom, {}}};
+    for (const Step& s : steps) {
+        LibraryView view;
+        view.query = s.query;
+        view.sort = s.sort;
+        view.genre = s.genre;
+        EXPECT_EQ(ids(*cache.get(list, view, nullptr, genres)), ids(*filter_sort_library(list, view, nullptr, genres)))
+            << s.query << " " << int(s.sort);
+    }
+}
+
+} // namespace
+} // namespace vorna
