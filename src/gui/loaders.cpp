@@ -140,6 +140,24 @@ Result<DecodedPicture> decode_picture_frames(std::span<const uint8_t> bytes) {
     return out;
 }
 
+namespace {
+// Box-filtered copies of a still picture for the buckets it is more than twice as large as.
+Result<DecodedPicture> with_smaller_copies(Result<DecodedPicture> decoded) {
+    if (!decoded || decoded->frames.size() != 1)
+        return decoded;
+    const Rgba8Image& full = decoded->frames[0];
+    Pixels source{full.width, full.height, 4, full.rgba};
+    for (uint32_t side : picture_buckets) {
+        if (std::max(full.width, full.height) <= 2 * side)
+            break;
+        auto [w, h] = fit_inside(full.width, full.height, side);
+        Pixels small = box_shrink(source, w, h);
+        decoded->smaller.emplace_back(side, Rgba8Image{small.width, small.height, std::move(small.data)});
+    }
+    return decoded;
+}
+} // namespace
+
 size_t animation_frame(const std::vector<double>& delays, double t, double* until_next) {
     double total = 0;
     for (double d : delays)
@@ -173,7 +191,8 @@ LoaderRegistry::LoaderRegistry(TextureManager& textures, std::function<void()> r
     worker_ = std::jthread([rx = std::move(job_rx), tx = std::move(done_tx), wake]() mutable {
         while (auto job = rx.recv()) {
             static const std::vector<uint8_t> none;
-            Decoded d{std::move(job->uri), decode_picture_frames(job->bytes ? *job->bytes : none), job->options,
+            Decoded d{std::move(job->uri), with_smaller_copies(decode_picture_frames(job->bytes ? *job->bytes : none)),
+                      job->options,
                       job->generation};
             tx.send(std::move(d));
             if (wake)
@@ -208,6 +227,11 @@ void LoaderRegistry::store(Decoded d) {
                 out.frames.push_back(id);
         }
         out.delays = std::move(pic.delays);
+        for (auto& [side, image] : pic.smaller) {
+            uint32_t sw = image.width, sh = image.height;
+            TextureId id = textures_.create(d.uri + "@" + std::to_string(side), std::move(image), d.options);
+            out.smaller.push_back(TexturePoll::Smaller{side, id, sw, sh});
+        }
     }
     cache_.insert_or_assign(d.uri, out);
 }
@@ -297,14 +321,25 @@ void LoaderRegistry::free_textures(const TexturePoll& poll) {
         textures_.free(poll.texture);
     for (TextureId id : poll.frames)
         textures_.free(id);
+    for (const auto& s : poll.smaller)
+        textures_.free(s.texture);
 }
+
+namespace {
+uint64_t poll_bytes(const TexturePoll& poll) {
+    uint64_t n = uint64_t(poll.width) * poll.height * 4 * std::max<size_t>(1, poll.frames.size());
+    for (const auto& s : poll.smaller)
+        n += uint64_t(s.width) * s.height * 4;
+    return n;
+}
+} // namespace
 
 size_t LoaderRegistry::byte_size() const {
     size_t total = 0;
     for (const auto& l : loaders_)
         total += l->byte_size();
     for (const auto& [uri, poll] : cache_)
-        total += size_t(poll.width) * poll.height * 4 * std::max<size_t>(1, poll.frames.size());
+        total += static_cast<size_t>(poll_bytes(poll));
     return total;
 }
 
@@ -315,7 +350,7 @@ LoaderStats LoaderRegistry::stats() const {
     for (const auto& [uri, poll] : cache_)
         if (poll.state == TexturePoll::State::Ready) {
             ++out.textures;
-            out.texture_bytes += uint64_t(poll.width) * poll.height * 4 * std::max<size_t>(1, poll.frames.size());
+            out.texture_bytes += poll_bytes(poll);
         }
     // Decoded pixels go into their texture as soon as the UI thread takes them; none are kept.
     out.decoded_bytes = 0;

@@ -59,13 +59,31 @@ struct TexturePoll {
     // Animated pictures: every frame's texture (the first is `texture`) and delay in seconds.
     std::vector<TextureId> frames;
     std::vector<double> delays;
+    // Still pictures: box-filtered copies that fit smaller sides (64, 128, 256 px), made from the one
+    // decode, so a large cover drawn small does not alias. Side, texture, size; smallest first.
+    struct Smaller {
+        uint32_t side;
+        TextureId texture;
+        uint32_t width, height;
+    };
+    std::vector<Smaller> smaller;
+    // The texture to draw at a size of side pixels: the smallest copy that covers it, else the picture.
+    TextureId texture_for(uint32_t side) const {
+        for (const Smaller& s : smaller)
+            if (s.side >= side)
+                return s.texture;
+        return texture;
+    }
 };
 
 // A decoded picture: one frame, or every frame of an animated GIF or WebP with their delays.
 struct DecodedPicture {
     std::vector<Rgba8Image> frames;
     std::vector<double> delays; // seconds; empty for a still picture
+    std::vector<std::pair<uint32_t, Rgba8Image>> smaller; // still pictures: side bucket, copy
 };
+// The side buckets of the smaller copies.
+inline constexpr uint32_t picture_buckets[] = {64, 128, 256};
 // Animated pictures come from outside: beyond these only the first frame is kept.
 inline constexpr uint64_t max_animation_bytes = 64ull << 20;
 inline constexpr size_t max_animation_frames = 1000;

@@ -111,7 +111,9 @@ void art_image(const ArtImage& image, gui::Ui& ui, const ImRect& rect, std::stri
     float ppp = std::max(ctx.pixels_per_point(), 0.01f);
     auto snap = [ppp](float v) { return std::round(v * ppp) / ppp; };
     ImRect snapped(snap(rect.Min.x), snap(rect.Min.y), snap(rect.Max.x), snap(rect.Max.y));
-    painter::TextureId texture = poll.texture;
+    // The texture made for the drawn size: a large cover in a 40-px row takes its box-filtered copy.
+    uint32_t side = static_cast<uint32_t>(std::lround(std::max(snapped.GetWidth(), snapped.GetHeight()) * ppp));
+    painter::TextureId texture = poll.texture_for(side);
     if (poll.frames.size() > 1) {
         // Animated: the frame of the input clock, and a frame asked for when the next is due.
         double until_next = 0;

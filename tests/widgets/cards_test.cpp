@@ -238,6 +238,8 @@ public:
             return gui::BytesPoll::ready(std::vector<uint8_t>{1, 2, 3});
         if (uri.rfind("test://", 0) != 0 && uri.find("ytimg") == std::string_view::npos)
             return gui::BytesPoll::not_supported();
+        if (uri == "test://big")
+            return gui::BytesPoll::ready(test::png_of(640, 640, false));
         return gui::BytesPoll::ready(test::png_of(8, 8, false));
     }
     void forget(std::string_view) override {}
@@ -294,6 +296,34 @@ TEST(ArtworkTest, TilesCropsAndFadeOnce) {
     h.frame();
     EXPECT_EQ(image(), nullptr);
     EXPECT_EQ(h.count(gui::ShapeKind::RectFilled, c.highlight_elevated), 1u);
+}
+
+TEST(ArtworkTest, LargeCoversDrawnSmallUseTheirBoxFilteredCopy) {
+    float side = 40;
+    test::Harness h([&](gui::Ui& ui) { cover_image(ui, ImRect(0, 0, side, side), std::string_view("test://big"), 0); });
+    auto loader = std::make_shared<TestLoader>();
+    h.ctx().loaders().add(loader);
+    h.frame();
+    h.ctx().loaders().finish_decodes();
+    h.frame();
+    gui::TexturePoll poll = h.ctx().loaders().load_texture("test://big");
+    ASSERT_EQ(poll.state, gui::TexturePoll::State::Ready);
+    ASSERT_EQ(poll.smaller.size(), 3u); // 64, 128 and 256 from the one decode
+    EXPECT_EQ(poll.smaller[0].width, 64u);
+    auto drawn = [&] {
+        for (const auto& s : h.shapes())
+            if (s.kind == gui::ShapeKind::Image)
+                return s.texture;
+        return painter::TextureId{};
+    };
+    EXPECT_EQ(drawn(), poll.smaller[0].texture);
+    side = 200;
+    h.frame();
+    EXPECT_EQ(drawn(), poll.smaller[2].texture);
+    side = 400;
+    h.frame();
+    EXPECT_EQ(drawn(), poll.texture);
+    EXPECT_EQ(loader->loads, 1);
 }
 
 TEST(ArtworkTest, Bands) {
