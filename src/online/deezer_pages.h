@@ -72,11 +72,11 @@ struct PageData {
     };
     struct Artist {
         ArtistInfo artist;
-        std::vector<Track> songs;            // highest rank first, at most 10
-        std::vector<AlbumInfo> albums;       // newest first
+        std::vector<Track> songs;               // highest rank first, at most 10
+        std::vector<AlbumInfo> albums;          // newest first
         std::vector<AlbumInfo> namesake_albums; // another artist's of the same name, newest first
-        std::vector<ArtistInfo> related;     // at most 12
-        std::vector<Track> similar_songs;    // at most 20
+        std::vector<ArtistInfo> related;        // at most 12
+        std::vector<Track> similar_songs;       // at most 20
         std::optional<std::string> namesake_id;
         bool operator==(const Artist&) const = default;
     };

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "fakes/fake_server.h"
-#include "net/fixes.h"
 #include "online/deezer_request.h"
+#include "net/fixes.h"
 #include "support/temp.h"
 
 namespace vorna::test {
@@ -46,7 +46,8 @@ struct DeezerFake : ::testing::Test {
         s.utc_day = [this] { return day; };
         set_deezer_seams(s);
         fake.on(accounts_host, "/fixes", fakes::Reply::json(R"({"fixes":{}})"));
-        fake.on(accounts_host, "/artist-extra", fakes::Reply::json(R"({"hide":[],"add":[],"tracks":[],"albums":[]})"));
+        fake.on(accounts_host, "/artist-extra",
+                fakes::Reply::json(R"({"hide":[],"add":[],"tracks":[],"albums":[]})"));
     }
     void TearDown() override {
         set_deezer_seams({});
@@ -57,7 +58,9 @@ struct DeezerFake : ::testing::Test {
         std::lock_guard lock(m);
         now += s;
     }
-    void on(const std::string& path, std::string body) { fake.on(deezer_host, path, fakes::Reply::json(std::move(body))); }
+    void on(const std::string& path, std::string body) {
+        fake.on(deezer_host, path, fakes::Reply::json(std::move(body)));
+    }
     std::vector<fakes::RecordedRequest> deezer_requests() const {
         std::vector<fakes::RecordedRequest> out;
         for (auto& r : fake.requests())
