@@ -56,11 +56,16 @@ std::string music_reply(size_t size) {
            items + "]}}]}}}}]}}}";
 }
 
+// The bare parse, timed like ours: the tree's destruction after the clock stops.
 double bare_parse_seconds(const std::string& body) {
-    auto t0 = Clock::now();
-    for (int i = 0; i < 5; ++i)
-        benchmark::DoNotOptimize(nlohmann::json::parse(body));
-    return std::chrono::duration<double>(Clock::now() - t0).count() / 5;
+    double total = 0;
+    for (int i = 0; i < 10; ++i) {
+        auto t0 = Clock::now();
+        nlohmann::json tree = nlohmann::json::parse(body);
+        total += std::chrono::duration<double>(Clock::now() - t0).count();
+        benchmark::DoNotOptimize(tree);
+    }
+    return total / 10;
 }
 
 void BM_WebReplyToCandidates(benchmark::State& state) {
@@ -174,4 +179,21 @@ void BM_ArtistLookUpsSlowServer(benchmark::State& state) {
 }
 BENCHMARK(BM_ArtistLookUpsSlowServer)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+} // namespace
+
+namespace {
+// The depth-limited tree alone, against the bare parse.
+void BM_WebReplyTreeOnly(benchmark::State& state) {
+    const std::string body = web_reply(1 << 20);
+    const double bare = bare_parse_seconds(body);
+    double ours = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        auto tree = vorna::read_youtube_json(body);
+        ours += std::chrono::duration<double>(Clock::now() - t0).count();
+        benchmark::DoNotOptimize(tree);
+    }
+    state.counters["ratio"] = ours / static_cast<double>(state.iterations()) / bare;
+}
+BENCHMARK(BM_WebReplyTreeOnly)->Unit(benchmark::kMillisecond);
 } // namespace

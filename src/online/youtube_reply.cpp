@@ -92,9 +92,11 @@ std::vector<const Json*> collect_renderers(const Json& value, std::string_view k
     while (!stack.empty()) {
         const Json* v = stack.back();
         stack.pop_back();
+        // Only arrays and objects can hold a renderer, so texts and numbers are never stacked.
         if (v->is_array()) {
             for (auto it = v->rbegin(); it != v->rend(); ++it)
-                stack.push_back(&*it);
+                if (it->is_structured())
+                    stack.push_back(&*it);
         } else if (v->is_object()) {
             auto hit = v->find(key);
             if (hit != v->end()) {
@@ -103,7 +105,8 @@ std::vector<const Json*> collect_renderers(const Json& value, std::string_view k
             }
             // Members in ascending key order: pushed backwards so the first comes off first.
             for (auto it = v->rbegin(); it != v->rend(); ++it)
-                stack.push_back(&*it);
+                if (it->is_structured())
+                    stack.push_back(&*it);
         }
     }
     return found;
@@ -179,19 +182,40 @@ std::optional<uint32_t> parse_clock_seconds_u32(std::string_view text) {
 }
 
 std::optional<SearchEntry> read_video_renderer(const Json& renderer) {
-    const std::string* id = json_text(json_member(renderer, "videoId"));
-    if (!id)
+    if (!renderer.is_object())
         return std::nullopt;
+    // One pass over the members: renderers sit all over a large tree, and each lookup of its own
+    // would walk the member nodes again.
+    const Json *id = nullptr, *owner = nullptr, *byline = nullptr, *views = nullptr, *title = nullptr,
+               *length = nullptr;
+    for (auto it = renderer.begin(); it != renderer.end(); ++it) {
+        const std::string& key = it.key();
+        if (key == "videoId")
+            id = &*it;
+        else if (key == "ownerText")
+            owner = &*it;
+        else if (key == "longBylineText")
+            byline = &*it;
+        else if (key == "viewCountText")
+            views = &*it;
+        else if (key == "title")
+            title = &*it;
+        else if (key == "lengthText")
+            length = &*it;
+    }
+    const std::string* id_text = id ? json_text(*id) : nullptr;
+    if (!id_text)
+        return std::nullopt;
+    static const Json none;
     SearchEntry e;
-    e.id = *id;
-    e.channel = read_text(json_member(renderer, "ownerText"));
+    e.id = *id_text;
+    e.channel = read_text(owner ? *owner : none);
     if (!e.channel)
-        e.channel = read_text(json_member(renderer, "longBylineText"));
-    if (auto views = read_text(json_member(renderer, "viewCountText"));
-        views && views->find("view") != std::string::npos) {
+        e.channel = read_text(byline ? *byline : none);
+    if (auto v = read_text(views ? *views : none); v && v->find("view") != std::string::npos) {
         uint64_t count = 0;
         bool any = false, overflow = false;
-        for (char c : *views) {
+        for (char c : *v) {
             if (c < '0' || c > '9')
                 continue;
             any = true;
@@ -203,9 +227,9 @@ std::optional<SearchEntry> read_video_renderer(const Json& renderer) {
         }
         e.view_count = any && !overflow ? count : 0;
     }
-    e.title = read_text(json_member(renderer, "title")).value_or("");
-    if (auto length = read_text(json_member(renderer, "lengthText")))
-        e.duration = parse_clock_length(*length);
+    e.title = read_text(title ? *title : none).value_or("");
+    if (auto l = read_text(length ? *length : none))
+        e.duration = parse_clock_length(*l);
     e.uploader = e.channel;
     return e;
 }
