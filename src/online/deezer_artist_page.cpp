@@ -4,12 +4,12 @@
 #include <unordered_set>
 
 #include "base/text.h"
+#include "net/fixes.h"
 #include "online/deezer_convert.h"
 #include "online/deezer_extras.h"
 #include "online/deezer_pages.h"
 #include "online/deezer_request.h"
 #include "online/deezer_work.h"
-#include "net/fixes.h"
 
 namespace vorna {
 
