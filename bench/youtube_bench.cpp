@@ -68,24 +68,29 @@ double bare_parse_seconds(const std::string& body) {
     return total / 10;
 }
 
+// Argument: the most candidates read (0 for all of them; the resolver's web search reads 8).
 void BM_WebReplyToCandidates(benchmark::State& state) {
     const std::string body = web_reply(1 << 20);
     const double bare = bare_parse_seconds(body);
+    const auto limit = static_cast<size_t>(state.range(0));
     double ours = 0;
     size_t found = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
         auto tree = vorna::read_youtube_json(body);
         found = 0;
-        for (const auto* r : vorna::collect_renderers(*tree, "videoRenderer"))
+        for (const auto* r : vorna::collect_renderers(*tree, "videoRenderer")) {
+            if (limit && found == limit)
+                break;
             found += vorna::read_video_renderer(*r).has_value();
+        }
         ours += std::chrono::duration<double>(Clock::now() - t0).count();
         benchmark::DoNotOptimize(found);
     }
     state.counters["candidates"] = static_cast<double>(found);
     state.counters["ratio"] = ours / static_cast<double>(state.iterations()) / bare;
 }
-BENCHMARK(BM_WebReplyToCandidates)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WebReplyToCandidates)->Arg(0)->Arg(8)->Unit(benchmark::kMillisecond);
 
 void BM_MusicReplyToEntries(benchmark::State& state) {
     const std::string body = music_reply(1 << 20);
