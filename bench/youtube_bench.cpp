@@ -15,6 +15,7 @@
 #include "online/deezer_request.h"
 #include "online/search.h"
 #include "online/youtube.h"
+#include "online/youtube_json.h"
 
 namespace {
 
@@ -56,14 +57,16 @@ std::string music_reply(size_t size) {
            items + "]}}]}}}}]}}}";
 }
 
-// The bare parse, timed like ours: the tree's destruction after the clock stops.
+// The bare parse, and freeing its tree, as a search does with its own.
 double bare_parse_seconds(const std::string& body) {
     double total = 0;
     for (int i = 0; i < 10; ++i) {
         auto t0 = Clock::now();
-        nlohmann::json tree = nlohmann::json::parse(body);
+        {
+            nlohmann::json tree = nlohmann::json::parse(body);
+            benchmark::DoNotOptimize(tree);
+        }
         total += std::chrono::duration<double>(Clock::now() - t0).count();
-        benchmark::DoNotOptimize(tree);
     }
     return total / 10;
 }
@@ -72,20 +75,15 @@ double bare_parse_seconds(const std::string& body) {
 void BM_WebReplyToCandidates(benchmark::State& state) {
     const std::string body = web_reply(1 << 20);
     const double bare = bare_parse_seconds(body);
-    const auto limit = static_cast<size_t>(state.range(0));
+    const auto limit = state.range(0) ? static_cast<uint32_t>(state.range(0)) : UINT32_MAX;
     double ours = 0;
     size_t found = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
-        auto tree = vorna::read_youtube_json(body);
-        found = 0;
-        for (const auto* r : vorna::collect_renderers(*tree, "videoRenderer")) {
-            if (limit && found == limit)
-                break;
-            found += vorna::read_video_renderer(*r).has_value();
-        }
+        auto candidates = vorna::read_web_candidates(body, limit);
         ours += std::chrono::duration<double>(Clock::now() - t0).count();
-        benchmark::DoNotOptimize(found);
+        found = candidates->size();
+        benchmark::DoNotOptimize(candidates);
     }
     state.counters["candidates"] = static_cast<double>(found);
     state.counters["ratio"] = ours / static_cast<double>(state.iterations()) / bare;
@@ -99,10 +97,12 @@ void BM_MusicReplyToEntries(benchmark::State& state) {
     size_t found = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
-        auto tree = vorna::read_youtube_json(body);
-        found = 0;
-        for (const auto* r : vorna::collect_renderers(*tree, "musicResponsiveListItemRenderer"))
-            found += vorna::read_music_list_item(*r).has_value();
+        {
+            auto tree = vorna::read_youtube_json(body);
+            found = 0;
+            for (const auto* r : vorna::collect_renderers(*tree, "musicResponsiveListItemRenderer"))
+                found += vorna::read_music_list_item(*r).has_value();
+        }
         ours += std::chrono::duration<double>(Clock::now() - t0).count();
         benchmark::DoNotOptimize(found);
     }
@@ -194,9 +194,11 @@ void BM_WebReplyTreeOnly(benchmark::State& state) {
     double ours = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
-        auto tree = vorna::read_youtube_json(body);
+        {
+            auto tree = vorna::read_youtube_json(body);
+            benchmark::DoNotOptimize(tree);
+        }
         ours += std::chrono::duration<double>(Clock::now() - t0).count();
-        benchmark::DoNotOptimize(tree);
     }
     state.counters["ratio"] = ours / static_cast<double>(state.iterations()) / bare;
 }

@@ -164,8 +164,9 @@ TEST_F(SearchServer, ArtistDetailsFetchesAtOnce) {
     CatalogResults results;
     results.songs = {s};
     search_artist_details(results, s);
-    EXPECT_EQ(sorted_sent(), (std::vector<std::string>{"/artist/2", "/artist/2/albums limit=50",
-                                                       "/artist/2/radio limit=30", "/artist/2/top limit=20"}));
+    EXPECT_EQ(sorted_sent(),
+              (std::vector<std::string>{"/artist/2", "/artist/2/albums limit=50", "/artist/2/radio limit=30",
+                                        "/artist/2/top limit=20"}));
     std::vector<std::string> songs, albums;
     for (const Track& t : results.songs)
         songs.push_back(t.id);

@@ -6,10 +6,10 @@
 
 #include "fakes/fake_server.h"
 #include "fakes/fake_ytdlp.h"
-#include "support/temp.h"
 #include "online/search.h"
 #include "online/youtube.h"
 #include "search_fake_client.h"
+#include "support/temp.h"
 
 using namespace vorna;
 using namespace vorna::fakes;
