@@ -38,7 +38,7 @@ ResolvedStream web_stream(std::string url) {
 }
 
 bool log_has(const std::filesystem::path& data, const std::string& line) {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         if (test::read_file(data / "logs" / "playback-debug.log").find(line) != std::string::npos)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

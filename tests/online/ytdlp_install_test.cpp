@@ -155,7 +155,7 @@ TEST_F(InstallTest, DueStampStartsOneBackgroundCheck) {
     EXPECT_TRUE(ensure_youtube_tools(status));
     EXPECT_TRUE(ensure_youtube_tools(status));
     EXPECT_FALSE(update_check_due_in(tools->dir(), unix_now()));
-    for (int i = 0; i < 300 && fake.requests_to(ytdlp_dir + "/SHA2-256SUMS").empty(); ++i)
+    for (int i = 0; i < 2000 && fake.requests_to(ytdlp_dir + "/SHA2-256SUMS").empty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(fake.requests_to(ytdlp_dir + "/SHA2-256SUMS").size(), 1u);

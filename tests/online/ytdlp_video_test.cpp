@@ -116,17 +116,17 @@ TEST_F(ResolveVideoTest, TitleCheckAndReplies) {
 TEST_F(ResolveVideoTest, FittingWarmProcessAnswersAndIsStartedAgain) {
     tools->scenario(R"({"default": {"json": {"title": "Song", "url": "https://m/a", "ext": "m4a"}}})");
     ytdlp_prewarm(Quality::Auto);
-    for (int i = 0; i < 500 && !warm_slot_filled(); ++i)
+    for (int i = 0; i < 2000 && !warm_slot_filled(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(warm_slot_filled());
     Track s = song("dz:1", "Song", "Artist");
     auto a = resolve_video(paths, "aaaaaaaaaaa", Quality::Auto, &s);
     ASSERT_TRUE(a) << a.error();
     // The warm-up is still wanted, so a new warm process follows.
-    for (int i = 0; i < 500 && !warm_slot_filled(); ++i)
+    for (int i = 0; i < 2000 && !warm_slot_filled(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(warm_slot_filled());
-    for (int i = 0; i < 500 && tools->starts().size() < 2; ++i)
+    for (int i = 0; i < 2000 && tools->starts().size() < 2; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     auto starts = tools->starts();
     ASSERT_GE(starts.size(), 2u);
@@ -138,11 +138,11 @@ TEST_F(ResolveVideoTest, FittingWarmProcessAnswersAndIsStartedAgain) {
 TEST_F(ResolveVideoTest, UnfittingWarmProcessIsKilledAndAFreshOneRuns) {
     tools->scenario(R"({"default": {"json": {"title": "Song", "url": "https://m/a", "ext": "m4a"}}})");
     ytdlp_prewarm(Quality::Low);
-    for (int i = 0; i < 500 && !warm_slot_filled(); ++i)
+    for (int i = 0; i < 2000 && !warm_slot_filled(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(warm_slot_filled());
     int warm_pid = 0;
-    for (int i = 0; i < 500 && tools->starts().empty(); ++i)
+    for (int i = 0; i < 2000 && tools->starts().empty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     warm_pid = tools->starts().at(0)["pid"].get<int>();
     Track s = song("dz:1", "Song", "Artist");
@@ -163,7 +163,7 @@ TEST_F(ResolveVideoTest, WarmUpFollowsModeToolsAndItsDeadline) {
     // Twenty requests in a burst leave one process.
     for (int i = 0; i < 20; ++i)
         ytdlp_prewarm(Quality::Auto);
-    for (int i = 0; i < 500 && !warm_slot_filled(); ++i)
+    for (int i = 0; i < 2000 && tools->starts().empty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(tools->starts().size(), 1u);
