@@ -231,6 +231,39 @@ TEST_F(ResolverTest, UnexpectedFailureUpdatesYtdlpOnceAndTriesAgain) {
     EXPECT_EQ(fake.requests_to("/yt-dlp/yt-dlp/releases/latest/download/SHA2-256SUMS").size(), 1u);
 }
 
+TEST_F(ResolverTest, SoundcloudRoadWhenYoutubeHasNothing) {
+    tools->scenario(R"({"rules": [
+        {"match": "scsearch8:Artist Song", "json": {"entries": [
+            {"title": "Song", "uploader": "Artist", "duration": 200, "webpage_url": "https://soundcloud.com/a/s"}]}},
+        {"match": "https://soundcloud.com/a/s", "json": {"title": "Song"}, "file": {"ext": "mp3", "size": 3000}}
+    ], "default": {"stderr": "ERROR: Video unavailable\n", "exit": 1}})");
+    auto r = resolve(std::nullopt, true);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->video, "sc:https://soundcloud.com/a/s");
+    EXPECT_EQ(r->stream.kind, AudioKind::Mp3);
+    EXPECT_FALSE(r->stream.note);
+    EXPECT_EQ(statuses.back(), "Switching to SoundCloud");
+
+    // The stored SoundCloud video plays again from its file, with its note and no search.
+    statuses.clear();
+    tools->clear_log();
+    auto again = resolve(std::string("sc:https://soundcloud.com/a/s"), true);
+    ASSERT_TRUE(again) << again.error();
+    EXPECT_EQ(again->video, "sc:https://soundcloud.com/a/s");
+    EXPECT_EQ(again->stream.note, "Playing from SoundCloud");
+    EXPECT_EQ(statuses, std::vector<std::string>{"Loading audio from SoundCloud\u2026"});
+    EXPECT_TRUE(tools->argvs().empty());
+
+    // When SoundCloud has nothing either, the YouTube failure is the answer.
+    tools->scenario(R"({"default": {"stderr": "ERROR: Video unavailable\n", "exit": 1}})");
+    YoutubeCalls c;
+    c.web_search = [](const ToolPaths&, const std::string&, uint32_t) -> Result<std::vector<SearchEntry>> {
+        return std::vector<SearchEntry>{hit("aaaaaaaaaaa")};
+    };
+    use_calls(c);
+    EXPECT_EQ(resolve(std::nullopt, true).error(), "This song isn't available on YouTube where you are.");
+}
+
 TEST_F(ResolverTest, SoundcloudSwitchNoteIsKeptOnce) {
     (void)take_soundcloud_switch_note();
     std::vector<std::string> seen;
