@@ -4,7 +4,9 @@
 // (app_library.cpp), per-frame logic (app_logic.cpp), drawing (app_ui.cpp), draining finished work
 // (app_drain.cpp), saving (app_save.cpp) and applying changed settings (app_settings.cpp).
 #include <chrono>
+#include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -16,7 +18,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "app/page.h"
+#include "app/page_load.h"
 #include "app/toasts.h"
+#include "base/channel.h"
 #include "base/idset.h"
 #include "audio/player.h"
 #include "gui/runtime.h"
@@ -29,6 +34,9 @@
 namespace vorna {
 
 using Monotonic = std::chrono::steady_clock::time_point;
+
+// Starts one background job under a label; false when the system refused a thread.
+using JobLauncher = std::function<bool(std::string label, std::function<void()> body)>;
 
 // What tests replace; a default-constructed record is the real program's.
 struct AppOptions {
@@ -47,13 +55,31 @@ struct AppOptions {
     InstallerLauncher launch_installer;
     // The background jobs App::new starts (catalogue fixes); off in tests that run no network.
     bool start_jobs = true;
+
+    // Background jobs and their clocks.
+    // Starts every job the App runs (a detached thread when empty); tests run them inline or keep them.
+    JobLauncher start_job;
+    // Unix seconds (the system clock when empty).
+    std::function<uint64_t()> unix_now;
+
+    // Pages: the loader of each page kind (the program's own when unset), and the artist-name
+    // look-up of App::open_artist (the catalogue id found for a name, or none).
+    std::optional<PageLoaders> page_loaders;
+    std::function<std::optional<std::string>(const std::string& name)> find_artist_id;
 };
 
 // The library to start with and what to tell the user about it.
 struct LibraryLoad {
     Saved saved;
-    std::optional<std::string> message;
+    std::optional<std::string> message; // English; a template when message_value is set
+    std::optional<std::string> message_value;
+    // A library file is there but can't be read: nothing of the library is written in this run.
+    bool saving_off = false;
 };
+
+// The message for a library file that is there but can't be read; filled with "{path}: {reason}".
+inline constexpr std::string_view unreadable_library_template =
+    "Couldn't read your library file ({}). Vorna won't save changes until it can be read.";
 
 // Where the start-up load looks.
 struct LibrarySources {
@@ -136,7 +162,56 @@ public:
     std::unique_ptr<AudioPlayer> player;
     uint32_t fails_in_a_row = 0;
 
-    // Pages and navigation (the parts that exist so far).
+    // Pages and navigation: history and its entry points (app_navigate.cpp), the page-data cache and
+    // loader (app_pages.cpp), track look-ups (app_lookups.cpp), share codes (app_share.cpp).
+    Page page;                 // the page shown now
+    std::vector<Page> back;    // oldest first
+    std::vector<Page> forward; // oldest first; emptied by every navigation
+    std::unordered_map<std::string, PageEntry> page_cache;
+    std::unordered_map<std::string, Monotonic> page_used_at; // written by load_current_page only
+    std::shared_ptr<std::atomic<uint64_t>> prefetches_running = std::make_shared<std::atomic<uint64_t>>(0);
+    Sender<PageDataMessage> page_tx;
+    Receiver<PageDataMessage> page_rx;
+    uint32_t chart_genre = 0;
+    std::unordered_map<std::string, std::string> artist_redirects; // artist page text → catalogue id
+    // The artist name being looked up and where its answer (the id, or none) arrives.
+    std::optional<std::pair<std::string, Receiver<std::optional<std::string>>>> artist_lookup_rx;
+    std::unordered_map<std::string, Track> song_page_tracks;
+    std::optional<std::string> album_highlight; // song the newly opened page scrolls to
+    double album_highlight_at = 0;              // UI time
+    std::unordered_set<size_t> selected_rows;
+    std::deque<uint64_t> details_queue; // catalogue numbers waiting for their details
+    bool details_busy = false;
+    std::unordered_set<std::string> details_failed;
+    std::deque<Track> youtube_lookup_queue;
+    std::unordered_set<std::string> youtube_lookups_pending;
+
+    void navigate(Page page, gui::Ctx& ctx);
+    void go_back(gui::Ctx& ctx);
+    void go_forward(gui::Ctx& ctx);
+    void open_artist(const ArtistRef& artist, gui::Ctx& ctx);
+    void open_song_album(const Track& song, gui::Ctx& ctx);
+    void remember_search(std::string_view text);
+    void open_pasted_link(gui::Ctx& ctx);
+    // True when the text was a share-page link and its page was opened.
+    bool parse_share_link(std::string_view text, gui::Ctx& ctx);
+    void open_and_play(Page page, gui::Ctx& ctx);
+    // The play-when-opened marker, when it names the current page: taken (true) or left (false).
+    bool take_play_marker(gui::Ctx& ctx);
+    void load_current_page(gui::Ctx& ctx);
+    void start_page_load(Page page, gui::Ctx& ctx, bool prefetch);
+    void prefetch_page(Page page, gui::Ctx& ctx);
+    void reload_page(gui::Ctx& ctx);
+    void trim_page_cache(size_t limit);
+    // Stores one page-data message (the drain's page-data step).
+    void store_page_data(PageDataMessage message);
+    // The drain's page steps: page data, then the answer of an artist-name look-up.
+    void drain_pages(gui::Ctx& ctx);
+    // The current page's cache entry, when it has one.
+    const PageEntry* current_page_entry() const;
+    void queue_track_lookups(const std::vector<Track>& songs);
+    void copy_share_code(size_t playlist, gui::Ctx& ctx);
+
     std::string search_text;
     bool focus_search = false;
     bool import_dialog_open = false;
@@ -153,7 +228,7 @@ public:
 
     // Toasts.
     std::optional<Toast> toast_slot; // App.toast
-    std::optional<std::string> pending_toast;
+    std::optional<std::string> pending_toast; // in the UI language; shown once the slot is free
 
     // Timers, counters and other state.
     std::optional<ThemeWatch> theme_watcher;
@@ -165,9 +240,12 @@ public:
     bool first_update_check_done = false;
     bool backups_stale = false;
     bool save_now = false;
+    bool library_saving_off = false; // a library file couldn't be read at start
 
     // For tests: how often the working set was emptied.
     uint64_t working_set_trims() const { return working_set_trims_; }
+    // For tests: how often a search load asked for the taste profile.
+    uint64_t taste_requests() const { return taste_requests_; }
 
 private:
     Monotonic now() const;
@@ -179,10 +257,17 @@ private:
     void draw_toast(gui::Ctx& ctx);
     void save_if_asked();
 
+    // Pages.
+    uint64_t unix_seconds() const;
+    bool launch_page_job(std::string label, std::function<void()> body);
+    std::shared_ptr<const TasteProfile> taste_for_search();
+    void start_artist_lookup(std::string name, gui::Ctx& ctx);
+    PageLoaders page_loaders_;
+
     AppOptions options_;
     gui::KvStore* storage_ = nullptr;
-    std::jthread instance_server_;
     uint64_t working_set_trims_ = 0;
+    uint64_t taste_requests_ = 0;
     std::optional<Monotonic> previous_pacing_;
 };
 

@@ -24,6 +24,9 @@ void App::drain_channels(gui::Ctx& ctx) {
         while (theme_watcher->changes.try_recv()) {
         }
 
+    // Pages: finished page loads and artist-name look-ups.
+    drain_pages(ctx);
+
     expire_toast(toast_slot, ctx.time());
 }
 

@@ -44,6 +44,10 @@ void App::apply_settings(const Settings& old, gui::Ctx& ctx) {
         cache_size.reset();
     }
     player->dsp->store(dsp_record_from(now_settings));
+
+    // Local files switched off while their page is shown.
+    if (!now_settings.show_local_files && page.kind == Page::Kind::LocalFiles)
+        navigate(Page(Page::Kind::Home), ctx);
 }
 
 } // namespace vorna
