@@ -264,6 +264,29 @@ TEST_F(ResolverTest, SoundcloudRoadWhenYoutubeHasNothing) {
     EXPECT_EQ(resolve(std::nullopt, true).error(), "This song isn't available on YouTube where you are.");
 }
 
+TEST_F(ResolverTest, ProgramSearchesFallBackToYtdlp) {
+    calls.reset(); // the program's own searches, ranking and title check
+    FakeServer fake({"www.youtube.com", "music.youtube.com"});
+    fakes::ScopedNetEnv net(fake);
+    fake.on("www.youtube.com", "/youtubei/v1/search", Reply::text("slow down", 429));
+    fake.on("music.youtube.com", "/youtubei/v1/search", Reply::text("slow down", 429));
+    tools->scenario(R"({"rules": [
+        {"match": "ytsearch", "json": {"entries": [{"id": "aaaaaaaaaaa", "title": "Song", "channel": "Artist - Topic",
+                                                    "duration": 200, "view_count": 1000}]}},
+        {"match": "music.youtube.com", "json": {"entries": []}},
+        {"match": "watch?v=aaaaaaaaaaa", "json": )" + test::video_json("Song") + R"(}
+    ], "default": {"exit": 1}})");
+    auto r = resolve(std::nullopt);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->video, "aaaaaaaaaaa");
+    std::vector<std::string> terms;
+    for (auto& argv : tools->argvs())
+        if (argv.back().starts_with("ytsearch"))
+            terms.push_back(argv.back());
+    std::sort(terms.begin(), terms.end());
+    EXPECT_EQ(terms, (std::vector<std::string>{"ytsearch8:Artist \"Song\"", "ytsearch8:Artist - Song"}));
+}
+
 TEST_F(ResolverTest, SoundcloudSwitchNoteIsKeptOnce) {
     (void)take_soundcloud_switch_note();
     std::vector<std::string> seen;
