@@ -317,6 +317,10 @@ Result<void> ytdlp_install(const ToolPaths& paths, const std::function<void(doub
     // One install at a time: two would share ytdlp.new and ytdlp.old, and the first to end would
     // clear the busy flag in the middle of the other's swap.
     std::lock_guard install(ytdlp_install_lock());
+    ytdlp_install_busy().store(true);
+    struct Clear {
+        ~Clear() { ytdlp_install_busy().store(false); }
+    } clear;
     auto expected = fetch_ytdlp_checksum();
     if (!expected)
         return fail(expected.error());
@@ -330,10 +334,6 @@ Result<void> ytdlp_install(const ToolPaths& paths, const std::function<void(doub
     if (auto checked = check_sha256(*archive, *expected, "yt-dlp"); !checked)
         return checked;
 
-    ytdlp_install_busy().store(true);
-    struct Clear {
-        ~Clear() { ytdlp_install_busy().store(false); }
-    } clear;
     ytdlp_drop_prewarmed();
 
     fs::path target = paths.ytdlp.has_parent_path() ? paths.ytdlp.parent_path() : paths.dir;

@@ -48,7 +48,7 @@ TEST(StreamFromReply, TableOfReplies) {
 TEST(StreamFromReply, FormatChoiceSizesDurationsAndHeaders) {
     auto top = stream_from_ytdlp_reply(
         R"({"url":"https://top","ext":"m4a","filesize_approx":77,"duration":0,
-            "http_headers":{"User-Agent":"UA","ACCEPT-ENCODING":"x","accept-encoding":"y","X":"1"},
+            "http_headers":{"User-Agent":"UA","ACCEPT-ENCODING":"x","accept-encoding":"y","X":"1","Y":"a\r\nB: c","Z Z":"1"},
             "requested_downloads":[{"url":"https://first","ext":"mp3","filesize":5}]})");
     ASSERT_TRUE(top) << top.error();
     EXPECT_EQ(top->url, "https://top");
