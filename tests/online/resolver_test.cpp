@@ -92,6 +92,12 @@ TEST_F(ResolverTest, FailedKnownVideoLeadsToTheSearchAndItIsNotTriedTwice) {
     EXPECT_EQ(asked_videos(), (std::vector<std::string>{"kkkkkkkkkkk", "bbbbbbbbbbb"}));
     EXPECT_EQ(statuses, (std::vector<std::string>{"Loading audio\u2026", "Finding song on YouTube\u2026",
                                                   "Loading audio\u2026"}));
+    std::string log;
+    for (int i = 0; i < 1000 && log.find("search: ") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        log = test::read_file(tmp / "data" / "logs" / "playback-debug.log");
+    }
+    EXPECT_NE(log.find("search: 4 results, best kkkkkkkkkkk, in "), std::string::npos) << log;
 }
 
 TEST_F(ResolverTest, AtMostThreeTriesAndTheFirstErrorWins) {

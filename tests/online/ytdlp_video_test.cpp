@@ -111,6 +111,14 @@ TEST_F(ResolveVideoTest, TitleCheckAndReplies) {
     expected.push_back("--");
     expected.push_back("https://www.youtube.com/watch?v=aaaaaaaaaaa");
     EXPECT_EQ(argv[0], expected);
+    std::string log;
+    for (int i = 0; i < 1000 && log.find("eeeeeeeeeee: failed in ") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        log = test::read_file(tmp / "data" / "logs" / "playback-debug.log");
+    }
+    EXPECT_NE(log.find("yt-dlp: audio link for aaaaaaaaaaa: ok in "), std::string::npos);
+    EXPECT_NE(log.find("yt-dlp: bbbbbbbbbbb is not this song, skipped"), std::string::npos);
+    EXPECT_NE(log.find("yt-dlp: audio link for eeeeeeeeeee: failed in "), std::string::npos);
 }
 
 TEST_F(ResolveVideoTest, FittingWarmProcessAnswersAndIsStartedAgain) {
