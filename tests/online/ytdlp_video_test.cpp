@@ -190,6 +190,42 @@ TEST_F(ResolveVideoTest, WarmUpFollowsModeToolsAndItsDeadline) {
     set_warm_seams({});
 }
 
+TEST_F(ResolveVideoTest, WatcherEndsTheWarmProcessAMinuteAfterTheLastRequest) {
+    using Clock = std::chrono::steady_clock;
+    auto base = Clock::now();
+    auto fake_ms = std::make_shared<std::atomic<int64_t>>(0);
+    auto hold = std::make_shared<std::atomic<bool>>(false);
+    set_warm_seams({[base, fake_ms] { return base + std::chrono::milliseconds(fake_ms->load()); },
+                    [fake_ms, hold](std::chrono::milliseconds d) {
+                        do
+                            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                        while (hold->load());
+                        fake_ms->fetch_add(d.count());
+                    }});
+    hold->store(true); // the watcher waits until the process is in the slot
+    ytdlp_prewarm(Quality::Auto);
+    for (int i = 0; i < 2000 && !warm_slot_filled(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(warm_slot_filled());
+    hold->store(false);
+    // A request at 50 s keeps it until 110 to 115 s.
+    for (int i = 0; i < 4000 && fake_ms->load() < 50000; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ytdlp_prewarm(Quality::Auto);
+    int64_t seen = fake_ms->load();
+    for (int i = 0; i < 20000 && warm_slot_filled(); ++i) {
+        seen = fake_ms->load();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(warm_slot_filled());
+    EXPECT_GE(seen, 105000);
+    EXPECT_LE(seen, 115000);
+    for (int i = 0; i < 2000 && prewarm_watcher_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(prewarm_watcher_running());
+    set_warm_seams({});
+}
+
 TEST(WarmFits, ArgumentsAndAge) {
     using Clock = std::chrono::steady_clock;
     WarmYtdlp w;
