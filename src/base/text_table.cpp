@@ -2311,6 +2311,30 @@ constinit const std::array<TextRow, text_table_rows> text_table = {{
         "Des bruns caramel et de l'ambre chaleureux, un lecteur centré et un petit coureur sur la barre de lecture.",
         "Warme Karamellbraun- und Bernsteintöne, ein zentrierter Player und ein kleiner Läufer auf der Zeitleiste."
     }},
+    // The play queue, local files and downloads.
+    {{"Getting ready…", "Preparando…", "Preparando…", "Préparation…", "Wird vorbereitet…"}},
+    {{
+        "This file was moved or deleted.",
+        "Este archivo se movió o se eliminó.",
+        "Este arquivo foi movido ou excluído.",
+        "Ce fichier a été déplacé ou supprimé.",
+        "Diese Datei wurde verschoben oder gelöscht."
+    }},
+    {{
+        "Vorna can't play this kind of file.",
+        "Vorna no puede reproducir este tipo de archivo.",
+        "O Vorna não consegue tocar este tipo de arquivo.",
+        "Vorna ne peut pas lire ce type de fichier.",
+        "Vorna kann diese Art von Datei nicht abspielen."
+    }},
+    {{"Downloading 1 song", "Descargando 1 canción", "Baixando 1 música", "Téléchargement d'1 titre", "1 Song wird heruntergeladen"}},
+    {{
+        "Downloading {} songs",
+        "Descargando {} canciones",
+        "Baixando {} músicas",
+        "Téléchargement de {} titres",
+        "{} Songs werden heruntergeladen"
+    }},
     // Start-up safety: library files that can't be read, a damaged file without a kept copy, no display.
     {{
         "Couldn't read your library file ({}). Vorna won't save changes until it can be read.",
