@@ -334,12 +334,17 @@ void BM_PlayListToReady(benchmark::State& state) {
             return made;
         },
         &store);
+    double call_ns = 0;
     for (auto _ : state) {
         app->now_playing.reset();
+        const auto t0 = std::chrono::steady_clock::now();
         app->play_list({s.song}, 0, runner.ctx());
+        call_ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
         if (!wait_ready(*app->player))
             state.SkipWithError("not ready");
     }
+    // The part on the UI thread, before the loader's thread takes over.
+    state.counters["play_list_us"] = call_ns / 1000.0 / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_PlayListToReady)->Unit(benchmark::kMillisecond);
 

@@ -225,10 +225,13 @@ LoadJob App::load_job_of(const Track& song) {
     job.quality = saved.settings.stream_quality;
     if (auto it = saved.downloads.find(song.id); it != saved.downloads.end())
         job.download = it->second;
-    if (options_.ytdlp_prewarm)
-        options_.ytdlp_prewarm(job.quality);
-    else
-        ytdlp_prewarm(job.quality);
+    // A song of the music folder never needs yt-dlp: no process is kept warm for it.
+    if (!song.id.starts_with("local:")) {
+        if (options_.ytdlp_prewarm)
+            options_.ytdlp_prewarm(job.quality);
+        else
+            ytdlp_prewarm(job.quality);
+    }
     return job;
 }
 

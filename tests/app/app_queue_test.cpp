@@ -416,6 +416,8 @@ TEST_F(QueueTest, LoadJobCarriesTheDownloadAndTheSharedTables) {
     EXPECT_FALSE(app->load_job_of(song("dz:2")).download);
     EXPECT_TRUE(dynamic_cast<ResolverOpener*>(app->make_load_job(song("dz:2")).get()));
     EXPECT_EQ(prewarms, 3);
+    app->load_job_of(song("local:/music/a.mp3")); // a local song needs no yt-dlp
+    EXPECT_EQ(prewarms, 3);
 }
 
 } // namespace
