@@ -3,19 +3,25 @@
 // each frame. Its code is split by concern: building (app_new.cpp), the library load at start
 // (app_library.cpp), per-frame logic (app_logic.cpp), drawing (app_ui.cpp), draining finished work
 // (app_drain.cpp), saving (app_save.cpp) and applying changed settings (app_settings.cpp).
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <variant>
 #include <vector>
 
+#include "app/job_messages.h"
+#include "app/job_slot.h"
 #include "app/toasts.h"
 #include "base/idset.h"
 #include "audio/player.h"
@@ -25,10 +31,14 @@
 #include "services/crash.h"
 #include "services/update_state.h"
 #include "themes/watcher.h"
+#include "widgets/song_action.h"
 
 namespace vorna {
 
 using Monotonic = std::chrono::steady_clock::time_point;
+
+// Starts one background job under a label; false when the system refused a thread.
+using JobLauncher = std::function<bool(std::string label, std::function<void()> body)>;
 
 // What tests replace; a default-constructed record is the real program's.
 struct AppOptions {
@@ -47,6 +57,14 @@ struct AppOptions {
     InstallerLauncher launch_installer;
     // The background jobs App::new starts (catalogue fixes); off in tests that run no network.
     bool start_jobs = true;
+
+    // Background jobs and their clocks.
+    // Starts every job the App runs (a detached thread when empty); tests run them inline or keep them.
+    JobLauncher start_job;
+    // Unix seconds (the system clock when empty).
+    std::function<uint64_t()> unix_now;
+    // The jobs' pacing sleeps (a real sleep when empty).
+    std::function<void(std::chrono::milliseconds)> job_sleep;
 };
 
 // The library to start with and what to tell the user about it.
@@ -166,6 +184,112 @@ public:
     bool backups_stale = false;
     bool save_now = false;
 
+    // Background jobs: the long-lived channels (both ends kept), the one-shot entries, and what the
+    // drain pass keeps about the look-ups and downloads it runs.
+    Sender<PageDataMessage> page_tx;
+    Receiver<PageDataMessage> page_rx;
+    Sender<std::string> ahead_tx;
+    Receiver<std::string> ahead_rx;
+    Sender<TrackDetailsMessage> details_tx;
+    Receiver<TrackDetailsMessage> details_rx;
+    Sender<LyricsMessage> lyrics_tx;
+    Receiver<LyricsMessage> lyrics_rx;
+    Sender<AccountMessage> account_tx;
+    Receiver<AccountMessage> account_rx;
+    Sender<DownloadMessage> download_tx;
+    Receiver<DownloadMessage> download_rx;
+    Sender<YoutubeLookupMessage> youtube_lookup_tx;
+    Receiver<YoutubeLookupMessage> youtube_lookup_rx;
+
+    std::optional<Receiver<CreditsResult>> credits_rx;
+    std::optional<PendingArtistLookup> artist_lookup_rx;
+    std::optional<PendingSuggestions> suggestions_rx;
+    std::optional<PendingImport> import_rx;
+    std::optional<Receiver<SongListMessage>> song_list_rx;
+    std::optional<Receiver<LocalScanMessage>> local_scan_rx;
+    std::optional<Receiver<RelatedArtistsMessage>> home_feed_rx;
+    std::optional<Receiver<AutoplayRadioMessage>> radio_rx;
+    std::optional<Receiver<AlbumGenresMessage>> album_genres_rx;
+
+    // Look-ups ahead of play, shared with their jobs.
+    std::shared_ptr<PrepareQueue> prepare_queue = std::make_shared<PrepareQueue>();
+    std::shared_ptr<std::atomic<bool>> prepare_running = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<ReadyLinks> ready_links = std::make_shared<ReadyLinks>();
+    std::shared_ptr<LinksInProgress> links_in_progress = std::make_shared<LinksInProgress>();
+    std::shared_ptr<JobSlot> link_slots = std::make_shared<JobSlot>();
+    std::shared_ptr<HoverLatest> hover_latest = std::make_shared<HoverLatest>();
+    std::unordered_set<std::string> prepared_ids;
+    std::deque<Track> youtube_lookup_queue;
+    std::unordered_set<std::string> youtube_lookups_pending;
+    std::unordered_set<std::string> youtube_lookups_empty;
+    std::deque<uint64_t> details_queue;
+    bool details_busy = false;
+    std::unordered_set<std::string> details_failed;
+
+    // Downloads.
+    std::deque<Track> download_queue;
+    struct DownloadProgress {
+        std::mutex mutex; // guards fraction
+        float fraction = 0.0f;
+    };
+    std::vector<std::pair<Track, std::shared_ptr<DownloadProgress>>> active_downloads;
+
+    // Song actions: the row selection, the song page's songs and the new-playlist dialog.
+    std::string selection_list;
+    std::set<size_t> selected_rows;
+    std::optional<size_t> selection_anchor;
+    std::unordered_map<std::string, Track> song_page_tracks;
+    std::optional<std::pair<std::string, std::vector<Track>>> new_playlist_dialog;
+
+    // Look-up results waiting for their pages and dialogs.
+    std::optional<Track> credits_song;
+    struct CreditsLoading {};
+    struct CreditsFailed {
+        std::string text;
+    };
+    std::variant<CreditsLoading, std::shared_ptr<const SongCredits>, CreditsFailed> credits_state;
+    std::unordered_map<std::string, std::string> artist_redirects;
+    std::unordered_map<std::string, std::vector<std::string>> suggestion_cache;
+    std::unordered_set<std::string> import_asked;
+    std::vector<Track> local_tracks;
+    bool local_scanning = false;
+    std::optional<double> paste_changed_at;
+    std::optional<double> theme_changed_at;
+    std::optional<std::string> album_highlight;
+    double album_highlight_at = 0;
+    std::unordered_set<std::string> album_genres_pending;
+    std::unordered_set<std::string> album_genres_failed;
+    double publish_check_at = 0;
+    std::unordered_set<std::string> publishing_ids;
+    uint64_t account_calls_pending = 0;
+
+    // Queue and playback state the drain pass follows.
+    std::optional<std::vector<Track>> unshuffled_queue;
+    // Unset (no value) or the id handed last, none when there was no next song.
+    std::optional<std::optional<std::string>> handed_next;
+    std::optional<float> seek_drag;
+    std::deque<Track> autoplay_pool;
+    std::optional<Track> autoplay_pool_seed;
+    std::unordered_set<std::string> autoplay_added;
+    std::optional<std::string> radio_seed;
+    bool awaiting_radio = false;
+    std::vector<std::string> prepare_ids;
+
+    // Carries out the song actions of one frame in order; `songs` are the rows the table showed.
+    void song_menu_action(std::vector<SongAction> actions, const std::vector<Track>& songs, gui::Ctx& ctx);
+    // Pauses or resumes the loaded song; starts the current song again when nothing is loaded.
+    void toggle_play_pause(gui::Ctx& ctx);
+    // Queues YouTube look-ups for the first songs of a shown list.
+    void queue_youtube_lookups(const std::vector<Track>& songs);
+    // Opens the artist page of a song's artist.
+    void open_song_artist(const Track& song, gui::Ctx& ctx);
+    // Runs a job through the launcher; false when no thread could be had.
+    bool start_job(std::string label, std::function<void()> body);
+    // Unix seconds of the App's clock.
+    uint64_t unix_now() const;
+    // The sleep handed to jobs that pace their requests.
+    std::function<void(std::chrono::milliseconds)> job_sleeper() const;
+
     // For tests: how often the working set was emptied.
     uint64_t working_set_trims() const { return working_set_trims_; }
 
@@ -178,6 +302,7 @@ private:
     void title_bar_colours(gui::Ctx& ctx);
     void draw_toast(gui::Ctx& ctx);
     void save_if_asked();
+    void make_job_channels();
 
     AppOptions options_;
     gui::KvStore* storage_ = nullptr;

@@ -78,6 +78,9 @@ App::App(gui::Ctx& ctx, gui::KvStore* storage, AppOptions options)
     perf_set_mode(s.perf_mode, s.perf_keep);
     motion_off.store(s.reduce_motion || painter::frame_skip_enabled.load() || perf_paused(perf::animations));
 
+    // The long-lived job channels, before anything that starts a job.
+    make_job_channels();
+
     // The audio output and the player (its thread only when a device opened).
     AudioPlayer::Options player_options;
     player_options.open_output = options_.open_output;
