@@ -1,0 +1,68 @@
+// The page-data cache's records, the home page's seeds and the program's own loader table.
+#include "app/page_load.h"
+
+#include <unordered_set>
+
+namespace vorna {
+
+const PageData* PageEntry::data() const {
+    const auto* ready = std::get_if<Ready>(&state);
+    return ready ? ready->data.get() : nullptr;
+}
+
+const std::string* PageEntry::error() const {
+    const auto* failed = std::get_if<Failed>(&state);
+    return failed ? &failed->text : nullptr;
+}
+
+HomeSeeds home_seeds(const Saved& saved, const std::vector<size_t>& played_order, uint64_t now) {
+    HomeSeeds seeds;
+    auto is_seed = [&seeds](const std::string& id) {
+        for (const auto& [seed_id, name] : seeds.artists)
+            if (seed_id == id)
+                return true;
+        return false;
+    };
+
+    for (const size_t i : played_order) {
+        if (seeds.artists.size() >= 2)
+            break;
+        if (i >= saved.played_artists.size())
+            continue;
+        const Visit& visit = saved.played_artists[i];
+        if (visit.place.kind == Place::Kind::Artist && all_ascii_digits(visit.place.value) &&
+            !is_seed(visit.place.value))
+            seeds.artists.emplace_back(visit.place.value, visit.title);
+    }
+
+    // A start that moves on by one followed artist each day.
+    const auto& followed = saved.followed_artists;
+    if (seeds.artists.size() < 2 && !followed.empty()) {
+        const size_t start = static_cast<size_t>((now / 86400) % followed.size());
+        for (size_t n = 0; n < followed.size() && seeds.artists.size() < 2; ++n) {
+            const ArtistInfo& artist = followed[(start + n) % followed.size()];
+            if (all_ascii_digits(artist.id) && !is_seed(artist.id))
+                seeds.artists.emplace_back(artist.id, artist.name);
+        }
+    }
+
+    std::unordered_set<std::string> song_artists;
+    for (const Track& song : saved.recent) {
+        if (seeds.songs.size() >= 2)
+            break;
+        const std::string& artist = song.artist.id;
+        if (!all_ascii_digits(artist) || is_seed(artist) || song_artists.contains(artist))
+            continue;
+        song_artists.insert(artist);
+        seeds.songs.push_back(song);
+    }
+    return seeds;
+}
+
+PageLoaders default_page_loaders() {
+    // The catalogue, search and accounts loaders are wired here as they come into the program; a
+    // kind left empty makes its pages fail rather than wait.
+    return PageLoaders{};
+}
+
+} // namespace vorna
