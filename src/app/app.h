@@ -11,7 +11,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -22,6 +21,9 @@
 
 #include "app/job_messages.h"
 #include "app/job_slot.h"
+#include "app/jobs.h"
+#include "app/page.h"
+#include "app/page_load.h"
 #include "app/toasts.h"
 #include "base/idset.h"
 #include "audio/player.h"
@@ -65,6 +67,8 @@ struct AppOptions {
     std::function<uint64_t()> unix_now;
     // The jobs' pacing sleeps (a real sleep when empty).
     std::function<void(std::chrono::milliseconds)> job_sleep;
+    // The outside services the jobs call (default_job_calls when unset).
+    std::optional<JobCalls> job_calls;
 };
 
 // The library to start with and what to tell the user about it.
@@ -202,7 +206,8 @@ public:
     Receiver<YoutubeLookupMessage> youtube_lookup_rx;
 
     std::optional<Receiver<CreditsResult>> credits_rx;
-    std::optional<PendingArtistLookup> artist_lookup_rx;
+    // The artist name being looked up and where its answer (the id, or none) arrives.
+    std::optional<std::pair<std::string, Receiver<std::optional<std::string>>>> artist_lookup_rx;
     std::optional<PendingSuggestions> suggestions_rx;
     std::optional<PendingImport> import_rx;
     std::optional<Receiver<SongListMessage>> song_list_rx;
@@ -228,15 +233,11 @@ public:
 
     // Downloads.
     std::deque<Track> download_queue;
-    struct DownloadProgress {
-        std::mutex mutex; // guards fraction
-        float fraction = 0.0f;
-    };
-    std::vector<std::pair<Track, std::shared_ptr<DownloadProgress>>> active_downloads;
+    std::vector<std::pair<Track, std::shared_ptr<SharedFraction>>> active_downloads;
 
     // Song actions: the row selection, the song page's songs and the new-playlist dialog.
     std::string selection_list;
-    std::set<size_t> selected_rows;
+    std::unordered_set<size_t> selected_rows;
     std::optional<size_t> selection_anchor;
     std::unordered_map<std::string, Track> song_page_tracks;
     std::optional<std::pair<std::string, std::vector<Track>>> new_playlist_dialog;
@@ -289,6 +290,35 @@ public:
     uint64_t unix_now() const;
     // The sleep handed to jobs that pace their requests.
     std::function<void(std::chrono::milliseconds)> job_sleeper() const;
+    // The outside services handed to jobs.
+    const JobCalls& job_calls() const { return job_calls_; }
+
+    // Declared here until the pages and queue branches land with their own (same names and types).
+    Page page;
+    std::vector<Page> back;
+    std::vector<Page> forward;
+    std::unordered_map<std::string, PageEntry> page_cache;
+    std::unordered_map<std::string, Monotonic> page_used_at;
+    std::shared_ptr<std::atomic<uint64_t>> prefetches_running = std::make_shared<std::atomic<uint64_t>>(0);
+    uint32_t chart_genre = 0;
+    void navigate(Page page, gui::Ctx& ctx);
+    void open_artist(const ArtistRef& artist, gui::Ctx& ctx);
+    void open_song_album(const Track& song, gui::Ctx& ctx);
+    void open_pasted_link(gui::Ctx& ctx);
+    void load_current_page(gui::Ctx& ctx);
+    void prefetch_page(Page page, gui::Ctx& ctx);
+    void trim_page_cache(size_t limit);
+    void store_page_data(PageDataMessage message);
+    void play_current(gui::Ctx& ctx);
+    void play_list(const std::vector<Track>& songs, size_t row, gui::Ctx& ctx);
+    void play_next(gui::Ctx& ctx);
+    void autoplay_fill(gui::Ctx& ctx);
+    bool append_from_autoplay_pool();
+    void download_ahead(const std::vector<Track>& songs, bool front);
+    std::unique_ptr<LinkOpener> make_load_job(const Track& song);
+    void record_played(const Track& song);
+    void download_songs(const std::vector<Track>& songs, gui::Ctx& ctx);
+    void toggle_like(const Track& song, gui::Ctx& ctx);
 
     // For tests: how often the working set was emptied.
     uint64_t working_set_trims() const { return working_set_trims_; }
@@ -303,6 +333,7 @@ private:
     void draw_toast(gui::Ctx& ctx);
     void save_if_asked();
     void make_job_channels();
+    JobCalls job_calls_;
 
     AppOptions options_;
     gui::KvStore* storage_ = nullptr;

@@ -163,6 +163,12 @@ App::App(gui::Ctx& ctx, gui::KvStore* storage, AppOptions options)
 
     take_start_switches();
 
+    // The window opens under the program's name; it is sent again only when a song changes it.
+    window_title = "Vorna";
+
+    // The first page's data is asked for before the first frame.
+    load_current_page(ctx);
+
     // The library's parse left growth slack in its song lists and freed pages inside the heap;
     // both go back before the first frame.
     saved.liked.shrink_to_fit();

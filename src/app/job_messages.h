@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
 #include <variant>
 #include <vector>
 
+#include "app/page_load.h"
 #include "base/channel.h"
 #include "base/result.h"
 #include "library/track.h"
@@ -25,10 +27,10 @@ struct AccountResult; // net/account_result.h
 struct ImportResult;  // online/import_result.h
 struct ImportProgress;
 
-// Page data for one page_cache_key (page-data job).
-struct PageDataMessage {
-    std::string key;
-    Result<std::shared_ptr<PageData>> result;
+// A download's share done, 0 to 1, written by its job and drawn by the UI.
+struct SharedFraction {
+    std::mutex mutex; // guards fraction
+    float fraction = 0.0f;
 };
 
 // The featured artists of one catalogue song; none when the look-up failed (track-details job).
@@ -103,10 +105,6 @@ using LocalScanMessage = std::vector<Track>;
 using SuggestionsMessage = std::vector<std::string>;
 
 // A pending one-shot entry with what its job was started for.
-struct PendingArtistLookup {
-    std::string name;
-    Receiver<ArtistLookupMessage> rx;
-};
 struct PendingSuggestions {
     std::string query;
     Receiver<SuggestionsMessage> rx;

@@ -1,0 +1,106 @@
+#include "app/song_copies.h"
+
+#include "app/app.h"
+
+namespace vorna {
+
+void walk_song_copies(App& app, const std::function<void(Track&)>& visit) {
+    for (LocalPlaylist& p : app.saved.playlists)
+        for (Track& t : p.tracks)
+            visit(t);
+    for (Track& t : app.saved.liked)
+        visit(t);
+    for (Track& t : app.saved.recent)
+        visit(t);
+    for (Track& t : app.queue)
+        visit(t);
+    if (app.unshuffled_queue)
+        for (Track& t : *app.unshuffled_queue)
+            visit(t);
+    if (app.now_playing)
+        visit(*app.now_playing);
+    for (auto& [key, entry] : app.page_cache)
+        visit_page_songs(entry, visit);
+}
+
+void SongChanges::add(const std::string& id, Change change) {
+    change.seq = next_seq_++;
+    by_id_[id].push_back(std::move(change));
+}
+
+void SongChanges::set_covers(const std::string& id, std::optional<std::string> link) {
+    Change c;
+    c.kind = Kind::Covers;
+    c.link = std::move(link);
+    add(id, std::move(c));
+}
+
+void SongChanges::replace(const std::string& id, Track matched) {
+    Change c;
+    c.kind = Kind::Replace;
+    c.song = std::move(matched);
+    add(id, std::move(c));
+}
+
+void SongChanges::set_featured(const std::string& id, std::vector<ArtistRef> featured) {
+    Change c;
+    c.kind = Kind::Featured;
+    c.featured = std::move(featured);
+    add(id, std::move(c));
+}
+
+void SongChanges::set_thumbnail(const std::string& id, std::string link) {
+    Change c;
+    c.kind = Kind::Thumbnail;
+    c.link = std::move(link);
+    add(id, std::move(c));
+}
+
+void SongChanges::apply(Track& copy) const {
+    uint64_t after = 0;
+    bool first = true;
+    for (;;) {
+        auto it = by_id_.find(copy.id);
+        if (it == by_id_.end())
+            return;
+        bool replaced = false;
+        for (const Change& c : it->second) {
+            if (!first && c.seq <= after)
+                continue;
+            switch (c.kind) {
+            case Kind::Covers:
+                copy.cover_small = c.link;
+                copy.cover_big = c.link;
+                break;
+            case Kind::Replace:
+                copy = *c.song;
+                after = c.seq;
+                replaced = true;
+                break;
+            case Kind::Featured:
+                copy.featured = c.featured;
+                break;
+            case Kind::Thumbnail:
+                if (!copy.cover_small) {
+                    copy.cover_small = c.link;
+                    copy.cover_big = c.link;
+                }
+                break;
+            }
+            if (replaced)
+                break;
+        }
+        if (!replaced)
+            return;
+        first = false;
+    }
+}
+
+void SongChanges::flush(App& app) {
+    if (by_id_.empty())
+        return;
+    walk_song_copies(app, [this](Track& t) { apply(t); });
+    by_id_.clear();
+}
+
+} // namespace vorna
