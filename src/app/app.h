@@ -282,6 +282,10 @@ public:
     void toggle_play_pause(gui::Ctx& ctx);
     // Queues YouTube look-ups for the first songs of a shown list.
     void queue_youtube_lookups(const std::vector<Track>& songs);
+    // Opens the credits dialog for a song and starts its look-up.
+    void start_credits_lookup(const Track& song, gui::Ctx& ctx);
+    // Starts the link look-up of a hovered song unless its link is known, near or being found.
+    void start_hover_lookup(const Track& song);
     // Opens the artist page of a song's artist.
     void open_song_artist(const Track& song, gui::Ctx& ctx);
     // Runs a job through the launcher; false when no thread could be had.
