@@ -13,6 +13,15 @@ void App::apply_motion(gui::Ctx& /*ctx*/) {
     const Settings& s = saved.settings;
     perf_set_mode(s.perf_mode, s.perf_keep);
     motion_off.store(s.reduce_motion || software_drawing.load() || perf_paused(perf::animations));
+
+    // Paused look-ups drop their waiting songs, and with them their place in the pending sets, so
+    // they can be queued again once look-ups run.
+    if (perf_paused(perf::lookups)) {
+        details_queue.clear();
+        for (const Track& song : youtube_lookup_queue)
+            youtube_lookups_pending.erase(song.id);
+        youtube_lookup_queue.clear();
+    }
 }
 
 void App::apply_settings(const Settings& old, gui::Ctx& ctx) {
@@ -24,6 +33,7 @@ void App::apply_settings(const Settings& old, gui::Ctx& ctx) {
 
     if (now_settings.perf_mode > old.perf_mode) {
         ctx.loaders().forget_all();
+        trim_page_cache(perf_mode() == Mode::UltraLow ? 20 : 60);
         mode_changed_at = now() + std::chrono::milliseconds(1500);
         ctx.request_repaint_after(1.6);
     }
@@ -42,6 +52,11 @@ void App::apply_settings(const Settings& old, gui::Ctx& ctx) {
         art_cache_limit_mb.store(art_cache_limit_from_setting(now_settings.art_cache_mb));
         (void)start_detached("art-prune", [] { art_cache_prune_job(); });
         cache_size.reset();
+    }
+    // Links resolved for another quality are not reused.
+    if (now_settings.stream_quality != old.stream_quality) {
+        std::lock_guard lock(ready_links->mutex);
+        ready_links->links.clear();
     }
     player->dsp->store(dsp_record_from(now_settings));
 }
