@@ -10,7 +10,7 @@ class Ctx;
 }
 
 namespace drain {
-// Look-up results (app_lookups.cpp).
+// Look-up results (app_drain_lookups.cpp).
 void lyrics_results(App& app);
 void credits_result(App& app);
 void artist_lookup_result(App& app, gui::Ctx& ctx);

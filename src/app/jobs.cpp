@@ -166,7 +166,7 @@ void artist_lookup_job(std::string name, Sender<ArtistLookupMessage> tx, JobRepa
 
 void page_data_job(Sender<PageDataMessage> tx, std::string key, PageTask task,
                    std::shared_ptr<std::atomic<uint64_t>> prefetches, bool counted, JobRepaint repaint) {
-    PageOutcome result = tl::unexpected(std::string("The page couldn't be loaded."));
+    PageOutcome result = tl::unexpected(std::string(page_job_failed_text));
     run_guarded([&] {
         if (task)
             result = task();

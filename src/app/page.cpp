@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "app/switches.h"
+
 namespace vorna {
 
 namespace {
@@ -149,6 +151,24 @@ std::optional<Page> page_for_visit(const Place& place, const std::vector<LocalPl
         return std::nullopt;
     }
     return std::nullopt;
+}
+
+Page page_of_start_switch(const StartSwitch& sw) {
+    using S = StartSwitch::Page;
+    switch (sw.page) {
+    case S::Home: return Page(Page::Kind::Home);
+    case S::Liked: return Page(Page::Kind::Liked);
+    case S::LikedAlbums: return Page(Page::Kind::LikedAlbums);
+    case S::Recent: return Page(Page::Kind::Recent);
+    case S::Queue: return Page(Page::Kind::Queue);
+    case S::Settings: return Page(Page::Kind::Settings);
+    case S::Search: return Page::search(sw.text);
+    case S::Artist: return Page::artist(sw.text);
+    case S::Public: return Page::public_playlist(sw.text);
+    case S::User: return Page::user(sw.text);
+    case S::Local: return Page::local(sw.playlist);
+    }
+    return Page(Page::Kind::Home);
 }
 
 } // namespace vorna

@@ -87,6 +87,10 @@ std::optional<uint64_t> read_catalog_number(std::string_view text);
 // "dz:dz:7" included.
 std::optional<uint64_t> song_catalog_number(std::string_view song_id);
 
+struct StartSwitch;
+// The page a start-up switch opens (set directly, no history entry).
+Page page_of_start_switch(const StartSwitch& sw);
+
 // True for a non-empty text of ASCII digits only.
 bool all_ascii_digits(std::string_view text);
 
