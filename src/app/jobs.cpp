@@ -12,6 +12,9 @@
 #include "base/fileops.h"
 #include "base/unicode.h"
 #include "net/replay_cache.h"
+#include "online/deezer_convert.h"
+#include "online/deezer_fetch.h"
+#include "online/deezer_request.h"
 #include "services/crash.h"
 
 namespace vorna {
@@ -68,6 +71,36 @@ JobCalls default_job_calls() {
     JobCalls calls;
     calls.cache_open = [](const std::string& id) { return audio_cache_open(id); };
     calls.cache_has = [](const std::string& id) { return audio_cache_has(id); };
+    calls.track_artists = [](uint64_t number) -> Result<TrackArtists> {
+        auto track = deezer_get_track(fmt::format("/track/{}", number));
+        if (!track)
+            return tl::unexpected(track.error());
+        TrackArtists out{artist_ref_from_dz(track->artist), {}};
+        for (const DzArtist& a : track->contributors)
+            out.contributors.push_back(artist_ref_from_dz(a));
+        return out;
+    };
+    calls.track_credits = [](uint64_t number) -> CreditsResult {
+        auto credits = deezer_get_track_full(number);
+        if (!credits)
+            return tl::unexpected(credits.error());
+        return std::make_shared<const SongCredits>(std::move(*credits));
+    };
+    calls.album_genres = [](const std::string& album_id) -> Result<std::vector<std::string>> {
+        auto album = deezer_get_album_label(fmt::format("/album/{}", album_id));
+        if (!album)
+            return tl::unexpected(album.error());
+        std::vector<std::string> names;
+        for (DzGenre& g : album->genres.data)
+            names.push_back(std::move(g.name));
+        return names;
+    };
+    calls.related_artists = [](const std::string& artist_id, uint32_t limit) {
+        std::vector<std::string> ids;
+        for (ArtistInfo& a : deezer_related_artists(artist_id, limit))
+            ids.push_back(std::move(a.id));
+        return ids;
+    };
     calls.download_to = [](const ResolvedStream& stream, const fs::path& target,
                            const std::function<void(float)>& progress) {
         return download_song_to(stream.url, stream.headers, stream.size, target, progress);
