@@ -107,7 +107,10 @@ void start_details_job(App& app, gui::Ctx& ctx) {
 
 void youtube_results(App& app, SongChanges& changes) {
     while (auto m = app.youtube_lookup_rx.try_recv()) {
-        app.youtube_lookups_pending.erase(m->id);
+        // A result for a song still waiting in the queue (a stray or repeated answer) takes it out
+        // too, so the pending set always covers the queue and the running count stays true.
+        if (app.youtube_lookups_pending.erase(m->id))
+            std::erase_if(app.youtube_lookup_queue, [&](const Track& t) { return t.id == m->id; });
         // Only a well-formed id may go into a link or to the tools.
         if (m->video && !valid_youtube_id(*m->video))
             m->video.reset();
