@@ -105,6 +105,20 @@ TEST_F(AppPlayback, ThreeFailuresInARowStopMovingOn) {
     EXPECT_EQ(app->queue_pos, 1u);
 }
 
+TEST_F(AppPlayback, AFailureOfAnOlderLoadShowsNothing) {
+    start();
+    queue_of(3);
+    {
+        std::lock_guard lock(app->player->load_status_slot->mutex);
+        app->player->load_status_slot->value =
+            LoadStatus::failed("old", app->player->load_generation->load() + 7);
+    }
+    runner->step();
+    EXPECT_EQ(toast(), "");
+    EXPECT_EQ(app->fails_in_a_row, 0u);
+    EXPECT_EQ(app->queue_pos, 0u);
+}
+
 TEST_F(AppPlayback, ASongThePlayerStartedByItselfMovesTheQueue) {
     start();
     queue_of(4, 0);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/jobs.h"
+#include "fakes/fake_server.h"
 #include "support/temp.h"
 
 namespace vorna {
@@ -439,6 +440,43 @@ TEST(JobBodies, ArtistWeightsAndKnownArtists) {
     EXPECT_EQ(known_video_filter(std::string("abc")), "abc");
     EXPECT_EQ(known_video_filter(std::string("sc")), "sc");
     EXPECT_EQ(known_video_filter(std::nullopt), std::nullopt);
+}
+
+} // namespace
+} // namespace vorna
+
+namespace vorna {
+namespace {
+
+// The wired catalogue calls against the fake HTTPS server.
+TEST(JobBodiesOnTheFakeServer, TrackDetailsAndGenresFromTheCatalogue) {
+    test::TempDir dir;
+    test::ScopedEnv env;
+    env.set("VORNA_DATA_DIR", dir.path().string());
+    fakes::FakeServer fake({"api.deezer.com"});
+    fakes::ScopedNetEnv net(fake);
+    fake.on("api.deezer.com", "/track/5",
+            fakes::Reply::json(R"({"id":5,"title":"S","duration":100,"artist":{"id":1,"name":"Main"},)"
+                               R"("contributors":[{"id":1,"name":"Main"},{"id":2,"name":"Guest"},)"
+                               R"({"id":2,"name":"Guest"},{"id":0,"name":"Nobody"}]})"));
+    fake.on("api.deezer.com", "/album/7",
+            fakes::Reply::json(R"({"label":"L","genres":{"data":[{"name":"Pop"},{"name":""},{"name":"Rock"}]}})"));
+    fake.on("api.deezer.com", "/track/6", fakes::Reply::json("{}", 500));
+
+    const JobCalls calls = default_job_calls();
+    auto [tx, rx] = make_channel<TrackDetailsMessage>();
+    track_details_job(5, tx, {}, {}, calls);
+    track_details_job(6, tx, {}, {}, calls);
+    auto got = drain(rx);
+    ASSERT_EQ(got.size(), 2u);
+    ASSERT_TRUE(got[0].featured);
+    ASSERT_EQ(got[0].featured->size(), 1u);
+    EXPECT_EQ((*got[0].featured)[0].name, "Guest");
+    EXPECT_FALSE(got[1].featured) << "a failed request yields no list";
+
+    auto [gtx, grx] = make_channel<AlbumGenresMessage>();
+    album_genres_job(gtx, {"7"}, {}, {}, calls);
+    EXPECT_EQ(drain(grx).at(0).genres, (std::vector<std::string>{"Pop", "Rock"}));
 }
 
 } // namespace
