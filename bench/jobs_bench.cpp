@@ -65,13 +65,12 @@ void BM_DrainThousandSongResults(benchmark::State& state) {
     Rig rig;
     App& app = *rig.app;
     const auto ids = some_ids(app, 1000);
+    // Imported songs of a batch matched to catalogue songs; the imported ones are held nowhere by
+    // then, so every run changes the same copies.
     std::vector<Track> matches;
     for (size_t i = 0; i < 200; ++i)
-        for (const Track& t : app.saved.liked)
-            if (t.id == ids[i]) {
-                matches.push_back(t); // a match onto itself keeps the library the same between runs
-                break;
-            }
+        matches.push_back(bench::make_track(900000 + static_cast<int>(i)));
+    const size_t kinds = static_cast<size_t>(state.range(0)); // 7: all three, else one kind only
     for (auto _ : state) {
         state.PauseTiming();
         auto [tx, rx] = make_channel<SongListMessage>();
@@ -79,20 +78,24 @@ void BM_DrainThousandSongResults(benchmark::State& state) {
         for (size_t i = 0; i < 1000; ++i) {
             const std::string& id = ids[i % ids.size()];
             if (i < 400) {
-                app.youtube_lookups_pending.insert(id);
-                app.youtube_lookup_tx.send({id, std::string("abcdefghijk"), i});
+                if (kinds & 1) {
+                    app.youtube_lookups_pending.insert(id);
+                    app.youtube_lookup_tx.send({id, std::string("abcdefghijk"), i});
+                }
             } else if (i < 800) {
-                app.details_busy = true;
-                app.details_tx.send({id, std::vector<ArtistRef>{{"9", "Guest", std::nullopt}}});
-            } else {
-                tx.send({id, matches[(i - 800) % matches.size()], std::nullopt});
+                if (kinds & 2) {
+                    app.details_busy = true;
+                    app.details_tx.send({id, std::vector<ArtistRef>{{"9", "Guest", std::nullopt}}});
+                }
+            } else if (kinds & 4) {
+                tx.send({fmt::format("imp:spotify:{}", i), matches[i - 800], std::nullopt});
             }
         }
         state.ResumeTiming();
         rig.runner->step();
     }
 }
-BENCHMARK(BM_DrainThousandSongResults)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrainThousandSongResults)->Arg(7)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
 void BM_WalkEveryStoredCopy(benchmark::State& state) {
     Rig rig;

@@ -56,6 +56,11 @@ void song_list_results(App& app, SongChanges& changes) {
             continue;
         }
         const std::string& new_id = m.matched->id;
+        app.liked_snapshot.reset();
+        if (new_id == m.id) {
+            changes.replace(m.id, std::move(*m.matched));
+            continue;
+        }
         {
             std::lock_guard lock(app.found_video_ids->mutex);
             auto& ids = app.found_video_ids->ids;

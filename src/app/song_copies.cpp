@@ -1,5 +1,7 @@
 #include "app/song_copies.h"
 
+#include <algorithm>
+
 #include "app/app.h"
 
 namespace vorna {
@@ -23,8 +25,17 @@ void walk_song_copies(App& app, const std::function<void(Track&)>& visit) {
         visit_page_songs(entry, visit);
 }
 
+size_t SongChanges::quick_key(const std::string& id) {
+    size_t h = id.size() * 0x9E3779B1u;
+    const size_t n = std::min<size_t>(id.size(), 6);
+    for (size_t i = id.size() - n; i < id.size(); ++i)
+        h = (h ^ static_cast<unsigned char>(id[i])) * 0x01000193u;
+    return (h ^ (h >> 15)) & ((1u << 14) - 1);
+}
+
 void SongChanges::add(const std::string& id, Change change) {
     change.seq = next_seq_++;
+    maybe_[quick_key(id)] = true;
     by_id_[id].push_back(std::move(change));
 }
 
@@ -60,6 +71,8 @@ void SongChanges::apply(Track& copy) const {
     uint64_t after = 0;
     bool first = true;
     for (;;) {
+        if (!maybe_[quick_key(copy.id)])
+            return;
         auto it = by_id_.find(copy.id);
         if (it == by_id_.end())
             return;
@@ -101,6 +114,7 @@ void SongChanges::flush(App& app) {
         return;
     walk_song_copies(app, [this](Track& t) { apply(t); });
     by_id_.clear();
+    std::fill(maybe_.begin(), maybe_.end(), false);
 }
 
 } // namespace vorna

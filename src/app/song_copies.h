@@ -51,6 +51,10 @@ private:
         std::vector<ArtistRef> featured;
     };
     void add(const std::string& id, Change change);
+    // A quick first test of a copy's id: most copies are no one's, and this rejects them without
+    // hashing the whole id.
+    static size_t quick_key(const std::string& id);
+    std::vector<bool> maybe_ = std::vector<bool>(1 << 14);
     std::unordered_map<std::string, std::vector<Change>> by_id_;
     uint64_t next_seq_ = 0;
 };
