@@ -38,7 +38,7 @@ struct Rig {
         options.start_job = std::move(launcher);
         JobCalls calls;
         calls.youtube_tools_ready = [] { return true; };
-        calls.youtube_lookup = [](Sender<YoutubeLookupMessage>, Track, JobRepaint) {};
+        calls.youtube_lookup = [](Sender<YoutubeLookupResult>, Track, const std::function<void()>&) {};
         options.job_calls = calls;
         runner = std::make_unique<gui::HeadlessRunner>(
             gui::HeadlessOptions{},

@@ -202,8 +202,8 @@ public:
     Receiver<AccountMessage> account_rx;
     Sender<DownloadMessage> download_tx;
     Receiver<DownloadMessage> download_rx;
-    Sender<YoutubeLookupMessage> youtube_lookup_tx;
-    Receiver<YoutubeLookupMessage> youtube_lookup_rx;
+    Sender<YoutubeLookupResult> youtube_lookup_tx;
+    Receiver<YoutubeLookupResult> youtube_lookup_rx;
 
     std::optional<Receiver<CreditsResult>> credits_rx;
     // The artist name being looked up and where its answer (the id, or none) arrives.

@@ -14,7 +14,7 @@ void App::make_job_channels() {
     std::tie(lyrics_tx, lyrics_rx) = make_channel<LyricsMessage>();
     std::tie(account_tx, account_rx) = make_channel<AccountMessage>();
     std::tie(download_tx, download_rx) = make_channel<DownloadMessage>();
-    std::tie(youtube_lookup_tx, youtube_lookup_rx) = make_channel<YoutubeLookupMessage>();
+    std::tie(youtube_lookup_tx, youtube_lookup_rx) = make_channel<YoutubeLookupResult>();
 }
 
 bool App::start_job(std::string label, std::function<void()> body) {

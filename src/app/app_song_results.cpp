@@ -114,22 +114,22 @@ void youtube_results(App& app, SongChanges& changes) {
     while (auto m = app.youtube_lookup_rx.try_recv()) {
         // A result for a song still waiting in the queue (a stray or repeated answer) takes it out
         // too, so the pending set always covers the queue and the running count stays true.
-        if (app.youtube_lookups_pending.erase(m->id))
-            std::erase_if(app.youtube_lookup_queue, [&](const Track& t) { return t.id == m->id; });
+        if (app.youtube_lookups_pending.erase(m->song_id))
+            std::erase_if(app.youtube_lookup_queue, [&](const Track& t) { return t.id == m->song_id; });
         // Only a well-formed id may go into a link or to the tools.
-        if (m->video && !valid_youtube_id(*m->video))
-            m->video.reset();
-        if (!m->video) {
+        if (m->video_id && !valid_youtube_id(*m->video_id))
+            m->video_id.reset();
+        if (!m->video_id) {
             const auto& ready = app.job_calls().youtube_tools_ready;
             if (ready && ready())
-                app.youtube_lookups_empty.insert(m->id);
+                app.youtube_lookups_empty.insert(m->song_id);
             continue;
         }
-        app.saved.views[m->id] = {m->views, app.unix_now()};
+        app.saved.views[m->song_id] = {m->view_count, app.unix_now()};
         app.liked_snapshot.reset();
-        changes.set_thumbnail(m->id, fmt::format("https://i.ytimg.com/vi/{}/mqdefault.jpg", *m->video));
+        changes.set_thumbnail(m->song_id, fmt::format("https://i.ytimg.com/vi/{}/mqdefault.jpg", *m->video_id));
         std::lock_guard lock(app.found_video_ids->mutex);
-        app.found_video_ids->ids.try_emplace(m->id, *m->video);
+        app.found_video_ids->ids.try_emplace(m->song_id, *m->video_id);
     }
 }
 
@@ -148,9 +148,10 @@ void start_youtube_lookups(App& app, gui::Ctx& ctx) {
         Track song = std::move(app.youtube_lookup_queue.front());
         app.youtube_lookup_queue.pop_front();
         std::string id = song.id;
-        bool started = app.start_job("youtube-lookup", [tx = app.youtube_lookup_tx, song = std::move(song),
-                                                        repaint = job_repaint(ctx), lookup = calls.youtube_lookup] {
-            lookup(tx, song, repaint);
+        gui::RepaintHandle repaint = ctx.repaint();
+        bool started = app.start_job("youtube-lookup", [tx = app.youtube_lookup_tx, song = std::move(song), repaint,
+                                                        lookup = calls.youtube_lookup] {
+            lookup(tx, song, [repaint] { repaint.request_repaint(); });
         });
         if (!started)
             app.youtube_lookups_pending.erase(id);

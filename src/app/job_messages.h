@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/page_load.h"
+#include "app/youtube_lookup.h"
 #include "base/channel.h"
 #include "base/result.h"
 #include "library/track.h"
@@ -37,14 +38,6 @@ struct SharedFraction {
 struct TrackDetailsMessage {
     std::string id;
     std::optional<std::vector<ArtistRef>> featured;
-};
-
-// A song's YouTube video and its view count; no video when nothing was found or the tools were
-// missing (YouTube look-up job).
-struct YoutubeLookupMessage {
-    std::string id;
-    std::optional<std::string> video;
-    uint64_t views = 0;
 };
 
 // One lyrics look-up's outcome under its song id (lyrics job).

@@ -75,7 +75,7 @@ struct JobCalls {
                                    const std::function<void(float)>& progress)>
         download_to;
     // The YouTube look-up of one song; sends its one message itself.
-    std::function<void(Sender<YoutubeLookupMessage> tx, Track song, JobRepaint repaint)> youtube_lookup;
+    std::function<void(Sender<YoutubeLookupResult> tx, Track song, const std::function<void()>& repaint)> youtube_lookup;
     // yt-dlp and Deno are both installed.
     std::function<bool()> youtube_tools_ready;
     // Keeps one yt-dlp process warm for the quality.

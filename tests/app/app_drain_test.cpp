@@ -36,7 +36,7 @@ protected:
         options.unix_now = [this] { return unix_time; };
         options.job_sleep = [](std::chrono::milliseconds) {};
         calls.youtube_tools_ready = [this] { return tools_ready; };
-        calls.youtube_lookup = [](Sender<YoutubeLookupMessage>, Track, JobRepaint) {};
+        calls.youtube_lookup = [](Sender<YoutubeLookupResult>, Track, const std::function<void()>&) {};
         options.job_calls = calls;
     }
     ~AppDrain() override { perf_set_mode(Mode::Normal, {}); }
