@@ -25,6 +25,7 @@
 #include "app/page.h"
 #include "app/page_load.h"
 #include "app/toasts.h"
+#include "base/channel.h"
 #include "base/idset.h"
 #include "audio/player.h"
 #include "gui/runtime.h"
@@ -69,13 +70,25 @@ struct AppOptions {
     std::function<void(std::chrono::milliseconds)> job_sleep;
     // The outside services the jobs call (default_job_calls when unset).
     std::optional<JobCalls> job_calls;
+
+    // Pages: the loader of each page kind (the program's own when unset), and the artist-name
+    // look-up of App::open_artist (the catalogue id found for a name, or none).
+    std::optional<PageLoaders> page_loaders;
+    std::function<std::optional<std::string>(const std::string& name)> find_artist_id;
 };
 
 // The library to start with and what to tell the user about it.
 struct LibraryLoad {
     Saved saved;
-    std::optional<std::string> message;
+    std::optional<std::string> message; // English; a template when message_value is set
+    std::optional<std::string> message_value;
+    // A library file is there but can't be read: nothing of the library is written in this run.
+    bool saving_off = false;
 };
+
+// The message for a library file that is there but can't be read; filled with "{path}: {reason}".
+inline constexpr std::string_view unreadable_library_template =
+    "Couldn't read your library file ({}). Vorna won't save changes until it can be read.";
 
 // Where the start-up load looks.
 struct LibrarySources {
@@ -158,7 +171,56 @@ public:
     std::unique_ptr<AudioPlayer> player;
     uint32_t fails_in_a_row = 0;
 
-    // Pages and navigation (the parts that exist so far).
+    // Pages and navigation: history and its entry points (app_navigate.cpp), the page-data cache and
+    // loader (app_pages.cpp), track look-ups (app_lookups.cpp), share codes (app_share.cpp).
+    Page page;                 // the page shown now
+    std::vector<Page> back;    // oldest first
+    std::vector<Page> forward; // oldest first; emptied by every navigation
+    std::unordered_map<std::string, PageEntry> page_cache;
+    std::unordered_map<std::string, Monotonic> page_used_at; // written by load_current_page only
+    std::shared_ptr<std::atomic<uint64_t>> prefetches_running = std::make_shared<std::atomic<uint64_t>>(0);
+    Sender<PageDataMessage> page_tx;
+    Receiver<PageDataMessage> page_rx;
+    uint32_t chart_genre = 0;
+    std::unordered_map<std::string, std::string> artist_redirects; // artist page text → catalogue id
+    // The artist name being looked up and where its answer (the id, or none) arrives.
+    std::optional<std::pair<std::string, Receiver<std::optional<std::string>>>> artist_lookup_rx;
+    std::unordered_map<std::string, Track> song_page_tracks;
+    std::optional<std::string> album_highlight; // song the newly opened page scrolls to
+    double album_highlight_at = 0;              // UI time
+    std::unordered_set<size_t> selected_rows;
+    std::deque<uint64_t> details_queue; // catalogue numbers waiting for their details
+    bool details_busy = false;
+    std::unordered_set<std::string> details_failed;
+    std::deque<Track> youtube_lookup_queue;
+    std::unordered_set<std::string> youtube_lookups_pending;
+
+    void navigate(Page page, gui::Ctx& ctx);
+    void go_back(gui::Ctx& ctx);
+    void go_forward(gui::Ctx& ctx);
+    void open_artist(const ArtistRef& artist, gui::Ctx& ctx);
+    void open_song_album(const Track& song, gui::Ctx& ctx);
+    void remember_search(std::string_view text);
+    void open_pasted_link(gui::Ctx& ctx);
+    // True when the text was a share-page link and its page was opened.
+    bool parse_share_link(std::string_view text, gui::Ctx& ctx);
+    void open_and_play(Page page, gui::Ctx& ctx);
+    // The play-when-opened marker, when it names the current page: taken (true) or left (false).
+    bool take_play_marker(gui::Ctx& ctx);
+    void load_current_page(gui::Ctx& ctx);
+    void start_page_load(Page page, gui::Ctx& ctx, bool prefetch);
+    void prefetch_page(Page page, gui::Ctx& ctx);
+    void reload_page(gui::Ctx& ctx);
+    void trim_page_cache(size_t limit);
+    // Stores one page-data message (the drain's page-data step).
+    void store_page_data(PageDataMessage message);
+    // The drain's page steps: page data, then the answer of an artist-name look-up.
+    void drain_pages(gui::Ctx& ctx);
+    // The current page's cache entry, when it has one.
+    const PageEntry* current_page_entry() const;
+    void queue_track_lookups(const std::vector<Track>& songs);
+    void copy_share_code(size_t playlist, gui::Ctx& ctx);
+
     std::string search_text;
     bool focus_search = false;
     bool import_dialog_open = false;
@@ -175,7 +237,7 @@ public:
 
     // Toasts.
     std::optional<Toast> toast_slot; // App.toast
-    std::optional<std::string> pending_toast;
+    std::optional<std::string> pending_toast; // in the UI language; shown once the slot is free
 
     // Timers, counters and other state.
     std::optional<ThemeWatch> theme_watcher;
@@ -187,11 +249,10 @@ public:
     bool first_update_check_done = false;
     bool backups_stale = false;
     bool save_now = false;
+    bool library_saving_off = false; // a library file couldn't be read at start
 
     // Background jobs: the long-lived channels (both ends kept), the one-shot entries, and what the
     // drain pass keeps about the look-ups and downloads it runs.
-    Sender<PageDataMessage> page_tx;
-    Receiver<PageDataMessage> page_rx;
     Sender<std::string> ahead_tx;
     Receiver<std::string> ahead_rx;
     Sender<TrackDetailsMessage> details_tx;
@@ -206,8 +267,6 @@ public:
     Receiver<YoutubeLookupResult> youtube_lookup_rx;
 
     std::optional<Receiver<CreditsResult>> credits_rx;
-    // The artist name being looked up and where its answer (the id, or none) arrives.
-    std::optional<std::pair<std::string, Receiver<std::optional<std::string>>>> artist_lookup_rx;
     std::optional<PendingSuggestions> suggestions_rx;
     std::optional<PendingImport> import_rx;
     std::optional<Receiver<SongListMessage>> song_list_rx;
@@ -224,12 +283,7 @@ public:
     std::shared_ptr<JobSlot> link_slots = std::make_shared<JobSlot>();
     std::shared_ptr<HoverLatest> hover_latest = std::make_shared<HoverLatest>();
     std::unordered_set<std::string> prepared_ids;
-    std::deque<Track> youtube_lookup_queue;
-    std::unordered_set<std::string> youtube_lookups_pending;
     std::unordered_set<std::string> youtube_lookups_empty;
-    std::deque<uint64_t> details_queue;
-    bool details_busy = false;
-    std::unordered_set<std::string> details_failed;
 
     // Downloads.
     std::deque<Track> download_queue;
@@ -237,9 +291,7 @@ public:
 
     // Song actions: the row selection, the song page's songs and the new-playlist dialog.
     std::string selection_list;
-    std::unordered_set<size_t> selected_rows;
     std::optional<size_t> selection_anchor;
-    std::unordered_map<std::string, Track> song_page_tracks;
     std::optional<std::pair<std::string, std::vector<Track>>> new_playlist_dialog;
 
     // Look-up results waiting for their pages and dialogs.
@@ -249,15 +301,12 @@ public:
         std::string text;
     };
     std::variant<CreditsLoading, std::shared_ptr<const SongCredits>, CreditsFailed> credits_state;
-    std::unordered_map<std::string, std::string> artist_redirects;
     std::unordered_map<std::string, std::vector<std::string>> suggestion_cache;
     std::unordered_set<std::string> import_asked;
     std::vector<Track> local_tracks;
     bool local_scanning = false;
     std::optional<double> paste_changed_at;
     std::optional<double> theme_changed_at;
-    std::optional<std::string> album_highlight;
-    double album_highlight_at = 0;
     std::unordered_set<std::string> album_genres_pending;
     std::unordered_set<std::string> album_genres_failed;
     double publish_check_at = 0;
@@ -297,22 +346,7 @@ public:
     // The outside services handed to jobs.
     const JobCalls& job_calls() const { return job_calls_; }
 
-    // Declared here until the pages and queue branches land with their own (same names and types).
-    Page page;
-    std::vector<Page> back;
-    std::vector<Page> forward;
-    std::unordered_map<std::string, PageEntry> page_cache;
-    std::unordered_map<std::string, Monotonic> page_used_at;
-    std::shared_ptr<std::atomic<uint64_t>> prefetches_running = std::make_shared<std::atomic<uint64_t>>(0);
-    uint32_t chart_genre = 0;
-    void navigate(Page page, gui::Ctx& ctx);
-    void open_artist(const ArtistRef& artist, gui::Ctx& ctx);
-    void open_song_album(const Track& song, gui::Ctx& ctx);
-    void open_pasted_link(gui::Ctx& ctx);
-    void load_current_page(gui::Ctx& ctx);
-    void prefetch_page(Page page, gui::Ctx& ctx);
-    void trim_page_cache(size_t limit);
-    void store_page_data(PageDataMessage message);
+    // Declared here until the queue branch lands with its own (same names and types).
     void play_current(gui::Ctx& ctx);
     void play_list(const std::vector<Track>& songs, size_t row, gui::Ctx& ctx);
     void play_next(gui::Ctx& ctx);
@@ -326,6 +360,8 @@ public:
 
     // For tests: how often the working set was emptied.
     uint64_t working_set_trims() const { return working_set_trims_; }
+    // For tests: how often a search load asked for the taste profile.
+    uint64_t taste_requests() const { return taste_requests_; }
 
 private:
     Monotonic now() const;
@@ -339,10 +375,17 @@ private:
     void make_job_channels();
     JobCalls job_calls_;
 
+    // Pages.
+    uint64_t unix_seconds() const;
+    bool launch_page_job(std::string label, std::function<void()> body);
+    std::shared_ptr<const TasteProfile> taste_for_search();
+    void start_artist_lookup(std::string name, gui::Ctx& ctx);
+    PageLoaders page_loaders_;
+
     AppOptions options_;
     gui::KvStore* storage_ = nullptr;
-    std::jthread instance_server_;
     uint64_t working_set_trims_ = 0;
+    uint64_t taste_requests_ = 0;
     std::optional<Monotonic> previous_pacing_;
 };
 

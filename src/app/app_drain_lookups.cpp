@@ -50,7 +50,8 @@ void artist_lookup_result(App& app, gui::Ctx& ctx) {
         return;
     std::string name = std::move(app.artist_lookup_rx->first);
     app.artist_lookup_rx.reset();
-    if (status != RecvStatus::Value || !id) {
+    // A job gone without an answer, or an answer that is no plain catalogue id, is no match.
+    if (status != RecvStatus::Value || !id || !all_ascii_digits(*id)) {
         app.search_text = name;
         app.navigate(Page::search(name), ctx);
         return;

@@ -1,7 +1,4 @@
 // The library load at start: which copy to use, keeping a damaged file, and what to tell the user.
-#include <fstream>
-#include <iterator>
-
 #include <fmt/format.h>
 
 #include "app/app.h"
@@ -20,28 +17,33 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<std::string> read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return std::nullopt;
-    return bytes;
-}
-
 // damaged-library-{seconds}.ron; a name already taken moves on to the next free second, so an
-// earlier kept copy is never replaced.
-void keep_damaged_copy(const fs::path& backups, std::string_view bytes, uint64_t now) {
+// earlier kept copy is never replaced. True only when a copy was really written.
+bool keep_damaged_copy(const fs::path& backups, std::string_view bytes, uint64_t now) {
     std::error_code ec;
     fs::create_directories(backups, ec);
     for (uint64_t t = now; t < now + 1000; ++t) {
         fs::path target = backups / fmt::format("damaged-library-{}.ron", t);
         if (fs::exists(fs::symlink_status(target, ec)))
             continue;
-        (void)write_file_atomic(target, bytes);
-        return;
+        return write_file_atomic(target, bytes).has_value();
     }
+    return false;
+}
+
+// A library file's bytes, none when it is missing, or the reason it is there but can't be read.
+struct LibraryFile {
+    std::optional<std::string> bytes;
+    std::optional<std::string> unreadable; // "{path}: {reason}"
+};
+
+LibraryFile read_library_file(const fs::path& path) {
+    auto read = read_data_file(path);
+    if (read)
+        return {std::move(*read), std::nullopt};
+    if (read.error().kind == ReadFailure::Kind::Missing)
+        return {};
+    return {std::nullopt, fmt::format("{}: {}", path.string(), read_failure_reason(read.error()))};
 }
 
 } // namespace
@@ -56,30 +58,46 @@ std::string backup_age_text(uint64_t backup_time, uint64_t now) {
 }
 
 LibraryLoad load_library(const LibrarySources& sources) {
+    LibraryFile app_ron;
+    if (sources.app_ron)
+        app_ron = read_library_file(*sources.app_ron);
+    const fs::path spare_path = sources.data_folder / "library.ron";
+    LibraryFile spare_file = read_library_file(spare_path);
+
+    // A library file that is there but can't be read is neither damage nor a first start: nothing is
+    // restored over it, nothing is copied, and nothing is saved in this run. A readable copy is still
+    // shown.
+    if (app_ron.unreadable || spare_file.unreadable) {
+        LibraryLoad load{Saved::defaults(), std::string(unreadable_library_template),
+                         app_ron.unreadable ? app_ron.unreadable : spare_file.unreadable, true};
+        if (sources.stored_text)
+            if (auto saved = Saved::parse(*sources.stored_text)) {
+                load.saved = std::move(*saved);
+                return load;
+            }
+        if (spare_file.bytes && is_valid_utf8(*spare_file.bytes))
+            if (auto saved = Saved::parse(*spare_file.bytes))
+                load.saved = std::move(*saved);
+        return load;
+    }
+
     // 1. The storage copy.
     if (sources.stored_text)
         if (auto saved = Saved::parse(*sources.stored_text))
             return {std::move(*saved), std::nullopt};
 
     // 2. Any trace of a stored library in app.ron.
-    std::string app_ron_bytes;
-    if (sources.app_ron)
-        if (auto bytes = read_bytes(*sources.app_ron))
-            app_ron_bytes = std::move(*bytes);
     const bool never_stored =
-        !sources.stored_text && app_ron_bytes.find(library_storage_key) == std::string::npos;
+        !sources.stored_text &&
+        (!app_ron.bytes || app_ron.bytes->find(library_storage_key) == std::string::npos);
 
-    // 3. The spare copy.
-    const fs::path spare_path = sources.data_folder / "library.ron";
-    std::optional<Saved> spare;
-    std::optional<std::string> spare_bytes = read_bytes(spare_path);
-    if (spare_bytes && is_valid_utf8(*spare_bytes))
-        if (auto saved = Saved::parse(*spare_bytes))
-            spare = std::move(*saved);
-    // A library.ron that is there but can't be read as a library is damage too: the next save
+    // 3. The spare copy. A library.ron that was read but isn't a library is damage too: the next save
     // would replace it, so it is never taken for a first start.
-    std::error_code ec;
-    const bool spare_damaged = !spare && fs::exists(fs::symlink_status(spare_path, ec));
+    std::optional<Saved> spare;
+    if (spare_file.bytes && is_valid_utf8(*spare_file.bytes))
+        if (auto saved = Saved::parse(*spare_file.bytes))
+            spare = std::move(*saved);
+    const bool spare_damaged = !spare && spare_file.bytes;
 
     // A missing storage file is not damage: the spare copy is the library, silently.
     if (never_stored && spare)
@@ -94,12 +112,12 @@ LibraryLoad load_library(const LibrarySources& sources) {
         return {Saved::defaults(), std::nullopt};
 
     // 6. The damaged files are kept before any backup is read. Without any storage copy the damaged
-    // library.ron is the one worth keeping, not an empty storage file.
-    const bool keep_spare = spare_damaged && spare_bytes;
-    if (!never_stored || !keep_spare)
-        keep_damaged_copy(backups, app_ron_bytes, sources.now);
-    if (keep_spare)
-        keep_damaged_copy(backups, *spare_bytes, sources.now);
+    // library.ron is the one worth keeping. Only bytes that were really read are copied.
+    bool kept = false;
+    if ((!never_stored || !spare_damaged) && app_ron.bytes)
+        kept = keep_damaged_copy(backups, *app_ron.bytes, sources.now);
+    if (spare_damaged)
+        kept = keep_damaged_copy(backups, *spare_file.bytes, sources.now) || kept;
 
     // 7. The record to start with.
     if (spare)
@@ -110,6 +128,8 @@ LibraryLoad load_library(const LibrarySources& sources) {
             return {library_from_backup_at_start(std::move(*saved)),
                     fmt::format("Your library file was damaged, so Vorna restored the backup from {}.",
                                 backup_age_text(file.modified, sources.now))};
+    if (!kept)
+        return {Saved::defaults(), "Your library file was damaged and there was no backup to restore."};
     return {Saved::defaults(), "Your library file was damaged and there was no backup to restore. A copy of "
                                "it was kept in the backups folder."};
 }

@@ -70,8 +70,14 @@ void App::logic(gui::Ctx& ctx) {
 
     drain_channels(ctx);
 
-    if (auto text = std::exchange(pending_toast, std::nullopt))
-        toast(std::string(tr(*text)), ctx);
+    // A start-up message waits for the toast before it (no audio device) instead of replacing it.
+    if (pending_toast) {
+        if (!toast_slot || expire_toast(toast_slot, ctx.time()))
+            toast(*std::exchange(pending_toast, std::nullopt), ctx);
+        else
+            ctx.request_repaint_after(toast_lifetime(toast_slot->text) - (ctx.time() - toast_slot->start) +
+                                      0.01);
+    }
 
     save_if_asked();
 }

@@ -15,8 +15,9 @@
 #include "gui/loaders.h"
 #include "gui/theme.h"
 #include "library/changes.h"
-#include "net/fixes.h"
+#include "library/writer.h"
 #include "net/replay_cache.h"
+#include "net/fixes.h"
 #include "painter/frame_stats.h"
 
 namespace vorna {
@@ -38,7 +39,7 @@ public:
     void request_repaint() override { repaint_.request_repaint(); }
 
 private:
-    gui::Runtime& runtime_; // outlives the App, and so the thread the App holds
+    gui::Runtime& runtime_; // outlives the App, which detaches this window when it goes
     gui::RepaintHandle repaint_;
 };
 
@@ -70,6 +71,8 @@ App::App(gui::Ctx& ctx, gui::KvStore* storage, AppOptions options)
     // The library.
     LibraryLoad loaded = load_library(storage);
     saved = std::move(loaded.saved);
+    library_saving_off = loaded.saving_off;
+    library_writes_held.store(loaded.saving_off);
     const Settings& s = saved.settings;
 
     // Process-wide flags, before any thread that reads them starts.
@@ -119,15 +122,8 @@ App::App(gui::Ctx& ctx, gui::KvStore* storage, AppOptions options)
     if (queue.size() >= 2)
         queue_pos = std::min<size_t>(saved.last_queue_pos, queue.size() - 1);
 
-    // The single-instance answering thread, when start-up kept the listener.
-    if (auto listener = take_instance_listener()) {
-        try {
-            instance_server_ = start_single_instance_server(
-                std::move(*listener), std::make_shared<RuntimeWindow>(ctx.runtime(), ctx.repaint()));
-        } catch (const std::system_error&) {
-            // No answering thread: a second start then runs beside this one.
-        }
-    }
+    // The single-instance answering runs since the claim; from now on a show reaches this window.
+    (void)attach_instance_window(std::make_shared<RuntimeWindow>(ctx.runtime(), ctx.repaint()));
 
     apply_motion(ctx);
 
@@ -148,8 +144,10 @@ App::App(gui::Ctx& ctx, gui::KvStore* storage, AppOptions options)
             });
     }
 
-    // The start-up library message, shown translated in the first frame.
-    pending_toast = std::move(loaded.message);
+    // The start-up library message, in the UI language, shown once no other toast is up.
+    if (loaded.message)
+        pending_toast = loaded.message_value ? tr_fill(*loaded.message, *loaded.message_value)
+                                             : std::string(tr(*loaded.message));
 
     // Downloads whose files are gone.
     std::erase_if(saved.downloads, [](const auto& entry) { return !is_regular_file_followed(entry.second); });
@@ -161,13 +159,18 @@ App::App(gui::Ctx& ctx, gui::KvStore* storage, AppOptions options)
     if (player->output_error())
         toast(*player->output_error(), ctx);
 
+    // Pages: the page-data channel and the loader of each page kind.
+    std::tie(page_tx, page_rx) = make_channel<PageDataMessage>();
+    page_loaders_ = options_.page_loaders ? *options_.page_loaders : default_page_loaders();
+
     take_start_switches();
 
     // The window opens under the program's name; it is sent again only when a song changes it.
     window_title = "Vorna";
 
-    // The first page's data is asked for before the first frame.
-    load_current_page(ctx);
+    // The first page's data is asked for before the first frame (a start-up job like the others).
+    if (options_.start_jobs)
+        load_current_page(ctx);
 
     // The library's parse left growth slack in its song lists and freed pages inside the heap;
     // both go back before the first frame.
@@ -180,10 +183,14 @@ App::App(gui::Ctx& ctx, gui::KvStore* storage, AppOptions options)
     malloc_trim(0);
 }
 
-App::~App() = default;
+App::~App() {
+    library_writes_held.store(false);
+    (void)attach_instance_window(nullptr); // the runtime it sends to goes with the App
+}
 
 void App::take_start_switches() {
     StartSwitch sw = start_switch_from_env();
+    page = page_of_start_switch(sw);
     if (sw.focus_search) {
         search_text = sw.text;
         focus_search = true;

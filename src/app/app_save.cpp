@@ -76,6 +76,10 @@ void App::save_state(gui::KvStore& storage) {
 
     trim_saved_collections(saved);
 
+    // A library file that couldn't be read at start is never written over in this run.
+    if (library_saving_off)
+        return;
+
     if (daily_backup_due(backup_day, unix_now()))
         if (!start_detached("daily-backup",
                             [copy = saved]() mutable { write_daily_backup(std::move(copy)); }))

@@ -1,5 +1,5 @@
-// Stand-ins for App methods whose own versions come with the pages and queue branches; each does
-// the least its callers here rely on. Removed when those branches land.
+// Stand-ins for App methods whose own versions come with the queue branch; each does the least its
+// callers here rely on. Removed when that branch lands.
 #include <algorithm>
 
 #include <fmt/format.h>
@@ -8,67 +8,6 @@
 #include "base/problems.h"
 
 namespace vorna {
-
-void App::navigate(Page to, gui::Ctx& ctx) {
-    if (to.kind == Page::Kind::Artist)
-        if (auto it = artist_redirects.find(to.text); it != artist_redirects.end())
-            to.text = it->second;
-    back.push_back(std::move(page));
-    page = std::move(to);
-    forward.clear();
-    load_current_page(ctx);
-}
-
-void App::open_artist(const ArtistRef& artist, gui::Ctx& ctx) {
-    if (!artist.id.empty() && all_ascii_digits(artist.id)) {
-        navigate(Page::artist(artist.id), ctx);
-        return;
-    }
-    if (auto it = saved.artist_ids.find(artist.name); it != saved.artist_ids.end()) {
-        navigate(Page::artist(it->second), ctx);
-        return;
-    }
-    auto [tx, rx] = make_channel<std::optional<std::string>>();
-    artist_lookup_rx.emplace(artist.name, std::move(rx));
-    gui::RepaintHandle repaint = ctx.repaint();
-    if (!start_job("artist-lookup", [name = artist.name, tx = std::move(tx), repaint, calls = job_calls()] {
-            artist_lookup_job(name, tx, [repaint](double d) { repaint.request_repaint_after(d); }, calls);
-        }))
-        artist_lookup_rx.reset();
-}
-
-void App::open_song_album(const Track& song, gui::Ctx& ctx) {
-    if (song.album && all_ascii_digits(song.album->id))
-        navigate(Page::album(song.album->id), ctx);
-    else {
-        song_page_tracks[song.id] = song;
-        navigate(Page::song(song.id), ctx);
-    }
-    album_highlight = song.id;
-    album_highlight_at = ctx.time();
-}
-
-void App::open_pasted_link(gui::Ctx&) {}
-
-void App::load_current_page(gui::Ctx&) {
-    if (auto key = page_cache_key(page, chart_genre))
-        page_used_at[*key] = now();
-}
-
-void App::prefetch_page(Page, gui::Ctx&) {}
-
-void App::trim_page_cache(size_t) {}
-
-void App::store_page_data(PageDataMessage message) {
-    PageEntry entry;
-    if (message.result)
-        entry.state = PageEntry::Ready{std::move(*message.result)};
-    else {
-        record_problem(fmt::format("Couldn't load {}: {}", message.key, message.result.error()));
-        entry.state = PageEntry::Failed{message.result.error()};
-    }
-    page_cache[message.key] = std::move(entry);
-}
 
 void App::play_current(gui::Ctx&) {
     if (queue_pos >= queue.size())

@@ -59,6 +59,10 @@ void App::apply_settings(const Settings& old, gui::Ctx& ctx) {
         ready_links->links.clear();
     }
     player->dsp->store(dsp_record_from(now_settings));
+
+    // Local files switched off while their page is shown.
+    if (!now_settings.show_local_files && page.kind == Page::Kind::LocalFiles)
+        navigate(Page(Page::Kind::Home), ctx);
 }
 
 } // namespace vorna

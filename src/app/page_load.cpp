@@ -3,6 +3,8 @@
 
 #include <unordered_set>
 
+#include "online/deezer_pages.h"
+
 namespace vorna {
 
 const PageData* PageEntry::data() const {
@@ -59,10 +61,28 @@ HomeSeeds home_seeds(const Saved& saved, const std::vector<size_t>& played_order
     return seeds;
 }
 
+namespace {
+
+PageOutcome boxed(PageResult result) {
+    if (!result)
+        return fail(std::move(result.error()));
+    return std::make_shared<const PageData>(std::move(*result));
+}
+
+} // namespace
+
 PageLoaders default_page_loaders() {
-    // The catalogue, search and accounts loaders are wired here as they come into the program; a
-    // kind left empty makes its pages fail rather than wait.
-    return PageLoaders{};
+    // A kind left empty (the search ranking, the accounts server's pages) makes its pages fail
+    // rather than wait, until its loader is in the program.
+    PageLoaders loaders;
+    loaders.home = [](HomeSeeds seeds) { return boxed(home_page_loader(std::move(seeds.artists), std::move(seeds.songs))); };
+    loaders.charts = [](uint32_t genre) { return boxed(charts_page_loader(genre)); };
+    loaders.playlist = [](std::string id) { return boxed(playlist_page_loader(std::move(id))); };
+    loaders.album = [](std::string id) { return boxed(album_page_loader(std::move(id))); };
+    loaders.artist = [](std::string text) { return boxed(artist_page_loader(std::move(text))); };
+    loaders.mix = [](std::string id) { return boxed(mix_page_loader(std::move(id))); };
+    loaders.song = [](uint64_t number) { return boxed(song_page_loader(number)); };
+    return loaders;
 }
 
 } // namespace vorna

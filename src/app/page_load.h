@@ -85,12 +85,9 @@ struct PageLoaders {
 // The program's own table: every loader that exists in it.
 PageLoaders default_page_loaders();
 
-// Starts a job on a thread of its own; false when no thread could be had (the job did not run).
-using PageJobLauncher = std::function<bool(std::string label, std::function<void()> body)>;
-
 // The failure texts of a page whose kind has no loader in this program, and of a load that ended
 // without an answer (a loader that threw, no thread to run it).
 inline constexpr const char* page_loader_missing_text = "This page isn't available yet.";
-inline constexpr const char* page_job_failed_text = "The page could not be loaded.";
+inline constexpr const char* page_job_failed_text = "The page couldn't be loaded.";
 
 } // namespace vorna

@@ -1,10 +1,12 @@
 #include "app/single_instance.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
+#include <system_error>
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -260,11 +262,20 @@ InstanceClaim claim_single_instance(const InstanceOptions& given) {
     if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK)
             return {};
-        lock.reset();
-        InstanceClaim claim;
-        claim.outcome =
-            ask_running_instance(socket_path, options) ? InstanceOutcome::HandedOver : InstanceOutcome::GoOn;
-        return claim;
+        // The holder may still be starting: ask until it answers, for as long as it holds the lock.
+        const auto deadline = Clock::now() + options.holder_wait;
+        for (;;) {
+            if (ask_running_instance(socket_path, options)) {
+                InstanceClaim claim;
+                claim.outcome = InstanceOutcome::HandedOver;
+                return claim;
+            }
+            if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0)
+                break; // the holder has ended: this start is the first now
+            if (errno != EWOULDBLOCK || remaining_ms(deadline) == 0)
+                return {};
+            ::poll(nullptr, 0, std::min(static_cast<int>(options.retry_pause.count()), remaining_ms(deadline)));
+        }
     }
     ::unlink(socket_path.c_str());
     Fd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
@@ -276,6 +287,79 @@ InstanceClaim claim_single_instance(const InstanceOptions& given) {
     claim.outcome = InstanceOutcome::First;
     claim.listener.emplace(lock.release(), listener.release(), std::move(options));
     return claim;
+}
+
+void QueuedInstanceWindow::show_main_window() {
+    std::lock_guard lock(mutex_);
+    if (window_)
+        window_->show_main_window();
+    else
+        show_waiting_ = true;
+}
+
+void QueuedInstanceWindow::request_repaint() {
+    std::lock_guard lock(mutex_);
+    if (window_)
+        window_->request_repaint();
+}
+
+void QueuedInstanceWindow::attach(std::shared_ptr<InstanceWindow> window) {
+    std::lock_guard lock(mutex_);
+    window_ = std::move(window);
+    if (window_ && std::exchange(show_waiting_, false)) {
+        window_->show_main_window();
+        window_->request_repaint();
+    }
+}
+
+InstanceStart start_single_instance(const InstanceOptions& options) {
+    InstanceClaim claim = claim_single_instance(options);
+    InstanceStart start;
+    start.outcome = claim.outcome;
+    if (claim.outcome != InstanceOutcome::First || !claim.listener)
+        return start;
+    start.window = std::make_shared<QueuedInstanceWindow>();
+    try {
+        start.answering = start_single_instance_server(std::move(*claim.listener), start.window);
+    } catch (const std::system_error&) {
+        // No answering thread: the claim is given up, so a second start runs beside this one.
+        start.window.reset();
+        start.outcome = InstanceOutcome::GoOn;
+    }
+    return start;
+}
+
+namespace {
+std::mutex kept_answering_mutex; // guards kept_answering
+std::optional<InstanceStart>& kept_answering() {
+    static auto* value = new std::optional<InstanceStart>(); // lives as long as the process
+    return *value;
+}
+} // namespace
+
+void keep_instance_answering(InstanceStart start) {
+    std::lock_guard lock(kept_answering_mutex);
+    kept_answering() = std::move(start);
+}
+
+bool attach_instance_window(std::shared_ptr<InstanceWindow> window) {
+    std::shared_ptr<QueuedInstanceWindow> queued;
+    {
+        std::lock_guard lock(kept_answering_mutex);
+        if (!kept_answering() || !kept_answering()->window)
+            return false;
+        queued = kept_answering()->window;
+    }
+    queued->attach(std::move(window));
+    return true;
+}
+
+void stop_instance_answering() {
+    std::optional<InstanceStart> stopped;
+    {
+        std::lock_guard lock(kept_answering_mutex);
+        stopped = std::exchange(kept_answering(), std::nullopt);
+    }
 }
 
 void store_instance_listener(InstanceListener listener) {

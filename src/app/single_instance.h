@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -27,6 +28,9 @@ struct InstanceOptions {
     std::chrono::milliseconds reply_timeout{800};   // client: waiting for the reply
     std::chrono::milliseconds request_timeout{500}; // server: waiting for the request
     std::function<bool(uid_t peer)> peer_allowed;   // empty: the peer runs as this user
+    // Client: while the lock's holder lives, how long to keep asking it (it may be starting up).
+    std::chrono::milliseconds holder_wait{15000};
+    std::chrono::milliseconds retry_pause{100}; // client: between two questions
 };
 
 // $XDG_RUNTIME_DIR/vorna-player when that is an absolute path, else /tmp/vorna-player-{uid}.
@@ -62,7 +66,9 @@ struct InstanceClaim {
     std::optional<InstanceListener> listener; // with First
 };
 
-// The start-up step, normal profile only. Never reports a failure: every problem means GoOn.
+// The start-up step, normal profile only. Never reports a failure: every problem means GoOn. When the
+// lock is held, the running instance is asked again and again for as long as it holds the lock (up to
+// holder_wait); when the holder ends meanwhile, this start takes the lock and is the first.
 InstanceClaim claim_single_instance(const InstanceOptions& options = {});
 
 // The client's exchange alone: connect, send the request, read the reply. True when the reply was
@@ -87,6 +93,38 @@ public:
 // Serves one connection (blocks until one arrives). A stranger (peer_allowed false) or a request
 // other than SHOW_REQUEST gets no reply and changes nothing.
 void serve_one_instance_request(const InstanceListener& listener, InstanceWindow& window);
+
+// The window a first start answers for before its own window exists: a show that arrives early waits
+// here and is carried out once the App attaches its window.
+class QueuedInstanceWindow final : public InstanceWindow {
+public:
+    void show_main_window() override;
+    void request_repaint() override;
+    // The App's window from now on; a show that waited is carried out at once. Null detaches it (the
+    // App is going): later requests are answered but change nothing.
+    void attach(std::shared_ptr<InstanceWindow> window);
+
+private:
+    std::mutex mutex_; // guards window_, show_waiting_; held while calling the window
+    std::shared_ptr<InstanceWindow> window_;
+    bool show_waiting_ = false;
+};
+
+// The single-instance part of a start, before the window and the library: the claim and, for the
+// first start, the answering thread, already serving, for the window attached later.
+struct InstanceStart {
+    InstanceOutcome outcome = InstanceOutcome::GoOn;
+    std::shared_ptr<QueuedInstanceWindow> window; // with First
+    std::jthread answering;                       // with First; destroying it stops the answers
+};
+InstanceStart start_single_instance(const InstanceOptions& options = {});
+
+// The process-wide home of the first start's answering, from main to the App.
+void keep_instance_answering(InstanceStart start);
+// The App's window for the kept answering (null detaches it). False when none is kept.
+bool attach_instance_window(std::shared_ptr<InstanceWindow> window);
+// Stops the kept answering and releases its lock (tests).
+void stop_instance_answering();
 
 // The answering thread, labelled "single-instance": serves requests one after another for the life
 // of the process (tests stop it by destroying the returned thread).

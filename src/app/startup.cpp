@@ -1,11 +1,11 @@
 #include "app/startup.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <csignal>
 #include <malloc.h>
 #include <sstream>
 #include <unistd.h>
@@ -15,6 +15,7 @@
 
 #include "app/app.h"
 #include "app/icon.h"
+#include "base/fileops.h"
 #include "base/json_reader.h"
 #include "base/paths.h"
 #include "base/unicode.h"
@@ -43,6 +44,49 @@ VirtualScreen virtual_screen() {
     if (!any)
         return {};
     return {left, top, right - left, bottom - top};
+}
+
+std::vector<VirtualScreen> display_work_areas() {
+    std::vector<VirtualScreen> out;
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+        return out;
+    const int count = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < count; ++i) {
+        SDL_Rect r;
+        if (SDL_GetDisplayUsableBounds(i, &r) == 0 && r.w > 0 && r.h > 0)
+            out.push_back({r.x, r.y, r.w, r.h});
+    }
+    return out;
+}
+
+std::pair<float, float> fit_to_work_area(const float pos[2], const float size[2], float scale,
+                                         const std::vector<VirtualScreen>& work_areas) {
+    if (work_areas.empty() || !(scale > 0))
+        return {size[0], size[1]};
+    const double left = double(pos[0]) * scale, top = double(pos[1]) * scale;
+    const double right = left + double(size[0]) * scale, bottom = top + double(size[1]) * scale;
+    const VirtualScreen* chosen = nullptr;
+    for (const auto& a : work_areas)
+        if (left >= a.x && left < double(a.x) + a.width && top >= a.y && top < double(a.y) + a.height) {
+            chosen = &a;
+            break;
+        }
+    if (!chosen) {
+        double best = 0;
+        for (const auto& a : work_areas) {
+            const double w = std::min(right, double(a.x) + a.width) - std::max(left, double(a.x));
+            const double h = std::min(bottom, double(a.y) + a.height) - std::max(top, double(a.y));
+            if (w > 0 && h > 0 && w * h > best) {
+                best = w * h;
+                chosen = &a;
+            }
+        }
+    }
+    if (!chosen)
+        chosen = &work_areas.front();
+    const float most_w = std::max(min_window_width, float(chosen->width / double(scale)));
+    const float most_h = std::max(min_window_height, float(chosen->height / double(scale)));
+    return {std::min(size[0], most_w), std::min(size[1], most_h)};
 }
 
 bool window_state_acceptable(const float pos[2], const float size[2], float scale,
@@ -148,20 +192,11 @@ std::optional<float> parse_height(const std::string& text) {
     return v;
 }
 
-std::optional<std::string> read_small_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return std::nullopt;
-    return text;
-}
-
 } // namespace
 
 StartWindow start_window_options(bool separate, const std::optional<std::string>& debug_height,
-                                 const std::filesystem::path& data_folder, const VirtualScreen& screen) {
+                                 const std::filesystem::path& data_folder, const VirtualScreen& screen,
+                                 const std::vector<VirtualScreen>& work_areas) {
     StartWindow out;
     out.window.title = separate ? "Vorna (separate profile)" : "Vorna";
     out.window.app_id = std::string(app_id);
@@ -174,28 +209,33 @@ StartWindow start_window_options(bool separate, const std::optional<std::string>
             out.window.height = *h;
             return out;
         }
-    auto text = read_small_file(data_folder / "window.json");
+    // Anything but a small regular file (a folder, a FIFO, a dangling link) means the default window.
+    auto text = read_data_file(data_folder / "window.json", 1 << 16);
     if (!text)
         return out;
     auto state = parse_window_json(*text);
     if (!state || !window_state_acceptable(state->pos, state->size, state->scale, screen))
         return out;
     out.window.position = std::pair{state->pos[0], state->pos[1]};
-    out.window.width = state->size[0];
-    out.window.height = state->size[1];
+    // A size saved on a larger screen (or written by hand) would make a window of gigabytes; the
+    // window's own placement is what the next save records.
+    const auto [w, h] = fit_to_work_area(state->pos, state->size, state->scale, work_areas);
+    out.window.width = w;
+    out.window.height = h;
     out.maximized = state->maximized.value_or(false);
     out.window.maximized = out.maximized;
     return out;
 }
 
 bool hand_over_to_running_instance(const InstanceOptions& options) {
-    InstanceClaim claim = claim_single_instance(options);
-    switch (claim.outcome) {
+    InstanceStart start = start_single_instance(options);
+    switch (start.outcome) {
     case InstanceOutcome::HandedOver:
         return true;
     case InstanceOutcome::First:
-        if (claim.listener)
-            store_instance_listener(std::move(*claim.listener));
+        // Answering already: a start that comes while the window and the library are still being
+        // built is answered at once, its show kept until the window exists.
+        keep_instance_answering(std::move(start));
         return false;
     case InstanceOutcome::GoOn:
         return false;
@@ -226,11 +266,28 @@ std::unique_ptr<gui::AppHooks> create_app(gui::Ctx& ctx, gui::KvStore* storage) 
     return std::make_unique<App>(ctx, storage);
 }
 
+namespace {
+void pass_hangup_on(int) {
+    const int saved = errno;
+    ::kill(::getpid(), SIGTERM);
+    errno = saved;
+}
+} // namespace
+
+void treat_hangup_as_terminate() {
+    struct sigaction action {};
+    action.sa_handler = pass_hangup_on;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGHUP, &action, nullptr);
+}
+
 int vorna_main(int argc, char** argv) {
     // Blocks of a megabyte and more (library texts, song lists, pictures) come straight from the
     // system and go back to it when freed, instead of staying in the heap after a load or a save.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
     install_crash_hook();
+    treat_hangup_as_terminate();
     std::vector<std::string> args(argv, argv + argc);
     if (wants_uninstall_options(args)) {
         // The uninstall-options window comes with the system services; until then it cannot start.
@@ -247,7 +304,8 @@ int vorna_main(int argc, char** argv) {
     gui::set_app_id(std::string(app_id));
     const bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     StartWindow start =
-        start_window_options(separate, env_var("VORNA_DEBUG_HEIGHT"), data_dir(), virtual_screen());
+        start_window_options(separate, env_var("VORNA_DEBUG_HEIGHT"), data_dir(), virtual_screen(),
+                             display_work_areas());
     gui::RunOptions options;
     options.window = start.window;
     options.storage = ui_state_path();

@@ -6,6 +6,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "app/single_instance.h"
 #include "gui/runner.h"
@@ -26,6 +28,15 @@ struct VirtualScreen {
 };
 // The union of SDL's display bounds (zero when the video system is not running).
 VirtualScreen virtual_screen();
+// Each display's work area (its bounds without the desktop's panels), in physical pixels; empty when
+// the video system is not running.
+std::vector<VirtualScreen> display_work_areas();
+
+// A restored size (points) that fits the work area of the display the window lands on: the display
+// holding its top-left corner, else the one it overlaps most, else the first. Never below the
+// minimum window size. Unchanged when no work area is known.
+std::pair<float, float> fit_to_work_area(const float pos[2], const float size[2], float scale,
+                                         const std::vector<VirtualScreen>& work_areas);
 
 // The bounds check of a window placement: finite, 980..16000 × 620..16000 points, not far off to the
 // top left, and (when the screen size is known) enough of it on the screens.
@@ -45,16 +56,18 @@ bool wants_uninstall_options(std::span<const std::string> args);
 
 // The main window's options: title by profile, the desktop name, minimum size and icon; VORNA_DEBUG_HEIGHT (a
 // float) as the height, else the placement from window.json in the data folder when it passes the bounds
-// check.
+// check, its size fitted to the work area of its display.
 struct StartWindow {
     gui::WindowOptions window;
     bool maximized = false;
 };
 StartWindow start_window_options(bool separate, const std::optional<std::string>& debug_height,
-                                 const std::filesystem::path& data_folder, const VirtualScreen& screen);
+                                 const std::filesystem::path& data_folder, const VirtualScreen& screen,
+                                 const std::vector<VirtualScreen>& work_areas = {});
 
 // The single-instance step for the normal profile: true when a running instance took over (the
-// start ends with status 0). A first start leaves its listener in the process-wide slot.
+// start ends with status 0). A first start answers from then on (kept process-wide); the App
+// attaches its window to it.
 bool hand_over_to_running_instance(const InstanceOptions& options = {});
 
 // The device the default makes for an adapter, asked to favour low memory use over speed.
@@ -67,6 +80,10 @@ painter::GpuSetup start_gpu_options();
 
 // The runner's creator: builds the App on the UI thread.
 std::unique_ptr<gui::AppHooks> create_app(gui::Ctx& ctx, gui::KvStore* storage);
+
+// A closed terminal (SIGHUP) ends the program as SIGTERM does, through its last save: the hang-up
+// is passed on to the process as SIGTERM, which the window system turns into a quit.
+void treat_hangup_as_terminate();
 
 // The whole start-up; returns the process exit status.
 int vorna_main(int argc, char** argv);

@@ -427,6 +427,12 @@ private:
 
 Result<std::unique_ptr<Decoder>> open_decoder(std::shared_ptr<StreamBuffer> stream, SongFormat format,
                                               std::optional<uint64_t> byte_len, bool seekable) {
+    // Sizes in headers and tags come from outside: a 65-byte file can declare a 600 MB tag.
+    static const bool capped = [] {
+        av_max_alloc(framework_allocation_cap);
+        return true;
+    }();
+    (void)capped;
     av_log_set_level(AV_LOG_QUIET);
     auto reader = std::make_unique<StreamReader>(std::move(stream), byte_len, seekable);
     bool coarse = byte_len.has_value() && format == SongFormat::Mp3;

@@ -66,6 +66,10 @@ public:
 // The usual speaker mask for a channel count.
 uint32_t mask_for_channels(uint32_t channels);
 
+// The largest single allocation the decoding framework may make, for the whole process: no real song
+// needs a block this large, while a damaged header can ask for gigabytes.
+inline constexpr size_t framework_allocation_cap = 64u << 20;
+
 // Opens a decoder over the buffer. The caller has already counted one more reader on it; that
 // count belongs to the reader made here (and is released again when opening fails).
 // Failure: "Couldn't decode this song ({})".

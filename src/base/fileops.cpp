@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -108,6 +109,83 @@ Result<void> write_file_atomic(const fs::path& target, std::string_view bytes, s
         ::unlink(temp.c_str());
     return fail(fmt::format("Couldn't write {} ({})", target.filename().string(),
                             std::strerror(written.error().error)));
+}
+
+std::string read_failure_reason(const ReadFailure& failure) {
+    switch (failure.kind) {
+    case ReadFailure::Kind::Missing:
+        return std::strerror(failure.error ? failure.error : ENOENT);
+    case ReadFailure::Kind::NotRegular:
+        if (failure.error == EISDIR)
+            return std::strerror(EISDIR);
+        if (failure.error == ENOENT)
+            return "it is a link to nothing";
+        return "it is not a regular file";
+    case ReadFailure::Kind::TooLarge:
+        return "it is too large";
+    case ReadFailure::Kind::Unreadable:
+        break;
+    }
+    return std::strerror(failure.error ? failure.error : EIO);
+}
+
+tl::expected<std::string, ReadFailure> read_data_file(const fs::path& path, uint64_t max_bytes) {
+    using Kind = ReadFailure::Kind;
+    auto failed = [](Kind kind, int error) { return tl::unexpected(ReadFailure{kind, error}); };
+    if (auto f = current_faults(); f.read)
+        if (int error = f.read(path))
+            return failed(Kind::Unreadable, error);
+    // Non-blocking, so that opening a FIFO never waits for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT) {
+            struct stat link {};
+            if (::lstat(path.c_str(), &link) == 0)
+                return failed(Kind::NotRegular, ENOENT); // a link to nothing
+            return failed(Kind::Missing, ENOENT);
+        }
+        return failed(Kind::Unreadable, error);
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return failed(Kind::Unreadable, errno);
+    if (S_ISDIR(st.st_mode))
+        return failed(Kind::NotRegular, EISDIR);
+    if (!S_ISREG(st.st_mode))
+        return failed(Kind::NotRegular, 0);
+    if (static_cast<uint64_t>(st.st_size) > max_bytes)
+        return failed(Kind::TooLarge, EFBIG);
+    std::string bytes;
+    try {
+        bytes.reserve(static_cast<size_t>(st.st_size));
+    } catch (const std::exception&) {
+        return failed(Kind::Unreadable, ENOMEM);
+    }
+    char buf[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return failed(Kind::Unreadable, errno);
+        }
+        if (n == 0)
+            break;
+        // The file may grow while it is read.
+        if (bytes.size() + static_cast<size_t>(n) > max_bytes)
+            return failed(Kind::TooLarge, EFBIG);
+        try {
+            bytes.append(buf, static_cast<size_t>(n));
+        } catch (const std::exception&) {
+            return failed(Kind::Unreadable, ENOMEM);
+        }
+    }
+    return bytes;
 }
 
 } // namespace vorna

@@ -2,7 +2,10 @@
 // File operations that callers must be able to see fail: deleting, renaming and writing whole files.
 // Tests inject failures here, because Linux lets root delete and rename almost anything.
 #include <filesystem>
+#include <cstdint>
 #include <functional>
+#include <limits>
+#include <string>
 #include <string_view>
 
 #include "base/result.h"
@@ -14,6 +17,8 @@ struct FileFaults {
     std::function<bool(const std::filesystem::path&)> remove;
     std::function<bool(const std::filesystem::path& from, const std::filesystem::path& to)> rename;
     std::function<bool(const std::filesystem::path&)> write;
+    // Returns the error number a read of that path must fail with, or 0 to read it.
+    std::function<int(const std::filesystem::path&)> read;
 };
 
 // Installs faults for the life of the object (tests only; not thread-safe against concurrent installs).
@@ -60,5 +65,22 @@ tl::expected<void, WriteFailure> write_then_rename(const std::filesystem::path& 
 // for the user.
 Result<void> write_file_atomic(const std::filesystem::path& target, std::string_view bytes,
                                std::string_view temp_suffix = ".part");
+
+// Why a file could not be read. Missing means nothing is there at all (a dangling link is not missing:
+// something stands at that name).
+struct ReadFailure {
+    enum class Kind { Missing, NotRegular, Unreadable, TooLarge } kind;
+    int error = 0; // the system's error number, when there was one
+    bool operator==(const ReadFailure&) const = default;
+};
+
+// The reason in a few words ("Permission denied", "it is a folder", ...), for messages.
+std::string read_failure_reason(const ReadFailure& failure);
+
+// Reads a whole file of the data folder: only a regular file (a link to one counts), never blocking on
+// a FIFO or a device, and at most max_bytes. Every failure is a value, never an exception.
+tl::expected<std::string, ReadFailure>
+read_data_file(const std::filesystem::path& path,
+               uint64_t max_bytes = std::numeric_limits<uint64_t>::max());
 
 } // namespace vorna

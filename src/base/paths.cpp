@@ -67,7 +67,8 @@ std::optional<fs::path> ui_state_path() {
 }
 
 fs::path tools_dir() {
-    if (auto dir = env_var("VORNA_TOOLS_DIR"); dir && is_valid_utf8(*dir))
+    // An empty value would make the tools folder relative to wherever the program was started.
+    if (auto dir = env_var("VORNA_TOOLS_DIR"); dir && !dir->empty() && is_valid_utf8(*dir))
         return fs::path(*dir);
     return data_dir() / "tools";
 }

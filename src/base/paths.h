@@ -21,7 +21,7 @@ std::optional<std::filesystem::path> roaming_data_dir();
 // Where the GUI toolkit keeps app.ron.
 std::optional<std::filesystem::path> ui_state_path();
 
-// VORNA_TOOLS_DIR when set and valid UTF-8 (also when empty), else data_dir()/"tools".
+// VORNA_TOOLS_DIR when set, not empty and valid UTF-8, else data_dir()/"tools".
 std::filesystem::path tools_dir();
 
 // USERPROFILE, else HOME, followed by "Music"; none when neither is set.

@@ -242,6 +242,10 @@ static_assert(std::size(version_keys) == 26);
 
 } // namespace
 
+std::span<const std::string_view> version_words_spaced() {
+    return version_keys;
+}
+
 std::string fold_text(std::string_view text) {
     return fold_new<Fold::Spaced>(text);
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,10 @@ uint8_t name_match_grade(std::string_view candidate, std::string_view wanted);
 // True when the candidate's title names a version (live, remix, cover, ...) that the wanted title
 // or query does not.
 bool has_version_mismatch(std::string_view wanted, std::string_view candidate);
+
+// The 26 version words (" live ", " remix ", " sped up ", ...), each with one space on either side,
+// as they are looked for in normalize_for_match texts.
+std::span<const std::string_view> version_words_spaced();
 
 // The ids of the catalogue songs ("dz:" ids) of 30 seconds or less in the saved library: `liked`,
 // then `recent`, then the `tracks` of each of `playlists` in order, then the queue restored at start.

@@ -2311,6 +2311,28 @@ constinit const std::array<TextRow, text_table_rows> text_table = {{
         "Des bruns caramel et de l'ambre chaleureux, un lecteur centré et un petit coureur sur la barre de lecture.",
         "Warme Karamellbraun- und Bernsteintöne, ein zentrierter Player und ein kleiner Läufer auf der Zeitleiste."
     }},
+    // Start-up safety: library files that can't be read, a damaged file without a kept copy, no display.
+    {{
+        "Couldn't read your library file ({}). Vorna won't save changes until it can be read.",
+        "No se pudo leer el archivo de tu biblioteca ({}). Vorna no guardará cambios hasta que pueda leerlo.",
+        "Não foi possível ler o arquivo da sua biblioteca ({}). O Vorna não salvará alterações até conseguir lê-lo.",
+        "Impossible de lire le fichier de votre bibliothèque ({}). Vorna n'enregistrera aucune modification tant qu'il ne pourra pas le lire.",
+        "Deine Bibliotheksdatei konnte nicht gelesen werden ({}). Vorna speichert keine Änderungen, bis sie lesbar ist."
+    }},
+    {{
+        "Your library file was damaged and there was no backup to restore.",
+        "El archivo de tu biblioteca estaba dañado y no había ninguna copia de seguridad que restaurar.",
+        "O arquivo da sua biblioteca estava danificado e não havia backup para restaurar.",
+        "Le fichier de votre bibliothèque était endommagé et aucune sauvegarde n'était disponible.",
+        "Deine Bibliotheksdatei war beschädigt und es gab kein Backup zum Wiederherstellen."
+    }},
+    {{
+        "No display found: Vorna needs a desktop session (X11 or Wayland)",
+        "No se encontró ninguna pantalla: Vorna necesita una sesión de escritorio (X11 o Wayland)",
+        "Nenhuma tela encontrada: o Vorna precisa de uma sessão de desktop (X11 ou Wayland)",
+        "Aucun écran trouvé : Vorna a besoin d'une session de bureau (X11 ou Wayland)",
+        "Kein Bildschirm gefunden: Vorna braucht eine Desktop-Sitzung (X11 oder Wayland)"
+    }},
 }};
 // clang-format on
 

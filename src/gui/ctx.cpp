@@ -83,6 +83,31 @@ FontCache& Ctx::fonts() {
     return runtime_.fonts();
 }
 
+const WidgetInfo* Ctx::find_widget(std::string_view label) const {
+    for (const WidgetInfo& w : access_log_)
+        if (w.label == label)
+            return &w;
+    return nullptr;
+}
+
+void FocusState::begin_frame(InputFrame& input) {
+    previous_ = focused_;
+    last_order_.swap(order_);
+    order_.clear();
+    constexpr int tab = 43; // SDL_SCANCODE_TAB
+    int step = 0;
+    if (input.consume_key(tab, ModNone))
+        step = 1;
+    else if (input.consume_key(tab, ModShift))
+        step = -1;
+    if (step == 0 || last_order_.empty())
+        return;
+    auto it = std::find(last_order_.begin(), last_order_.end(), focused_);
+    long n = static_cast<long>(last_order_.size());
+    long i = it == last_order_.end() ? (step > 0 ? 0 : n - 1) : ((it - last_order_.begin()) + step + n) % n;
+    focused_ = last_order_[static_cast<size_t>(i)];
+}
+
 ContextScope::ContextScope(ImGuiContext* ctx) : previous_(ImGui::GetCurrentContext()) {
     ImGui::SetCurrentContext(ctx);
 }
@@ -107,9 +132,10 @@ struct Anim {
 
 float animate(Ctx& ctx, Id id, float target, float seconds, float span) {
     double now = ctx.time();
-    Anim* a = ctx.memory().get<Anim>(id);
+    Anim* a = ctx.memory().get_transient<Anim>(id, now);
     if (!a) {
-        ctx.memory().insert(id, Anim{target, now});
+        ctx.memory().get_or_transient(id, Anim{target, now}, now);
+        ctx.memory().set_rest(id, true);
         return target;
     }
     if (seconds <= 0.0f || span <= 0.0f) {
@@ -122,7 +148,10 @@ float animate(Ctx& ctx, Id id, float target, float seconds, float span) {
             a->value = std::max(target, a->value - step);
     }
     a->last = now;
-    if (a->value != target)
+    bool rest = a->value == target;
+    // At rest an entry is dropped after a while; it comes back at its target, which looks the same.
+    ctx.memory().set_rest(id, rest);
+    if (!rest)
         ctx.request_repaint();
     return a->value;
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gui/access.h"
 #include "gui/input.h"
 #include "gui/memory.h"
 #include "gui/repaint.h"
@@ -27,23 +28,31 @@ class LoaderRegistry;
 class FontCache;
 class KvStore;
 
-// Keyboard focus: one focused control per context.
+// Keyboard focus: one focused control per context. Focusable controls register in drawing order
+// each frame (also those outside the clip rectangle), and Tab / Shift+Tab walk last frame's order.
 class FocusState {
 public:
     bool has(Id id) const { return focused_ == id && id != 0; }
     bool gained(Id id) const { return has(id) && previous_ != id; }
     bool lost(Id id) const { return previous_ == id && focused_ != id && id != 0; }
     bool any() const { return focused_ != 0; }
+    Id focused() const { return focused_; }
     void request(Id id) { focused_ = id; }
     void surrender(Id id) {
         if (focused_ == id)
             focused_ = 0;
     }
+    void register_focusable(Id id) { order_.push_back(id); }
+    const std::vector<Id>& order() const { return last_order_; }
+    // Takes a Tab or Shift+Tab press of the frame and moves the focus along last frame's order.
+    void begin_frame(InputFrame& input);
     void begin_frame() { previous_ = focused_; }
 
 private:
     Id focused_ = 0;
     Id previous_ = 0;
+    std::vector<Id> order_;
+    std::vector<Id> last_order_;
 };
 
 class Ctx {
@@ -64,6 +73,14 @@ public:
     InputFrame& input() { return input_; }
     Memory& memory() { return memory_; }
     FocusState& focus() { return focus_; }
+    // This frame's accessibility records, in drawing order.
+    const std::vector<WidgetInfo>& access_log() const { return access_log_; }
+    void add_widget_info(WidgetInfo info) { access_log_.push_back(std::move(info)); }
+    const WidgetInfo* find_widget(std::string_view label) const;
+    // Every shape the painter helpers drew this frame, while a test has it on.
+    ShapeLog& shapes() { return shapes_; }
+    // Hover texts shown this frame.
+    std::vector<std::string>& tooltips() { return tooltips_; }
 
     RepaintHandle repaint() const;
     void request_repaint(SourceLocation where = SourceLocation::current()) const {
@@ -103,6 +120,10 @@ private:
     InputFrame input_;
     Memory memory_;
     FocusState focus_;
+    std::vector<WidgetInfo> access_log_;
+    ShapeLog shapes_;
+    std::vector<std::string> tooltips_;
+    double last_memory_sweep_ = 0;
     std::vector<painter::CaptureItem> capture_requests_;
     std::vector<painter::ScreenshotEvent> screenshots_;
     double last_frame_time_ = 0;

@@ -3,8 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 
 #include <fmt/format.h>
 
@@ -125,21 +123,18 @@ std::optional<std::string> KvStore::read_back(const Value& v) const {
 Result<void> KvStore::load() {
     values_.clear();
     dirty_ = false;
+    unread_ = false;
     if (!path_)
         return {};
-    std::ifstream in(*path_, std::ios::binary);
-    if (!in) {
-        std::error_code ec;
-        if (!std::filesystem::exists(*path_, ec))
+    auto read = read_data_file(*path_);
+    if (!read) {
+        if (read.error().kind == ReadFailure::Kind::Missing)
             return {};
-        return fail("Couldn't read " + path_->string());
+        // Writing now would replace the file with what little this run knows.
+        unread_ = true;
+        return fail(fmt::format("Couldn't read {}: {}", path_->string(), read_failure_reason(read.error())));
     }
-    std::string text;
-    {
-        std::stringstream buffer;
-        buffer << in.rdbuf();
-        text = std::move(buffer).str();
-    }
+    std::string text = std::move(*read);
     auto decoded = decode_at(text);
     if (!decoded)
         return fail(fmt::format("Couldn't read {}: {}", path_->string(), decoded.error()));
@@ -192,6 +187,8 @@ size_t KvStore::held_bytes() const {
 Result<void> KvStore::flush() {
     if (!dirty_ || !path_)
         return {};
+    if (unread_)
+        return fail(fmt::format("{} couldn't be read, so it is not written", path_->string()));
     // A text left on disk that no longer reads back as itself (the file was changed under us) is
     // dropped; the App sets the library again at its next save.
     std::map<std::string_view, std::string> back;

@@ -19,7 +19,8 @@ public:
     KvStore() = default; // in memory only
     explicit KvStore(std::filesystem::path path);
 
-    // Reads the file; a missing file is an empty store, an unreadable one is an error and leaves it empty.
+    // Reads the file; a missing file is an empty store, an unreadable one is an error and leaves it empty
+    // and never written (flush fails) until a later load reads it.
     Result<void> load();
     std::optional<std::string> get(std::string_view key) const;
     void set(std::string_view key, std::string value);
@@ -52,6 +53,7 @@ private:
     std::optional<std::filesystem::path> path_;
     std::map<std::string, Value, std::less<>> values_;
     bool dirty_ = false;
+    bool unread_ = false; // the file is there but couldn't be read
 };
 
 } // namespace vorna::gui

@@ -17,16 +17,28 @@ Id make_id(Id seed, uint64_t salt) {
     return ImHashData(&salt, sizeof(salt), seed);
 }
 
-Response interact(Ctx& ctx, const ImRect& rect, Id id, uint8_t sense) {
+Response interact(Ctx& ctx, const ImRect& rect, Id id, uint8_t sense, bool enabled) {
     ImGuiContext& g = *GImGui;
     Response r;
     r.id = id;
     r.rect = rect;
-    r.enabled = (g.CurrentItemFlags & ImGuiItemFlags_Disabled) == 0;
+    r.enabled = enabled && (g.CurrentItemFlags & ImGuiItemFlags_Disabled) == 0;
     const ImGuiIO& io = g.IO;
     if (ImGui::IsMousePosValid(&io.MousePos))
         r.pointer = io.MousePos;
     FocusState& focus = ctx.focus();
+    if ((sense & SenseFocus) && r.enabled)
+        focus.register_focusable(id);
+    if ((sense & SenseClick) && r.enabled && focus.has(id)) {
+        // Space or Enter activates the focused control; the key is taken from the frame.
+        constexpr int space = 44, enter = 40, keypad_enter = 88; // SDL scancodes
+        InputFrame& in = ctx.input();
+        if (in.consume_key(enter) || in.consume_key(keypad_enter)) {
+            r.clicked = r.key_activated = r.enter_pressed = true;
+        } else if (in.consume_key(space)) {
+            r.clicked = r.key_activated = true;
+        }
+    }
     if (!ImGui::ItemAdd(rect, id) || !r.enabled) {
         r.has_focus = focus.has(id);
         r.lost_focus = focus.lost(id);
@@ -45,13 +57,14 @@ Response interact(Ctx& ctx, const ImRect& rect, Id id, uint8_t sense) {
         ImGui::SetItemAllowOverlap(); // after the behaviour, which makes this the hovered item
         r.hovered = hovered;
         r.pressed = held;
-        DragMemory& mem = ctx.memory().get_or<DragMemory>(id, DragMemory{});
+        const Id drag_key = make_id(id, "drag");
+        DragMemory& mem = ctx.memory().get_or_transient<DragMemory>(drag_key, DragMemory{}, ctx.time());
         if (hovered && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left))
             mem.double_pending = true;
         if (pressed && (sense & SenseClick)) {
             if (ImGui::IsMouseReleased(ImGuiMouseButton_Right))
                 r.secondary_clicked = true;
-            else
+            else if (!r.key_activated)
                 r.clicked = true;
             if (r.clicked) {
                 r.double_clicked = mem.double_pending;
@@ -68,6 +81,7 @@ Response interact(Ctx& ctx, const ImRect& rect, Id id, uint8_t sense) {
         if (mem.dragging && !dragging)
             r.drag_stopped = true;
         mem.dragging = dragging;
+        ctx.memory().set_rest(drag_key, !mem.dragging && !mem.double_pending);
         if (r.drag_stopped)
             r.clicked = false; // the end of a drag is no click
         if ((sense & SenseFocus) && (r.clicked || r.drag_started))

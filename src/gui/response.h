@@ -23,6 +23,9 @@ struct Response {
     bool clicked = false;
     bool secondary_clicked = false;
     bool double_clicked = false;
+    bool long_touched = false;
+    bool key_activated = false; // clicked by Space or Enter while focused
+    bool enter_pressed = false; // ... by Enter
     bool drag_started = false;
     bool dragged = false;
     bool drag_stopped = false;
@@ -39,8 +42,9 @@ struct Response {
 Id make_id(Id seed, std::string_view salt);
 Id make_id(Id seed, uint64_t salt);
 
-// Senses on a given rectangle without moving the layout cursor.
-Response interact(Ctx& ctx, const ImRect& rect, Id id, uint8_t sense);
+// Senses on a given rectangle without moving the layout cursor. A focusable control registers in
+// the Tab order even when it lies outside the clip rectangle.
+Response interact(Ctx& ctx, const ImRect& rect, Id id, uint8_t sense, bool enabled = true);
 // Reserves exactly size at the layout cursor and senses on it.
 Response allocate(Ctx& ctx, ImVec2 size, Id id, uint8_t sense);
 

@@ -4,12 +4,28 @@
 #include <map>
 
 #include <cstdlib>
+#include <cstring>
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 #include <SDL2/SDL_vulkan.h>
 
+#include "base/tr.h"
+
 namespace vorna::gui {
+
+bool no_display_found(const char* driver, bool video_started, const char* asked_driver, bool display_set) {
+    const bool asked = asked_driver && *asked_driver;
+    if (!video_started)
+        return !asked && !display_set;
+    if (asked || !driver)
+        return false;
+    return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+}
+
+std::string no_display_text() {
+    return std::string(tr("No display found: Vorna needs a desktop session (X11 or Wayland)"));
+}
 
 namespace {
 
@@ -70,7 +86,12 @@ public:
             set_app_id(options_.window.app_id);
         SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0)
+        const bool started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) == 0;
+        const bool display_set = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+        if (no_display_found(started ? SDL_GetCurrentVideoDriver() : nullptr, started,
+                             std::getenv("SDL_VIDEODRIVER"), display_set))
+            return fail(no_display_text());
+        if (!started)
             return fail(std::string("Couldn't start the window system: ") + SDL_GetError());
         wake_type_ = SDL_RegisterEvents(1);
         start_ = std::chrono::steady_clock::now();

@@ -24,6 +24,13 @@ struct RunOptions {
 // the window system's.
 Result<void> run(const RunOptions& options, const AppFactory& factory);
 
+// True when SDL found no display to draw on: it fell back to a driver without screens ("offscreen",
+// "dummy") that nobody asked for with SDL_VIDEODRIVER, or it could not start video with neither
+// DISPLAY nor WAYLAND_DISPLAY set.
+bool no_display_found(const char* driver, bool video_started, const char* asked_driver, bool display_set);
+// The message then: "No display found: Vorna needs a desktop session (X11 or Wayland)".
+std::string no_display_text();
+
 // Names the program to the desktop (X11 WM_CLASS, Wayland app id). Takes effect for windows of a
 // window system started afterwards, so it runs before SDL's video starts.
 void set_app_id(const std::string& app_id);

@@ -169,7 +169,15 @@ void Runtime::begin_frame(Viewport& v) {
     ctx.last_frame_time_ = time_;
     ctx.screenshots_ = std::move(v.screenshots);
     v.screenshots.clear();
-    ctx.focus_.begin_frame();
+    ctx.focus_.begin_frame(ctx.input_);
+    ctx.access_log_.clear();
+    ctx.shapes_.clear();
+    ctx.tooltips_.clear();
+    if (time_ - ctx.last_memory_sweep_ >= 1.0) {
+        // Per-id entries of the layer at rest for 10 s go, so long lists leave nothing behind.
+        ctx.memory_.sweep(time_, 10.0);
+        ctx.last_memory_sweep_ = time_;
+    }
     ImGui::NewFrame();
 }
 

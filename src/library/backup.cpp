@@ -1,4 +1,5 @@
 #include "library/backup.h"
+#include "library/writer.h"
 
 #include <algorithm>
 #include <charconv>
@@ -69,16 +70,20 @@ void advance(fs::directory_iterator& it) {
         it = fs::directory_iterator();
 }
 
-void prune(const fs::path& folder, BackupKind kind, size_t keep) {
+// Keeps the newest `keep` backups of a kind, the one just written always among them. Only files that
+// read as backups count; anything else with a backup's name is left alone. A stamp from the future
+// (a clock that once ran ahead) counts as newest, but never at the cost of the one just written.
+void prune(const fs::path& folder, BackupKind kind, size_t keep, const fs::path& just_written) {
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
-    if (ec)
+    if (ec || keep == 0)
         return;
     std::vector<std::pair<uint64_t, fs::path>> found;
     while (auto next = backups_of_kind_next(it, kind))
-        found.push_back(std::move(*next));
+        if (next->second != just_written && classify_backup_file(next->second))
+            found.push_back(std::move(*next));
     std::stable_sort(found.begin(), found.end());
-    for (size_t i = 0; i + keep < found.size(); ++i)
+    for (size_t i = 0; i + (keep - 1) < found.size(); ++i)
         remove_file(found[i].second); // a failure still counts as removed
 }
 
@@ -120,9 +125,9 @@ Result<fs::path> write_backup(const Saved& saved, BackupKind kind, const fs::pat
     if (auto written = write_library_json(saved, path); !written)
         return fail(written.error());
     if (kind == BackupKind::Daily)
-        prune(folder, kind, 7);
+        prune(folder, kind, 7, path);
     else if (kind == BackupKind::BeforeRestore)
-        prune(folder, kind, 5);
+        prune(folder, kind, 5, path);
     return path;
 }
 
@@ -133,6 +138,8 @@ void write_daily_backup(Saved saved) {
 // Thread bodies own what they were handed.
 // NOLINTNEXTLINE(performance-unnecessary-value-param)
 void write_daily_backup(Saved saved, const fs::path& folder, uint64_t now) {
+    if (library_writes_held.load())
+        return;
     fs::path today = folder / fmt::format("{}{}.json", backup_prefix(BackupKind::Daily), now / 86400);
     struct stat st {};
     if (::lstat(today.c_str(), &st) == 0)
@@ -203,21 +210,10 @@ std::optional<BackupFile> classify_backup_file(const fs::path& path) {
     if (::stat(path.c_str(), &st) != 0 || st.st_mtim.tv_sec < 0)
         return std::nullopt;
     file.modified = static_cast<uint64_t>(st.st_mtim.tv_sec);
-    std::string text;
-    {
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        if (!f)
-            return std::nullopt;
-        char buf[1 << 16];
-        size_t n = 0;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-            text.append(buf, n);
-        bool bad = std::ferror(f) != 0;
-        std::fclose(f);
-        if (bad)
-            return std::nullopt;
-    }
-    auto counts = read_backup_counts(text);
+    auto text = read_data_file(path, max_backup_bytes);
+    if (!text)
+        return std::nullopt;
+    auto counts = read_backup_counts(*text);
     if (!counts)
         return std::nullopt;
     file.path = path;

@@ -957,25 +957,11 @@ Result<Saved> read_backup_text(std::string_view text) {
 }
 
 Result<Saved> read_backup_file(const fs::path& path, std::string* why) {
-    std::string bytes;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return fail(fmt::format("Couldn't open the file ({})", std::strerror(errno)));
-    char buf[1 << 16];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            int err = errno;
-            ::close(fd);
-            return fail(fmt::format("Couldn't open the file ({})", std::strerror(err)));
-        }
-        if (n == 0)
-            break;
-        bytes.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
+    // Only a regular file, and never more than a backup can be: a FIFO would block, a device never end.
+    auto read = read_data_file(path, max_backup_bytes);
+    if (!read)
+        return fail(fmt::format("Couldn't open the file ({})", read_failure_reason(read.error())));
+    const std::string bytes = std::move(*read);
     auto saved = read_backup_text(bytes);
     if (!saved) {
         if (why)

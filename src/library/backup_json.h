@@ -90,7 +90,11 @@ inline constexpr std::string_view not_a_backup_text = "That file isn't a Vorna b
 // A whole document; the error is the reader's description with its line and column.
 Result<Saved> read_backup_text(std::string_view text);
 
-// Reads a backup or an exported library. Errors: "Couldn't open the file ({})" or "That file isn't
+// The largest backup file read: a 200,000-song library whose songs carry every field at full length
+// stays well below it.
+inline constexpr uint64_t max_backup_bytes = 1ull << 30;
+
+// Reads a backup or an exported library (a regular file of at most max_backup_bytes). Errors: "Couldn't open the file ({})" or "That file isn't
 // a Vorna backup."; `why`, when given, receives the reader's own description of the problem.
 Result<Saved> read_backup_file(const std::filesystem::path& path, std::string* why = nullptr);
 

@@ -977,7 +977,7 @@ bool NotationReader::scan_number(bool allow_nonfinite, double* out) {
 
 bool NotationReader::read_f64(double& out) {
     double v;
-    if (!scan_number(false, &v))
+    if (!scan_number(true, &v))
         return false;
     out = v;
     return true;
@@ -988,8 +988,12 @@ bool NotationReader::read_f32(float& out) {
         return false;
     size_t at = pos_;
     double d;
-    if (!scan_number(false, &d))
+    if (!scan_number(true, &d))
         return false;
+    if (!std::isfinite(d)) {
+        out = static_cast<float>(d);
+        return true;
+    }
     float v;
     auto r = std::from_chars(scratch_.data(), scratch_.data() + scratch_.size(), v);
     if (r.ec == std::errc::result_out_of_range) {
@@ -1003,6 +1007,14 @@ bool NotationReader::read_f32(float& out) {
         return fail("malformed number");
     }
     out = v;
+    return true;
+}
+
+bool NotationReader::read_finite_f32(float& out, float fallback) {
+    if (!read_f32(out))
+        return false;
+    if (!std::isfinite(out))
+        out = fallback;
     return true;
 }
 

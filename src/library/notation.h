@@ -128,8 +128,12 @@ public:
     bool read_u64(uint64_t& out, uint64_t max = UINT64_MAX);
     bool read_u32(uint32_t& out);
     bool read_u8(uint8_t& out);
+    // The words inf and NaN (with an optional sign) are floats too; the record readers put the field's
+    // default in place of a value that is not finite.
     bool read_f32(float& out);
     bool read_f64(double& out);
+    // read_f32, then `fallback` in place of a value that is not finite.
+    bool read_finite_f32(float& out, float fallback);
     // A bare identifier (raw form r#name gives name).
     bool read_ident(std::string_view& out);
     // Skips any well-formed value.

@@ -127,7 +127,7 @@ bool read_field(NotationReader& r, Saved& s, int index) {
             return read_local_playlist(r, s.playlists.back());
         });
     case 3:
-        return r.read_f32(s.volume);
+        return r.read_finite_f32(s.volume, Saved{}.volume);
     case 4:
         return read_repeat(r, s.repeat);
     case 5:
@@ -252,6 +252,8 @@ bool read_field(NotationReader& r, Saved& s, int index) {
             if (!r.begin_tuple() || !r.read_text(p.first) || !r.tuple_comma() || !r.read_f64(p.second) ||
                 !r.end_tuple())
                 return false;
+            if (!std::isfinite(p.second))
+                p.second = 0.0; // a weight that is not a number counts for nothing
             s.taste_related.push_back(std::move(p));
             return true;
         });
@@ -262,7 +264,7 @@ bool read_field(NotationReader& r, Saved& s, int index) {
     case 32:
         return r.read_u64(s.last_queue_pos);
     case 33:
-        return r.read_f32(s.last_position);
+        return r.read_finite_f32(s.last_position, Saved{}.last_position);
     }
     return false;
 }

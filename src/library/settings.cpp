@@ -61,7 +61,7 @@ bool read_gains(NotationReader& r, EqGains& g) {
     for (size_t i = 0; i < g.size(); ++i) {
         if (i && !r.tuple_comma())
             return false;
-        if (!r.read_f32(g[i]))
+        if (!r.read_finite_f32(g[i], 0.0f))
             return false;
     }
     return r.end_tuple();
@@ -260,7 +260,7 @@ bool Settings::parse(NotationReader& r, Settings& out) {
             good = r.read_bool(out.show_local_files);
             break;
         case 4:
-            good = r.read_f32(out.crossfade_secs);
+            good = r.read_finite_f32(out.crossfade_secs, Settings{}.crossfade_secs);
             break;
         case 5:
             good = r.read_bool(out.gapless);
@@ -340,7 +340,11 @@ bool Settings::parse(NotationReader& r, Settings& out) {
                 if (!r.begin_tuple() || !r.read_f32(p.first) || !r.tuple_comma() || !r.read_f32(p.second) ||
                     !r.end_tuple() || !r.end_some())
                     return false;
-                out.mini_pos = p;
+                // A position that is not finite is no position: the default place.
+                if (std::isfinite(p.first) && std::isfinite(p.second))
+                    out.mini_pos = p;
+                else
+                    out.mini_pos.reset();
             } else {
                 out.mini_pos.reset();
             }

@@ -1,8 +1,8 @@
 #include "library/winstate.h"
 
 #include <cmath>
-#include <fstream>
 
+#include "base/fileops.h"
 #include "library/notation.h"
 
 namespace vorna {
@@ -49,10 +49,8 @@ bool save_window_state(const std::filesystem::path& data_folder) {
     std::lock_guard lock(written_win_state_mutex);
     if (!now.maximized || same(now, written_win_state))
         return false;
-    {
-        std::ofstream out(data_folder / "window.json", std::ios::binary | std::ios::trunc);
-        out << win_state_json(now);
-    }
+    // Written whole: a FIFO or a folder in its place never blocks or half-writes the save.
+    (void)write_file_atomic(data_folder / "window.json", win_state_json(now));
     written_win_state = now;
     return true;
 }

@@ -92,6 +92,8 @@ void library_write_job_in(const fs::path& folder, std::string text, uint64_t gen
     std::lock_guard lock(library_write_lock);
     if (library_save_generation.load() != generation)
         return; // a newer save will write its newer text
+    if (library_writes_held.load())
+        return;
     auto result = write_library_file(folder, text);
     if (!result) {
         std::lock_guard hash_lock(last_saved_hash_mutex);

@@ -21,6 +21,10 @@ inline std::atomic<uint64_t> library_save_generation{0};
 inline std::mutex last_saved_hash_mutex; // guards last_saved_hash
 inline uint64_t last_saved_hash = 0;
 
+// Set for a run whose library file couldn't be read at start: library.ron and the daily backup are
+// then never written, so the unread file and the older backups stay as they are.
+inline std::atomic<bool> library_writes_held{false};
+
 // SipHash-1-3 (zero key) over the text's bytes followed by one byte 0xFF.
 uint64_t library_text_hash(std::string_view text);
 

@@ -102,18 +102,11 @@ std::string account_text(const Session& s) {
 }
 
 std::optional<Session> read_session_locked() {
-    std::error_code ec;
-    auto path = account_file();
-    if (!fs::is_regular_file(path, ec))
+    const auto path = account_file();
+    auto text = read_data_file(path, 1 << 20);
+    if (!text)
         return std::nullopt;
-    std::string text;
-    {
-        std::ifstream in(path, std::ios::binary);
-        if (!in)
-            return std::nullopt;
-        text.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    auto stored = parse_account(text);
+    auto stored = parse_account(*text);
     if (!stored)
         return std::nullopt;
     Session s;

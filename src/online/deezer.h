@@ -3,8 +3,8 @@
 //   deezer_records  reply records and their strict readers
 //   deezer_request  the GET with retries, the reply cache, the failure texts, the seams
 //   deezer_convert  reply records made into Track, AlbumInfo, ArtistInfo, PlaylistInfo
-//   deezer_fetch    fetchers, search side requests (deezer_search.cpp), artist look-ups and fan-outs
-//                   (deezer_artists.cpp)
+//   deezer_fetch    fetchers and the search side requests; artist look-ups and fan-outs in
+//                   deezer_artists.cpp
 //   deezer_extras   the accounts server's artist corrections merged into an artist page
 //   deezer_pages    PageData and the page loaders (deezer_artist_page.cpp, deezer_home.cpp)
 //   deezer_work     scoped workers and the small pool

@@ -27,10 +27,18 @@ void sort_by_release_newest(std::vector<AlbumInfo>& albums) {
 
 } // namespace
 
-PageResult artist_page_loader(std::string text) {
-    // Only a catalogue number goes into the request paths; names are resolved before this.
-    if (!is_all_digits(text))
-        return fail(deezer_not_found_text);
+PageResult artist_page_loader(std::string text, const ArtistNameLookup& lookup) {
+    // Only a catalogue number goes into the request paths; a name is looked up first.
+    if (!is_all_digits(text)) {
+        if (!lookup)
+            return fail(deezer_not_found_text);
+        auto found = lookup(text);
+        if (!found)
+            return fail(found.error());
+        if (!*found || !is_all_digits(**found))
+            return fail(deezer_not_found_text);
+        text = std::move(**found);
+    }
     const std::string base = "/artist/" + text;
     auto artist = deezer_get_artist(base);
     if (!artist)

@@ -23,7 +23,8 @@ std::vector<ArtistInfo> convert_artists(std::vector<DzArtist> list) {
 std::vector<Track> top_songs_of(const std::vector<DzArtist>& artists, size_t most, const char* limit) {
     std::vector<Track> out;
     for (size_t i = 0; i < artists.size() && i < most; ++i) {
-        auto top = deezer_get_track_list("/artist/" + std::to_string(artists[i].id) + "/top", {{"limit", limit}});
+        auto top =
+            deezer_get_track_list("/artist/" + std::to_string(artists[i].id) + "/top", {{"limit", limit}});
         if (!top)
             continue;
         for (auto& t : tracks_from_dz(std::move(top->data)))
@@ -49,7 +50,8 @@ std::vector<std::string> related_artist_ids(const std::string& artist_id) {
 }
 
 Result<std::vector<ArtistInfo>> deezer_genre_artists(uint32_t genre, uint32_t limit) {
-    std::string path = genre == 0 ? std::string("/chart/0/artists") : "/genre/" + std::to_string(genre) + "/artists";
+    std::string path =
+        genre == 0 ? std::string("/chart/0/artists") : "/genre/" + std::to_string(genre) + "/artists";
     auto r = deezer_get_artist_list(path, {{"limit", std::to_string(limit)}});
     if (!r)
         return fail(r.error());
@@ -73,7 +75,8 @@ bool keep_radio_song(RadioSongFilter& state, const Track& song) {
     return ++state.per_artist[song.artist.id] <= 2;
 }
 
-void filter_artist_radio_songs(std::vector<Track>& songs, const std::string& seed_id, const std::string& seed_name) {
+void filter_artist_radio_songs(std::vector<Track>& songs, const std::string& seed_id,
+                               const std::string& seed_name) {
     RadioSongFilter state{seed_id, match_key(seed_name), {}, {}};
     std::erase_if(songs, [&](const Track& t) { return !keep_radio_song(state, t); });
 }
@@ -121,7 +124,8 @@ std::vector<Track> deezer_artist_fanout(const Track& seed) {
     return std::move(*songs);
 }
 
-std::vector<Track> deezer_fanout_artist_tracks(const std::vector<std::string>& artist_ids, uint8_t songs_per_artist) {
+std::vector<Track> deezer_fanout_artist_tracks(const std::vector<std::string>& artist_ids,
+                                               uint8_t songs_per_artist) {
     const std::string limit = std::to_string(std::min<uint8_t>(songs_per_artist, 9));
     auto lists = run_scoped_pool<std::vector<Track>>(artist_ids.size(), [&](size_t i) {
         auto top = deezer_get_track_list("/artist/" + artist_ids[i] + "/top", {{"limit", limit}});

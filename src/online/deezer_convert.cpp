@@ -12,7 +12,8 @@ namespace vorna {
 namespace {
 
 // The first present of two optional texts.
-std::optional<std::string> first_of(const std::optional<std::string>& a, const std::optional<std::string>& b) {
+std::optional<std::string> first_of(const std::optional<std::string>& a,
+                                    const std::optional<std::string>& b) {
     return a ? a : b;
 }
 
@@ -27,7 +28,9 @@ bool is_all_digits(std::string_view text) {
     return true;
 }
 
-std::string title_feat_key(std::string_view title) { return match_key(cut_at_feat_marker(title)); }
+std::string title_feat_key(std::string_view title) {
+    return match_key(cut_at_feat_marker(title));
+}
 
 ArtistRef artist_ref_from_dz(const DzArtist& a) {
     return ArtistRef{std::to_string(a.id), a.name, first_of(a.picture_big, a.picture_medium)};
@@ -98,7 +101,10 @@ Track track_from_dz(DzTrack t, const std::optional<AlbumInfo>& summary) {
                           : al.cover_medium ? al.cover_medium
                           : summary         ? summary->cover_small
                                             : std::nullopt;
-        out.cover_big = al.cover_big ? al.cover_big : al.cover_xl ? al.cover_xl : summary ? summary->cover : std::nullopt;
+        out.cover_big = al.cover_big  ? al.cover_big
+                        : al.cover_xl ? al.cover_xl
+                        : summary     ? summary->cover
+                                      : std::nullopt;
     } else if (summary) {
         out.album = AlbumRef{summary->id, summary->title};
         out.cover_small = summary->cover_small;

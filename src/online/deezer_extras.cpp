@@ -21,7 +21,9 @@ bool isrc_ok(std::string_view s) {
     });
 }
 
-bool upc_ok(std::string_view s) { return s.size() >= 8 && s.size() <= 14 && is_all_digits(s); }
+bool upc_ok(std::string_view s) {
+    return s.size() >= 8 && s.size() <= 14 && is_all_digits(s);
+}
 
 using CreditList = std::vector<std::pair<std::string, std::string>>; // (number, name)
 
@@ -90,10 +92,12 @@ std::optional<std::string> apply_artist_extras(const ArtistRef& page_artist, con
     // 3. Requests by number.
     std::vector<std::string> track_paths, album_paths;
     for (const auto& n : prefixed_refs(extras.add, "track:"))
-        if (std::none_of(page_songs.begin(), page_songs.end(), [&](const Track& t) { return t.id == "dz:" + n; }))
+        if (std::none_of(page_songs.begin(), page_songs.end(),
+                         [&](const Track& t) { return t.id == "dz:" + n; }))
             track_paths.push_back("/track/" + n);
     for (const auto& n : prefixed_refs(extras.add, "album:"))
-        if (std::none_of(page_albums.begin(), page_albums.end(), [&](const AlbumInfo& a) { return a.id == n; }))
+        if (std::none_of(page_albums.begin(), page_albums.end(),
+                         [&](const AlbumInfo& a) { return a.id == n; }))
             album_paths.push_back("/album/" + n);
     const size_t tracks_by_number = track_paths.size();
     const size_t albums_by_number = album_paths.size();
@@ -201,8 +205,9 @@ std::optional<std::string> apply_artist_extras(const ArtistRef& page_artist, con
             for (auto& dt : album_tracks) {
                 Track t = track_from_dz(std::move(dt), info);
                 const std::string key = title_feat_key(t.title);
-                bool clash = std::any_of(page_songs.begin(), page_songs.begin() + static_cast<ptrdiff_t>(before),
-                                         [&](const Track& o) { return o.id == t.id || title_feat_key(o.title) == key; });
+                bool clash = std::any_of(
+                    page_songs.begin(), page_songs.begin() + static_cast<ptrdiff_t>(before),
+                    [&](const Track& o) { return o.id == t.id || title_feat_key(o.title) == key; });
                 if (!clash)
                     kept.push_back(std::move(t));
             }

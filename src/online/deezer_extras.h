@@ -8,8 +8,8 @@
 
 #include "library/records.h"
 #include "library/track.h"
-#include "net/fixes.h"
 #include "online/deezer_records.h"
+#include "net/fixes.h"
 
 namespace vorna {
 

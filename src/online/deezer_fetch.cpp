@@ -1,9 +1,9 @@
 #include "online/deezer_fetch.h"
 
 #include "base/text.h"
-#include "net/fixes.h"
 #include "online/deezer_convert.h"
 #include "online/deezer_request.h"
+#include "net/fixes.h"
 
 namespace vorna {
 

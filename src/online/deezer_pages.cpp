@@ -2,10 +2,10 @@
 #include "online/deezer_pages.h"
 
 #include "base/text.h"
-#include "net/fixes.h"
 #include "online/deezer_convert.h"
 #include "online/deezer_request.h"
 #include "online/deezer_work.h"
+#include "net/fixes.h"
 
 namespace vorna {
 
@@ -92,7 +92,8 @@ PageResult mix_page_loader(std::string artist_id) {
     auto top_reply = deezer_get_track_list("/artist/" + artist_id + "/top", {{"limit", "10"}});
     if (!top_reply)
         return fail(top_reply.error());
-    std::vector<Track> radio = radio_reply ? tracks_from_dz(std::move(radio_reply->data)) : std::vector<Track>{};
+    std::vector<Track> radio =
+        radio_reply ? tracks_from_dz(std::move(radio_reply->data)) : std::vector<Track>{};
     std::vector<Track> top = tracks_from_dz(std::move(top_reply->data));
     if (radio.empty())
         radio = related_artists_top_songs(artist_id);

@@ -3,9 +3,11 @@
 // page-data job thread, with its input by value; it returns the page's data or a finished error text
 // and never touches the App. Workers it starts are joined before it returns.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -72,11 +74,11 @@ struct PageData {
     };
     struct Artist {
         ArtistInfo artist;
-        std::vector<Track> songs;            // highest rank first, at most 10
-        std::vector<AlbumInfo> albums;       // newest first
+        std::vector<Track> songs;               // highest rank first, at most 10
+        std::vector<AlbumInfo> albums;          // newest first
         std::vector<AlbumInfo> namesake_albums; // another artist's of the same name, newest first
-        std::vector<ArtistInfo> related;     // at most 12
-        std::vector<Track> similar_songs;    // at most 20
+        std::vector<ArtistInfo> related;        // at most 12
+        std::vector<Track> similar_songs;       // at most 20
         std::optional<std::string> namesake_id;
         bool operator==(const Artist&) const = default;
     };
@@ -103,8 +105,12 @@ PageResult album_page_loader(std::string album_id);
 PageResult playlist_page_loader(std::string playlist_id);
 PageResult song_page_loader(uint64_t number);
 PageResult mix_page_loader(std::string artist_id);
-// The text is the artist's catalogue number; anything but ASCII digits sends nothing and fails.
-PageResult artist_page_loader(std::string text);
+// The catalogue artist id a name means, or none (the catalogue search's artist look-up).
+using ArtistNameLookup = std::function<Result<std::optional<std::string>>(std::string_view name)>;
+// The text is the artist's catalogue number. Any other text is first looked up as a name when a
+// look-up is given; without one, or when it finds no catalogue number, the page is not found and
+// nothing is sent: only digits go into a request path. The result's artist id is the one loaded.
+PageResult artist_page_loader(std::string text, const ArtistNameLookup& lookup = {});
 
 // The mix order of a day: Fisher-Yates driven by the MMIX generator, seeded by day ^ hash(id).
 template <class T> void mix_shuffle(std::vector<T>& list, int64_t day, std::string_view artist_id);

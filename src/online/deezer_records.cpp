@@ -11,7 +11,15 @@ using json::Kind;
 using json::Reader;
 using json::Record;
 
-bool DzAlbum::operator==(const DzAlbum&) const = default;
+// Written out: the album and the track contain each other, which a defaulted comparison outside the
+// class trips clang 14 over.
+bool DzAlbum::operator==(const DzAlbum& o) const {
+    return id == o.id && title == o.title && cover_small == o.cover_small && cover_medium == o.cover_medium &&
+           cover_big == o.cover_big && cover_xl == o.cover_xl && release_date == o.release_date &&
+           record_type == o.record_type && nb_tracks == o.nb_tracks && label == o.label && artist == o.artist &&
+           fans == o.fans && genre_id == o.genre_id && contributors == o.contributors &&
+           tracks.data == o.tracks.data;
+}
 
 namespace {
 
@@ -25,13 +33,27 @@ bool count_record(Reader& r) {
 }
 
 // One reader per field type; nested records go through read_dz.
-bool read_value(Reader& r, uint64_t& v) { return r.read(v); }
-bool read_value(Reader& r, uint32_t& v) { return r.read(v); }
-bool read_value(Reader& r, int64_t& v) { return r.read(v); }
-bool read_value(Reader& r, bool& v) { return r.read(v); }
-bool read_value(Reader& r, std::string& v) { return r.read(v); }
-bool read_value(Reader& r, float& v) { return r.read(v); }
-template <class T> bool read_value(Reader& r, T& v) { return read_dz(r, v); }
+bool read_value(Reader& r, uint64_t& v) {
+    return r.read(v);
+}
+bool read_value(Reader& r, uint32_t& v) {
+    return r.read(v);
+}
+bool read_value(Reader& r, int64_t& v) {
+    return r.read(v);
+}
+bool read_value(Reader& r, bool& v) {
+    return r.read(v);
+}
+bool read_value(Reader& r, std::string& v) {
+    return r.read(v);
+}
+bool read_value(Reader& r, float& v) {
+    return r.read(v);
+}
+template <class T> bool read_value(Reader& r, T& v) {
+    return read_dz(r, v);
+}
 template <class T> bool read_value(Reader& r, std::optional<T>& v) {
     return json::read_optional(r, v, [](Reader& rr, T& x) { return read_value(rr, x); });
 }
@@ -39,9 +61,13 @@ template <class T> bool read_value(Reader& r, std::vector<T>& v) {
     return json::read_list(r, v, [](Reader& rr, T& x) { return read_value(rr, x); });
 }
 
-template <class T, auto Member> bool field(Reader& r, T& out) { return read_value(r, out.*Member); }
+template <class T, auto Member> bool field(Reader& r, T& out) {
+    return read_value(r, out.*Member);
+}
 
-template <class T, auto M> constexpr Field<T> f(std::string_view name) { return Field<T>{name, &field<T, M>}; }
+template <class T, auto M> constexpr Field<T> f(std::string_view name) {
+    return Field<T>{name, &field<T, M>};
+}
 
 constexpr Field<DzArtist> artist_fields[] = {
     f<DzArtist, &DzArtist::id>("id"),
@@ -145,11 +171,12 @@ constexpr Field<DzErrorBody> error_body_fields[] = {
 };
 constexpr Record<DzErrorBody> error_body_record{"struct DzErrorBody", error_body_fields};
 
-bool read_error_body(Reader& r, DzErrorBody& out) { return json::read_record(r, error_body_record, out); }
+bool read_error_body(Reader& r, DzErrorBody& out) {
+    return json::read_record(r, error_body_record, out);
+}
 bool read_error(Reader& r, DzError& out) {
-    static constexpr Field<DzError> fields[] = {{"error", [](Reader& rr, DzError& e) {
-                                                     return read_error_body(rr, e.error);
-                                                 }}};
+    static constexpr Field<DzError> fields[] = {
+        {"error", [](Reader& rr, DzError& e) { return read_error_body(rr, e.error); }}};
     static constexpr Record<DzError> record{"struct DzError", fields};
     return json::read_record(r, record, out);
 }
@@ -205,21 +232,51 @@ bool read_lenient_error(Reader& r, DzErrorBody& out) {
 
 } // namespace
 
-bool read_dz(Reader& r, DzArtist& out) { return counted(r, artist_record, out); }
-bool read_dz(Reader& r, DzAlbum& out) { return counted(r, album_record, out); }
-bool read_dz(Reader& r, DzTrack& out) { return counted(r, track_record, out); }
-bool read_dz(Reader& r, DzUser& out) { return counted(r, user_record, out); }
-bool read_dz(Reader& r, DzPlaylist& out) { return counted(r, playlist_record, out); }
-bool read_dz(Reader& r, DzGenre& out) { return counted(r, genre_record, out); }
-bool read_dz(Reader& r, DzGenres& out) { return json::read_record(r, genres_record, out); }
-bool read_dz(Reader& r, DzAlbumLabel& out) { return json::read_record(r, album_label_record, out); }
-bool read_dz(Reader& r, DzContributor& out) { return counted(r, contributor_record, out); }
-bool read_dz(Reader& r, DzTrackCredits& out) { return json::read_record(r, credits_record, out); }
-bool read_dz(Reader& r, DzChart& out) { return json::read_record(r, chart_record, out); }
-bool read_dz(Reader& r, List<DzTrack>& out) { return json::read_record(r, list_record<DzTrack>, out); }
-bool read_dz(Reader& r, List<DzAlbum>& out) { return json::read_record(r, list_record<DzAlbum>, out); }
-bool read_dz(Reader& r, List<DzArtist>& out) { return json::read_record(r, list_record<DzArtist>, out); }
-bool read_dz(Reader& r, List<DzPlaylist>& out) { return json::read_record(r, list_record<DzPlaylist>, out); }
+bool read_dz(Reader& r, DzArtist& out) {
+    return counted(r, artist_record, out);
+}
+bool read_dz(Reader& r, DzAlbum& out) {
+    return counted(r, album_record, out);
+}
+bool read_dz(Reader& r, DzTrack& out) {
+    return counted(r, track_record, out);
+}
+bool read_dz(Reader& r, DzUser& out) {
+    return counted(r, user_record, out);
+}
+bool read_dz(Reader& r, DzPlaylist& out) {
+    return counted(r, playlist_record, out);
+}
+bool read_dz(Reader& r, DzGenre& out) {
+    return counted(r, genre_record, out);
+}
+bool read_dz(Reader& r, DzGenres& out) {
+    return json::read_record(r, genres_record, out);
+}
+bool read_dz(Reader& r, DzAlbumLabel& out) {
+    return json::read_record(r, album_label_record, out);
+}
+bool read_dz(Reader& r, DzContributor& out) {
+    return counted(r, contributor_record, out);
+}
+bool read_dz(Reader& r, DzTrackCredits& out) {
+    return json::read_record(r, credits_record, out);
+}
+bool read_dz(Reader& r, DzChart& out) {
+    return json::read_record(r, chart_record, out);
+}
+bool read_dz(Reader& r, List<DzTrack>& out) {
+    return json::read_record(r, list_record<DzTrack>, out);
+}
+bool read_dz(Reader& r, List<DzAlbum>& out) {
+    return json::read_record(r, list_record<DzAlbum>, out);
+}
+bool read_dz(Reader& r, List<DzArtist>& out) {
+    return json::read_record(r, list_record<DzArtist>, out);
+}
+bool read_dz(Reader& r, List<DzPlaylist>& out) {
+    return json::read_record(r, list_record<DzPlaylist>, out);
+}
 
 namespace {
 

@@ -11,7 +11,9 @@
 
 namespace vorna {
 
-std::string deezer_error_text(std::string_view message) { return fmt::format("Deezer error: {}", message); }
+std::string deezer_error_text(std::string_view message) {
+    return fmt::format("Deezer error: {}", message);
+}
 std::string deezer_unreadable_text(std::string_view why) {
     return fmt::format("Couldn't read Deezer's reply ({})", why);
 }
@@ -97,9 +99,9 @@ int64_t deezer_utc_day() {
     auto s = current_seams();
     if (s.utc_day)
         return s.utc_day();
-    auto secs = std::chrono::duration_cast<std::chrono::seconds>(
-                    std::chrono::system_clock::now().time_since_epoch())
-                    .count();
+    auto secs =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     return secs < 0 ? 0 : secs / 86400;
 }
 
@@ -302,9 +304,17 @@ Result<List<DzTrack>> deezer_get_track_list(std::string_view path, const QueryPa
 Result<List<DzArtist>> deezer_get_artist_list(std::string_view path, const QueryPairs& query) {
     return deezer_get<List<DzArtist>>(path, query);
 }
-Result<DzAlbumLabel> deezer_get_album_label(std::string_view path) { return deezer_get<DzAlbumLabel>(path); }
-Result<DzAlbum> deezer_get_album(std::string_view path) { return deezer_get<DzAlbum>(path); }
-Result<DzTrack> deezer_get_track(std::string_view path) { return deezer_get<DzTrack>(path); }
-Result<DzArtist> deezer_get_artist(std::string_view path) { return deezer_get<DzArtist>(path); }
+Result<DzAlbumLabel> deezer_get_album_label(std::string_view path) {
+    return deezer_get<DzAlbumLabel>(path);
+}
+Result<DzAlbum> deezer_get_album(std::string_view path) {
+    return deezer_get<DzAlbum>(path);
+}
+Result<DzTrack> deezer_get_track(std::string_view path) {
+    return deezer_get<DzTrack>(path);
+}
+Result<DzArtist> deezer_get_artist(std::string_view path) {
+    return deezer_get<DzArtist>(path);
+}
 
 } // namespace vorna

@@ -80,7 +80,10 @@ std::string describe_adapters(std::span<const AdapterInfo> adapters) {
     for (size_t i = 0; i < adapters.size(); ++i) {
         if (i)
             s += ", ";
-        s += "{" + adapter_summary(adapters[i]) + "}";
+        // Appended piece by piece: "{" + text + "}" builds temporaries for nothing.
+        s += '{';
+        s += adapter_summary(adapters[i]);
+        s += '}';
     }
     return s;
 }

@@ -534,24 +534,13 @@ std::optional<CrashNotice> find_crash_notice(const fs::path& folder) {
         return std::nullopt;
     const fs::path& newest = reports.back();
     const std::string name = to_valid_utf8(newest.filename().native());
-    std::string seen;
-    {
-        std::ifstream in(folder / "last-seen.txt", std::ios::binary);
-        if (in)
-            seen.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    const std::string seen = read_data_file(folder / "last-seen.txt", 1 << 16).value_or("");
     if (trim_white_space(seen) == name)
         return std::nullopt;
-    std::error_code ec;
-    if (!fs::is_regular_file(newest, ec))
+    auto text = read_data_file(newest, 16 << 20);
+    if (!text)
         return std::nullopt;
-    std::ifstream in(newest, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string text(std::istreambuf_iterator<char>(in), {});
-    if (in.bad())
-        return std::nullopt;
-    return CrashNotice{newest, std::move(text)};
+    return CrashNotice{newest, std::move(*text)};
 }
 
 void mark_crash_seen(const fs::path& report) {

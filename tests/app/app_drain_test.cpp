@@ -294,8 +294,8 @@ TEST_F(AppDrain, DownloadsRunThreeInNormalModeAndOneInGaming) {
 }
 
 TEST_F(AppDrain, OnlyTheNewerOfTwoArtistLookUpsApplies) {
-    calls.find_artist = [](const std::string& name) -> Result<std::optional<std::string>> {
-        return std::optional<std::string>(name == "First" ? "111" : "222");
+    options.find_artist_id = [](const std::string& name) -> std::optional<std::string> {
+        return name == "First" ? "111" : "222";
     };
     start_app();
     app->open_artist({"", "First", std::nullopt}, runner->ctx());
@@ -312,7 +312,6 @@ TEST_F(AppDrain, OnlyTheNewerOfTwoArtistLookUpsApplies) {
     EXPECT_FALSE(app->artist_lookup_rx);
 
     // No artist of that name: the search page for it.
-    calls.find_artist = [](const std::string&) { return Result<std::optional<std::string>>(std::nullopt); };
     auto [tx, rx] = make_channel<std::optional<std::string>>();
     app->artist_lookup_rx.emplace("Nobody", std::move(rx));
     tx.send(std::nullopt);

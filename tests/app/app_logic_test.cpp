@@ -59,7 +59,17 @@ TEST_F(AppTest, StartUpMessagesNoDeviceThenTheLibraryMessage) {
     EXPECT_TRUE(toast_text()->starts_with("No audio output device found (")) << *toast_text();
     EXPECT_EQ(app->saved.liked.size(), 1u);
 
+    // The library message waits for the audio message instead of replacing it, and the App asks for
+    // the frame that shows it.
+    const std::string audio = *toast_text();
     runner->step();
+    EXPECT_EQ(toast_text(), audio);
+    EXPECT_TRUE(app->pending_toast);
+    ASSERT_TRUE(runner->next_repaint());
+    runner->step(toast_lifetime(audio) / 2);
+    EXPECT_EQ(toast_text(), audio);
+    const double second = app->toast_slot->start + toast_lifetime(audio) + 0.02;
+    runner->step(second - runner->now());
     EXPECT_EQ(
         toast_text(),
         std::string(tr("Your library file was damaged, so Vorna opened its spare copy. Nothing was lost.")));

@@ -259,7 +259,7 @@ TEST_F(SongActions, RemoveDownloadDeletesOnlyAFileInsideTheOfflineFolder) {
 TEST_F(SongActions, CreditsHoverAndNavigation) {
     start();
     act({ViewCredits{song("dz:5")}, GoToSong{song("dz:6")}});
-    EXPECT_EQ(job_labels, std::vector<std::string>{"credits"});
+    EXPECT_EQ(std::count(job_labels.begin(), job_labels.end(), "credits"), 1);
     EXPECT_EQ(app->credits_song->id, "dz:5");
     EXPECT_TRUE(app->song_page_tracks.contains("dz:6"));
     EXPECT_EQ(app->page, Page::song("dz:6"));
@@ -268,6 +268,7 @@ TEST_F(SongActions, CreditsHoverAndNavigation) {
 
     job_labels.clear();
     app->now_playing = song("dz:8");
+    app->page = Page(Page::Kind::Settings);
     app->saved.downloads["dz:9"] = "/x";
     act({PrepareLink{song("local:/a.mp3")}, PrepareLink{song("dz:8")}, PrepareLink{song("dz:9")}});
     EXPECT_TRUE(job_labels.empty());

@@ -45,6 +45,7 @@ InstanceOptions quick(const fs::path& folder) {
     o.connect_timeout = 100ms;
     o.reply_timeout = 150ms;
     o.request_timeout = 100ms;
+    o.holder_wait = 0ms; // one question only
     return o;
 }
 
@@ -252,6 +253,74 @@ TEST(SingleInstance, OnlyTheExactRequestIsAnswered) {
     EXPECT_EQ(claim_single_instance(options).outcome, InstanceOutcome::HandedOver);
     EXPECT_TRUE(reaches(window->shown, 2));
     ::close(idle);
+}
+
+// A holder that is still starting (it answers only later) is waited for while it holds the lock; a
+// holder that ends meanwhile leaves the claim to the waiting start.
+TEST(SingleInstance, SecondStartWaitsWhileTheHolderLives) {
+    TempDir dir;
+    const fs::path folder = dir / "vp";
+    auto waiting = quick(folder);
+    waiting.holder_wait = 30s; // the bound is never reached here
+    waiting.retry_pause = 5ms;
+    {
+        auto claim = claim_single_instance(quick(folder));
+        ASSERT_EQ(claim.outcome, InstanceOutcome::First);
+        // No answering yet: the second start keeps asking until the first begins to answer.
+        auto window = std::make_shared<FakeWindow>();
+        std::atomic<bool> asked_once{false};
+        auto asking = waiting;
+        asking.peer_allowed = [&](uid_t) {
+            asked_once = true;
+            return true;
+        };
+        std::jthread second([&] { EXPECT_EQ(claim_single_instance(asking).outcome, InstanceOutcome::HandedOver); });
+        for (int i = 0; i < 2000 && !asked_once; ++i)
+            std::this_thread::sleep_for(1ms);
+        std::jthread server = start_single_instance_server(std::move(*claim.listener), window);
+        second.join();
+        EXPECT_TRUE(reaches(window->shown, 1));
+    }
+    {
+        // The holder ends without ever answering: the waiting start becomes the first.
+        ASSERT_TRUE(ensure_private_folder(folder));
+        const int lock = ::open((folder / "instance.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+        ::unlink((folder / "instance.sock").c_str());
+        const int silent = bound_socket(folder / "instance.sock");
+        std::atomic<int> questions{0};
+        auto asking = waiting;
+        asking.reply_timeout = 20ms;
+        asking.peer_allowed = [&](uid_t) {
+            ++questions;
+            return true;
+        };
+        InstanceClaim claim;
+        std::jthread second([&] { claim = claim_single_instance(asking); });
+        for (int i = 0; i < 5000 && questions < 2; ++i)
+            std::this_thread::sleep_for(1ms);
+        EXPECT_GE(questions.load(), 2) << "it kept asking while the lock was held";
+        ::close(lock);
+        second.join();
+        ::close(silent);
+        EXPECT_EQ(claim.outcome, InstanceOutcome::First);
+        EXPECT_TRUE(claim.listener);
+    }
+}
+
+TEST(SingleInstance, EarlyShowWaitsForTheWindow) {
+    auto queued = std::make_shared<QueuedInstanceWindow>();
+    queued->show_main_window();
+    queued->request_repaint();
+    auto window = std::make_shared<FakeWindow>();
+    queued->attach(window);
+    EXPECT_EQ(window->shown.load(), 1) << "the show that came before the window";
+    EXPECT_EQ(window->repaints.load(), 1);
+    queued->attach(window);
+    EXPECT_EQ(window->shown.load(), 1) << "carried out once";
+    queued->attach(nullptr);
+    queued->show_main_window();
+    EXPECT_EQ(window->shown.load(), 1) << "a detached window is left alone";
 }
 
 TEST(SingleInstance, RuntimeFolderChoice) {

@@ -1,6 +1,7 @@
 // Start-up: the profile and uninstall switches, window.json and its bounds check, the library load
 // with its recovery, and a second start handing over to the first.
 #include <algorithm>
+#include <csignal>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -8,12 +9,14 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <thread>
+#include <unistd.h>
 #include <utime.h>
 
 #include <gtest/gtest.h>
 
 #include "app/app.h"
 #include "app/startup.h"
+#include "base/fileops.h"
 #include "library/backup.h"
 #include "support/temp.h"
 
@@ -69,6 +72,39 @@ TEST(StartWindowState, BoundsCheck) {
         const float pos[2] = {c.x, c.y}, size[2] = {c.w, c.h};
         EXPECT_EQ(window_state_acceptable(pos, size, c.scale, c.screen), c.ok) << c.what;
     }
+}
+
+// A saved size larger than the screen (16000 x 16000 on a laptop) is fitted to the work area of the
+// display the window lands on, never below the minimum size.
+TEST(StartWindowState, RestoredSizeFitsTheWorkArea) {
+    const std::vector<VirtualScreen> two = {{0, 0, 1280, 770}, {1280, 0, 2560, 1400}};
+    struct Case {
+        float x, y, w, h, scale;
+        std::vector<VirtualScreen> areas;
+        float want_w, want_h;
+        const char* what;
+    } cases[] = {
+        {10, 10, 16000, 16000, 1, two, 1280, 770, "huge on the first display"},
+        {1300, 10, 16000, 16000, 1, two, 2560, 1400, "huge on the second display"},
+        {1300, 10, 1400, 900, 1, two, 1400, 900, "fits: unchanged"},
+        {100, 5, 16000, 16000, 2, two, 980, 620, "scale 2: 640 x 385 points, the minimum wins"},
+        {700, 10, 16000, 16000, 2, two, 1280, 700, "scale 2 on the second display"},
+        {-900, 10, 2000, 900, 1, two, 1280, 770, "top-left off every display: the one it overlaps"},
+        {-9000, -200, 2000, 900, 1, two, 1280, 770, "overlaps none: the first"},
+        {10, 10, 16000, 16000, 1, {}, 16000, 16000, "no work area known"},
+    };
+    for (const auto& c : cases) {
+        const float pos[2] = {c.x, c.y}, size[2] = {c.w, c.h};
+        auto [w, h] = fit_to_work_area(pos, size, c.scale, c.areas);
+        EXPECT_FLOAT_EQ(w, c.want_w) << c.what;
+        EXPECT_FLOAT_EQ(h, c.want_h) << c.what;
+    }
+    test::TempDir dir;
+    test::write_file(dir / "window.json",
+                     R"({"pos":[0.0,0.0],"size":[16000.0,16000.0],"maximized":false,"scale":1.0})");
+    auto start = start_window_options(false, std::nullopt, dir.path(), {0, 0, 1280, 800}, {{0, 0, 1280, 770}});
+    EXPECT_FLOAT_EQ(start.window.width, 1280);
+    EXPECT_FLOAT_EQ(start.window.height, 770);
 }
 
 TEST(StartWindowState, ReadingWindowJson) {
@@ -282,6 +318,53 @@ TEST_F(LibraryLoadTest, DamagedSpareCopyIsNeverTakenForAFirstStart) {
     }
 }
 
+// The damaged-copy sentence is said only when the copy was really written.
+TEST_F(LibraryLoadTest, DamagedCopyIsMentionedOnlyWhenWritten) {
+    test::write_file(dir / "library.ron", "(liked: [(id: ");
+    ScopedFileFaults faults({.write = [](const fs::path& p) {
+        return p.filename().string().starts_with("damaged-library-");
+    }});
+    auto result = load(std::nullopt);
+    EXPECT_EQ(result.saved, Saved::defaults());
+    EXPECT_EQ(result.message, "Your library file was damaged and there was no backup to restore.");
+    EXPECT_FALSE(result.saving_off);
+    EXPECT_TRUE(damaged_copies().empty());
+}
+
+// A closed terminal takes the SIGTERM path (the window system's quit, then the last save).
+TEST(StartupSignalsDeathTest, HangUpIsPassedOnAsTerminate) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::signal(SIGTERM, [](int) { _exit(42); });
+            treat_hangup_as_terminate();
+            ::raise(SIGHUP);
+            for (int i = 0; i < 500; ++i)
+                ::usleep(10000); // the SIGTERM arrives asynchronously
+            _exit(1);
+        },
+        ::testing::ExitedWithCode(42), "");
+}
+
+TEST(StartupDisplay, NoDisplayIsNamed) {
+    struct Case {
+        const char* driver;
+        bool started;
+        const char* asked;
+        bool display_set;
+        bool none;
+    } cases[] = {
+        {"offscreen", true, nullptr, false, true},  {"dummy", true, "", false, true},
+        {"offscreen", true, "offscreen", false, false}, {"x11", true, nullptr, true, false},
+        {"wayland", true, nullptr, true, false},    {nullptr, false, nullptr, false, true},
+        {nullptr, false, nullptr, true, false},     {nullptr, false, "x11", false, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(gui::no_display_found(c.driver, c.started, c.asked, c.display_set), c.none)
+            << (c.driver ? c.driver : "(none)") << " " << c.started << " " << (c.asked ? c.asked : "-");
+    EXPECT_EQ(gui::no_display_text(), "No display found: Vorna needs a desktop session (X11 or Wayland)");
+}
+
 // A listening socket that never answers.
 int silent_listener(const fs::path& path) {
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -308,18 +391,17 @@ TEST(StartupInstance, SecondStartHandsOverToTheFirst) {
     options.reply_timeout = std::chrono::milliseconds(400);
 
     EXPECT_FALSE(hand_over_to_running_instance(options)) << "the first start goes on";
-    auto listener = take_instance_listener();
-    ASSERT_TRUE(listener) << "the first start keeps its listener for the App";
+    // It answers from the claim on, before its window exists.
+    EXPECT_TRUE(hand_over_to_running_instance(options)) << "a second start ends";
     auto window = std::make_shared<RecordingWindow>();
-    {
-        std::jthread server = start_single_instance_server(std::move(*listener), window);
-        EXPECT_TRUE(hand_over_to_running_instance(options)) << "a second start ends";
-        EXPECT_FALSE(take_instance_listener());
-        for (int i = 0; i < 200 && window->repaints == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    EXPECT_EQ(window->shows, 1);
+    EXPECT_TRUE(attach_instance_window(window));
+    for (int i = 0; i < 400 && window->repaints == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(window->shows, 1) << "the show that came before the window reaches it";
     EXPECT_EQ(window->repaints, 1);
+    EXPECT_TRUE(attach_instance_window(nullptr));
+    stop_instance_answering();
+    EXPECT_FALSE(attach_instance_window(window));
 }
 
 TEST(StartupInstance, StrangerOnTheSocketPathDoesNotStopTheStart) {
@@ -332,7 +414,7 @@ TEST(StartupInstance, StrangerOnTheSocketPathDoesNotStopTheStart) {
     // Something listens where the instance socket would be, but says nothing.
     int fd = silent_listener(options.folder / "instance.sock");
     EXPECT_FALSE(hand_over_to_running_instance(options));
-    (void)take_instance_listener();
+    stop_instance_answering();
     ::close(fd);
 }
 

@@ -7,6 +7,10 @@
 
 #include "audio_test_util.h"
 
+extern "C" {
+#include <libavutil/mem.h>
+}
+
 using namespace vorna;
 using namespace vorna::test;
 
@@ -232,4 +236,25 @@ TEST(Decoder, RandomAndDamagedBytesFailCleanly) {
         EXPECT_LT(n, 10'000'000u) << round;
         EXPECT_GT((*d)->sample_rate(), 0u);
     }
+}
+
+// A tiny WAV whose LIST/INFO tag declares 640 MB: the framework's allocations are capped for the
+// process, so opening it fails or plays without the 640 MB block.
+TEST(Decoder, HeaderClaimingHugeTagIsBounded) {
+    const auto path = std::filesystem::path(VORNA_TEST_DIR) / "fixtures" / "decoder" / "wav-huge-info-tag";
+    std::vector<uint8_t> bytes = read_bytes(path);
+    ASSERT_EQ(bytes.size(), 65u);
+    bytes.erase(bytes.begin()); // the fuzz target's control byte
+    for (SongFormat format : {SongFormat::Wav, SongFormat::Flac}) {
+        auto d = open_bytes(bytes, format);
+        if (d)
+            for (int i = 0; i < 100000 && (*d)->next_sample(); ++i) {
+            }
+    }
+    void* big = av_malloc(framework_allocation_cap + 1);
+    EXPECT_EQ(big, nullptr);
+    av_free(big);
+    void* fine = av_malloc(1 << 20);
+    EXPECT_NE(fine, nullptr);
+    av_free(fine);
 }

@@ -1,5 +1,8 @@
 #include "base/fileops.h"
 
+#include <optional>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "support/temp.h"
@@ -41,4 +44,58 @@ TEST(WriteFileAtomic, FailuresKeepTheOldFileAndSayWhy) {
 TEST(WriteFileAtomic, MissingFolderFails) {
     TempDir dir;
     EXPECT_FALSE(write_file_atomic(dir / "no/such/x.json", "new"));
+}
+
+// The one read of the data folder's files: what stands at a name decides the outcome, never an
+// exception and never a wait.
+TEST(ReadDataFile, WhatStandsAtTheName) {
+    using Kind = ReadFailure::Kind;
+    TempDir dir;
+    write_file(dir / "file", "bytes");
+    write_file(dir / "empty", "");
+    fs::create_directory(dir / "folder");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    fs::create_symlink(dir / "nowhere", dir / "dangling");
+    fs::create_symlink(dir / "file", dir / "link");
+    fs::create_symlink(dir / "folder", dir / "folder-link");
+    struct Case {
+        const char* name;
+        std::optional<std::string> bytes;
+        Kind kind;
+        int error;
+        const char* reason;
+    } cases[] = {
+        {"file", "bytes", {}, 0, ""},
+        {"empty", "", {}, 0, ""},
+        {"link", "bytes", {}, 0, ""},
+        {"missing", std::nullopt, Kind::Missing, ENOENT, "No such file or directory"},
+        {"folder", std::nullopt, Kind::NotRegular, EISDIR, "Is a directory"},
+        {"folder-link", std::nullopt, Kind::NotRegular, EISDIR, "Is a directory"},
+        {"fifo", std::nullopt, Kind::NotRegular, 0, "it is not a regular file"},
+        {"dangling", std::nullopt, Kind::NotRegular, ENOENT, "it is a link to nothing"},
+    };
+    for (const auto& c : cases) {
+        auto got = read_data_file(dir / c.name);
+        if (c.bytes) {
+            ASSERT_TRUE(got) << c.name;
+            EXPECT_EQ(*got, *c.bytes) << c.name;
+            continue;
+        }
+        ASSERT_FALSE(got) << c.name;
+        EXPECT_EQ(got.error(), (ReadFailure{c.kind, c.error})) << c.name;
+        EXPECT_EQ(read_failure_reason(got.error()), c.reason) << c.name;
+    }
+    EXPECT_EQ(read_data_file("/dev/zero", 1 << 20).error().kind, Kind::NotRegular);
+    auto large = read_data_file(dir / "file", 4);
+    ASSERT_FALSE(large);
+    EXPECT_EQ(large.error().kind, Kind::TooLarge);
+    EXPECT_EQ(read_data_file(dir / "file", 5).value_or(""), "bytes");
+    {
+        ScopedFileFaults faults({.read = [&](const fs::path& p) { return p == dir / "file" ? EACCES : 0; }});
+        auto denied = read_data_file(dir / "file");
+        ASSERT_FALSE(denied);
+        EXPECT_EQ(denied.error(), (ReadFailure{Kind::Unreadable, EACCES}));
+        EXPECT_EQ(read_failure_reason(denied.error()), "Permission denied");
+        EXPECT_TRUE(read_data_file(dir / "empty"));
+    }
 }

@@ -62,7 +62,7 @@ TEST(ToolsDir, ValueMustBeUtf8) {
     env.set("VORNA_TOOLS_DIR", "/opt/tools");
     EXPECT_EQ(tools_dir(), fs::path("/opt/tools"));
     env.set("VORNA_TOOLS_DIR", "");
-    EXPECT_EQ(tools_dir(), fs::path(""));
+    EXPECT_EQ(tools_dir(), fs::path("/d/tools"));
     env.set("VORNA_TOOLS_DIR", std::string("/opt/\xff\xfe"));
     EXPECT_EQ(tools_dir(), fs::path("/d/tools"));
     env.set("VORNA_TOOLS_DIR", unset);

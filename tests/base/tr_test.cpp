@@ -36,7 +36,7 @@ TEST(TextTable, EveryRowHasFiveTextsAndAUniqueKey) {
             EXPECT_FALSE(text.empty()) << row[0];
         EXPECT_TRUE(keys.insert(row[0]).second) << "repeated key: " << row[0];
     }
-    EXPECT_EQ(keys.size(), 541u);
+    EXPECT_EQ(keys.size(), text_table_rows);
 }
 
 TEST(TextTable, TranslationsKeepPlaceholdersAndTypography) {
@@ -63,8 +63,10 @@ TEST(TextTable, TranslationsKeepPlaceholdersAndTypography) {
     }
     std::sort(templates.begin(), templates.end());
     EXPECT_EQ(templates,
-              (std::vector<std::string_view>{"Listeners of {} also listen to", "Other artists named {}",
-                                             "Songs like {}", "{} Orbit", "{} Radio"}));
+              (std::vector<std::string_view>{
+                  "Couldn't read your library file ({}). Vorna won't save changes until it can be read.",
+                  "Listeners of {} also listen to", "Other artists named {}", "Songs like {}", "{} Orbit",
+                  "{} Radio"}));
 }
 
 TEST(TextTable, OnlyTheNamedRowsAreTheSameInEveryLanguage) {

@@ -1,8 +1,11 @@
+#include "library/backup.h"
 #include "library/backup_json.h"
 
 #include <cmath>
 #include <functional>
 #include <limits>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -468,6 +471,16 @@ TEST(BackupJson, ReadingAFileGivesOnlyTheTwoTexts) {
     auto folder = read_backup_file(dir.path());
     ASSERT_FALSE(folder);
     EXPECT_EQ(folder.error(), "Couldn't open the file (Is a directory)");
+    // Neither a FIFO (no writer: it would block for ever) nor a device (no end) is read.
+    ASSERT_EQ(::mkfifo((dir / "fifo.json").c_str(), 0600), 0);
+    EXPECT_EQ(read_backup_file(dir / "fifo.json").error(), "Couldn't open the file (it is not a regular file)");
+    EXPECT_EQ(read_backup_file("/dev/zero").error(), "Couldn't open the file (it is not a regular file)");
+    ASSERT_EQ(::mkfifo((dir / "library-day-20000.json").c_str(), 0600), 0);
+    EXPECT_FALSE(classify_backup_file(dir / "library-day-20000.json"));
+    // Nor a file larger than any backup can be (sparse, so the test writes nothing).
+    test::write_file(dir / "huge.json", "");
+    std::filesystem::resize_file(dir / "huge.json", max_backup_bytes + 1);
+    EXPECT_EQ(read_backup_file(dir / "huge.json").error(), "Couldn't open the file (it is too large)");
 
     test::write_file(dir / "bad.json", doc_with(R"("volume":true)"));
     std::string why;

@@ -95,6 +95,44 @@ TEST(Backup, PruningSortsByTheNumberAndLeavesOtherFilesAlone) {
     EXPECT_TRUE(write_backup(Saved{}, BackupKind::Daily, folder, 14 * 86400));
 }
 
+// A clock that once ran ahead left seven daily backups in the future: today's backup is still kept,
+// and names of backups that don't read as backups neither count nor go.
+TEST(Backup, PruningKeepsTheBackupJustWritten) {
+    test::TempDir dir;
+    const fs::path folder = dir.path();
+    constexpr uint64_t day = 86400, today = 20000;
+    for (uint64_t d = today + 100; d < today + 107; ++d)
+        test::write_file(folder / ("library-day-" + std::to_string(d) + ".json"), minimal);
+    const char* junk[] = {"library-day-1.json", "library-day-2.json", "library-day-30000.json"};
+    for (const char* n : junk)
+        test::write_file(folder / n, "not a backup");
+    fs::create_directory(folder / "library-day-3.json");
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        auto written = write_backup(Saved{}, BackupKind::Daily, folder, (today + round) * day + 10);
+        ASSERT_TRUE(written) << written.error();
+        auto names = names_in(folder);
+        EXPECT_TRUE(names.count(written->filename().string())) << "the backup just written stays";
+        for (const char* n : junk)
+            EXPECT_TRUE(names.count(n)) << n;
+        EXPECT_TRUE(names.count("library-day-3.json"));
+        // Seven readable daily backups: the one just written and the six newest of the others.
+        size_t readable = 0;
+        for (const auto& n : names)
+            if (n.starts_with("library-day-") && classify_backup_file(folder / n))
+                ++readable;
+        EXPECT_EQ(readable, 7u);
+        EXPECT_TRUE(names.count("library-day-" + std::to_string(today + 106) + ".json")) << "the newest stays";
+    }
+    // Before-restore backups follow the same rule.
+    for (uint64_t t = 5000; t < 5005; ++t)
+        ASSERT_TRUE(write_backup(Saved{}, BackupKind::BeforeRestore, folder, t));
+    auto early = write_backup(Saved{}, BackupKind::BeforeRestore, folder, 100);
+    ASSERT_TRUE(early);
+    EXPECT_TRUE(fs::exists(*early));
+    EXPECT_FALSE(fs::exists(folder / "library-before-restore-5000.json"));
+}
+
 TEST(Backup, TwoBackupsInOneSecondKeepBoth) {
     test::TempDir dir;
     Saved first, second;

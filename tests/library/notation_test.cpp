@@ -166,8 +166,17 @@ TEST(NotationReader, Numbers) {
     ASSERT_TRUE(negzero);
     EXPECT_TRUE(std::signbit(*negzero));
     EXPECT_EQ(f32("1e-60"), 0.0f); // below the smallest float reads as zero
-    // Not finite or too large: the library must never hold these.
-    for (const char* bad : {"NaN", "-NaN", "inf", "-inf", "1e39", "1e999", "e5", "1e", "0x10", "true"})
+    // The words inf and NaN, with an optional sign, are floats; the record readers replace them.
+    EXPECT_EQ(f32("inf"), INFINITY);
+    EXPECT_EQ(f32("+inf"), INFINITY);
+    EXPECT_EQ(f32("-inf"), -INFINITY);
+    for (const char* nan : {"NaN", "-NaN", "+NaN"}) {
+        auto v = f32(nan);
+        ASSERT_TRUE(v) << nan;
+        EXPECT_TRUE(std::isnan(*v)) << nan;
+    }
+    // Too large, or not a number at all.
+    for (const char* bad : {"1e39", "1e999", "e5", "1e", "0x10", "true", "nan", "Inf", "infinity", "-"})
         EXPECT_EQ(f32(bad), std::nullopt) << bad;
 }
 

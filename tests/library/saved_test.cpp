@@ -1,5 +1,7 @@
 #include "library/saved.h"
 
+#include "base/tr.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -88,9 +90,9 @@ TEST(Saved, ReadingRulesTable) {
         {"(taste_related:[(\"1\",0.5)])", true},
         {"(taste_related:[(\"1\",0.5,1)])", false},
         {"(taste_related:[(1,0.5)])", false},
-        {"(taste_related:[(\"1\",NaN)])", false},
-        {"(volume:inf)", false},
-        {"(volume:-inf)", false},
+        {"(taste_related:[(\"1\",NaN)])", true},
+        {"(volume:inf)", true},
+        {"(volume:-inf)", true},
         {"(volume:1e39)", false},
         {"(volume:555555E55555555555555555555555-782)", false},
         {"(volume:1e-99999999999999999999999)", true},
@@ -230,6 +232,50 @@ TEST(Saved, NonFiniteNumbersNeverReachTheFile) {
     EXPECT_TRUE(t.ends_with("last_position:0.0)"));
     EXPECT_NE(t.find("taste_related:[(\"1\",0.0)]"), std::string::npos);
     EXPECT_TRUE(Saved::parse(t));
+}
+
+// A hand-edited or damaged library.ron may hold inf or NaN: it still loads, and each such value
+// takes its field's default, so that it never reaches a backup.
+TEST(Saved, NonFiniteNumbersReadAsTheFieldDefault) {
+    const Saved d;
+    const Settings ds;
+    struct Field {
+        const char* name;
+        std::string text; // "{}" stands for the number
+        std::function<bool(const Saved&)> is_default;
+    } fields[] = {
+        {"volume", "(volume:{})", [&](const Saved& s) { return s.volume == d.volume; }},
+        {"last_position", "(last_position:{})", [&](const Saved& s) { return s.last_position == d.last_position; }},
+        {"crossfade_secs", "(settings:(crossfade_secs:{}))",
+         [&](const Saved& s) { return s.settings.crossfade_secs == ds.crossfade_secs; }},
+        {"eq_gains", "(settings:(eq_gains:(1.0,{},2.0,3.0,4.0,5.0)))",
+         [&](const Saved& s) {
+             return s.settings.eq_gains == EqGains{1.0f, 0.0f, 2.0f, 3.0f, 4.0f, 5.0f};
+         }},
+        {"eq_custom", "(settings:(eq_custom:[(\"Mine\",({},0.5,0.0,0.0,0.0,0.0))]))",
+         [&](const Saved& s) {
+             return s.settings.eq_custom.size() == 1 &&
+                    s.settings.eq_custom[0].gains == EqGains{0.0f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f};
+         }},
+        {"mini_pos", "(settings:(mini_pos:Some((10.0,{}))))",
+         [&](const Saved& s) { return !s.settings.mini_pos; }},
+        {"taste weight", "(taste_related:[(\"7\",{})])",
+         [&](const Saved& s) {
+             return s.taste_related.size() == 1 && s.taste_related[0].first == "7" &&
+                    s.taste_related[0].second == 0.0;
+         }},
+    };
+    for (const auto& f : fields)
+        for (const char* word : {"inf", "-inf", "+inf", "NaN", "-NaN"}) {
+            const std::string text = fill_template(f.text, word);
+            auto s = Saved::parse(text);
+            ASSERT_TRUE(s) << text << ": " << s.error();
+            EXPECT_TRUE(f.is_default(*s)) << text;
+            // Written and read again, it stays the same.
+            auto again = Saved::parse(*Saved::write_text(*s));
+            ASSERT_TRUE(again) << text;
+            EXPECT_EQ(*again, *s) << text;
+        }
 }
 
 TEST(Saved, PlaylistLayoutAndRules) {

@@ -108,7 +108,7 @@ TEST(Settings, ReadingRules) {
         {"(mini_pos:Some((1.0)))", false},
         {"(mini_pos:Some((1.0,2.0)))", true},
         {"(perf_mode:Fast)", false},
-        {"(crossfade_secs:NaN)", false},
+        {"(crossfade_secs:NaN)", true}, // read as the default
         {"(gapless:0)", false},
     };
     for (const auto& c : cases) {

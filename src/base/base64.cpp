@@ -1,0 +1,73 @@
+// URL-safe Base64 without padding.
+#include "base/base64.h"
+
+#include <array>
+
+namespace vorna {
+
+namespace {
+
+constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+
+constexpr std::array<int8_t, 256> make_values() {
+    std::array<int8_t, 256> values{};
+    for (auto& v : values)
+        v = -1;
+    for (size_t i = 0; i < alphabet.size(); ++i)
+        values[static_cast<uint8_t>(alphabet[i])] = static_cast<int8_t>(i);
+    return values;
+}
+constexpr std::array<int8_t, 256> values = make_values();
+
+} // namespace
+
+std::string base64url_encode(std::span<const uint8_t> bytes) {
+    std::string out;
+    out.reserve((bytes.size() * 4 + 2) / 3);
+    size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        const uint32_t n = (uint32_t{bytes[i]} << 16) | (uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
+        out += alphabet[(n >> 18) & 63];
+        out += alphabet[(n >> 12) & 63];
+        out += alphabet[(n >> 6) & 63];
+        out += alphabet[n & 63];
+    }
+    const size_t rest = bytes.size() - i;
+    if (rest == 1) {
+        const uint32_t n = uint32_t{bytes[i]} << 16;
+        out += alphabet[(n >> 18) & 63];
+        out += alphabet[(n >> 12) & 63];
+    } else if (rest == 2) {
+        const uint32_t n = (uint32_t{bytes[i]} << 16) | (uint32_t{bytes[i + 1]} << 8);
+        out += alphabet[(n >> 18) & 63];
+        out += alphabet[(n >> 12) & 63];
+        out += alphabet[(n >> 6) & 63];
+    }
+    return out;
+}
+
+std::optional<std::vector<uint8_t>> base64url_decode(std::string_view text) {
+    if (text.size() % 4 == 1)
+        return std::nullopt;
+    std::vector<uint8_t> out;
+    out.reserve(text.size() * 3 / 4);
+    uint32_t acc = 0;
+    int bits = 0;
+    for (const char c : text) {
+        const int8_t v = values[static_cast<uint8_t>(c)];
+        if (v < 0)
+            return std::nullopt;
+        acc = (acc << 6) | static_cast<uint32_t>(v);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out.push_back(static_cast<uint8_t>((acc >> bits) & 0xff));
+        }
+    }
+    // The bits left over must be zero, so that each text decodes from one encoding only.
+    if (bits > 0 && (acc & ((1u << bits) - 1)) != 0)
+        return std::nullopt;
+    return out;
+}
+
+} // namespace vorna

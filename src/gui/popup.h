@@ -1,0 +1,37 @@
+#pragma once
+// Menus and scrolling on Dear ImGui's popups and child windows: a context menu at the pointer, a
+// popup below the button that opened it, submenus beside their row (a click inside closes the
+// whole chain at the end of the frame), and a vertical scroll area whose offset is kept per id,
+// with an animated scroll to a rectangle.
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "gui/ui.h"
+
+namespace vorna::gui {
+
+// Opens on a secondary click or a long touch of target; draws body while open. True while open.
+bool context_menu(Ui& ui, const Response& target, Id id, const std::function<void(Ui&)>& body);
+// Opens or closes on a click of the opener; placed below it.
+bool popup_below(Ui& ui, const Response& opener, Id id, const std::function<void(Ui&)>& body);
+// Opens beside row while the row is hovered or clicked; true while open.
+bool submenu(Ui& ui, const Response& row, Id id, const std::function<void(Ui&)>& body);
+// Whether the popup id is open at this region's popup level.
+bool popup_open(Ui& ui, Id id);
+// Asks the menu this region draws to close at the end of the frame (with its parent menus).
+void close_menu(Ui& ui);
+// Closes the submenus open below this menu.
+void close_submenus(Ui& ui);
+// Colours of the popups' frame (premultiplied); the theme sets them.
+void set_popup_look(Color fill, Color border, float radius);
+
+// A vertical scroll area of size (0 height: what is left) that keeps its offset under id.
+void scroll_area(Ui& ui, Id id, ImVec2 size, const std::function<void(Ui&)>& body);
+// Scrolls the enclosing scroll area so that r is visible (smallest scroll) or centred, animated
+// over seconds (a jump with motion off or 0).
+void scroll_to_rect(Ui& ui, const ImRect& r, bool centre, float seconds = 0.3f);
+// The scroll offset of the area id (tests).
+std::optional<float> scroll_offset(Ctx& ctx, Id id);
+
+} // namespace vorna::gui

@@ -1,0 +1,502 @@
+#include "gui/ui.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "base/perf.h"
+#include "base/unicode.h"
+#include "gui/fonts.h"
+#include "gui/textures.h"
+
+namespace vorna::gui {
+
+ImU32 to_imgui(Color c) {
+    if (c.a == 0)
+        return 0;
+    auto un = [&](uint8_t v) { return static_cast<ImU32>(std::min(255, (v * 255 + c.a / 2) / c.a)); };
+    return un(c.r) | un(c.g) << 8 | un(c.b) << 16 | static_cast<ImU32>(c.a) << 24;
+}
+
+// ---- text ----
+
+namespace {
+constexpr size_t max_line_bytes = 4096; // no row shows more; longer texts are cut before measuring
+
+ImFont* font_of(Ctx& ctx, const FontId& f) {
+    return ctx.fonts().font(f);
+}
+
+float advance(ImFont* font, float size, char32_t c) {
+    if (!font || font->FontSize <= 0)
+        return 0;
+    ImWchar w = c > 0xFFFF ? static_cast<ImWchar>(0xFFFD) : static_cast<ImWchar>(c);
+    return font->GetCharAdvance(w) * (size / font->FontSize);
+}
+} // namespace
+
+std::string one_line_text(std::string_view text) {
+    if (text.size() > max_line_bytes)
+        text = text.substr(0, max_line_bytes);
+    std::string out;
+    out.reserve(text.size());
+    size_t pos = 0;
+    while (pos < text.size()) {
+        char32_t c = next_char(text, pos);
+        if (c < 0x20 || c == 0x7F || c == 0x2028 || c == 0x2029 || (c >= 0x80 && c < 0xA0))
+            c = U' ';
+        append_utf8(out, c);
+    }
+    return out;
+}
+
+ImVec2 text_size(Ctx& ctx, std::string_view text, const FontId& font) {
+    ImFont* f = font_of(ctx, font);
+    float w = 0;
+    size_t pos = 0;
+    while (pos < text.size())
+        w += advance(f, font.size, next_char(text, pos));
+    return ImVec2(w, font.size);
+}
+
+Galley layout_elided(Ctx& ctx, std::string_view text, const FontId& font, Color color, float max_width) {
+    Galley g;
+    g.font = font;
+    g.color = color;
+    max_width = std::max(max_width, 1.0f);
+    std::string line = one_line_text(text);
+    ImFont* f = font_of(ctx, font);
+    const float ellipsis = advance(f, font.size, U'…');
+    float w = 0;
+    size_t pos = 0;
+    size_t fit_with_mark = 0; // bytes that fit together with the mark
+    float width_with_mark = 0;
+    while (pos < line.size()) {
+        size_t start = pos;
+        float a = advance(f, font.size, next_char(line, pos));
+        if (w + a > max_width) {
+            g.text = line.substr(0, fit_with_mark) + "…";
+            g.size = ImVec2(width_with_mark + ellipsis, font.size);
+            g.elided = true;
+            return g;
+        }
+        w += a;
+        if (w + ellipsis <= max_width) {
+            fit_with_mark = pos;
+            width_with_mark = w;
+        }
+        (void)start;
+    }
+    g.text = std::move(line);
+    g.size = ImVec2(w, font.size);
+    return g;
+}
+
+// ---- painter ----
+
+Painter::Painter(Ctx& ctx, ImDrawList* list, ImRect clip, float opacity)
+    : ctx_(ctx), list_(list), clip_(clip), opacity_(opacity) {}
+
+namespace {
+struct ClipScope {
+    ImDrawList* list;
+    bool pushed = false;
+    ClipScope(ImDrawList* l, const ImRect& clip) : list(l) {
+        if (!list)
+            return;
+        ImVec4 cur = list->_ClipRectStack.Size ? list->_ClipRectStack.back() : ImVec4(-1e9f, -1e9f, 1e9f, 1e9f);
+        if (cur.x != clip.Min.x || cur.y != clip.Min.y || cur.z != clip.Max.x || cur.w != clip.Max.y) {
+            list->PushClipRect(clip.Min, clip.Max, true);
+            pushed = true;
+        }
+    }
+    ~ClipScope() {
+        if (pushed)
+            list->PopClipRect();
+    }
+};
+} // namespace
+
+void Painter::rect_filled(ImRect r, float radius, Color c) {
+    c = fade(c);
+    ctx_.shapes().add(Shape{ShapeKind::RectFilled, r, radius, c});
+    if (!list_ || c.a == 0)
+        return;
+    ClipScope clip(list_, clip_);
+    list_->AddRectFilled(r.Min, r.Max, to_imgui(c), radius);
+}
+
+void Painter::rect_stroke(ImRect r, float radius, Stroke s, StrokeKind kind) {
+    Color c = fade(s.color);
+    ctx_.shapes().add(Shape{ShapeKind::RectStroke, r, radius, c, s.width, kind});
+    if (!list_ || c.a == 0 || s.width <= 0)
+        return;
+    // Dear ImGui strokes centred on the path; move the path by half the width.
+    float half = s.width / 2;
+    float off = kind == StrokeKind::Outside ? half : kind == StrokeKind::Inside ? -half : 0.0f;
+    ImRect p(r.Min.x - off, r.Min.y - off, r.Max.x + off, r.Max.y + off);
+    ClipScope clip(list_, clip_);
+    list_->AddRect(p.Min, p.Max, to_imgui(c), std::max(0.0f, radius + off), 0, s.width);
+}
+
+void Painter::circle_filled(ImVec2 centre, float radius, Color c) {
+    c = fade(c);
+    ctx_.shapes().add(Shape{ShapeKind::CircleFilled,
+                            ImRect(centre.x - radius, centre.y - radius, centre.x + radius, centre.y + radius),
+                            radius, c});
+    if (!list_ || c.a == 0 || radius <= 0)
+        return;
+    ClipScope clip(list_, clip_);
+    list_->AddCircleFilled(centre, radius, to_imgui(c), 0);
+}
+
+void Painter::circle_stroke(ImVec2 centre, float radius, Stroke s) {
+    Color c = fade(s.color);
+    ctx_.shapes().add(Shape{ShapeKind::CircleStroke,
+                            ImRect(centre.x - radius, centre.y - radius, centre.x + radius, centre.y + radius),
+                            radius, c, s.width});
+    if (!list_ || c.a == 0)
+        return;
+    ClipScope clip(list_, clip_);
+    list_->AddCircle(centre, radius, to_imgui(c), 0, s.width);
+}
+
+void Painter::line(ImVec2 a, ImVec2 b, Stroke s) {
+    Color c = fade(s.color);
+    ctx_.shapes().add(Shape{ShapeKind::Line, ImRect(a, b), 0, c, s.width});
+    if (!list_ || c.a == 0)
+        return;
+    ClipScope clip(list_, clip_);
+    list_->AddLine(a, b, to_imgui(c), s.width);
+}
+
+void Painter::mesh(std::span<const GradientVertex> vertices, std::span<const uint32_t> indices) {
+    if (vertices.empty())
+        return;
+    ImRect box(vertices[0].pos, vertices[0].pos);
+    for (const auto& v : vertices)
+        box.Add(v.pos);
+    ctx_.shapes().add(Shape{ShapeKind::Mesh, box, 0, fade(vertices[0].color)});
+    if (!list_ || indices.empty() || vertices.size() >= 65536)
+        return;
+    ClipScope clip(list_, clip_);
+    const ImVec2 uv = list_->_Data->TexUvWhitePixel;
+    list_->PrimReserve(static_cast<int>(indices.size()), static_cast<int>(vertices.size()));
+    ImDrawIdx base = static_cast<ImDrawIdx>(list_->_VtxCurrentIdx);
+    for (const auto& v : vertices)
+        list_->PrimWriteVtx(v.pos, uv, to_imgui(fade(v.color)));
+    for (uint32_t i : indices)
+        list_->PrimWriteIdx(static_cast<ImDrawIdx>(base + i));
+}
+
+void Painter::image(painter::TextureId texture, ImRect r, ImRect uv, Color tint, float radius) {
+    tint = fade(tint);
+    Shape s{ShapeKind::Image, r, radius, tint};
+    s.uv = uv;
+    s.texture = texture;
+    ctx_.shapes().add(std::move(s));
+    if (!list_ || tint.a == 0)
+        return;
+    ClipScope clip(list_, clip_);
+    list_->AddImageRounded(TextureManager::to_imgui(texture), r.Min, r.Max, uv.Min, uv.Max, to_imgui(tint), radius);
+}
+
+void Painter::shadow(ImRect r, float radius, float blur, Color c) {
+    c = fade(c);
+    ctx_.shapes().add(Shape{ShapeKind::Shadow, r, radius, c, blur});
+    if (!list_ || c.a == 0)
+        return;
+    ClipScope clip(list_, clip_);
+    // Layers growing outwards, each fainter: a cheap blur.
+    constexpr int layers = 6;
+    for (int i = layers; i >= 1; --i) {
+        float grow = blur * 0.5f * static_cast<float>(i) / layers;
+        float weight = 1.0f / layers * (1.0f - static_cast<float>(i - 1) / layers) * 2.0f;
+        ImRect g(r.Min.x - grow, r.Min.y - grow, r.Max.x + grow, r.Max.y + grow);
+        list_->AddRectFilled(g.Min, g.Max, to_imgui(c.scaled(std::min(weight, 1.0f))), radius + grow);
+    }
+}
+
+void Painter::text(ImVec2 top_left, const Galley& g, std::optional<Color> color) {
+    Color c = fade(color.value_or(g.color));
+    Shape s{ShapeKind::Text, ImRect(top_left, ImVec2(top_left.x + g.size.x, top_left.y + g.size.y)), 0, c};
+    s.text = g.text;
+    s.family = g.font.family;
+    s.size = g.font.size;
+    ctx_.shapes().add(std::move(s));
+    if (!list_ || c.a == 0 || g.text.empty())
+        return;
+    ImFont* f = ctx_.fonts().font(g.font);
+    if (!f)
+        return;
+    ClipScope clip(list_, clip_);
+    list_->AddText(f, g.font.size, top_left, to_imgui(c), g.text.data(), g.text.data() + g.text.size());
+}
+
+ImRect Painter::icon_text(ImVec2 centre, std::string_view text, const FontId& font, Color c) {
+    c = fade(c);
+    ImRect covered(centre, centre);
+    if (list_ && c.a != 0) {
+        ClipScope clip(list_, clip_);
+        covered = paint_icon_text(*list_, [this](const FontId& f) { return ctx_.fonts().font(f); }, centre.x,
+                                  centre.y, text, font, to_imgui(c));
+    }
+    Shape s{ShapeKind::Text, covered, 0, c};
+    s.text = std::string(text);
+    s.family = font.family;
+    s.size = font.size;
+    ctx_.shapes().add(std::move(s));
+    return covered;
+}
+
+// ---- region ----
+
+Ui Ui::root(Ctx& ctx, std::string_view name) {
+    ImGuiWindow* w = ImGui::GetCurrentWindow();
+    ImRect rect(w->DC.CursorPos, ImVec2(w->WorkRect.Max.x, std::max(w->WorkRect.Max.y, w->DC.CursorPos.y)));
+    Ui ui(ctx, gui::make_id(w->ID, name), rect, ImRect(w->ClipRect));
+    return ui;
+}
+
+Ui::Ui(Ctx& ctx, Id id, ImRect max_rect, ImRect clip, Dir dir, bool centre_cross)
+    : ctx_(&ctx), id_(id), max_(max_rect), clip_(clip), dir_(dir), centre_(centre_cross) {
+    cursor_ = dir == Dir::RightToLeft ? ImVec2(max_.Max.x, max_.Min.y) : max_.Min;
+    if (ImGui::GetCurrentContext()) {
+        ImGuiWindow* w = ImGui::GetCurrentWindow();
+        list_ = w ? w->DrawList : nullptr;
+        window_ = w;
+    }
+}
+
+ImVec2 Ui::available() const {
+    switch (dir_) {
+    case Dir::TopDown:
+        return ImVec2(max_.GetWidth(), std::max(0.0f, max_.Max.y - cursor_.y));
+    case Dir::LeftToRight:
+        return ImVec2(std::max(0.0f, max_.Max.x - cursor_.x), max_.GetHeight());
+    case Dir::RightToLeft:
+        return ImVec2(std::max(0.0f, cursor_.x - max_.Min.x), max_.GetHeight());
+    }
+    return ImVec2(0, 0);
+}
+
+void Ui::note(const ImRect& r) {
+    if (placed_)
+        used_.Add(r);
+    else
+        used_ = r;
+    placed_ = true;
+    if (auto* w = static_cast<ImGuiWindow*>(window_)) {
+        // Scroll extents and auto-sized windows see what was placed.
+        w->DC.CursorMaxPos = ImMax(w->DC.CursorMaxPos, r.Max);
+    }
+}
+
+ImRect Ui::reserve(ImVec2 size) {
+    size.x = std::max(0.0f, size.x);
+    size.y = std::max(0.0f, size.y);
+    ImRect r;
+    switch (dir_) {
+    case Dir::TopDown: {
+        float x = centre_ ? max_.GetCenter().x - size.x / 2 : cursor_.x;
+        r = ImRect(x, cursor_.y, x + size.x, cursor_.y + size.y);
+        cursor_.y += size.y + spacing_.y;
+        break;
+    }
+    case Dir::LeftToRight: {
+        float y = centre_ ? max_.GetCenter().y - size.y / 2 : cursor_.y;
+        r = ImRect(cursor_.x, y, cursor_.x + size.x, y + size.y);
+        cursor_.x += size.x + spacing_.x;
+        break;
+    }
+    case Dir::RightToLeft: {
+        float y = centre_ ? max_.GetCenter().y - size.y / 2 : cursor_.y;
+        r = ImRect(cursor_.x - size.x, y, cursor_.x, y + size.y);
+        cursor_.x -= size.x + spacing_.x;
+        break;
+    }
+    }
+    note(r);
+    return r;
+}
+
+Response Ui::allocate(ImVec2 size, uint8_t sense, Id id) {
+    ImRect r = reserve(size);
+    if (id == 0)
+        id = gui::make_id(id_, static_cast<uint64_t>(++counter_));
+    return interact(r, id, sense);
+}
+
+Response Ui::interact(const ImRect& r, Id id, uint8_t sense) {
+    ImRect cut(ImMax(r.Min, clip_.Min), ImMin(r.Max, clip_.Max));
+    bool empty = cut.Min.x >= cut.Max.x || cut.Min.y >= cut.Max.y;
+    if (empty)
+        cut = ImRect(r.Min, r.Min); // nothing to hit, but focus and reports still work
+    Response resp = gui::interact(*ctx_, cut, id, sense, enabled_);
+    resp.rect = r;
+    return resp;
+}
+
+bool Ui::pointer_in(const ImRect& r) const {
+    ImGuiContext& g = *GImGui;
+    if (!ImGui::IsMousePosValid(&g.IO.MousePos))
+        return false;
+    ImRect cut(ImMax(r.Min, clip_.Min), ImMin(r.Max, clip_.Max));
+    if (!cut.Contains(g.IO.MousePos))
+        return false;
+    auto* w = static_cast<ImGuiWindow*>(window_);
+    return !w || !g.HoveredWindow || g.HoveredWindow == w || g.HoveredWindow->RootWindow == w->RootWindow;
+}
+
+void Ui::add_space(float amount) {
+    switch (dir_) {
+    case Dir::TopDown:
+        cursor_.y += amount;
+        note(ImRect(cursor_.x, cursor_.y - amount, cursor_.x, cursor_.y));
+        break;
+    case Dir::LeftToRight:
+        cursor_.x += amount;
+        break;
+    case Dir::RightToLeft:
+        cursor_.x -= amount;
+        break;
+    }
+}
+
+void Ui::set_min_width(float w) {
+    if (max_.GetWidth() < w)
+        max_.Max.x = max_.Min.x + w;
+    if (auto* win = static_cast<ImGuiWindow*>(window_))
+        win->DC.CursorMaxPos.x = std::max(win->DC.CursorMaxPos.x, max_.Min.x + w);
+}
+
+void Ui::set_max_width(float w) {
+    if (max_.GetWidth() <= w)
+        return;
+    auto round32 = [](float v) { return std::round(v * 32.0f) / 32.0f; };
+    float lo = max_.Min.x, hi = max_.Min.x + w;
+    if (centre_) {
+        float c = max_.GetCenter().x;
+        lo = c - w / 2;
+        hi = c + w / 2;
+    } else if (dir_ == Dir::RightToLeft) {
+        lo = max_.Max.x - w;
+        hi = max_.Max.x;
+    }
+    lo = round32(lo);
+    hi = round32(hi);
+    if (placed_) {
+        lo = std::min(lo, used_.Min.x);
+        hi = std::max(hi, used_.Max.x);
+    }
+    max_.Min.x = lo;
+    max_.Max.x = hi;
+    if (dir_ == Dir::TopDown)
+        cursor_.x = lo;
+}
+
+void Ui::multiply_opacity(float f) {
+    if (std::isfinite(f))
+        opacity_ *= std::clamp(f, 0.0f, 1.0f);
+}
+
+Ui Ui::child(ImRect rect, Dir dir, bool centre_cross, std::string_view salt) const {
+    Ui c(*ctx_, gui::make_id(id_, salt), rect, ImRect(ImMax(clip_.Min, rect.Min), ImMin(clip_.Max, rect.Max)), dir,
+         centre_cross);
+    // Items may spill out of a child's rect (a row's own content is clipped by the region's clip).
+    c.clip_ = clip_;
+    c.spacing_ = spacing_;
+    c.enabled_ = enabled_;
+    c.opacity_ = opacity_;
+    c.list_ = list_;
+    c.window_ = window_;
+    c.scroll_window_ = scroll_window_;
+    c.close_request_ = close_request_;
+    return c;
+}
+
+ImRect Ui::row(float height, Dir dir, bool centre_cross, const std::function<void(Ui&)>& body) {
+    ImRect r = reserve(ImVec2(available().x, height));
+    Ui c = child(r, dir, centre_cross, "row" + std::to_string(++counter_));
+    body(c);
+    return r;
+}
+
+Painter Ui::painter() const {
+    return Painter(*ctx_, list_, clip_, opacity_);
+}
+
+void Ui::widget_info(const Response& r, WidgetInfo info) {
+    info.id = r.id;
+    info.rect = r.rect;
+    if (r.clicked)
+        info.event = AccessEvent::Clicked;
+    else if (r.double_clicked)
+        info.event = AccessEvent::DoubleClicked;
+    else if (r.gained_focus)
+        info.event = AccessEvent::FocusGained;
+    else if (r.changed)
+        info.event = AccessEvent::ValueChanged;
+    ctx_->add_widget_info(std::move(info));
+}
+
+void Ui::set_hand_cursor() const {
+    ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+}
+
+uint16_t Ui::held_mods() const {
+    const ImGuiIO& io = ImGui::GetIO();
+    return static_cast<uint16_t>((io.KeyShift ? ModShift : 0) | (io.KeyCtrl ? ModCtrl : 0) |
+                                 (io.KeyAlt ? ModAlt : 0) | (io.KeySuper ? ModSuper : 0));
+}
+
+// ---- style and hover texts ----
+
+namespace {
+std::atomic<float> animation_time{1.0f / 12.0f};
+std::atomic<bool> tooltip_wait{true};
+} // namespace
+
+bool hover_effects_on() {
+    return !hover_effects_off();
+}
+
+void set_motion_style(bool motion_is_off, bool tooltips_wait) {
+    animation_time.store(motion_is_off ? 0.0f : 1.0f / 12.0f, std::memory_order_relaxed);
+    tooltip_wait.store(tooltips_wait, std::memory_order_relaxed);
+}
+
+float style_animation_time() {
+    return animation_time.load(std::memory_order_relaxed);
+}
+
+bool tooltips_wait_for_rest() {
+    return tooltip_wait.load(std::memory_order_relaxed);
+}
+
+void tooltip(Ui& ui, const Response& r, std::string_view text) {
+    Ctx& ctx = ui.ctx();
+    Id key = gui::make_id(r.id, "tooltip");
+    if (!r.hovered || text.empty()) {
+        ctx.memory().remove(key);
+        return;
+    }
+    double now = ctx.time();
+    double& since = ctx.memory().get_or_transient<double>(key, now, now);
+    ctx.memory().set_rest(key, true);
+    constexpr double rest = 0.5;
+    if (tooltips_wait_for_rest() && now - since < rest) {
+        ctx.request_repaint_after(rest - (now - since));
+        return;
+    }
+    ctx.tooltips().emplace_back(text);
+    ImGui::BeginTooltip();
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::EndTooltip();
+}
+
+const std::vector<std::string>& shown_tooltips(Ctx& ctx) {
+    return ctx.tooltips();
+}
+
+} // namespace vorna::gui

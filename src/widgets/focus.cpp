@@ -1,0 +1,55 @@
+#include "widgets/focus.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/perf.h"
+#include "base/unicode.h"
+#include "gui/popup.h"
+
+namespace vorna {
+
+std::string icon(char32_t code_point) {
+    std::string s;
+    append_utf8(s, code_point);
+    return s;
+}
+
+bool reduced_motion() {
+    return motion_off.load(std::memory_order_relaxed);
+}
+
+void focus_ring(gui::Ui& ui, const gui::Response& r) {
+    if (r.gained_focus)
+        gui::scroll_to_rect(ui, r.rect, false, reduced_motion() ? 0.0f : 0.3f);
+    if (!r.has_focus || !ui.window_focused())
+        return;
+    ImRect ring(r.rect.Min.x - 2, r.rect.Min.y - 2, r.rect.Max.x + 2, r.rect.Max.y + 2);
+    float radius = std::trunc(std::clamp(r.rect.GetHeight() / 2, 0.0f, 10.0f));
+    ui.painter().rect_stroke(ring, radius, gui::Stroke{2, look().colors.button_active}, gui::StrokeKind::Outside);
+}
+
+void labelled_focus_ring(gui::Ui& ui, const gui::Response& r, bool selected, std::string_view label) {
+    gui::WidgetInfo info;
+    info.role = gui::Role::Checkbox;
+    info.enabled = true;
+    info.selected = selected;
+    info.label = std::string(label);
+    ui.widget_info(r, std::move(info));
+    focus_ring(ui, r);
+}
+
+void report_button(gui::Ui& ui, const gui::Response& r, std::string_view label) {
+    gui::WidgetInfo info;
+    info.role = gui::Role::Button;
+    info.enabled = ui.enabled();
+    info.label = std::string(label);
+    ui.widget_info(r, std::move(info));
+}
+
+void hand_on_hover(gui::Ui& ui, const gui::Response& r) {
+    if (r.hovered)
+        ui.set_hand_cursor();
+}
+
+} // namespace vorna

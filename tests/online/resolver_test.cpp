@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "fakes/fake_server.h"
+#include "net/fixes.h"
+#include "online/resolver.h"
+#include "online/resolver_fixture.h"
+#include "online/ytdlp_tools.h"
+#include "online/ytdlp_warm.h"
+
+namespace vorna {
+namespace {
+
+using fakes::FakeServer;
+using fakes::Reply;
+using test::song;
+
+SearchEntry hit(std::string id, std::string channel = "") {
+    SearchEntry e;
+    e.id = std::move(id);
+    e.title = "Song";
+    if (!channel.empty())
+        e.channel = channel;
+    return e;
+}
+
+struct ResolverTest : test::ResolverFixture {
+    ToolPaths paths;
+    std::vector<std::string> statuses;
+    std::mutex statuses_mutex;
+    ResolveStatus status = [this](const std::string& s) {
+        std::lock_guard lock(statuses_mutex);
+        statuses.push_back(s);
+    };
+    Track track = song("dz:1", "Song", "Artist");
+
+    void SetUp() override {
+        ResolverFixture::SetUp();
+        env.set("VORNA_DEBUG_ACCOUNTS", "");
+        forget_fixes();
+        paths = tool_paths();
+        ytdlp_drop_prewarmed();
+        set_candidate_wait(std::chrono::milliseconds(40000));
+    }
+    void TearDown() override { forget_fixes(); }
+
+    // yt-dlp answers "good" ids with the song, "other" ids with another song, the rest fail.
+    void videos(const std::string& good_ids, const std::string& extra_rules = "") {
+        std::string rules = extra_rules;
+        for (size_t at = 0; at + 11 <= good_ids.size(); at += 12) {
+            if (!rules.empty())
+                rules += ",";
+            rules += R"({"match": ")" + good_ids.substr(at, 11) + R"(", "json": )" + test::video_json("Song") + "}";
+        }
+        tools->scenario(R"({"rules": [)" + rules +
+                        R"(], "default": {"stderr": "ERROR: [youtube] x: Video unavailable\n", "exit": 1}})");
+    }
+    Result<OnlineSong> resolve(std::optional<std::string> known, bool soundcloud = false) {
+        return resolve_online_song(known, paths, track, Quality::Auto, &track, soundcloud, status);
+    }
+};
+
+TEST_F(ResolverTest, KnownVideoThatResolvesSkipsTheSearch) {
+    std::atomic<int> searches{0};
+    YoutubeCalls c;
+    c.web_search = [&](const ToolPaths&, const std::string&, uint32_t) -> Result<std::vector<SearchEntry>> {
+        ++searches;
+        return fail("x");
+    };
+    use_calls(c);
+    videos("aaaaaaaaaaa");
+    auto r = resolve(std::string("aaaaaaaaaaa"));
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->video, "aaaaaaaaaaa");
+    EXPECT_EQ(statuses, std::vector<std::string>{"Loading audio\u2026"});
+    EXPECT_EQ(searches.load(), 0);
+}
+
+TEST_F(ResolverTest, FailedKnownVideoLeadsToTheSearchAndItIsNotTriedTwice) {
+    YoutubeCalls c;
+    c.web_search = [](const ToolPaths&, const std::string&, uint32_t) -> Result<std::vector<SearchEntry>> {
+        return std::vector<SearchEntry>{hit("kkkkkkkkkkk"), hit("bbbbbbbbbbb")};
+    };
+    use_calls(c);
+    videos("bbbbbbbbbbb");
+    auto r = resolve(std::string("kkkkkkkkkkk"));
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->video, "bbbbbbbbbbb");
+    EXPECT_EQ(asked_videos(), (std::vector<std::string>{"kkkkkkkkkkk", "bbbbbbbbbbb"}));
+    EXPECT_EQ(statuses, (std::vector<std::string>{"Loading audio\u2026", "Finding song on YouTube\u2026",
+                                                  "Loading audio\u2026"}));
+}
+
+TEST_F(ResolverTest, AtMostThreeTriesAndTheFirstErrorWins) {
+    YoutubeCalls c;
+    c.web_search = [](const ToolPaths&, const std::string&, uint32_t) -> Result<std::vector<SearchEntry>> {
+        return std::vector<SearchEntry>{hit("aaaaaaaaaaa"), hit("bbbbbbbbbbb"), hit("ccccccccccc"),
+                                        hit("ddddddddddd"), hit("eeeeeeeeeee")};
+    };
+    use_calls(c);
+    videos("", R"({"match": "aaaaaaaaaaa", "stderr": "ERROR: first one\n", "exit": 1})");
+    auto r = resolve(std::nullopt);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "YouTube playback failed: first one");
+    EXPECT_EQ(asked_videos(), (std::vector<std::string>{"aaaaaaaaaaa", "bbbbbbbbbbb", "ccccccccccc"}));
+}
+
+TEST_F(ResolverTest, SearchFailuresAndEmptyRankings) {
+    // Every search fails: the last error received is the answer.
+    auto r = resolve(std::nullopt);
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error() == "web down" || r.error().starts_with("Couldn't start") ||
+                r.error().starts_with("Unexpected") || r.error().starts_with("YouTube"))
+        << r.error();
+    // Candidates that all rank out.
+    YoutubeCalls c;
+    c.web_search = [](const ToolPaths&, const std::string&, uint32_t) -> Result<std::vector<SearchEntry>> {
+        return std::vector<SearchEntry>{hit("short")};
+    };
+    use_calls(c);
+    EXPECT_EQ(resolve(std::nullopt).error(), "Couldn't find this song on YouTube.");
+}
+
+TEST_F(ResolverTest, MusicSearchFallsBackToYtdlpWithItsLink) {
+    tools->scenario(R"({"rules": [{"match": "music.youtube.com", "json": {"entries": [{"id": "mmmmmmmmmmm", "title": "Song"}]}},
+                                  {"match": "mmmmmmmmmmm", "json": )" +
+                    test::video_json("Song Live feat X") + R"(}], "default": {"exit": 1}})");
+    track.title = "Song \"Live\" (feat. X)";
+    auto r = resolve(std::nullopt);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->video, "mmmmmmmmmmm");
+    bool saw = false;
+    for (auto& argv : tools->argvs())
+        if (argv.back().starts_with("https://music.youtube.com/search?q="))
+            saw = argv.back() == "https://music.youtube.com/search?q=Artist%20-%20Song%20Live#songs" &&
+                  argv[argv.size() - 2] == "--" && argv[argv.size() - 3] == "6";
+    EXPECT_TRUE(saw) << nlohmann::json(tools->argvs()).dump();
+    auto [first, second] = youtube_queries_for_song(track);
+    EXPECT_EQ(first, "Artist \"Song Live\"");
+    EXPECT_EQ(second, "Artist - Song Live");
+}
+
+TEST_F(ResolverTest, ConfidentMusicCandidateStopsTheWait) {
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    YoutubeCalls c;
+    c.music_search = [](const std::string&) -> Result<std::vector<SearchEntry>> {
+        return std::vector<SearchEntry>{hit("mmmmmmmmmmm", "confident")};
+    };
+    c.web_search = [release](const ToolPaths&, const std::string&, uint32_t) -> Result<std::vector<SearchEntry>> {
+        for (int i = 0; i < 300 && !release->load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return std::vector<SearchEntry>{hit("wwwwwwwwwww")};
+    };
+    use_calls(c);
+    videos("mmmmmmmmmmm");
+    auto r = resolve(std::nullopt);
+    bool web_done = release->load();
+    release->store(true);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->video, "mmmmmmmmmmm");
+    EXPECT_FALSE(web_done);
+}
+
+TEST_F(ResolverTest, NetworkFailuresAndTheSwitchKeepSoundcloudOut) {
+    YoutubeCalls c;
+    c.web_search = [](const ToolPaths&, const std::string&, uint32_t) -> Result<std::vector<SearchEntry>> {
+        return std::vector<SearchEntry>{hit("aaaaaaaaaaa")};
+    };
+    use_calls(c);
+    videos("", R"({"match": "aaaaaaaaaaa", "stderr": "ERROR: Unable to download webpage\n", "exit": 1})");
+    auto r = resolve(std::nullopt, true);
+    EXPECT_EQ(r.error(), "Couldn't reach YouTube. Check your internet connection.");
+    videos("");
+    r = resolve(std::nullopt, false);
+    EXPECT_EQ(r.error(), "This song isn't available on YouTube where you are.");
+    for (auto& s : statuses)
+        EXPECT_NE(s, "Switching to SoundCloud");
+}
+
+TEST_F(ResolverTest, OddKnownVideosCountAsNone) {
+    videos("");
+    for (std::string odd : {"sc:https://evil.example/x", "sc:https://soundcloud.com/a b", "abc\ndefghij", "-rf"}) {
+        statuses.clear();
+        (void)resolve(odd);
+        ASSERT_FALSE(statuses.empty());
+        EXPECT_EQ(statuses.front(), "Finding song on YouTube\u2026") << odd;
+    }
+    EXPECT_TRUE(asked_videos().empty());
+}
+
+TEST_F(ResolverTest, CatalogueFixIsTheOnlyVideoTriedWithoutTitleCheck) {
+    FakeServer fake({"accounts.example.test"});
+    fakes::ScopedNetEnv net(fake);
+    env.set("VORNA_DEBUG_ACCOUNTS", "https://accounts.example.test");
+    fake.on("accounts.example.test", "/fixes", Reply::json(R"({"fixes":{"dz:1":{"video":"fffffffffff"}}})"));
+    std::atomic<int> searches{0};
+    YoutubeCalls c;
+    c.web_search = [&](const ToolPaths&, const std::string&, uint32_t) -> Result<std::vector<SearchEntry>> {
+        ++searches;
+        return fail("x");
+    };
+    use_calls(c);
+    tools->scenario(R"({"rules": [{"match": "fffffffffff", "json": )" + test::video_json("Unrelated Title") + "}]}");
+    auto r = resolve_online_song(std::nullopt, paths, track, Quality::Auto, nullptr, false, status);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->video, "fffffffffff");
+    EXPECT_EQ(searches.load(), 0);
+}
+
+TEST_F(ResolverTest, UnexpectedFailureUpdatesYtdlpOnceAndTriesAgain) {
+    FakeServer fake({"github.com"});
+    fakes::ScopedNetEnv net(fake);
+    std::string sums(64, 'a');
+    fake.on("github.com", "/yt-dlp/yt-dlp/releases/latest/download/SHA2-256SUMS",
+            Reply::text(sums + "  yt-dlp_linux.zip\n" + sums + "  yt-dlp_linux_aarch64.zip\n"));
+    test::write_file(tools->dir() / "yt-dlp.sha256", sums);
+    ASSERT_TRUE(write_update_stamp(tools->dir()));
+    YoutubeCalls c;
+    c.web_search = [](const ToolPaths&, const std::string&, uint32_t) -> Result<std::vector<SearchEntry>> {
+        return std::vector<SearchEntry>{hit("aaaaaaaaaaa")};
+    };
+    use_calls(c);
+    videos("", R"({"match": "aaaaaaaaaaa", "stderr": "ERROR: weird\n", "exit": 1})");
+    auto r = play_online_song(track, std::nullopt, Quality::Auto, false, status);
+    EXPECT_EQ(r.error(), "YouTube playback failed: weird");
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), "Updating YouTube support\u2026"), 1);
+    EXPECT_EQ(asked_videos().size(), 2u);
+    EXPECT_EQ(fake.requests_to("/yt-dlp/yt-dlp/releases/latest/download/SHA2-256SUMS").size(), 1u);
+}
+
+TEST_F(ResolverTest, SoundcloudSwitchNoteIsKeptOnce) {
+    (void)take_soundcloud_switch_note();
+    std::vector<std::string> seen;
+    auto wrapped = note_soundcloud_switch([&](const std::string& s) { seen.push_back(s); });
+    wrapped("Loading audio\u2026");
+    EXPECT_FALSE(take_soundcloud_switch_note());
+    wrapped("Switching to SoundCloud");
+    EXPECT_EQ(take_soundcloud_switch_note(), "Switching to SoundCloud");
+    EXPECT_FALSE(take_soundcloud_switch_note());
+    EXPECT_EQ(seen.size(), 2u);
+}
+
+} // namespace
+} // namespace vorna
