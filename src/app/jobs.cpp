@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "app/youtube_lookup.h"
 #include "audio/download.h"
 #include "base/fileops.h"
 #include "base/unicode.h"
@@ -15,6 +16,10 @@
 #include "online/deezer_convert.h"
 #include "online/deezer_fetch.h"
 #include "online/deezer_request.h"
+#include "online/resolver.h"
+#include "online/search.h"
+#include "online/ytdlp_tools.h"
+#include "online/ytdlp_warm.h"
 #include "services/crash.h"
 
 namespace vorna {
@@ -101,6 +106,22 @@ JobCalls default_job_calls() {
             ids.push_back(std::move(a.id));
         return ids;
     };
+    calls.find_artist = [](const std::string& name) { return find_catalog_artist(name); };
+    calls.search_track = [](const std::string& artist, const std::string& title, uint32_t seconds) {
+        return deezer_search_track(artist, title, seconds);
+    };
+    calls.resolve_song = [](const Track& song, const std::optional<std::string>& video,
+                            Quality quality) -> Result<ResolvedSong> {
+        auto resolved = play_online_song_for_job(song, video, quality);
+        if (!resolved)
+            return tl::unexpected(resolved.error());
+        return ResolvedSong{std::move(resolved->first), resolved->second.value_or("")};
+    };
+    calls.youtube_lookup = [](Sender<YoutubeLookupResult> tx, Track song, const std::function<void()>& repaint) {
+        youtube_lookup_job(std::move(tx), std::move(song), repaint);
+    };
+    calls.youtube_tools_ready = [] { return youtube_tools_ready(); };
+    calls.ytdlp_prewarm = [](Quality quality) { ytdlp_prewarm(quality); };
     calls.download_to = [](const ResolvedStream& stream, const fs::path& target,
                            const std::function<void(float)>& progress) {
         return download_song_to(stream.url, stream.headers, stream.size, target, progress);
