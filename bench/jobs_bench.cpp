@@ -6,9 +6,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
+
+#include <stdlib.h>
 
 #include <fmt/format.h>
 
@@ -16,6 +16,7 @@
 #include "app/song_copies.h"
 #include "gui/headless.h"
 #include "gui/kvstore.h"
+#include "fakes/fake_server.h"
 #include "support/big_library.h"
 
 namespace {
@@ -132,25 +133,29 @@ void BM_FrameIdle(benchmark::State& state) {
 BENCHMARK(BM_FrameIdle)->Iterations(600)->Unit(benchmark::kMillisecond);
 
 void BM_FrameFiftyJobsInFlight(benchmark::State& state) {
-    std::mutex m;
-    std::condition_variable cv;
-    bool open = false;
-    std::vector<std::thread> threads;
-    Rig rig([&](std::string, std::function<void()> body) {
-        threads.emplace_back([&, body = std::move(body)] {
-            std::unique_lock lock(m);
-            cv.wait(lock, [&] { return open; });
-            (void)body;
-        });
+    char folder[] = "/tmp/vorna-jobs-bench-XXXXXX";
+    if (!mkdtemp(folder)) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    setenv("VORNA_DATA_DIR", folder, 1);
+    fakes::FakeServer fake({"api.deezer.com"});
+    fakes::ScopedNetEnv net(fake);
+    for (int i = 1; i <= 43; ++i) {
+        fakes::Reply stalled = fakes::Reply::json("{}");
+        stalled.delay = fakes::forever;
+        fake.on("api.deezer.com", fmt::format("/album/{}", i), stalled);
+    }
+    // Page loads run on their own threads and stall on the fake server; every other job is kept
+    // where it is, so the look-ups and downloads stay at their caps.
+    Rig rig([](std::string label, std::function<void()> body) {
+        if (label == "page-data")
+            return start_detached(std::move(label), std::move(body));
         return true;
     });
     App& app = *rig.app;
-    // 43 stalled page loads, 3 YouTube look-ups, 3 downloads and 1 details job held at their caps.
-    for (int i = 0; i < 43; ++i)
-        threads.emplace_back([&] {
-            std::unique_lock lock(m);
-            cv.wait(lock, [&] { return open; });
-        });
+    for (int i = 1; i <= 43; ++i)
+        app.start_page_load(Page::album(std::to_string(i)), rig.runner->ctx(), false);
     std::vector<Track> list(app.saved.liked.begin(), app.saved.liked.begin() + 60);
     app.queue_youtube_lookups(list);
     for (int i = 0; i < 10; ++i)
@@ -158,14 +163,18 @@ void BM_FrameFiftyJobsInFlight(benchmark::State& state) {
     for (uint64_t n = 1; n <= 20; ++n)
         app.details_queue.push_back(n);
     rig.runner->step();
+    state.counters["jobs"] = 43 + 3 + 3 + 1;
     frames(state, rig);
-    {
-        std::lock_guard lock(m);
-        open = true;
+    // Every page load ends before the App goes, so none of them reaches a runner that is gone.
+    fake.release_stalls();
+    auto loading = [&] {
+        return std::any_of(app.page_cache.begin(), app.page_cache.end(),
+                           [](const auto& e) { return e.second.loading(); });
+    };
+    for (int i = 0; i < 20000 && loading(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        rig.runner->step();
     }
-    cv.notify_all();
-    for (auto& t : threads)
-        t.join();
 }
 BENCHMARK(BM_FrameFiftyJobsInFlight)->Iterations(600)->Unit(benchmark::kMillisecond);
 
