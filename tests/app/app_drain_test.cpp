@@ -428,3 +428,16 @@ TEST_F(AppDrain, PreparedIdsAndTheAlbumHighlight) {
 
 } // namespace
 } // namespace vorna
+
+namespace vorna {
+namespace {
+
+TEST_F(AppDrain, TheFirstPagesDataIsAskedForAtStart) {
+    options.start_jobs = true;
+    start_app();
+    EXPECT_EQ(count("page-data"), 1u);
+    EXPECT_TRUE(app->page_cache.contains("home"));
+}
+
+} // namespace
+} // namespace vorna
