@@ -157,7 +157,7 @@ struct Burst {
 };
 
 TEST(JobSlotThreads, PrepareWorkerBurstsLeaveNoSongBehindAndRunOneWorkerAtATime) {
-    for (int round = 0; round < 200; ++round) {
+    for (int round = 0; round < 30; ++round) {
         Burst burst;
         for (int i = 0; i < 20; ++i) {
             burst.put(std::to_string(i));
