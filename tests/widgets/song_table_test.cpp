@@ -446,3 +446,23 @@ TEST(SongTableTest, LayerMemoryIsDroppedAfterScrolling) {
 
 } // namespace
 } // namespace vorna
+
+namespace vorna {
+namespace {
+
+TEST(SongTableTest, LongTouchSelectsAndOpensTheMenu) {
+    Table t(5);
+    t.h->move(600, t.row_y(2));
+    t.h->runner.push(gui::Event::touch_press(true));
+    t.h->frame();
+    for (int i = 0; i < 6; ++i)
+        t.h->frame(0.1);
+    t.h->runner.push(gui::Event::touch_press(false));
+    t.h->frame();
+    t.h->runner.run_until_idle();
+    EXPECT_EQ(t.kinds(), (std::vector{SongActionKind::Select}));
+    EXPECT_NE(t.h->widget("Go to song"), nullptr);
+}
+
+} // namespace
+} // namespace vorna
