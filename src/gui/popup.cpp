@@ -44,6 +44,14 @@ bool run_popup(Ui& parent, Id id, ImGuiWindowFlags flags, const std::function<vo
     Ui ui(ctx, id, ImRect(at, ImVec2(at.x + width, at.y + 100000.0f)), ImRect(w->ClipRect));
     bool close = false;
     ui.set_close_request(&close);
+    // Escape closes the topmost popup only, and no one else sees the key.
+    ImGuiContext& g = *GImGui;
+    constexpr int escape = 41; // SDL scancode
+    if (g.OpenPopupStack.Size == g.BeginPopupStack.Size && ctx.input().consume_key(escape)) {
+        ImGui::ClosePopupToLevel(g.BeginPopupStack.Size - 1, true); // not the menus that opened it
+        ImGui::EndPopup();
+        return false;
+    }
     body(ui);
     ImRect used = ui.min_rect();
     width = std::max(used.GetWidth(), ui.max_rect().GetWidth());

@@ -55,12 +55,13 @@ CardGridOutcome grid(gui::Ui& ui, std::span<const Item> items, size_t limit, Mak
     size_t first_row = lo <= 0 ? 0 : std::min(rows, static_cast<size_t>(lo));
     size_t end_row = hi <= 0 ? 0 : std::min(rows, static_cast<size_t>(hi));
     end_row = std::max(end_row, first_row);
-    auto skip = [&](size_t count) {
+    auto skip = [&](size_t count, bool above) {
         if (count == 0)
             return;
-        ui.reserve(ImVec2(W, pitch * static_cast<float>(count) - ui.item_spacing().y));
+        // Above, the region's own spacing makes up the rest of the last row's pitch.
+        ui.reserve(ImVec2(W, pitch * static_cast<float>(count) - (above ? ui.item_spacing().y : 0.0f)));
     };
-    skip(first_row);
+    skip(first_row, true);
     for (size_t row_index = first_row; row_index < end_row; ++row_index) {
         size_t first = row_index * n;
         ui.row(h, gui::Dir::LeftToRight, true, [&](gui::Ui& row) {
@@ -83,7 +84,7 @@ CardGridOutcome grid(gui::Ui& ui, std::span<const Item> items, size_t limit, Mak
         });
         ui.add_space(8 - ui.item_spacing().y);
     }
-    skip(rows - end_row);
+    skip(rows - end_row, false);
     return out;
 }
 
