@@ -158,6 +158,18 @@ void scroll_area(Ui& ui, Id id, ImVec2 size, const std::function<void(Ui&)>& bod
     inner.set_item_spacing(ui.item_spacing());
     inner.set_scroll_window(w);
     body(inner);
+    // A thin bar over the right edge: it takes no width, so the content never narrows when it shows.
+    if (w->ScrollMax.y > 0) {
+        constexpr float bar = 8;
+        ImRect bb(w->InnerRect.Max.x - bar, w->InnerRect.Min.y, w->InnerRect.Max.x, w->InnerRect.Max.y);
+        ImS64 v = static_cast<ImS64>(w->Scroll.y);
+        ImS64 avail = static_cast<ImS64>(w->InnerRect.GetHeight());
+        ImS64 contents = static_cast<ImS64>(w->ContentSize.y);
+        ImGui::PushClipRect(bb.Min, bb.Max, false);
+        if (ImGui::ScrollbarEx(bb, make_id(id, "bar"), ImGuiAxis_Y, &v, avail, contents, ImDrawFlags_RoundCornersAll))
+            ImGui::SetScrollY(w, static_cast<float>(v));
+        ImGui::PopClipRect();
+    }
     ImGui::EndChild();
 }
 
