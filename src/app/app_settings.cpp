@@ -48,6 +48,8 @@ void App::apply_settings(const Settings& old, gui::Ctx& ctx) {
         cache_size.reset();
     }
     player->dsp->store(dsp_record_from(now_settings));
+    if (now_settings.show_local_files && !old.show_local_files)
+        scan_music_folder(ctx);
 
     // Local files switched off while their page is shown.
     if (!now_settings.show_local_files && page.kind == Page::Kind::LocalFiles)
