@@ -333,8 +333,11 @@ private:
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
-            if (int b = button_of(e.button.button); b >= 0)
-                queue(e.button.windowID, Event::press(b, e.type == SDL_MOUSEBUTTONDOWN));
+            if (int b = button_of(e.button.button); b >= 0) {
+                Event press = Event::press(b, e.type == SDL_MOUSEBUTTONDOWN);
+                press.touch = e.button.which == SDL_TOUCH_MOUSEID; // a finger, for long touches
+                queue(e.button.windowID, press);
+            }
             break;
         case SDL_MOUSEWHEEL: {
             Event w{Event::Type::Wheel};
