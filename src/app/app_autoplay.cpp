@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/app.h"
+#include "app/jobs.h"
 #include "base/text.h"
 #include "base/unicode.h"
 #include "online/youtube.h"
@@ -148,7 +149,7 @@ void App::take_radio_result(AutoplayRadioMessage result, gui::Ctx& ctx) {
     {
         std::lock_guard lock(found_video_ids->mutex);
         for (const auto& [song, video] : result.songs)
-            if (video)
+            if (video && usable_video_entry(*video)) // outside data: only well-formed ids are kept
                 found_video_ids->ids[song.id] = *video;
     }
     if (!result.songs.empty()) {

@@ -173,42 +173,7 @@ void radio_result(App& app, gui::Ctx& ctx) {
     AutoplayRadioMessage m;
     if (app.radio_rx->try_recv(m) != RecvStatus::Value)
         return; // not there yet, or the job ended without a word: nothing to use
-    app.radio_rx.reset();
-    bool found = false;
-    if (app.radio_seed)
-        for (size_t i = app.queue_pos; i < app.queue.size(); ++i)
-            if (app.queue[i].id == *app.radio_seed) {
-                found = true;
-                break;
-            }
-    if (!found || !app.saved.autoplay) {
-        app.radio_seed.reset();
-        app.awaiting_radio = false;
-        app.autoplay_fill(ctx);
-        return;
-    }
-    {
-        std::lock_guard lock(app.found_video_ids->mutex);
-        for (const auto& [song, video] : m.songs)
-            if (video && usable_video_entry(*video))
-                app.found_video_ids->ids.insert_or_assign(song.id, *video);
-    }
-    if (!m.songs.empty()) {
-        app.autoplay_pool_seed = std::move(m.seed);
-        app.autoplay_pool.clear();
-        for (auto& [song, video] : m.songs)
-            app.autoplay_pool.push_back(std::move(song));
-    }
-    bool appended = app.append_from_autoplay_pool() > 0;
-    if (app.awaiting_radio) {
-        app.awaiting_radio = false;
-        if (appended)
-            app.play_next(ctx);
-        else {
-            app.player->stop();
-            app.playback_ended = true;
-        }
-    }
+    app.take_radio_result(std::move(m), ctx);
 }
 
 void progress_repaint(App& app, gui::Ctx& ctx) {

@@ -1,5 +1,6 @@
 // Autoplay with an injected radio: when a request starts, exactly what it is given, how its songs
 // join the queue, and results that arrive too late.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "app/app.h"
@@ -191,7 +192,8 @@ TEST_F(AutoplayTest, PoolFeedsEightAtATimeSkippingKnownSongs) {
     radio_songs.push_back({song("dz:2"), std::nullopt});      // queued already
     radio_songs.push_back({song("dz:recent"), std::nullopt}); // just heard
     for (int i = 0; i < 20; ++i)
-        radio_songs.push_back({song("dz:p" + std::to_string(i)), "v" + std::to_string(i)});
+        radio_songs.push_back({song("dz:p" + std::to_string(i)), fmt::format("video{:06d}", i)});
+    radio_songs.back().second = "not a video id\n"; // outside data: never stored
     app->autoplay_fill(ctx());
     answer_radio();
     EXPECT_EQ(app->queue.size(), 10u);
@@ -203,7 +205,8 @@ TEST_F(AutoplayTest, PoolFeedsEightAtATimeSkippingKnownSongs) {
     EXPECT_EQ(app->autoplay_pool_seed->id, "dz:2");
     {
         std::lock_guard lock(app->found_video_ids->mutex);
-        EXPECT_EQ(app->found_video_ids->ids.at("dz:p12"), "v12");
+        EXPECT_EQ(app->found_video_ids->ids.at("dz:p12"), "video000012");
+        EXPECT_FALSE(app->found_video_ids->ids.contains("dz:p19"));
     }
     // At the last appended song the pool gives the next eight, with no new request.
     app->queue_pos = 9;

@@ -45,44 +45,8 @@ protected:
                     app->player->ahead_generation, app->player->next_opening_starter());
     }
 
-    // The drain pass's part in a hand-over: the song the player moved on to becomes the queue's
-    // current one, and the song after it is handed over. Once the drain pass does this itself in
-    // the frame, these steps find nothing left to do.
-    void follow() {
-        runner->step();
-        std::optional<std::string> promoted;
-        {
-            std::lock_guard lock(app->player->state->mutex);
-            promoted = std::exchange(s().advanced_to, std::nullopt);
-        }
-        if (promoted)
-            for (size_t i = app->queue_pos; i < app->queue.size(); ++i)
-                if (app->queue[i].id == *promoted) {
-                    app->queue_pos = i;
-                    app->handed_next.reset();
-                    Track song = app->queue[i];
-                    std::erase_if(app->saved.recent, [&](const Track& t) { return t.id == song.id; });
-                    app->saved.recent.insert(app->saved.recent.begin(), song);
-                    app->record_played(song);
-                    app->now_playing = song;
-                    break;
-                }
-        if (app->playback_ended || !app->now_playing || app->queue_pos + 1 >= app->queue.size())
-            return;
-        const Track& next = app->queue[app->queue_pos + 1];
-        if (app->handed_next && *app->handed_next == next.id)
-            return;
-        app->handed_next = next.id;
-        auto opener = app->make_load_job(next);
-        std::lock_guard lock(app->player->state->mutex);
-        if ((s().next && s().next->id == next.id) || (s().pending && s().pending->id == next.id) ||
-            (s().ahead && s().ahead->id == next.id))
-            return;
-        promote_pending_locked(s(), true);
-        app->player->ahead_generation->fetch_add(1);
-        s().pending.reset();
-        s().next = NextSong{next.id, std::chrono::seconds(next.duration), std::move(opener)};
-    }
+    // A frame: the drain pass follows the player (the song it moved on to, the song after it).
+    void follow() { runner->step(); }
 
     bool ready() { return app->player->load_status().kind == LoadStatus::Kind::Ready; }
     // The opening of the next song runs on a thread of its own: the output waits for it, as a
