@@ -188,12 +188,16 @@ Result<CatalogResults> rank_search_results(std::string_view query, const TastePr
         results.top_artist = calls.related_and_top(*top);
     const ArtistOverview& overview = *results.top_artist;
 
-    std::vector<Track> songs = overview.top_songs;
-    std::stable_sort(songs.begin(), songs.end(),
-                     [&](const Track& a, const Track& b) { return song_bucket(a) > song_bucket(b); });
+    std::vector<std::pair<int, const Track*>> top_songs;
+    for (const Track& s : overview.top_songs)
+        top_songs.emplace_back(song_bucket(s), &s);
+    std::stable_sort(top_songs.begin(), top_songs.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<Track> songs;
     std::unordered_set<std::string> top_ids;
-    for (const Track& s : songs)
-        top_ids.insert(s.id);
+    for (const auto& [bucket, s] : top_songs) {
+        songs.push_back(*s);
+        top_ids.insert(s->id);
+    }
     for (Track& s : results.songs)
         if (!top_ids.contains(s.id))
             songs.push_back(std::move(s));
