@@ -80,6 +80,9 @@ struct RadioRequest {
 // artist name.
 std::string radio_dedupe_key(const Track& song);
 
+// Recommendations: the real program's radio for AppOptions::build_radio (app_radio.cpp).
+AutoplayRadioMessage program_radio(const RadioRequest& request);
+
 // What tests replace; a default-constructed record is the real program's.
 struct AppOptions {
     // Opens the audio output; the default device when empty.
@@ -456,7 +459,7 @@ private:
     // Pages.
     uint64_t unix_seconds() const;
     bool launch_page_job(std::string label, std::function<void()> body);
-    std::shared_ptr<const TasteProfile> taste_for_search();
+    std::shared_ptr<const TasteProfile> taste_for_search(gui::Ctx& ctx);
     void start_artist_lookup(std::string name, gui::Ctx& ctx);
     PageLoaders page_loaders_;
 

@@ -51,7 +51,8 @@ using UpNextItem = MusicQueueItem;
 // match_key of the artist's name, else the artist's id.
 std::string radio_artist_key(const Track& song);
 // The title cut at its featuring marker and at its first " (", " [" or " - ", as a match key, then
-// "|" and the artist key: releases of one song by one artist share it.
+// "|" and the artist key: releases of one song by one artist share it. One copy in the program: the
+// autoplay code's (app/app_autoplay.cpp), which fills the exclusions with it.
 std::string radio_dedupe_key(const Track& song);
 // A mash-up or a joint remix: " x ", " mashup " or " aftermix " among the title's words.
 bool radio_blocked_title(std::string_view title);

@@ -98,8 +98,6 @@ std::string radio_artist_key(const Track& song) {
     return key.empty() ? song.artist.id : key;
 }
 
-std::string radio_dedupe_key(const Track& song) { return dedupe_key(song, radio_artist_key(song)); }
-
 bool radio_blocked_title(std::string_view title) { return blocked_words(normalize_for_match(title)); }
 
 std::vector<RadioSong> radio_mix(const Track& seed, std::vector<RadioSong> up_next,
