@@ -3,6 +3,8 @@
 // that still arrives is dropped too.
 #include "ui/pick_artists.h"
 
+#include <algorithm>
+#include <cmath>
 #include <thread>
 #include <unordered_set>
 
@@ -120,5 +122,66 @@ void pick_artists_poll(PickArtists& state, double now, const gui::RepaintHandle&
 }
 
 void pick_artists_poll(PickArtists& state, gui::Ctx& ctx) { pick_artists_poll(state, ctx.time(), ctx.repaint()); }
+
+PickerGrid pick_artists_grid(float available_width) {
+    PickerGrid grid;
+    // Clamped so that a very narrow window never gives a negative size.
+    const float w = std::max(1.0f, available_width - 4.0f);
+    grid.columns = std::max<size_t>(2, static_cast<size_t>(std::floor((w + 12.0f) / 130.0f)));
+    const float cols = static_cast<float>(grid.columns);
+    grid.card_width = std::max(1.0f, (w - 12.0f * (cols - 1.0f)) / cols);
+    return grid;
+}
+
+void pick_artists_toggle_genre(PickArtists& state, uint32_t genre, const gui::RepaintHandle& repaint,
+                               const PickArtistsCalls& calls) {
+    auto& chosen = state.chosen_genres;
+    const auto it = std::find(chosen.begin(), chosen.end(), genre);
+    if (it != chosen.end())
+        chosen.erase(it);
+    else
+        chosen.push_back(genre);
+    // A typed name would overrule the genres.
+    state.query.clear();
+    state.change_time.reset();
+    pick_artists_start_search(state, repaint, calls);
+}
+
+bool pick_artists_is_picked(const PickArtists& state, const std::string& artist_id) {
+    return std::any_of(state.picked_artists.begin(), state.picked_artists.end(),
+                       [&](const ArtistInfo& a) { return a.id == artist_id; });
+}
+
+void pick_artists_toggle_pick(PickArtists& state, const ArtistInfo& artist) {
+    if (pick_artists_is_picked(state, artist.id))
+        std::erase_if(state.picked_artists, [&](const ArtistInfo& a) { return a.id == artist.id; });
+    else
+        state.picked_artists.push_back(artist);
+}
+
+bool pick_artists_can_continue(size_t picks) { return picks >= 3; }
+
+bool pick_artists_enter_continues(size_t enter_presses, size_t picks, bool search_field_focused) {
+    return enter_presses > 0 && pick_artists_can_continue(picks) && !search_field_focused;
+}
+
+void follow_picked_artists(std::vector<ArtistInfo>& followed, const std::vector<ArtistInfo>& picks) {
+    std::unordered_set<std::string> have;
+    for (const ArtistInfo& a : followed)
+        have.insert(a.id);
+    std::vector<ArtistInfo> front;
+    for (const ArtistInfo& a : picks)
+        if (have.insert(a.id).second)
+            front.push_back(a);
+    followed.insert(followed.begin(), front.begin(), front.end());
+}
+
+PickerStart pick_artists_start_rule(bool artists_picked, size_t followed, size_t played_artists) {
+    if (artists_picked)
+        return PickerStart::Nothing;
+    if (followed > 0 || played_artists >= 5)
+        return PickerStart::MarkPicked;
+    return PickerStart::Open;
+}
 
 } // namespace vorna

@@ -64,6 +64,43 @@ void pick_artists_poll(PickArtists& state, double now, const gui::RepaintHandle&
                        const PickArtistsCalls& calls = default_pick_artists_calls());
 void pick_artists_poll(PickArtists& state, gui::Ctx& ctx);
 
+// ---- The picker's rules, as its view and its owners apply them ----
+
+struct PickerGenre {
+    uint32_t id;
+    const char* label; // the catalogue's own name, shown untranslated
+};
+inline constexpr PickerGenre picker_genres[] = {
+    {116, "Rap/Hip Hop"}, {132, "Pop"},   {165, "R&B"},         {152, "Rock"},  {85, "Alternative"}, {113, "Dance"},
+    {106, "Electro"},     {197, "Latin Music"}, {464, "Metal"}, {84, "Country"}, {169, "Soul & Funk"}, {122, "Reggaeton"},
+};
+
+// The artist grid for an available width: at least two columns of about 130 points; the width and
+// the cards never below 1, however narrow the window.
+struct PickerGrid {
+    size_t columns = 2;
+    float card_width = 1.0f;
+};
+PickerGrid pick_artists_grid(float available_width);
+
+// A chip click: the genre leaves the chosen ones when there, else joins them; the typed text and a
+// waiting search are dropped and the search starts at once.
+void pick_artists_toggle_genre(PickArtists& state, uint32_t genre, const gui::RepaintHandle& repaint,
+                               const PickArtistsCalls& calls = default_pick_artists_calls());
+bool pick_artists_is_picked(const PickArtists& state, const std::string& artist_id);
+// A card click: unpicks every artist of that id when picked, else picks a copy.
+void pick_artists_toggle_pick(PickArtists& state, const ArtistInfo& artist);
+// Continue needs three picks; each Enter of the frame counts, except in the search field.
+bool pick_artists_can_continue(size_t picks);
+bool pick_artists_enter_continues(size_t enter_presses, size_t picks, bool search_field_focused);
+// On Continue: every pick not yet followed goes to the front of the followed artists, the picks
+// keeping their order.
+void follow_picked_artists(std::vector<ArtistInfo>& followed, const std::vector<ArtistInfo>& picks);
+// The dialog opens by itself for a library without followed artists and with fewer than five
+// played artists, once; a library that has either counts as picked at once.
+enum class PickerStart { Nothing, MarkPicked, Open };
+PickerStart pick_artists_start_rule(bool artists_picked, size_t followed, size_t played_artists);
+
 // The search body: by name, else the first four genres merged by turns, else the chart artists.
 void pick_artists_job(std::string text, std::vector<uint32_t> genres, uint64_t generation,
                       Sender<PickArtistsMessage> sender, const gui::RepaintHandle& repaint,

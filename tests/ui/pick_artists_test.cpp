@@ -183,3 +183,83 @@ TEST_F(PickArtistsState, FailuresShowTheirText) {
 
 } // namespace
 } // namespace vorna
+
+namespace vorna {
+namespace {
+
+TEST(PickArtistsRules, GridColumnsAndCards) {
+    struct Row {
+        float available;
+        size_t columns;
+        float card;
+    };
+    // w = available − 4: 548 gives 4 columns of 128; below 248 still two; 0 clamps at 1.
+    for (const Row& r : {Row{552, 4, 128}, Row{251, 2, 117.5f}, Row{4, 2, 1}, Row{0, 2, 1}, Row{-50, 2, 1}}) {
+        const PickerGrid g = pick_artists_grid(r.available);
+        EXPECT_EQ(g.columns, r.columns) << r.available;
+        EXPECT_FLOAT_EQ(g.card_width, r.card) << r.available;
+    }
+    EXPECT_EQ(std::size(picker_genres), 12u);
+    EXPECT_EQ(picker_genres[0].id, 116u);
+}
+
+TEST(PickArtistsRules, ChipsPicksAndContinue) {
+    std::vector<std::function<void()>> pending;
+    PickArtistsCalls calls;
+    calls.start = [&](std::function<void()> body) {
+        pending.push_back(std::move(body));
+        return true;
+    };
+    PickArtists state;
+    state.query = "typed";
+    state.change_time = 5.0;
+    pick_artists_toggle_genre(state, 132, {}, calls);
+    EXPECT_EQ(state.chosen_genres, (std::vector<uint32_t>{132}));
+    EXPECT_TRUE(state.query.empty());
+    EXPECT_FALSE(state.change_time);
+    EXPECT_EQ(pending.size(), 1u);
+    pick_artists_toggle_genre(state, 152, {}, calls);
+    pick_artists_toggle_genre(state, 132, {}, calls); // a selected chip leaves
+    EXPECT_EQ(state.chosen_genres, (std::vector<uint32_t>{152}));
+    EXPECT_EQ(state.generation, 3u);
+
+    ArtistInfo a;
+    a.id = "1";
+    a.name = "One";
+    ArtistInfo same = a;
+    same.fans = 99; // the same artist from another search
+    pick_artists_toggle_pick(state, a);
+    pick_artists_toggle_pick(state, same);
+    EXPECT_TRUE(state.picked_artists.empty());
+    pick_artists_toggle_pick(state, a);
+    EXPECT_TRUE(pick_artists_is_picked(state, "1"));
+
+    EXPECT_FALSE(pick_artists_can_continue(2));
+    EXPECT_TRUE(pick_artists_can_continue(3));
+    EXPECT_FALSE(pick_artists_enter_continues(1, 2, false));
+    EXPECT_FALSE(pick_artists_enter_continues(1, 3, true)); // Enter in the search field
+    EXPECT_FALSE(pick_artists_enter_continues(0, 3, false));
+    EXPECT_TRUE(pick_artists_enter_continues(2, 3, false));
+}
+
+TEST(PickArtistsRules, ContinueFollowsAndTheDialogOpensOnce) {
+    auto artist = [](std::string id) {
+        ArtistInfo a;
+        a.id = id;
+        return a;
+    };
+    std::vector<ArtistInfo> followed = {artist("9"), artist("2")};
+    follow_picked_artists(followed, {artist("1"), artist("2"), artist("3")});
+    std::vector<std::string> order;
+    for (const ArtistInfo& a : followed)
+        order.push_back(a.id);
+    EXPECT_EQ(order, (std::vector<std::string>{"1", "3", "9", "2"}));
+
+    EXPECT_EQ(pick_artists_start_rule(false, 0, 4), PickerStart::Open);
+    EXPECT_EQ(pick_artists_start_rule(false, 0, 5), PickerStart::MarkPicked);
+    EXPECT_EQ(pick_artists_start_rule(false, 1, 0), PickerStart::MarkPicked);
+    EXPECT_EQ(pick_artists_start_rule(true, 0, 0), PickerStart::Nothing);
+}
+
+} // namespace
+} // namespace vorna
