@@ -355,6 +355,8 @@ public:
     };
     std::variant<CreditsLoading, std::shared_ptr<const SongCredits>, CreditsFailed> credits_state;
     std::unordered_map<std::string, std::vector<std::string>> suggestion_cache;
+    // Recommendations: the search text whose suggestion request failed last (app_suggest.cpp).
+    std::optional<std::string> suggestions_failed;
     std::unordered_set<std::string> import_asked;
     std::vector<Track> local_tracks;
     bool local_scanning = false;
@@ -424,6 +426,10 @@ public:
     // Autoplay: a radio request at the end of the queue, or songs from the waiting pool.
     void autoplay_fill(gui::Ctx& ctx);
     size_t append_from_autoplay_pool(); // how many songs joined the queue
+    // Recommendations: the search box asks for a text's suggestions (once per text: not while cached,
+    // pending or the last failed one); the drain files the answer (app_suggest.cpp).
+    bool ask_suggestions(const std::string& text, gui::Ctx& ctx);
+    void take_suggestions();
     // A finished radio request (the drain pass's radio step).
     void take_radio_result(AutoplayRadioMessage result, gui::Ctx& ctx);
 

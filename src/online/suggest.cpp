@@ -46,8 +46,7 @@ std::vector<std::string> read_suggestions(std::string_view body) {
     return out;
 }
 
-void search_suggestions_job(std::string query, Sender<SuggestionsReply> sender, std::function<void()> repaint,
-                            const SuggestionsFetch& fetch) {
+SuggestionsReply fetch_suggestions(std::string_view query, const SuggestionsFetch& fetch) {
     SuggestionsReply reply = fail(std::string("The suggestions couldn't be loaded."));
     run_guarded([&] {
         const std::string url = suggestions_url(query);
@@ -57,7 +56,12 @@ void search_suggestions_job(std::string query, Sender<SuggestionsReply> sender, 
         else
             reply = read_suggestions(*body);
     });
-    (void)sender.send(std::move(reply));
+    return reply;
+}
+
+void search_suggestions_job(std::string query, Sender<SuggestionsReply> sender, std::function<void()> repaint,
+                            const SuggestionsFetch& fetch) {
+    (void)sender.send(fetch_suggestions(query, fetch));
     if (repaint)
         repaint();
 }

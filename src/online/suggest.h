@@ -33,6 +33,9 @@ std::vector<std::string> read_suggestions(std::string_view body);
 
 using SuggestionsFetch = std::function<Result<std::string>(const std::string& url)>;
 
+// The request and the reading, on the calling thread; never throws.
+SuggestionsReply fetch_suggestions(std::string_view query, const SuggestionsFetch& fetch = {});
+
 // One request on its own thread: fetches, reads, sends once (a closed channel is fine), then asks
 // for a repaint. An unreadable reply is an empty list; only a failed request is a failure.
 void search_suggestions_job(std::string query, Sender<SuggestionsReply> sender, std::function<void()> repaint,
