@@ -47,6 +47,24 @@ void sort_runs(std::vector<T>& list, const Grade& grade_of, const Key& key_of) {
     }
 }
 
+// The first ASCII letter or digit, lower-cased, skipping other ASCII; 0 at a byte above ASCII or
+// when there is none.
+char first_ascii_key(std::string_view text, bool& plain) {
+    plain = true;
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x80) {
+            plain = false;
+            return 0;
+        }
+        if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))
+            return c;
+        if (c >= 'A' && c <= 'Z')
+            return static_cast<char>(c - 'A' + 'a');
+    }
+    return 0;
+}
+
 std::vector<std::string> query_words(std::string_view query) {
     std::vector<std::string> words;
     const std::string normal = normalize_for_match(query);
@@ -106,10 +124,23 @@ void add_matching_artists(const TasteProfile& profile, std::string_view query, s
     std::unordered_set<std::string> present;
     for (const ArtistInfo& a : artists)
         present.insert(a.id);
+    // A name that begins with the query (grade 2 or 3) begins with its first letter, or with "the":
+    // the grade is only worked out for names that can pass.
+    bool query_plain = true;
+    const char query_key = first_ascii_key(query, query_plain);
+    if (query_plain && query_key == 0)
+        return; // no letters or digits: nothing matches
     std::vector<std::pair<double, const ArtistInfo*>> found;
-    for (const auto& [id, artist] : profile.known_artists)
+    for (const auto& [id, artist] : profile.known_artists) {
+        if (query_plain) {
+            bool name_plain = true;
+            const char key = first_ascii_key(artist.name, name_plain);
+            if (name_plain && key != query_key && key != 't')
+                continue;
+        }
         if (!present.contains(artist.id) && name_match_grade(artist.name, query) > 1)
             found.emplace_back(score_of(profile.artist_scores, artist.id), &artist);
+    }
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
         if (a.first != b.first)
             return a.first > b.first;

@@ -1,6 +1,7 @@
 // The taste scores and the search page's ranking, over profiles built from small libraries.
 #include <gtest/gtest.h>
 
+#include "base/text.h"
 #include "online/taste.h"
 
 namespace vorna {
@@ -268,6 +269,41 @@ TEST(TasteRank, TopSongsSortedByTasteAndSearchFailurePasses) {
     auto bad = rank_search_results("x", TasteProfile{}, failing);
     ASSERT_FALSE(bad);
     EXPECT_EQ(bad.error(), "No connection.");
+}
+
+} // namespace
+} // namespace vorna
+
+namespace vorna {
+namespace {
+
+TEST(TasteRank, KnownArtistsFoundWhateverTheirFirstCharacters) {
+    // The names that begin with the query are found however they start: case, punctuation, "the",
+    // accents and digits.
+    Saved saved;
+    const std::vector<std::pair<std::string, std::string>> names = {
+        {"1", "Adele"},        {"2", "ADELE live"},   {"3", "...Adele"}, {"4", "The Adele"}, {"5", "Ádele"},
+        {"6", "Bdele"},        {"7", "adeleine"},     {"8", "Sing Adele"}, {"9", "Éclair"},  {"10", "50 Cent"},
+    };
+    for (const auto& [id, name] : names) {
+        ArtistInfo a;
+        a.id = id;
+        a.name = name;
+        saved.followed_artists.push_back(a);
+    }
+    const TasteProfile p = build_taste_profile(saved, now);
+    for (const std::string query : {"adele", "Adele", "éclair", "50", "the adele", "!!", "", "ádele"}) {
+        std::vector<ArtistInfo> got;
+        add_matching_artists(p, query, got);
+        std::unordered_set<std::string> want;
+        for (const auto& [id, name] : names)
+            if (name_match_grade(name, query) > 1)
+                want.insert(id);
+        std::unordered_set<std::string> have;
+        for (const ArtistInfo& a : got)
+            have.insert(a.id);
+        EXPECT_EQ(have, want) << query;
+    }
 }
 
 } // namespace
