@@ -81,6 +81,9 @@ struct RadioRequest {
 // artist name.
 std::string radio_dedupe_key(const Track& song);
 
+// Recommendations: the real program's radio for AppOptions::build_radio (app_radio.cpp).
+AutoplayRadioMessage program_radio(const RadioRequest& request);
+
 // What tests replace; a default-constructed record is the real program's.
 struct AppOptions {
     // Opens the audio output; the default device when empty.
@@ -355,6 +358,8 @@ public:
     };
     std::variant<CreditsLoading, std::shared_ptr<const SongCredits>, CreditsFailed> credits_state;
     std::unordered_map<std::string, std::vector<std::string>> suggestion_cache;
+    // Recommendations: the search text whose suggestion request failed last (app_suggest.cpp).
+    std::optional<std::string> suggestions_failed;
     std::unordered_set<std::string> import_asked;
     std::vector<Track> local_tracks;
     bool local_scanning = false;
@@ -428,6 +433,10 @@ public:
     // Autoplay: a radio request at the end of the queue, or songs from the waiting pool.
     void autoplay_fill(gui::Ctx& ctx);
     size_t append_from_autoplay_pool(); // how many songs joined the queue
+    // Recommendations: the search box asks for a text's suggestions (once per text: not while cached,
+    // pending or the last failed one); the drain files the answer (app_suggest.cpp).
+    bool ask_suggestions(const std::string& text, gui::Ctx& ctx);
+    void take_suggestions();
     // A finished radio request (the drain pass's radio step).
     void take_radio_result(AutoplayRadioMessage result, gui::Ctx& ctx);
 
@@ -467,7 +476,7 @@ private:
     // Pages.
     uint64_t unix_seconds() const;
     bool launch_page_job(std::string label, std::function<void()> body);
-    std::shared_ptr<const TasteProfile> taste_for_search();
+    std::shared_ptr<const TasteProfile> taste_for_search(gui::Ctx& ctx);
     void start_artist_lookup(std::string name, gui::Ctx& ctx);
     PageLoaders page_loaders_;
 

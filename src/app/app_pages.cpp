@@ -69,11 +69,10 @@ bool App::launch_page_job(std::string label, std::function<void()> body) {
     return start_detached(std::move(label), std::move(body));
 }
 
-std::shared_ptr<const TasteProfile> App::taste_for_search() {
-    // The search ranking's taste profile comes with the home feed's build; until that is in the
-    // program the ranking runs without one.
+std::shared_ptr<const TasteProfile> App::taste_for_search(gui::Ctx& ctx) {
+    // The same shared profile as the home feed's, rebuilt when the library or the day changed.
     ++taste_requests_;
-    return nullptr;
+    return load_home_feed(ctx);
 }
 
 const PageEntry* App::current_page_entry() const {
@@ -123,7 +122,7 @@ void App::start_page_load(Page target, gui::Ctx& ctx, bool prefetch) {
         break;
     case K::Search:
         if ((wired = static_cast<bool>(page_loaders_.search)))
-            task = [load = page_loaders_.search, text = target.text, taste = taste_for_search()]() mutable {
+            task = [load = page_loaders_.search, text = target.text, taste = taste_for_search(ctx)]() mutable {
                 return load(std::move(text), std::move(taste));
             };
         break;

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "online/deezer_pages.h"
+#include "online/taste.h"
 
 namespace vorna {
 
@@ -72,9 +73,18 @@ PageOutcome boxed(PageResult result) {
 } // namespace
 
 PageLoaders default_page_loaders() {
-    // A kind left empty (the search ranking, the accounts server's pages) makes its pages fail
-    // rather than wait, until its loader is in the program.
+    // A kind left empty (the accounts server's pages) makes its pages fail rather than wait, until
+    // its loader is in the program.
     PageLoaders loaders;
+    loaders.search = [](std::string text, std::shared_ptr<const TasteProfile> taste) -> PageOutcome {
+        // Without a profile yet the search still runs, in the catalogue's own order.
+        static const TasteProfile no_taste;
+        auto results = rank_search_results(text, taste ? *taste : no_taste);
+        if (!results)
+            return fail(std::move(results.error()));
+        return std::make_shared<const PageData>(
+            PageData{PageData::Search{std::make_shared<const CatalogResults>(std::move(*results))}});
+    };
     loaders.home = [](HomeSeeds seeds) { return boxed(home_page_loader(std::move(seeds.artists), std::move(seeds.songs))); };
     loaders.charts = [](uint32_t genre) { return boxed(charts_page_loader(genre)); };
     loaders.playlist = [](std::string id) { return boxed(playlist_page_loader(std::move(id))); };

@@ -263,7 +263,9 @@ painter::GpuSetup start_gpu_options() {
 }
 
 std::unique_ptr<gui::AppHooks> create_app(gui::Ctx& ctx, gui::KvStore* storage) {
-    return std::make_unique<App>(ctx, storage);
+    AppOptions options;
+    options.build_radio = program_radio; // tests leave it empty: no radio without a fake
+    return std::make_unique<App>(ctx, storage, std::move(options));
 }
 
 namespace {

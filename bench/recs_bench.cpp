@@ -1,0 +1,157 @@
+// The recommendations against references measured in the same run ("ratio" = ours / reference):
+// matching a 60-item up-next list when every catalogue search takes 100 ms against 36 searches one
+// after another; the radio mix of 40 + 24 + 48 songs against their dedupe keys computed once; the
+// search ranking with the 50,000-song library's profile against one name grade per known artist.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "base/text.h"
+#include "online/radio.h"
+#include "online/taste.h"
+#include "support/big_library.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+using vorna::bench::make_library;
+using vorna::bench::make_track;
+
+double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void BM_RadioMatchingOverlapsSearches(benchmark::State& state) {
+    std::vector<vorna::UpNextItem> queue;
+    for (int i = 0; i < 60; ++i) {
+        vorna::UpNextItem item;
+        item.video_id = "v" + std::to_string(1000000000 + i);
+        item.title = "Song " + std::to_string(i);
+        item.artists = {"Artist " + std::to_string(i)};
+        item.length = 200;
+        item.video_type = vorna::MusicVideoType::AudioTrack;
+        queue.push_back(item);
+    }
+    auto search = [](const std::string& artist, const std::string& title, uint32_t) {
+        std::this_thread::sleep_for(100ms);
+        vorna::Track t;
+        t.id = "dz:" + title;
+        t.title = title;
+        t.artist = {"1", artist, std::nullopt};
+        return vorna::Result<std::optional<vorna::Track>>(std::optional<vorna::Track>(t));
+    };
+    vorna::RadioCalls calls;
+    calls.up_next = [&](const std::optional<std::string>&) { return queue; };
+    calls.search_track = search;
+    calls.find_artist = [](const std::string&) { return vorna::Result<std::optional<std::string>>(std::nullopt); };
+    calls.related_artists = [](const std::string&, uint32_t) { return std::vector<vorna::ArtistInfo>{}; };
+    calls.top_tracks = [](const std::vector<std::string>&, uint8_t) { return std::vector<vorna::Track>{}; };
+    calls.artist_radio = [](const vorna::Track&) { return vorna::Result<std::vector<vorna::Track>>(std::vector<vorna::Track>{}); };
+    const vorna::Track seed = make_track(1);
+    double ours = 0, reference = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        benchmark::DoNotOptimize(vorna::build_radio(seed, std::string("seedvideo01"), vorna::RadioContext{}, calls));
+        ours += seconds_since(start);
+        start = Clock::now();
+        for (int i = 0; i < 36; ++i)
+            benchmark::DoNotOptimize(search(queue[i].artists[0], queue[i].title, 200));
+        reference += seconds_since(start);
+    }
+    state.counters["ratio"] = ours / reference;
+}
+BENCHMARK(BM_RadioMatchingOverlapsSearches)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+vorna::RadioContext library_context(const vorna::Saved& saved) {
+    vorna::RadioContext c;
+    for (size_t i = 0; i < saved.recent.size() && i < 50; ++i) {
+        c.exclude_ids.insert(saved.recent[i].id);
+        c.exclude_keys.insert(vorna::radio_dedupe_key(saved.recent[i]));
+    }
+    for (size_t i = 0; i < saved.recent.size() && i < 20; ++i)
+        ++c.recent_artists[vorna::radio_artist_key(saved.recent[i])];
+    for (const vorna::Track& t : saved.liked)
+        ++c.artist_weights[vorna::match_key(t.artist.name)];
+    for (const auto& p : saved.playlists)
+        for (const vorna::Track& t : p.tracks)
+            ++c.artist_weights[vorna::match_key(t.artist.name)];
+    return c;
+}
+
+void BM_RadioMix(benchmark::State& state) {
+    const vorna::Saved saved = make_library();
+    const vorna::RadioContext context = library_context(saved);
+    std::vector<vorna::RadioSong> up_next, extra;
+    std::unordered_set<std::string> related;
+    for (int i = 0; i < 40; ++i)
+        up_next.push_back({make_track(200000 + i * 7), std::nullopt});
+    for (int i = 0; i < 72; ++i)
+        extra.push_back({make_track(300000 + i * 11), std::nullopt});
+    for (int i = 0; i < 20; ++i)
+        related.insert(vorna::match_key("Artist name " + std::to_string(i * 13)));
+    const vorna::Track seed = make_track(5);
+    double ours = 0, reference = 0;
+    for (auto _ : state) {
+        auto queue_copy = up_next;
+        auto extra_copy = extra;
+        auto start = Clock::now();
+        benchmark::DoNotOptimize(vorna::radio_mix(seed, std::move(queue_copy), related, std::move(extra_copy), context));
+        ours += seconds_since(start);
+        start = Clock::now();
+        for (const auto& s : up_next)
+            benchmark::DoNotOptimize(vorna::radio_dedupe_key(s.song));
+        for (const auto& s : extra)
+            benchmark::DoNotOptimize(vorna::radio_dedupe_key(s.song));
+        reference += seconds_since(start);
+    }
+    state.counters["ratio"] = ours / reference;
+}
+BENCHMARK(BM_RadioMix)->Unit(benchmark::kMicrosecond);
+
+void BM_RankSearchResults(benchmark::State& state) {
+    const vorna::Saved saved = make_library();
+    const vorna::TasteProfile profile = vorna::build_taste_profile(saved, 1'700'000'000);
+    const std::string query = "artist name 12";
+    vorna::CatalogResults found;
+    for (int i = 0; i < 40; ++i)
+        found.songs.push_back(make_track(i * 3));
+    for (int i = 0; i < 12; ++i)
+        found.artists.push_back({std::to_string(1000 + i), "Artist name " + std::to_string(i), {}, {}, 0, 0});
+    for (int i = 0; i < 24; ++i) {
+        vorna::AlbumInfo a;
+        a.id = std::to_string(50000 + i);
+        a.title = "Album title " + std::to_string(i);
+        a.artist = {std::to_string(1000 + i), "Artist name " + std::to_string(i), {}};
+        found.albums.push_back(a);
+    }
+    vorna::ArtistOverview overview;
+    for (int i = 0; i < 10; ++i)
+        overview.top_songs.push_back(make_track(i * 3000 + 12));
+    vorna::RankCalls calls;
+    calls.search = [&](std::string_view) { return vorna::Result<vorna::CatalogResults>(found); };
+    calls.related_and_top = [&](const vorna::ArtistInfo& a) {
+        vorna::ArtistOverview o = overview;
+        o.artist = a;
+        return o;
+    };
+    double ours = 0, reference = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        benchmark::DoNotOptimize(vorna::rank_search_results(query, profile, calls));
+        ours += seconds_since(start);
+        start = Clock::now();
+        uint32_t sum = 0;
+        for (const auto& [id, artist] : profile.known_artists)
+            sum += vorna::name_match_grade(artist.name, query);
+        benchmark::DoNotOptimize(sum);
+        reference += seconds_since(start);
+    }
+    state.counters["ratio"] = ours / reference;
+    state.counters["known_artists"] = static_cast<double>(profile.known_artists.size());
+}
+BENCHMARK(BM_RankSearchResults)->Unit(benchmark::kMillisecond);
+
+} // namespace
