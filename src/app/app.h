@@ -279,6 +279,9 @@ public:
     LibraryView collection_filter;
     std::deque<Track> download_queue;
     std::string selection_list;
+    std::unordered_set<std::string> album_genres_pending;
+    std::unordered_set<std::string> album_genres_failed;
+    std::optional<Receiver<AlbumGenresMessage>> album_genres_rx;
 
     // For tests: how often the working set was emptied.
     uint64_t working_set_trims() const { return working_set_trims_; }

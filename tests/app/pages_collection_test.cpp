@@ -385,3 +385,55 @@ TEST_F(PagesCollection, QueueRowsActWithIndicesFromTheSongAfterTheCurrentOne) {
 
 } // namespace
 } // namespace vorna
+
+namespace vorna {
+namespace {
+
+class PagesAlbumGenres : public test::RouterHarness {};
+
+TEST_F(PagesAlbumGenres, BatchesOfFortyAndAJobThatEndsEarly) {
+    std::vector<std::vector<std::string>> batches;
+    std::vector<Sender<AlbumGenresMessage>> senders;
+    pages::page_seams().album_genres_job = [&](App&, std::vector<std::string> ids, Sender<AlbumGenresMessage> tx,
+                                               gui::Ctx&) {
+        batches.push_back(std::move(ids));
+        senders.push_back(std::move(tx));
+    };
+    Saved saved;
+    for (int i = 0; i < 45; ++i) {
+        Track t = song("dz:" + std::to_string(i), "S" + std::to_string(i));
+        t.album = AlbumRef{std::to_string(500 + i), "Album"};
+        saved.liked.push_back(t);
+    }
+    // Never looked up: no album, an album id that is not a catalogue number, an album seen before.
+    saved.liked.push_back(song("dz:100", "No album"));
+    Track local = song("local:/a.mp3", "Local");
+    local.album = AlbumRef{"local-album:x", "Mine"};
+    saved.liked.push_back(local);
+    Track again = saved.liked[0];
+    again.id = "dz:101";
+    saved.liked.push_back(again);
+    stored_library(saved);
+    start_router();
+    open(Page(Page::Kind::Liked));
+    ASSERT_EQ(batches.size(), 1u);
+    EXPECT_EQ(batches[0].size(), 40u);
+    EXPECT_EQ(batches[0][0], "500");
+    frame();
+    EXPECT_EQ(batches.size(), 1u) << "one job at a time";
+
+    // Two answers, then the job ends with 38 albums unanswered.
+    ASSERT_TRUE(senders[0].send(AlbumGenresMessage{"500", std::vector<std::string>{"Rock"}}));
+    ASSERT_TRUE(senders[0].send(AlbumGenresMessage{"501", std::nullopt}));
+    senders[0] = Sender<AlbumGenresMessage>();
+    frame();
+    EXPECT_EQ(app->saved.album_genres["500"], std::vector<std::string>{"Rock"});
+    EXPECT_TRUE(app->album_genres_failed.count("501"));
+    EXPECT_TRUE(app->album_genres_failed.count("539")) << "unanswered: failed for this run";
+    ASSERT_EQ(batches.size(), 2u) << "the rest start at once";
+    EXPECT_EQ(app->album_genres_pending.size(), 5u);
+    EXPECT_EQ(batches[1], (std::vector<std::string>{"540", "541", "542", "543", "544"}));
+}
+
+} // namespace
+} // namespace vorna

@@ -70,6 +70,49 @@ bool remove_cover_file(const std::filesystem::path& cover, const std::filesystem
     return fs::remove(cover, ec) && !ec;
 }
 
+void album_genres_step(App& app, const std::vector<Track>& songs, gui::Ctx& ctx) {
+    if (app.album_genres_rx) {
+        AlbumGenresMessage m;
+        for (;;) {
+            const RecvStatus status = app.album_genres_rx->try_recv(m);
+            if (status == RecvStatus::Value) {
+                app.album_genres_pending.erase(m.album_id);
+                if (m.genres)
+                    app.saved.album_genres[m.album_id] = std::move(*m.genres);
+                else
+                    app.album_genres_failed.insert(m.album_id);
+                continue;
+            }
+            if (status == RecvStatus::Disconnected) {
+                // A job that ended early: its unanswered albums are not asked again in this run,
+                // and the next batch may start.
+                app.album_genres_failed.insert(app.album_genres_pending.begin(), app.album_genres_pending.end());
+                app.album_genres_pending.clear();
+                app.album_genres_rx.reset();
+            }
+            break;
+        }
+    }
+    if (!app.album_genres_pending.empty())
+        return;
+    std::vector<std::string> ids;
+    std::unordered_set<std::string_view> seen;
+    for (const Track& t : songs) {
+        if (ids.size() >= album_genres_batch)
+            break;
+        if (!t.album || !all_ascii_digits(t.album->id) || app.saved.album_genres.count(t.album->id) ||
+            app.album_genres_failed.count(t.album->id) || !seen.insert(t.album->id).second)
+            continue;
+        ids.push_back(t.album->id);
+    }
+    if (ids.empty())
+        return;
+    app.album_genres_pending.insert(ids.begin(), ids.end());
+    auto [tx, rx] = make_channel<AlbumGenresMessage>();
+    app.album_genres_rx = std::move(rx);
+    seam_album_genres_job(app, std::move(ids), std::move(tx), ctx);
+}
+
 void remove_from_playlist(App& app, size_t index, const std::string& id) {
     if (index < app.saved.playlists.size()) {
         LocalPlaylist& list = app.saved.playlists[index];
@@ -191,6 +234,7 @@ void App::collection_page(gui::Ui& ui, std::string_view title, std::string_view 
     else if (own_in_range)
         added = &saved.playlists[*own].added;
 
+    album_genres_step(*this, songs, ctx);
     queue_track_lookups(songs);
     {
         // Links ahead for the first songs without a small cover that aren't files of this computer.

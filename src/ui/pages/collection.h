@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/ui.h"
 #include "library/records.h"
 #include "library/track.h"
 
@@ -26,6 +27,11 @@ std::vector<std::string> genre_chips(const std::vector<Track>& songs,
 // Deletes a playlist's cover file only when it is a regular file (no link) directly in the data
 // folder's covers folder and named "playlist-…"; any other path is left alone. True when deleted.
 bool remove_cover_file(const std::filesystem::path& cover, const std::filesystem::path& data_folder);
+
+// The album genres: takes the answers waiting (a channel closed with albums still pending marks
+// those failed and is dropped), then, with none pending, starts one job for at most 40 catalogue
+// albums of the list whose genres are neither known nor failed.
+void album_genres_step(App& app, const std::vector<Track>& songs, gui::Ctx& ctx);
 
 // "Remove from this playlist": every copy of the song leaves playlist `index` and its added time
 // goes; when the queue came from that playlist, its later copies leave the queue and the kept

@@ -4,10 +4,25 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_set>
+#include <vector>
+
+namespace vorna {
+
+// One album's genre names; none when the look-up failed (as the album-genres job sends it).
+struct AlbumGenresMessage {
+    std::string album_id;
+    std::optional<std::vector<std::string>> genres;
+};
+
+} // namespace vorna
 
 namespace vorna::pages {
+
+// Album ids handed to one album-genres job at most; the rest wait for the next one.
+inline constexpr size_t album_genres_batch = 40;
 
 struct PageFrameCache {
     std::unordered_set<std::string> liked;

@@ -30,6 +30,13 @@ void seam_download_songs(App& app, std::vector<Track> songs, gui::Ctx& ctx) {
         page_seams().download_songs(app, std::move(songs), ctx);
 }
 
+void seam_album_genres_job(App& app, std::vector<std::string> album_ids, Sender<AlbumGenresMessage> tx,
+                           gui::Ctx& ctx) {
+    // Without the job the sender goes here, and the page finds the channel closed.
+    if (page_seams().album_genres_job)
+        page_seams().album_genres_job(app, std::move(album_ids), std::move(tx), ctx);
+}
+
 bool seam_download_running(const App& app, std::string_view id) {
     return page_seams().download_running && page_seams().download_running(app, id);
 }

@@ -10,7 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/channel.h"
 #include "gui/ui.h"
+#include "ui/pages/page_state.h"
 #include "library/track.h"
 #include "widgets/song_action.h"
 
@@ -30,6 +32,9 @@ struct PageSeams {
     std::function<void(App&, SongActions actions, const std::vector<Track>& songs, gui::Ctx&)> song_menu_action;
     // App::download_songs: queues the songs not yet downloaded, queued or running.
     std::function<void(App&, std::vector<Track> songs, gui::Ctx&)> download_songs;
+    // album_genres_job on a thread of its own: one message per album id on the channel.
+    std::function<void(App&, std::vector<std::string> album_ids, Sender<AlbumGenresMessage> tx, gui::Ctx&)>
+        album_genres_job;
     // Whether the song is among the App's running downloads (App::active_downloads).
     std::function<bool(const App&, std::string_view id)> download_running;
     // App::pick_picture: the file dialog for a playlist's cover.
@@ -54,6 +59,8 @@ void seam_play_list(App& app, const std::vector<Track>& songs, size_t start, gui
 void seam_toggle_play_pause(App& app, gui::Ctx& ctx);
 void seam_song_menu_action(App& app, SongActions actions, const std::vector<Track>& songs, gui::Ctx& ctx);
 void seam_download_songs(App& app, std::vector<Track> songs, gui::Ctx& ctx);
+void seam_album_genres_job(App& app, std::vector<std::string> album_ids, Sender<AlbumGenresMessage> tx,
+                           gui::Ctx& ctx);
 bool seam_download_running(const App& app, std::string_view id);
 void seam_pick_picture(App& app, size_t playlist, gui::Ctx& ctx);
 void seam_autoplay_off(App& app, gui::Ctx& ctx);
