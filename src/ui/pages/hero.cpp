@@ -62,7 +62,8 @@ HeroResponse banner(gui::Ui& ui, const HeroItem& item, const ImRect& band) {
     } else {
         p.rect_filled(cover, cover_radius, c.button.scaled(0.55f));
         gradient_rect(ui, cover, Color{18, 18, 18, 18}, Color{});
-        p.icon_text(cover.GetCenter(), item.icon, font(family_phosphor_fill, 60), Color::rgb(255, 255, 255));
+        if (!item.icon.empty())
+            p.icon_text(cover.GetCenter(), item.icon, font(family_phosphor_fill, 60), Color::rgb(255, 255, 255));
     }
 
     if (item.editable) {
