@@ -62,9 +62,9 @@ TEST_F(PagesCollection, PlayAndShuffleStartTheShownList) {
     app->page_frame_cache.random_index = [](size_t) { return size_t{2}; };
     open(Page::local(0));
     ASSERT_TRUE(click("Play"));
-    ASSERT_EQ(plays.size(), 1u);
-    EXPECT_EQ(plays[0].ids, (std::vector<std::string>{"dz:1", "dz:2", "dz:3"}));
-    EXPECT_EQ(plays[0].start, 0u);
+    EXPECT_EQ(test::ids_of(app->queue), (std::vector<std::string>{"dz:1", "dz:2", "dz:3"}));
+    EXPECT_EQ(app->queue_pos, 0u);
+    EXPECT_EQ(app->playing_page, std::optional<Page>(Page::local(0)));
 
     // Sorted by title, Play starts what the table shows.
     ASSERT_TRUE(click("Custom order"));
@@ -72,30 +72,33 @@ TEST_F(PagesCollection, PlayAndShuffleStartTheShownList) {
     EXPECT_EQ(app->collection_filter.sort, PlaylistSort::Title);
     frame();
     EXPECT_TRUE(drew("Title"));
+    app->now_playing.reset();
+    frame();
     ASSERT_TRUE(click("Play"));
-    EXPECT_EQ(plays.back().ids, (std::vector<std::string>{"dz:2", "dz:1", "dz:3"}));
+    EXPECT_EQ(test::ids_of(app->queue), (std::vector<std::string>{"dz:2", "dz:1", "dz:3"}));
 
-    // Shuffle: on, from the random pick; a pick that is the song playing moves on by one.
+    // Shuffle: on, from the random pick; a pick that is the song playing moves on by one, from the
+    // last song round to the first.
     app->now_playing = songs[2];
+    frame();
     ASSERT_TRUE(click("Shuffle"));
     EXPECT_TRUE(app->saved.shuffle);
-    EXPECT_EQ(plays.back().start, 0u) << "Gamma plays already: from the last index on to the first";
+    ASSERT_EQ(app->queue.size(), 3u);
+    EXPECT_EQ(app->queue[0].id, "dz:2") << "Alpha, the first of the shown list";
 }
 
 TEST_F(PagesCollection, PlayWhenOpenedThroughAPlayButton) {
     with_playlists({playlist("Mix", {song("dz:1", "One")})});
     start_router();
     open(Page::local(0));
-    EXPECT_TRUE(plays.empty()) << "a plain opening plays nothing";
+    EXPECT_TRUE(app->queue.empty()) << "a plain opening plays nothing";
     app->open_and_play(Page(K::Liked), ctx());
     frame();
-    EXPECT_TRUE(plays.empty()) << "Liked Songs is empty: nothing shown, the marker waits";
+    EXPECT_TRUE(app->queue.empty()) << "Liked Songs is empty: nothing shown, the marker waits";
     app->open_and_play(Page::local(0), ctx());
     frame();
-    ASSERT_EQ(plays.size(), 1u);
-    EXPECT_EQ(plays[0].ids, (std::vector<std::string>{"dz:1"}));
-    frame();
-    EXPECT_EQ(plays.size(), 1u);
+    EXPECT_EQ(test::ids_of(app->queue), (std::vector<std::string>{"dz:1"}));
+    EXPECT_EQ(app->playing_page, std::optional<Page>(Page::local(0)));
 }
 
 TEST_F(PagesCollection, RemoveFromThisPlaylist) {
@@ -225,7 +228,11 @@ TEST_F(PagesCollection, TheDownloadControl) {
     app->collection_filter.sort = PlaylistSort::Title;
     frame();
     ASSERT_TRUE(click("Download"));
-    EXPECT_EQ(downloads, (std::vector<std::vector<std::string>>{{"dz:1", "dz:2"}}));
+    std::vector<std::string> asked = test::ids_of({app->download_queue.begin(), app->download_queue.end()});
+    for (const auto& running : app->active_downloads)
+        asked.push_back(running.first.id);
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked, (std::vector<std::string>{"dz:1", "dz:2"}));
 }
 
 TEST_F(PagesCollection, ClearHistoryEmptiesRecentlyPlayed) {
@@ -287,8 +294,7 @@ TEST_F(PagesCollection, AQueryMatchingNothingKeepsTheHeader) {
     EXPECT_TRUE(drew("No songs match."));
     EXPECT_NE(widget("Play"), nullptr);
     ASSERT_TRUE(click("Play"));
-    EXPECT_EQ(plays.size(), 1u);
-    EXPECT_TRUE(plays[0].ids.empty()) << "the view list is empty; the queue ignores it";
+    EXPECT_TRUE(app->queue.empty()) << "the view list is empty; the queue ignores it";
 }
 
 // The queue page.
@@ -334,6 +340,7 @@ TEST_F(PagesCollection, ClearThenAutoplayOffLeavesTheCurrentSong) {
     app->autoplay_pool_seed->artist.name = "Band";
     app->unshuffled_queue = songs_of({"C", "A", "X", "B", "Y"});
     app->saved.autoplay = true;
+    app->awaiting_radio = true;
     open(Page(K::Queue));
     EXPECT_TRUE(drew("Now playing"));
     EXPECT_TRUE(drew("Next up"));
@@ -350,7 +357,7 @@ TEST_F(PagesCollection, ClearThenAutoplayOffLeavesTheCurrentSong) {
     EXPECT_EQ(test::ids_of(app->queue), (std::vector<std::string>{"A"}));
     EXPECT_EQ(test::ids_of(*app->unshuffled_queue), (std::vector<std::string>{"A"}));
     EXPECT_FALSE(app->autoplay_pool_seed);
-    EXPECT_EQ(autoplay_offs, 1);
+    EXPECT_FALSE(app->awaiting_radio);
     frame();
     EXPECT_TRUE(drew("Nothing queued. Right-click a song → “Add to queue”."));
     EXPECT_TRUE(drew("Turn on to keep playing similar songs when your queue ends."));
@@ -372,7 +379,7 @@ TEST_F(PagesCollection, QueueRowsActWithIndicesFromTheSongAfterTheCurrentOne) {
     const gui::WidgetInfo* now = row(app->queue[0]);
     ASSERT_NE(now, nullptr);
     click_at(ImVec2(now->rect.Min.x + 20, now->rect.GetCenter().y));
-    EXPECT_EQ(toggles, 1);
+    EXPECT_TRUE(menu_calls.empty()) << "the current song's Play toggles pause instead";
     // The second autoplay row plays as row 3 of the songs after the current one.
     const gui::WidgetInfo* y = row(app->queue[4]);
     ASSERT_NE(y, nullptr);

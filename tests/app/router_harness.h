@@ -1,7 +1,7 @@
 #pragma once
 // The App on the headless runner with the page router drawing a window-sized page area each frame,
-// the shape log on, page-data jobs held by the test, and the calls into the play queue and song
-// actions recorded instead of carried out.
+// the shape log on, page-data jobs held by the test, and the song actions and the cover dialog
+// recorded instead of carried out.
 #include <functional>
 #include <memory>
 #include <string>
@@ -9,6 +9,7 @@
 
 #include <imgui/imgui.h>
 
+#include "audio/audio_test_util.h"
 #include "page_test_support.h"
 #include "ui/pages/seams.h"
 
@@ -41,29 +42,17 @@ private:
 
 class RouterHarness : public PagesHarness {
 protected:
-    struct PlayCall {
-        std::vector<std::string> ids;
-        size_t start = 0;
-    };
-    std::vector<PlayCall> plays;
-    int toggles = 0;
     std::vector<SongActions> menu_calls;
     std::vector<std::vector<std::string>> menu_songs;
     std::vector<size_t> pictures;
-    std::vector<std::vector<std::string>> downloads;
-    int autoplay_offs = 0;
 
     RouterHarness() {
+        // Songs started by a click load nothing: their links fail at once.
+        options.link_resolver = [](LoadJob) -> LinkResolver {
+            return [](const StatusCallback&) -> Result<ResolvedStream> { return fail(std::string("no links here")); };
+        };
         pages::PageSeams& s = pages::page_seams();
         s = {};
-        s.play_list = [this](App&, const std::vector<Track>& songs, size_t start, gui::Ctx&) {
-            PlayCall c;
-            for (const Track& t : songs)
-                c.ids.push_back(t.id);
-            c.start = start;
-            plays.push_back(std::move(c));
-        };
-        s.toggle_play_pause = [this](App&, gui::Ctx&) { ++toggles; };
         s.song_menu_action = [this](App&, SongActions actions, const std::vector<Track>& songs, gui::Ctx&) {
             if (actions.empty())
                 return;
@@ -74,15 +63,13 @@ protected:
             menu_songs.push_back(std::move(ids));
         };
         s.pick_picture = [this](App&, size_t i, gui::Ctx&) { pictures.push_back(i); };
-        s.download_songs = [this](App&, std::vector<Track> songs, gui::Ctx&) {
-            std::vector<std::string> ids;
-            for (const Track& t : songs)
-                ids.push_back(t.id);
-            downloads.push_back(std::move(ids));
-        };
-        s.autoplay_off = [this](App&, gui::Ctx&) { ++autoplay_offs; };
     }
-    ~RouterHarness() override { pages::page_seams() = {}; }
+    ~RouterHarness() override {
+        pages::page_seams() = {};
+        // The loader threads ask the runner for a repaint as they end: they must be gone first.
+        if (app)
+            test::eventually([&] { return app->player->load_status_slot.use_count() == 1; });
+    }
 
     void start_router() {
         options.page_loaders = loaders;

@@ -287,7 +287,7 @@ void App::collection_page(gui::Ui& ui, std::string_view title, std::string_view 
     }
 
     play_if_pending(ctx, *shown);
-    seam_prepare_ahead_list(*this, *shown);
+    prepare_ahead_list(*shown);
     std::vector<std::string> titles;
     SongTableContext cx = table_context(*this, titles);
     cx.added_at = added;

@@ -45,8 +45,10 @@ DownloadControl download_control(const App& app, const std::vector<Track>& songs
     std::unordered_set<std::string_view> busy;
     for (const Track& t : app.download_queue)
         busy.insert(t.id);
+    for (const auto& running : app.active_downloads)
+        busy.insert(running.first.id);
     for (const Track& t : songs)
-        if (!is_local_song(t.id) && (busy.count(t.id) || seam_download_running(app, t.id)))
+        if (!is_local_song(t.id) && busy.count(t.id))
             return DownloadControl::Downloading;
     return DownloadControl::Download;
 }
@@ -108,9 +110,9 @@ void own_playlist_header(App& app, gui::Ui& ui, const HeaderArgs& args) {
     ui.row(56, gui::Dir::LeftToRight, true, [&](gui::Ui& row) {
         if (round_play_button(row, 52, args.playing).clicked) {
             if (args.playing)
-                seam_toggle_play_pause(app, ctx);
+                app.toggle_play_pause(ctx);
             else
-                seam_play_list(app, view_list(app, songs, args.added), 0, ctx);
+                app.play_list(view_list(app, songs, args.added), 0, ctx);
         }
         row.add_space(4);
         const bool shuffle_on = app.saved.shuffle;
@@ -141,7 +143,7 @@ void own_playlist_header(App& app, gui::Ui& ui, const HeaderArgs& args) {
                 for (const Track& t : songs)
                     if (!is_local_song(t.id))
                         wanted.push_back(t);
-                seam_download_songs(app, std::move(wanted), ctx);
+                app.download_songs(wanted, ctx);
             }
             break;
         }

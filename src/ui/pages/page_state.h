@@ -9,16 +9,6 @@
 #include <unordered_set>
 #include <vector>
 
-namespace vorna {
-
-// One album's genre names; none when the look-up failed (as the album-genres job sends it).
-struct AlbumGenresMessage {
-    std::string album_id;
-    std::optional<std::vector<std::string>> genres;
-};
-
-} // namespace vorna
-
 namespace vorna::pages {
 
 // Album ids handed to one album-genres job at most; the rest wait for the next one.
@@ -30,7 +20,7 @@ struct PageFrameCache {
     std::string liked_front;       // ... and its first id
     std::unordered_set<std::string> downloaded;
     size_t downloads_count = SIZE_MAX;
-    // A uniform index in 0..n-1 for n > 0 (a random device's pick when empty).
+    // A uniform index in 0..n-1 for n > 0 (the App's generator when empty).
     std::function<size_t(size_t n)> random_index;
     // Unix seconds for the visits the pages record (the system clock when empty).
     std::function<uint64_t()> unix_now;

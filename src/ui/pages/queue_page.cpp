@@ -59,7 +59,11 @@ void turn_autoplay_off(App& app, gui::Ctx& ctx) {
     }
     app.autoplay_pool.clear();
     app.autoplay_pool_seed.reset();
-    seam_autoplay_off(app, ctx); // the radio request and the wait for it
+    // A late answer of the radio request is ignored.
+    app.radio_rx.reset();
+    app.radio_seed.reset();
+    app.awaiting_radio = false;
+    ctx.request_repaint();
 }
 
 namespace {
@@ -103,7 +107,7 @@ void queue_page(App& app, gui::Ui& ui) {
         song_table(ui, "q_now", now, cx, actions);
         for (SongAction& a : actions) {
             if (a.is<song_actions::Play>())
-                seam_toggle_play_pause(app, ctx);
+                app.toggle_play_pause(ctx);
             else
                 seam_song_menu_action(app, SongActions{std::move(a)}, now, ctx);
         }
@@ -163,7 +167,7 @@ void queue_page(App& app, gui::Ui& ui) {
     else if (app.autoplay_pool_seed && auto_list)
         status = fill_template(tr("Songs like {}"), "“" + app.autoplay_pool_seed->title + "”") + " · " +
                  app.autoplay_pool_seed->artist.name;
-    else if (seam_radio_running(app))
+    else if (app.radio_rx)
         status = tr("Finding songs like this one…");
     else
         status = tr("Similar songs will play when your queue ends.");

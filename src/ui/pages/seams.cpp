@@ -10,24 +10,9 @@ PageSeams& page_seams() {
     return seams;
 }
 
-void seam_play_list(App& app, const std::vector<Track>& songs, size_t start, gui::Ctx& ctx) {
-    if (page_seams().play_list)
-        page_seams().play_list(app, songs, start, ctx);
-}
-
-void seam_toggle_play_pause(App& app, gui::Ctx& ctx) {
-    if (page_seams().toggle_play_pause)
-        page_seams().toggle_play_pause(app, ctx);
-}
-
 void seam_song_menu_action(App& app, SongActions actions, const std::vector<Track>& songs, gui::Ctx& ctx) {
     if (page_seams().song_menu_action)
         page_seams().song_menu_action(app, std::move(actions), songs, ctx);
-}
-
-void seam_download_songs(App& app, std::vector<Track> songs, gui::Ctx& ctx) {
-    if (page_seams().download_songs)
-        page_seams().download_songs(app, std::move(songs), ctx);
 }
 
 void seam_album_genres_job(App& app, std::vector<std::string> album_ids, Sender<AlbumGenresMessage> tx,
@@ -37,32 +22,14 @@ void seam_album_genres_job(App& app, std::vector<std::string> album_ids, Sender<
         page_seams().album_genres_job(app, std::move(album_ids), std::move(tx), ctx);
 }
 
-bool seam_download_running(const App& app, std::string_view id) {
-    return page_seams().download_running && page_seams().download_running(app, id);
-}
-
 void seam_pick_picture(App& app, size_t playlist, gui::Ctx& ctx) {
     if (page_seams().pick_picture)
         page_seams().pick_picture(app, playlist, ctx);
 }
 
-void seam_autoplay_off(App& app, gui::Ctx& ctx) {
-    if (page_seams().autoplay_off)
-        page_seams().autoplay_off(app, ctx);
-}
-
-bool seam_radio_running(const App& app) {
-    return page_seams().radio_running && page_seams().radio_running(app);
-}
-
 void seam_resolve_links_ahead(App& app, const std::vector<Track>& songs) {
     if (page_seams().resolve_links_ahead)
         page_seams().resolve_links_ahead(app, songs);
-}
-
-void seam_prepare_ahead_list(App& app, const std::vector<Track>& songs) {
-    if (page_seams().prepare_ahead_list && !songs.empty())
-        page_seams().prepare_ahead_list(app, songs);
 }
 
 void page_title(gui::Ui& ui, std::string_view title, std::optional<std::string_view> subtitle) {

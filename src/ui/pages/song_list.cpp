@@ -92,7 +92,7 @@ void App::song_list(gui::Ui& ui, std::string_view id, const std::vector<Track>& 
 }
 
 void App::list_play_buttons(gui::Ui& ui, const std::vector<Track>& songs) {
-    pages::seam_prepare_ahead_list(*this, songs);
+    prepare_ahead_list(songs);
     const bool playing = list_is_playing(songs);
     bool play = false, shuffle = false;
     ui.row(52, gui::Dir::LeftToRight, true, [&](gui::Ui& row) {
@@ -103,9 +103,9 @@ void App::list_play_buttons(gui::Ui& ui, const std::vector<Track>& songs) {
     ui.add_space(10);
     if (play) {
         if (playing)
-            pages::seam_toggle_play_pause(*this, ui.ctx());
+            toggle_play_pause(ui.ctx());
         else
-            pages::seam_play_list(*this, songs, 0, ui.ctx());
+            play_list(songs, 0, ui.ctx());
     }
     if (shuffle && !songs.empty())
         shuffle_play_list(songs, ui.ctx());
@@ -118,19 +118,18 @@ void App::shuffle_play_list(const std::vector<Track>& songs, gui::Ctx& ctx) {
         if (page_frame_cache.random_index) {
             start = page_frame_cache.random_index(songs.size()) % songs.size();
         } else {
-            static thread_local std::mt19937_64 rng{std::random_device{}()};
             start = std::uniform_int_distribution<size_t>(0, songs.size() - 1)(rng);
         }
         // Starting on the song already playing would only restart it.
         if (songs.size() >= 2 && now_playing && songs[start].id == now_playing->id)
             start = (start + 1) % songs.size();
     }
-    pages::seam_play_list(*this, songs, start, ctx);
+    play_list(songs, start, ctx);
 }
 
 void App::play_if_pending(gui::Ctx& ctx, const std::vector<Track>& songs) {
     if (take_play_marker(ctx))
-        pages::seam_play_list(*this, songs, 0, ctx);
+        play_list(songs, 0, ctx);
 }
 
 } // namespace vorna
