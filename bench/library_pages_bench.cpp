@@ -65,7 +65,9 @@ struct PagesApp {
         options.open_output = [] { return Result<std::unique_ptr<OutputStream>>(OutputStream::open_capture(48000)); };
         options.start_player_thread = false;
         options.start_jobs = false;
-        options.start_job = [](std::string, std::function<void()>) { return false; };
+        options.start_job = [](std::string, std::function<void()>) { return true; }; // jobs never run
+        options.sleep = [](std::chrono::nanoseconds) {};
+        options.trim_working_set = [] {};
         runner = std::make_unique<gui::HeadlessRunner>(
             gui::HeadlessOptions{},
             [&](gui::Ctx& ctx, gui::KvStore* kv) -> std::unique_ptr<gui::AppHooks> {
@@ -100,6 +102,10 @@ Page page_of(int64_t kind) {
     }
 }
 
+// A tiny step of the runner's clock, so that the App's 15-second housekeeping (saving the library)
+// stays out of the measured frames.
+constexpr double tick = 1e-4;
+
 // Args: page (0 own playlist, 1 Local Files, 2 Liked Songs), songs, first (1) or later (0) frame.
 void BM_LibraryPageFrame(benchmark::State& state) {
     PagesApp bench(static_cast<size_t>(state.range(1)));
@@ -108,17 +114,19 @@ void BM_LibraryPageFrame(benchmark::State& state) {
     const Page target = page_of(state.range(0));
     const bool first = state.range(2) == 1;
     app.navigate(target, ctx);
-    bench.runner->step();
+    // Warm-up: the font atlas bakes the sizes a page asks for over its first frames.
+    for (int i = 0; i < 30; ++i)
+        bench.runner->step(tick);
     for (auto _ : state) {
         if (first) {
             app.navigate(Page(Page::Kind::Home), ctx);
-            bench.runner->step();
+            bench.runner->step(tick);
             app.liked_snapshot.reset(); // a liked list just changed, as on a first opening
         }
         const auto start = std::chrono::steady_clock::now();
         if (first)
             app.navigate(target, ctx);
-        bench.runner->step();
+        bench.runner->step(tick);
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
 }

@@ -95,6 +95,11 @@ void album_genres_step(App& app, const std::vector<Track>& songs, gui::Ctx& ctx)
     }
     if (!app.album_genres_pending.empty())
         return;
+    // A long list is walked only when it, or what is known about its albums, changed.
+    const PageFrameCache::ListKey key{songs.data(), songs.size(), app.saved.album_genres.size(),
+                                      app.album_genres_failed.size()};
+    if (app.page_frame_cache.genres_done == key)
+        return;
     std::vector<std::string> ids;
     std::unordered_set<std::string_view> seen;
     for (const Track& t : songs) {
@@ -105,8 +110,10 @@ void album_genres_step(App& app, const std::vector<Track>& songs, gui::Ctx& ctx)
             continue;
         ids.push_back(t.album->id);
     }
-    if (ids.empty())
+    if (ids.empty()) {
+        app.page_frame_cache.genres_done = key;
         return;
+    }
     app.album_genres_pending.insert(ids.begin(), ids.end());
     auto [tx, rx] = make_channel<AlbumGenresMessage>();
     app.album_genres_rx = std::move(rx);
@@ -237,15 +244,21 @@ void App::collection_page(gui::Ui& ui, std::string_view title, std::string_view 
     album_genres_step(*this, songs, ctx);
     queue_track_lookups(songs);
     {
-        // Links ahead for the first songs without a small cover that aren't files of this computer.
-        std::vector<Track> ahead;
-        for (const Track& t : songs) {
-            if (ahead.size() >= 60)
-                break;
-            if (!t.cover_small && !is_local_song(t.id))
-                ahead.push_back(t);
+        // Links ahead for the first songs without a small cover that aren't files of this computer;
+        // picked again only when the list changes.
+        PageFrameCache& cache = page_frame_cache;
+        const PageFrameCache::ListKey key{songs.data(), songs.size(), 0, 0};
+        if (!(cache.ahead_key == key)) {
+            cache.ahead.clear();
+            for (const Track& t : songs) {
+                if (cache.ahead.size() >= 60)
+                    break;
+                if (!t.cover_small && !is_local_song(t.id))
+                    cache.ahead.push_back(t);
+            }
+            cache.ahead_key = key;
         }
-        seam_resolve_links_ahead(*this, ahead);
+        seam_resolve_links_ahead(*this, cache.ahead);
     }
 
     HeaderArgs header;

@@ -9,6 +9,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "library/track.h"
+
 namespace vorna::pages {
 
 // Album ids handed to one album-genres job at most; the rest wait for the next one.
@@ -22,6 +24,17 @@ struct PageFrameCache {
     size_t downloads_count = SIZE_MAX;
     // A uniform index in 0..n-1 for n > 0 (the App's generator when empty).
     std::function<size_t(size_t n)> random_index;
+    // The last list scanned for album look-ups and found to need none: its songs, their number and
+    // the sizes of the known and failed album sets then; the scan is skipped while all are unchanged.
+    struct ListKey {
+        const void* songs = nullptr;
+        size_t count = 0, known = 0, failed = 0;
+        bool operator==(const ListKey&) const = default;
+    };
+    std::optional<ListKey> genres_done;
+    // The songs handed to the link look-ups ahead, kept while the list is the same.
+    ListKey ahead_key;
+    std::vector<Track> ahead;
     // Unix seconds for the visits the pages record (the system clock when empty).
     std::function<uint64_t()> unix_now;
 };
