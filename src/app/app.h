@@ -42,6 +42,9 @@
 #include "audio/loader.h"
 #include "library/library_view.h"
 #include "library/taste.h"
+// The pages.
+#include "gui/ui.h"
+#include "ui/pages/page_state.h"
 
 
 namespace vorna {
@@ -455,6 +458,29 @@ public:
     // The outside services handed to jobs.
     const JobCalls& job_calls() const { return job_calls_; }
     void toggle_like(const Track& song, gui::Ctx& ctx);
+
+    // Pages: the router and the library pages (src/ui/pages/).
+    // Draws the current page into the page area.
+    void page_router(gui::Ui& area);
+    // Liked Songs, Recently Played, Local Files and own playlist `own`; the title is shown as given.
+    void collection_page(gui::Ui& ui, std::string_view title, std::string_view subtitle, std::string_view icon,
+                         const std::vector<Track>& songs, std::optional<size_t> own);
+    // One list of songs in the shared table, with its look-ups ahead and its rows' actions.
+    void song_list(gui::Ui& ui, std::string_view id, const std::vector<Track>& songs, bool hide_header,
+                   uint64_t number_offset);
+    // The round Play/Pause button and the "Shuffle" pill above a list.
+    void list_play_buttons(gui::Ui& ui, const std::vector<Track>& songs);
+    // Shuffle on, then the list from a random song (not the one playing now).
+    void shuffle_play_list(const std::vector<Track>& songs, gui::Ctx& ctx);
+    // Plays the list from its first song when the page was opened through a Play button.
+    void play_if_pending(gui::Ctx& ctx, const std::vector<Track>& songs);
+    // Whether the list is the one playing audibly from the page shown.
+    bool list_is_playing(const std::vector<Track>& songs) const;
+    // Playlist dialogs the pages open: rename (index, edit text) and the delete confirmation.
+    std::optional<std::pair<size_t, std::string>> rename_playlist_form;
+    std::optional<size_t> delete_playlist_confirm;
+    bool library_search_open = false; // the "Search in playlist" box is open
+    pages::PageFrameCache page_frame_cache;
 
     // For tests: how often the working set was emptied.
     uint64_t working_set_trims() const { return working_set_trims_; }

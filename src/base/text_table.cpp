@@ -2561,6 +2561,43 @@ constinit const std::array<TextRow, text_table_rows> text_table = {{
         "Le téléchargement de Deno était endommagé ou falsifié, Vorna ne l'a donc pas utilisé. Réessayez.",
         "Der Deno-Download war beschädigt oder manipuliert, deshalb hat Vorna ihn nicht verwendet. Versuch es noch einmal."
     }},
+    // The pages.
+    {{
+        "Pick a song and your queue will appear here.",
+        "Elige una canción y tu cola aparecerá aquí.",
+        "Escolha uma música e sua fila aparecerá aqui.",
+        "Choisissez un titre et votre file d'attente apparaîtra ici.",
+        "Wähle einen Song, dann erscheint hier deine Warteschlange."
+    }},
+    {{"Something went wrong", "Algo salió mal", "Algo deu errado", "Un problème est survenu", "Etwas ist schiefgelaufen"}},
+    {{
+        "Tap the heart on any song to save it here.",
+        "Toca el corazón de cualquier canción para guardarla aquí.",
+        "Toque no coração de qualquer música para salvá-la aqui.",
+        "Touchez le cœur d'un titre pour l'enregistrer ici.",
+        "Tippe bei einem Song auf das Herz, um ihn hier zu speichern."
+    }},
+    {{
+        "Put music files in your Music folder and they'll show up here.",
+        "Pon archivos de música en tu carpeta Música y aparecerán aquí.",
+        "Coloque arquivos de música na sua pasta Música e eles aparecerão aqui.",
+        "Placez des fichiers audio dans votre dossier Musique et ils apparaîtront ici.",
+        "Lege Musikdateien in deinen Musik-Ordner, dann erscheinen sie hier."
+    }},
+    {{
+        "Right-click any song and choose “Add to playlist”.",
+        "Haz clic derecho en una canción y elige “Añadir a playlist”.",
+        "Clique com o botão direito numa música e escolha “Adicionar à playlist”.",
+        "Faites un clic droit sur un titre et choisissez « Ajouter à la playlist ».",
+        "Klicke mit der rechten Maustaste auf einen Song und wähle „Zur Playlist hinzufügen“."
+    }},
+    {{
+        "Songs you play will show up here.",
+        "Las canciones que reproduzcas aparecerán aquí.",
+        "As músicas que você tocar aparecerão aqui.",
+        "Les titres que vous écoutez apparaîtront ici.",
+        "Songs, die du hörst, erscheinen hier."
+    }},
 }};
 // clang-format on
 

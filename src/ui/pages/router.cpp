@@ -1,0 +1,126 @@
+#include "ui/pages/router.h"
+
+#include <fmt/format.h>
+
+#include "app/app.h"
+#include "base/paths.h"
+#include "base/tr.h"
+#include "ui/pages/queue_page.h"
+#include "ui/pages/seams.h"
+#include "ui/pages/song_list.h"
+#include "widgets/focus.h"
+#include "widgets/scaffold.h"
+
+namespace vorna::pages {
+
+PageDataBox page_data_step(App& app, gui::Ui& ui) {
+    const auto key = page_cache_key(app.page, app.chart_genre);
+    if (!key)
+        return nullptr;
+    if (!app.page_cache.count(*key))
+        app.load_current_page(ui.ctx());
+    auto found = app.page_cache.find(*key);
+    if (found == app.page_cache.end() || found->second.loading()) {
+        if (found == app.page_cache.end())
+            app.page_cache.emplace(*key, PageEntry{});
+        ui.add_space(24);
+        skeleton_rows(ui, 10);
+        return nullptr;
+    }
+    if (const std::string* error = found->second.error()) {
+        // The text is copied: the reload below drops the entry it lives in.
+        const std::string message = *error;
+        if (empty_state(ui, icon(0xE4E2), "Something went wrong", message, "Try again"))
+            app.reload_page(ui.ctx());
+        return nullptr;
+    }
+    // Ready: the data is shared, so the entry stays in the cache untouched while the page draws.
+    return std::get<PageEntry::Ready>(found->second.state).data;
+}
+
+} // namespace vorna::pages
+
+namespace vorna {
+
+void App::page_router(gui::Ui& area) {
+    using K = Page::Kind;
+    const Page shown = page; // a page that navigates while drawing changes the next frame only
+    switch (shown.kind) {
+    case K::Liked: {
+        if (!liked_snapshot)
+            liked_snapshot = std::make_shared<const std::vector<Track>>(saved.liked);
+        const auto snapshot = liked_snapshot; // kept alive even if a click drops the App's copy
+        collection_page(area, tr("Liked Songs"), pages::song_count_text(snapshot->size()), icon(0xE2A8), *snapshot,
+                        std::nullopt);
+        break;
+    }
+    case K::Local: {
+        if (shown.index >= saved.playlists.size())
+            break; // the playlist was deleted
+        const LocalPlaylist& list = saved.playlists[shown.index];
+        const std::string detail =
+            fmt::format("Your playlist · {} · {}", pages::song_count_text(list.tracks.size()),
+                        pages::total_duration_text(list.tracks));
+        // The name is the user's own text: shown as typed, never translated.
+        const std::string name = list.name;
+        collection_page(area, name, detail, icon(0xE6AA), list.tracks, static_cast<size_t>(shown.index));
+        break;
+    }
+    case K::LocalFiles:
+        if (local_scanning && local_tracks.empty()) {
+            pages::page_title(area, "Local Files");
+            skeleton_rows(area, 8);
+            break;
+        }
+        {
+            const auto dir = music_dir();
+            collection_page(area, tr("Local Files"), dir ? dir->string() : std::string(), icon(0xE25A), local_tracks,
+                            std::nullopt);
+        }
+        break;
+    case K::Recent:
+        pages::recent_page(*this, area);
+        break;
+    case K::LikedAlbums:
+        pages::liked_albums_page(*this, area);
+        break;
+    case K::LikedPlaylists:
+        pages::liked_playlists_page(*this, area);
+        break;
+    case K::FollowedArtists:
+        pages::followed_artists_page(*this, area);
+        break;
+    case K::Queue:
+        pages::queue_page(*this, area);
+        break;
+    case K::Song:
+        if (shown.text.starts_with("dz:")) {
+            // The song page's body draws the loaded data; until it is part of the program the
+            // protocol still asks for the data and shows its loading and failed states.
+            pages::page_data_step(*this, area);
+        } else if (!song_page_tracks.count(shown.text)) {
+            empty_state(area, icon(0xE33C), "Song not found", "Open it again from a list.");
+        }
+        break;
+    case K::Charts:
+    case K::Search:
+    case K::Playlist:
+    case K::Album:
+    case K::Mix:
+    case K::Public:
+    case K::User:
+        // Their bodies draw the loaded data; the protocol runs here for every one of them.
+        pages::page_data_step(*this, area);
+        break;
+    case K::Home:
+    case K::Artist:
+    case K::Settings:
+    case K::Profile:
+    case K::Lyrics:
+    case K::Diagnostics:
+        // Drawn by their own bodies, which look their data up themselves.
+        break;
+    }
+}
+
+} // namespace vorna

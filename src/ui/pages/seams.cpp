@@ -1,0 +1,55 @@
+#include "ui/pages/seams.h"
+
+#include "base/tr.h"
+#include "widgets/focus.h"
+
+namespace vorna::pages {
+
+PageSeams& page_seams() {
+    static PageSeams seams;
+    return seams;
+}
+
+void seam_song_menu_action(App& app, SongActions actions, const std::vector<Track>& songs, gui::Ctx& ctx) {
+    if (page_seams().song_menu_action)
+        page_seams().song_menu_action(app, std::move(actions), songs, ctx);
+}
+
+void seam_album_genres_job(App& app, std::vector<std::string> album_ids, Sender<AlbumGenresMessage> tx,
+                           gui::Ctx& ctx) {
+    // Without the job the sender goes here, and the page finds the channel closed.
+    if (page_seams().album_genres_job)
+        page_seams().album_genres_job(app, std::move(album_ids), std::move(tx), ctx);
+}
+
+void seam_pick_picture(App& app, size_t playlist, gui::Ctx& ctx) {
+    if (page_seams().pick_picture)
+        page_seams().pick_picture(app, playlist, ctx);
+}
+
+void seam_resolve_links_ahead(App& app, const std::vector<Track>& songs) {
+    if (page_seams().resolve_links_ahead)
+        page_seams().resolve_links_ahead(app, songs);
+}
+
+void page_title(gui::Ui& ui, std::string_view title, std::optional<std::string_view> subtitle) {
+    if (page_seams().page_title) {
+        page_seams().page_title(ui, title, subtitle);
+        return;
+    }
+    const LookColors& c = look().colors;
+    ui.add_space(12);
+    gui::Galley t = gui::layout_elided(ui.ctx(), tr(title), font(family_bold, 30), c.text, ui.available_width());
+    ImRect r = ui.reserve(t.size);
+    ui.painter().text(r.Min, t);
+    if (subtitle) {
+        ui.add_space(2);
+        gui::Galley s =
+            gui::layout_elided(ui.ctx(), tr(*subtitle), font(family_proportional, 13), c.subtext, ui.available_width());
+        ImRect sr = ui.reserve(s.size);
+        ui.painter().text(sr.Min, s);
+    }
+    ui.add_space(8);
+}
+
+} // namespace vorna::pages
