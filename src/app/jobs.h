@@ -23,6 +23,7 @@
 #include "library/settings.h"
 #include "library/track.h"
 #include "net/resolved_stream.h"
+#include "online/radio.h"
 
 namespace vorna {
 
@@ -63,7 +64,7 @@ struct JobCalls {
     std::function<std::vector<std::string>(const std::string& artist_id, uint32_t limit)> related_artists;
     // Songs like the seed with their videos.
     std::function<std::vector<std::pair<Track, std::optional<std::string>>>(
-        const Track& seed, const std::optional<std::string>& video, const struct RadioContext& context)>
+        const Track& seed, const std::optional<std::string>& video, const RadioContext& context)>
         build_radio;
     // Resolves a song as playback does (SoundCloud fallback allowed, statuses ignored).
     std::function<Result<ResolvedSong>(const Track& song, const std::optional<std::string>& video, Quality quality)>
@@ -136,12 +137,6 @@ void raise_progress(SharedFraction& progress, float fraction);
 void song_download_job(DownloadJob job, Sender<DownloadMessage> tx, JobRepaint repaint, const JobCalls& calls);
 
 // What the radio builder leaves out and leans toward.
-struct RadioContext {
-    std::unordered_set<std::string> exclude_ids;
-    std::unordered_set<std::string> exclude_keys;
-    std::unordered_map<std::string, uint32_t> recent_artists;
-    std::unordered_map<std::string, uint32_t> artist_weights;
-};
 void add_radio_artist_weight(std::unordered_map<std::string, uint32_t>& weights, std::string_view name,
                              uint32_t weight);
 // The seed's known video, except a SoundCloud entry ("sc:…"), which is no YouTube video.
