@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "app/app.h"
+#include "ui/pages/debug_open.h"
 #include "app/single_instance.h"
 #include "app/switches.h"
 #include "base/paths.h"
@@ -195,6 +196,10 @@ App::~App() {
 void App::take_start_switches() {
     StartSwitch sw = start_switch_from_env();
     page = page_of_start_switch(sw);
+    // Pages: a page named by its debug text.
+    if (sw.page_debug)
+        if (auto named = pages::page_from_debug_text(*sw.page_debug))
+            page = std::move(*named);
     if (sw.focus_search) {
         search_text = sw.text;
         focus_search = true;

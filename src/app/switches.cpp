@@ -71,6 +71,8 @@ StartSwitch read_start_switch(const std::optional<std::string>& open,
     } else if (take_prefix(v, "user:", rest)) {
         s.page = Page::User;
         s.text = rest;
+    } else if (take_prefix(v, "page:", rest)) {
+        s.page_debug = rest;
     } else if (take_prefix(v, "playlist:", rest)) {
         if (auto index = parse_index(rest)) {
             s.page = Page::Local;

@@ -49,6 +49,9 @@ struct StartSwitch {
 
     bool open_import = false; // App.import_dialog_open; App.import_link := import_link
     std::string import_link;
+
+    // Pages: "page:" and the page's debug text opens exactly that page.
+    std::optional<std::string> page_debug;
 };
 
 // The handle the "welcome" switch greets: "@" and five letters.

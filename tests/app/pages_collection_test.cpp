@@ -47,12 +47,9 @@ TEST_F(PagesCollection, ARowsNumberPlaysTheShownListFromThatSong) {
     const gui::WidgetInfo* second = row(songs[1]);
     ASSERT_NE(second, nullptr);
     click_at(ImVec2(second->rect.Min.x + 20, second->rect.GetCenter().y));
-    ASSERT_FALSE(menu_calls.empty());
-    const SongActions& actions = menu_calls.back();
-    ASSERT_EQ(actions.size(), 1u);
-    ASSERT_TRUE(actions[0].is<song_actions::Play>());
-    EXPECT_EQ(std::get<song_actions::Play>(actions[0].value).row, 1u);
-    EXPECT_EQ(menu_songs.back(), (std::vector<std::string>{"dz:1", "dz:2", "dz:3"}));
+    EXPECT_EQ(test::ids_of(app->queue), (std::vector<std::string>{"dz:1", "dz:2", "dz:3"}));
+    EXPECT_EQ(app->queue_pos, 1u);
+    EXPECT_EQ(app->playing_page, std::optional<Page>(Page::local(0)));
 }
 
 TEST_F(PagesCollection, PlayAndShuffleStartTheShownList) {
@@ -379,15 +376,14 @@ TEST_F(PagesCollection, QueueRowsActWithIndicesFromTheSongAfterTheCurrentOne) {
     const gui::WidgetInfo* now = row(app->queue[0]);
     ASSERT_NE(now, nullptr);
     click_at(ImVec2(now->rect.Min.x + 20, now->rect.GetCenter().y));
-    EXPECT_TRUE(menu_calls.empty()) << "the current song's Play toggles pause instead";
-    // The second autoplay row plays as row 3 of the songs after the current one.
+    EXPECT_EQ(app->queue_pos, 0u) << "the current song's Play toggles pause instead";
+    // The second autoplay row plays as row 3 of the songs after the current one: position 4, the
+    // songs in between stay behind it.
     const gui::WidgetInfo* y = row(app->queue[4]);
     ASSERT_NE(y, nullptr);
     click_at(ImVec2(y->rect.Min.x + 20, y->rect.GetCenter().y));
-    ASSERT_FALSE(menu_calls.empty());
-    ASSERT_TRUE(menu_calls.back()[0].is<song_actions::Play>());
-    EXPECT_EQ(std::get<song_actions::Play>(menu_calls.back()[0].value).row, 3u);
-    EXPECT_EQ(menu_songs.back(), (std::vector<std::string>{"B", "C", "X", "Y"}));
+    EXPECT_EQ(app->queue_pos, 4u);
+    EXPECT_EQ(test::ids_of(app->queue), (std::vector<std::string>{"A", "B", "C", "X", "Y"}));
 }
 
 } // namespace
@@ -399,12 +395,11 @@ namespace {
 class PagesAlbumGenres : public test::RouterHarness {};
 
 TEST_F(PagesAlbumGenres, BatchesOfFortyAndAJobThatEndsEarly) {
-    std::vector<std::vector<std::string>> batches;
-    std::vector<Sender<AlbumGenresMessage>> senders;
-    pages::page_seams().album_genres_job = [&](App&, std::vector<std::string> ids, Sender<AlbumGenresMessage> tx,
-                                               gui::Ctx&) {
-        batches.push_back(std::move(ids));
-        senders.push_back(std::move(tx));
+    options.job_calls = JobCalls{};
+    options.job_calls->album_genres = [](const std::string& id) -> Result<std::vector<std::string>> {
+        if (id == "540")
+            return std::vector<std::string>{"Rock"};
+        return fail(std::string("no genres"));
     };
     Saved saved;
     for (int i = 0; i < 45; ++i) {
@@ -422,24 +417,38 @@ TEST_F(PagesAlbumGenres, BatchesOfFortyAndAJobThatEndsEarly) {
     saved.liked.push_back(again);
     stored_library(saved);
     start_router();
+    auto genre_jobs = [&] {
+        return std::count_if(jobs.begin(), jobs.end(), [](const Job& j) { return j.label == "album-genres"; });
+    };
     open(Page(Page::Kind::Liked));
-    ASSERT_EQ(batches.size(), 1u);
-    EXPECT_EQ(batches[0].size(), 40u);
-    EXPECT_EQ(batches[0][0], "500");
+    ASSERT_EQ(genre_jobs(), 1);
+    EXPECT_EQ(app->album_genres_pending.size(), 40u);
+    EXPECT_TRUE(app->album_genres_pending.count("500"));
     frame();
-    EXPECT_EQ(batches.size(), 1u) << "one job at a time";
+    EXPECT_EQ(genre_jobs(), 1) << "one job at a time";
 
-    // Two answers, then the job ends with 38 albums unanswered.
-    ASSERT_TRUE(senders[0].send(AlbumGenresMessage{"500", std::vector<std::string>{"Rock"}}));
-    ASSERT_TRUE(senders[0].send(AlbumGenresMessage{"501", std::nullopt}));
-    senders[0] = Sender<AlbumGenresMessage>();
+    // The job ends without answering: its 40 albums are failed for this run, and the rest start.
+    std::erase_if(jobs, [](const Job& j) { return j.label == "album-genres"; });
     frame();
-    EXPECT_EQ(app->saved.album_genres["500"], std::vector<std::string>{"Rock"});
-    EXPECT_TRUE(app->album_genres_failed.count("501"));
-    EXPECT_TRUE(app->album_genres_failed.count("539")) << "unanswered: failed for this run";
-    ASSERT_EQ(batches.size(), 2u) << "the rest start at once";
-    EXPECT_EQ(app->album_genres_pending.size(), 5u);
-    EXPECT_EQ(batches[1], (std::vector<std::string>{"540", "541", "542", "543", "544"}));
+    EXPECT_TRUE(app->album_genres_failed.count("500"));
+    EXPECT_TRUE(app->album_genres_failed.count("539"));
+    ASSERT_EQ(genre_jobs(), 1) << "the next batch starts at once";
+    EXPECT_EQ(app->album_genres_pending,
+              (std::unordered_set<std::string>{"540", "541", "542", "543", "544"}));
+
+    for (auto it = jobs.begin(); it != jobs.end(); ++it)
+        if (it->label == "album-genres") {
+            auto body = std::move(it->body);
+            jobs.erase(it);
+            body();
+            break;
+        }
+    frame();
+    EXPECT_EQ(app->saved.album_genres["540"], std::vector<std::string>{"Rock"});
+    EXPECT_TRUE(app->album_genres_failed.count("541"));
+    EXPECT_TRUE(app->album_genres_pending.empty());
+    frame();
+    EXPECT_EQ(genre_jobs(), 0) << "nothing left to ask";
 }
 
 } // namespace

@@ -1,14 +1,17 @@
 #pragma once
 // The App on the headless runner with the page router drawing a window-sized page area each frame,
-// the shape log on, page-data jobs held by the test, and the song actions and the cover dialog
-// recorded instead of carried out.
+// the shape log on, page-data jobs held by the test, the catalogue unreachable and the cover dialog
+// recorded instead of shown.
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <imgui/imgui.h>
 
+#include "app/jobs.h"
 #include "audio/audio_test_util.h"
 #include "page_test_support.h"
 #include "ui/pages/seams.h"
@@ -41,31 +44,38 @@ private:
 };
 
 class RouterHarness : public PagesHarness {
+    struct Hold {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool released = false;
+    };
+    std::shared_ptr<Hold> hold_ = std::make_shared<Hold>();
+
 protected:
-    std::vector<SongActions> menu_calls;
-    std::vector<std::vector<std::string>> menu_songs;
     std::vector<size_t> pictures;
 
     RouterHarness() {
-        // Songs started by a click load nothing: their links fail at once.
-        options.link_resolver = [](LoadJob) -> LinkResolver {
-            return [](const StatusCallback&) -> Result<ResolvedStream> { return fail(std::string("no links here")); };
+        // Songs started by a click stay loading until the test ends, so the queue stays as the page left it.
+        options.link_resolver = [hold = hold_](LoadJob) -> LinkResolver {
+            return [hold](const StatusCallback&) -> Result<ResolvedStream> {
+                std::unique_lock lock(hold->mutex);
+                hold->changed.wait(lock, [&] { return hold->released; });
+                return fail(std::string("no links here"));
+            };
         };
+        options.job_calls = JobCalls{};
+        options.job_sleep = [](std::chrono::milliseconds) {};
         pages::PageSeams& s = pages::page_seams();
         s = {};
-        s.song_menu_action = [this](App&, SongActions actions, const std::vector<Track>& songs, gui::Ctx&) {
-            if (actions.empty())
-                return;
-            std::vector<std::string> ids;
-            for (const Track& t : songs)
-                ids.push_back(t.id);
-            menu_calls.push_back(std::move(actions));
-            menu_songs.push_back(std::move(ids));
-        };
         s.pick_picture = [this](App&, size_t i, gui::Ctx&) { pictures.push_back(i); };
     }
     ~RouterHarness() override {
         pages::page_seams() = {};
+        {
+            std::lock_guard lock(hold_->mutex);
+            hold_->released = true;
+        }
+        hold_->changed.notify_all();
         // The loader threads ask the runner for a repaint as they end: they must be gone first.
         if (app)
             test::eventually([&] { return app->player->load_status_slot.use_count() == 1; });

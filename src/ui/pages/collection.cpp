@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "app/app.h"
+#include "app/jobs.h"
 #include "base/paths.h"
 #include "base/tr.h"
 #include "gui/popup.h"
@@ -117,7 +118,13 @@ void album_genres_step(App& app, const std::vector<Track>& songs, gui::Ctx& ctx)
     app.album_genres_pending.insert(ids.begin(), ids.end());
     auto [tx, rx] = make_channel<AlbumGenresMessage>();
     app.album_genres_rx = std::move(rx);
-    seam_album_genres_job(app, std::move(ids), std::move(tx), ctx);
+    gui::RepaintHandle handle = ctx.repaint();
+    JobRepaint repaint = [handle](double delay) { handle.request_repaint_after(delay); };
+    // Without a thread the sender goes with the body, and the next frame finds the channel closed.
+    app.start_job("album-genres", [tx = std::move(tx), ids = std::move(ids), repaint, sleep = app.job_sleeper(),
+                                   calls = app.job_calls()]() mutable {
+        album_genres_job(std::move(tx), std::move(ids), repaint, sleep, calls);
+    });
 }
 
 void remove_from_playlist(App& app, size_t index, const std::string& id) {
@@ -258,7 +265,7 @@ void App::collection_page(gui::Ui& ui, std::string_view title, std::string_view 
             }
             cache.ahead_key = key;
         }
-        seam_resolve_links_ahead(*this, cache.ahead);
+        queue_youtube_lookups(cache.ahead);
     }
 
     HeaderArgs header;
@@ -322,7 +329,7 @@ void App::collection_page(gui::Ui& ui, std::string_view title, std::string_view 
         }
         rest.push_back(std::move(a));
     }
-    seam_song_menu_action(*this, std::move(rest), *shown, ctx);
+    song_menu_action(std::move(rest), *shown, ctx);
     for (const std::string& id : removed)
         remove_from_playlist(*this, *own, id);
 }

@@ -85,7 +85,7 @@ void hand_on(App& app, SongActions actions, size_t after, gui::Ctx& ctx) {
         return;
     const size_t from = std::min(after, app.queue.size());
     const std::vector<Track> rest(app.queue.begin() + static_cast<ptrdiff_t>(from), app.queue.end());
-    seam_song_menu_action(app, std::move(actions), rest, ctx);
+    app.song_menu_action(std::move(actions), rest, ctx);
 }
 
 } // namespace
@@ -109,7 +109,7 @@ void queue_page(App& app, gui::Ui& ui) {
             if (a.is<song_actions::Play>())
                 app.toggle_play_pause(ctx);
             else
-                seam_song_menu_action(app, SongActions{std::move(a)}, now, ctx);
+                app.song_menu_action(SongActions{std::move(a)}, now, ctx);
         }
     }
 

@@ -10,26 +10,9 @@ PageSeams& page_seams() {
     return seams;
 }
 
-void seam_song_menu_action(App& app, SongActions actions, const std::vector<Track>& songs, gui::Ctx& ctx) {
-    if (page_seams().song_menu_action)
-        page_seams().song_menu_action(app, std::move(actions), songs, ctx);
-}
-
-void seam_album_genres_job(App& app, std::vector<std::string> album_ids, Sender<AlbumGenresMessage> tx,
-                           gui::Ctx& ctx) {
-    // Without the job the sender goes here, and the page finds the channel closed.
-    if (page_seams().album_genres_job)
-        page_seams().album_genres_job(app, std::move(album_ids), std::move(tx), ctx);
-}
-
 void seam_pick_picture(App& app, size_t playlist, gui::Ctx& ctx) {
     if (page_seams().pick_picture)
         page_seams().pick_picture(app, playlist, ctx);
-}
-
-void seam_resolve_links_ahead(App& app, const std::vector<Track>& songs) {
-    if (page_seams().resolve_links_ahead)
-        page_seams().resolve_links_ahead(app, songs);
 }
 
 void page_title(gui::Ui& ui, std::string_view title, std::optional<std::string_view> subtitle) {

@@ -80,7 +80,7 @@ bool App::list_is_playing(const std::vector<Track>& songs) const {
 
 void App::song_list(gui::Ui& ui, std::string_view id, const std::vector<Track>& songs, bool hide_header,
                     uint64_t number_offset) {
-    pages::seam_resolve_links_ahead(*this, songs);
+    queue_youtube_lookups(songs);
     queue_track_lookups(songs);
     std::vector<std::string> titles;
     SongTableContext cx = pages::table_context(*this, titles);
@@ -88,7 +88,7 @@ void App::song_list(gui::Ui& ui, std::string_view id, const std::vector<Track>& 
     cx.compact = hide_header;
     SongActions actions;
     song_table(ui, id, songs, cx, actions);
-    pages::seam_song_menu_action(*this, std::move(actions), songs, ui.ctx());
+    song_menu_action(std::move(actions), songs, ui.ctx());
 }
 
 void App::list_play_buttons(gui::Ui& ui, const std::vector<Track>& songs) {
