@@ -70,13 +70,7 @@ void artist_lookup_result(App& app, gui::Ctx& ctx) {
     app.navigate(Page::artist(*id), ctx);
 }
 
-void suggestions_result(App& app) {
-    if (!app.suggestions_rx)
-        return;
-    SuggestionsMessage list;
-    if (app.suggestions_rx->rx.try_recv(list) != RecvStatus::Empty)
-        app.suggestions_rx.reset();
-}
+void suggestions_result(App& app) { app.take_suggestions(); }
 
 void account_results(App& app) {
     while (app.account_rx.try_recv())
