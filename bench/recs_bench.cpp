@@ -54,7 +54,7 @@ void BM_RadioMatchingOverlapsSearches(benchmark::State& state) {
     double ours = 0, reference = 0;
     for (auto _ : state) {
         auto start = Clock::now();
-        benchmark::DoNotOptimize(vorna::build_radio(seed, std::string("seedvideo01"), vorna::RadioListener{}, calls));
+        benchmark::DoNotOptimize(vorna::build_radio(seed, std::string("seedvideo01"), vorna::RadioContext{}, calls));
         ours += seconds_since(start);
         start = Clock::now();
         for (int i = 0; i < 36; ++i)
@@ -65,8 +65,8 @@ void BM_RadioMatchingOverlapsSearches(benchmark::State& state) {
 }
 BENCHMARK(BM_RadioMatchingOverlapsSearches)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-vorna::RadioListener library_context(const vorna::Saved& saved) {
-    vorna::RadioListener c;
+vorna::RadioContext library_context(const vorna::Saved& saved) {
+    vorna::RadioContext c;
     for (size_t i = 0; i < saved.recent.size() && i < 50; ++i) {
         c.exclude_ids.insert(saved.recent[i].id);
         c.exclude_keys.insert(vorna::radio_dedupe_key(saved.recent[i]));
@@ -83,7 +83,7 @@ vorna::RadioListener library_context(const vorna::Saved& saved) {
 
 void BM_RadioMix(benchmark::State& state) {
     const vorna::Saved saved = make_library();
-    const vorna::RadioListener context = library_context(saved);
+    const vorna::RadioContext context = library_context(saved);
     std::vector<vorna::RadioSong> up_next, extra;
     std::unordered_set<std::string> related;
     for (int i = 0; i < 40; ++i)

@@ -6,7 +6,7 @@
 namespace vorna {
 
 AutoplayRadioMessage program_radio(const RadioRequest& request) {
-    RadioListener context;
+    RadioContext context;
     context.exclude_ids = request.exclude_ids;
     context.exclude_keys = request.exclude_keys;
     context.recent_artists = request.recent_artists;

@@ -183,7 +183,7 @@ void radio_match_worker(RadioMatchState& state) {
 }
 
 std::vector<RadioSong> build_radio(const Track& seed, const std::optional<std::string>& known_video,
-                                   const RadioListener& context, const RadioCalls& calls) {
+                                   const RadioContext& context, const RadioCalls& calls) {
     const std::optional<std::string> video = seed_video(seed, known_video, calls);
 
     std::vector<UpNextItem> queue;

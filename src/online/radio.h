@@ -28,9 +28,8 @@
 
 namespace vorna {
 
-// What the autoplay caller tells the radio about the listener: the same four sets that the App's
-// radio request (and the jobs' RadioContext) carry, kept here so the radio needs nothing above it.
-struct RadioListener {
+// What the autoplay caller tells the radio about the listener; the radio needs nothing above it.
+struct RadioContext {
     std::unordered_set<std::string> exclude_ids;  // the queue and the first 50 recently played songs
     std::unordered_set<std::string> exclude_keys; // their radio_dedupe_key values
     std::unordered_map<std::string, uint32_t> recent_artists; // artist key → plays among the last 20
@@ -61,7 +60,7 @@ bool radio_blocked_title(std::string_view title);
 // Groups, mixes in six slots, filters, limits per artist and spaces by artist. Never fails.
 std::vector<RadioSong> radio_mix(const Track& seed, std::vector<RadioSong> up_next,
                                  const std::unordered_set<std::string>& related_names,
-                                 std::vector<RadioSong> extra, const RadioListener& context);
+                                 std::vector<RadioSong> extra, const RadioContext& context);
 
 // ---- The up-next queue ----
 
@@ -144,6 +143,6 @@ void radio_match_worker(RadioMatchState& state);
 // Songs like the seed. Never fails: a source that fails is empty, and an empty list means that
 // nothing was found.
 std::vector<RadioSong> build_radio(const Track& seed, const std::optional<std::string>& known_video,
-                                   const RadioListener& context, const RadioCalls& calls = default_radio_calls());
+                                   const RadioContext& context, const RadioCalls& calls = default_radio_calls());
 
 } // namespace vorna

@@ -102,7 +102,7 @@ bool radio_blocked_title(std::string_view title) { return blocked_words(normaliz
 
 std::vector<RadioSong> radio_mix(const Track& seed, std::vector<RadioSong> up_next,
                                  const std::unordered_set<std::string>& related_names,
-                                 std::vector<RadioSong> extra, const RadioListener& context) {
+                                 std::vector<RadioSong> extra, const RadioContext& context) {
     const std::string seed_key = radio_artist_key(seed);
     auto weight_of = [&](const std::string& key) -> std::optional<uint32_t> {
         const auto it = context.artist_weights.find(key);

@@ -148,14 +148,14 @@ TEST(RadioBuild, TheSeedsVideo) {
     {
         Fakes f;
         f.fix = "fixedvideo1";
-        build_radio(seed, std::string("knownvideo1"), RadioListener{}, f.calls());
+        build_radio(seed, std::string("knownvideo1"), RadioContext{}, f.calls());
         EXPECT_EQ(f.up_next_videos, (std::vector<std::optional<std::string>>{"knownvideo1"}));
         EXPECT_TRUE(f.music_searches.empty());
     }
     {
         Fakes f;
         f.fix = "fixedvideo1";
-        build_radio(seed, std::nullopt, RadioListener{}, f.calls());
+        build_radio(seed, std::nullopt, RadioContext{}, f.calls());
         EXPECT_EQ(f.up_next_videos, (std::vector<std::optional<std::string>>{"fixedvideo1"}));
         EXPECT_TRUE(f.music_searches.empty());
     }
@@ -177,7 +177,7 @@ TEST(RadioBuild, TheSeedsVideo) {
         f.found = r.found;
         f.confident = r.confident;
         f.scores = r.scores;
-        build_radio(seed, std::nullopt, RadioListener{}, f.calls());
+        build_radio(seed, std::nullopt, RadioContext{}, f.calls());
         EXPECT_EQ(f.music_searches, (std::vector<std::string>{"Seed Artist - Seed Song"}));
         ASSERT_EQ(f.up_next_videos.size(), r.video ? 1u : 0u);
         if (r.video)
@@ -212,7 +212,7 @@ TEST(RadioBuild, MatchingGivesVideosOnlyWhenTheyFit) {
         t.explicit_ = rows[i].explicit_song;
         f.catalogue[rows[i].item.title] = t;
     }
-    const auto out = build_radio(seed, std::string("seedvideo01"), RadioListener{}, f.calls());
+    const auto out = build_radio(seed, std::string("seedvideo01"), RadioContext{}, f.calls());
     for (size_t i = 0; i < rows.size(); ++i) {
         const std::string id = "dz:" + std::to_string(200 + i);
         const auto it = std::find_if(out.begin(), out.end(), [&](const RadioSong& s) { return s.song.id == id; });
@@ -232,7 +232,7 @@ TEST(RadioBuild, MatchingStopsNearThirtySixInQueueOrder) {
     Fakes f;
     fill_queue(f, 60);
     f.search_delay = 5ms;
-    const auto out = build_radio(seed, std::string("seedvideo01"), RadioListener{}, f.calls());
+    const auto out = build_radio(seed, std::string("seedvideo01"), RadioContext{}, f.calls());
     EXPECT_GE(out.size(), 36u);
     EXPECT_LE(out.size(), 39u);
     EXPECT_LE(f.track_searches.size(), 39u);
@@ -245,7 +245,7 @@ TEST(RadioBuild, TwoItemsOfOneSongCountTwiceAndComeOutOnce) {
     f.queue = {item("aaaaaaaaaa1", "Same", "X"), item("aaaaaaaaaa2", "Same", "X")};
     f.catalogue["Same"] = track("dz:5", "Same", "X", "55");
     fill_queue(f, 12);
-    const auto out = build_radio(seed, std::string("seedvideo01"), RadioListener{}, f.calls());
+    const auto out = build_radio(seed, std::string("seedvideo01"), RadioContext{}, f.calls());
     EXPECT_EQ(std::count_if(out.begin(), out.end(), [](const RadioSong& s) { return s.song.id == "dz:5"; }), 1);
     EXPECT_EQ(f.radio_asked, 0u); // 14 up-next songs: no fallback
 }
@@ -261,7 +261,7 @@ TEST(RadioBuild, RelatedArtistsTopSongs) {
             f.catalogue[title] = track("dz:" + std::to_string(900 + i), title, "Rel " + std::to_string(i % 14),
                                        std::to_string(700 + i % 14));
         }
-        build_radio(seed, std::string("seedvideo01"), RadioListener{}, f.calls());
+        build_radio(seed, std::string("seedvideo01"), RadioContext{}, f.calls());
         if (by_related == 20) {
             EXPECT_TRUE(f.top_asked.empty());
         } else {
@@ -284,7 +284,7 @@ TEST(RadioBuild, FallbackBelowTwelve) {
         for (size_t i = 0; i < tops; ++i)
             f.tops[i % 2 ? "701" : "700"].push_back(track("dz:t" + std::to_string(i), "Top " + std::to_string(i),
                                                           i % 2 ? "Rel B" : "Rel A", i % 2 ? "701" : "700"));
-        build_radio(seed, std::string("seedvideo01"), RadioListener{}, f.calls());
+        build_radio(seed, std::string("seedvideo01"), RadioContext{}, f.calls());
         EXPECT_EQ(f.radio_asked, fallback ? 1u : 0u) << queued;
     }
 
@@ -297,7 +297,7 @@ TEST(RadioBuild, FallbackBelowTwelve) {
     f.related = {artist("700", "Rel A")};
     f.tops["700"] = {track("dz:b1", "B one", "Rb1", "4"), track("dz:b2", "B two", "Rb2", "5"),
                      track("dz:b3", "B three", "Rb3", "6")};
-    const auto out = build_radio(named, std::nullopt, RadioListener{}, f.calls());
+    const auto out = build_radio(named, std::nullopt, RadioContext{}, f.calls());
     EXPECT_EQ(f.artist_lookups, (std::vector<std::string>{"Seed Artist", "Seed Artist"}));
     ASSERT_EQ(f.top_asked.size(), 2u);
     EXPECT_EQ(f.top_asked[1].second, 3);
@@ -320,8 +320,8 @@ TEST(RadioBuild, FailingSourcesGiveAnEmptyRadio) {
     c.related_artists = [](const std::string&, uint32_t) -> std::vector<ArtistInfo> { throw std::runtime_error("x"); };
     c.top_tracks = [](const std::vector<std::string>&, uint8_t) { return std::vector<Track>{}; };
     c.artist_radio = [](const Track&) -> Result<std::vector<Track>> { return fail("offline"); };
-    EXPECT_TRUE(build_radio(seed, std::string("seedvideo01"), RadioListener{}, c).empty());
-    EXPECT_TRUE(build_radio(seed, std::nullopt, RadioListener{}, c).empty());
+    EXPECT_TRUE(build_radio(seed, std::string("seedvideo01"), RadioContext{}, c).empty());
+    EXPECT_TRUE(build_radio(seed, std::nullopt, RadioContext{}, c).empty());
 }
 
 } // namespace

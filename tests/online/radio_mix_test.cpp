@@ -67,17 +67,17 @@ TEST(RadioMix, SlotsAndGroups) {
     auto out = radio_mix(seed,
                          {rs("o1", "A", "O1"), rs("o2", "B", "O2"), rs("s1", "C", "Seed"), rs("r1", "D", "Rel"),
                           rs("o3", "E", "O3"), rs("o4", "F", "O4")},
-                         related, {rs("e1", "G", "E1"), rs("e2", "H", "E2")}, RadioListener{});
+                         related, {rs("e1", "G", "E1"), rs("e2", "H", "E2")}, RadioContext{});
     // The seed's artist is held until position 3.
     EXPECT_EQ(ids(out), (std::vector<std::string>{"o1", "e1", "o2", "s1", "e2", "r1", "o3", "o4"}));
 
     // Without extra songs, slots 1 and 4 take from the other group.
     out = radio_mix(seed, {rs("o1", "A", "O1"), rs("o2", "B", "O2"), rs("o3", "C", "O3"), rs("r1", "D", "Rel")},
-                    related, {}, RadioListener{});
+                    related, {}, RadioContext{});
     EXPECT_EQ(ids(out), (std::vector<std::string>{"o1", "o2", "o3", "r1"}));
 
     // Only related songs: every slot takes from them; new artists before known ones.
-    RadioListener known;
+    RadioContext known;
     known.artist_weights["rela"] = 1;
     known.recent_artists["relb"] = 1;
     out = radio_mix(seed, {rs("a", "A", "RelA"), rs("b", "B", "RelB"), rs("c", "C", "RelC")},
@@ -85,7 +85,7 @@ TEST(RadioMix, SlotsAndGroups) {
     EXPECT_EQ(ids(out), (std::vector<std::string>{"c", "a", "b"}));
 
     // Favoured artists (weight 2 or more) and plain ones take turns in the other group.
-    RadioListener weights;
+    RadioContext weights;
     weights.artist_weights["fa"] = 2;
     weights.artist_weights["fb"] = 5;
     weights.artist_weights["pa"] = 1;
@@ -96,10 +96,10 @@ TEST(RadioMix, SlotsAndGroups) {
     EXPECT_EQ(ids(out), (std::vector<std::string>{"f1", "p1", "f2", "p2", "p3"}));
 
     // A song both up next and extra comes out once, at its first place in the mix.
-    out = radio_mix(seed, {rs("o1", "A", "O1"), rs("o2", "B", "O2")}, {}, {rs("o2", "B", "O2")}, RadioListener{});
+    out = radio_mix(seed, {rs("o1", "A", "O1"), rs("o2", "B", "O2")}, {}, {rs("o2", "B", "O2")}, RadioContext{});
     EXPECT_EQ(ids(out), (std::vector<std::string>{"o1", "o2"}));
 
-    EXPECT_TRUE(radio_mix(seed, {}, {}, {}, RadioListener{}).empty());
+    EXPECT_TRUE(radio_mix(seed, {}, {}, {}, RadioContext{}).empty());
 }
 
 TEST(RadioMix, FiltersInOrder) {
@@ -108,7 +108,7 @@ TEST(RadioMix, FiltersInOrder) {
         std::vector<RadioSong> songs;
         size_t kept;
     };
-    RadioListener context;
+    RadioContext context;
     context.exclude_ids = {"dz:queued"};
     context.exclude_keys = {radio_dedupe_key(track("y", "Heard Song", "Other"))};
     const std::vector<Row> rows = {
@@ -143,7 +143,7 @@ TEST(RadioMix, SeedCapFollowsTheListLength) {
             songs.push_back(rs("s" + std::to_string(i), "Seed track " + std::to_string(i), "Seed"));
         for (size_t i = 0; i + 5 < r.passing; ++i)
             songs.push_back(rs("o" + std::to_string(i), "Other " + std::to_string(i), "O" + std::to_string(i)));
-        RadioListener context;
+        RadioContext context;
         context.recent_artists["seed"] = 9; // the seed's artist keeps the cap however often played
         const auto out = radio_mix(seed, songs, {}, {}, context);
         const size_t by_seed = static_cast<size_t>(std::count_if(
@@ -155,7 +155,7 @@ TEST(RadioMix, SeedCapFollowsTheListLength) {
 
 TEST(RadioMix, RecentArtistsGetFewerSongs) {
     for (uint32_t count = 0; count <= 3; ++count) {
-        RadioListener context;
+        RadioContext context;
         if (count)
             context.recent_artists["rec"] = count;
         const auto out = radio_mix(seed,
@@ -170,21 +170,21 @@ TEST(RadioMix, RecentArtistsGetFewerSongs) {
 
 TEST(RadioMix, Spacing) {
     // Songs left only by the artist placed last are dropped.
-    EXPECT_EQ(ids(radio_mix(seed, {rs("a1", "A", "A"), rs("a2", "B", "A")}, {}, {}, RadioListener{})),
+    EXPECT_EQ(ids(radio_mix(seed, {rs("a1", "A", "A"), rs("a2", "B", "A")}, {}, {}, RadioContext{})),
               (std::vector<std::string>{"a1"}));
     // A held song takes the first free place.
-    EXPECT_EQ(ids(radio_mix(seed, {rs("a1", "A", "A"), rs("a2", "B", "A"), rs("b1", "C", "B")}, {}, {}, RadioListener{})),
+    EXPECT_EQ(ids(radio_mix(seed, {rs("a1", "A", "A"), rs("a2", "B", "A"), rs("b1", "C", "B")}, {}, {}, RadioContext{})),
               (std::vector<std::string>{"a1", "b1", "a2"}));
     // The seed's artist never before position 3, and three others between two of its songs.
     EXPECT_EQ(ids(radio_mix(seed, {rs("o1", "A", "O1"), rs("o2", "B", "O2"), rs("s1", "C", "Seed")}, {}, {},
-                            RadioListener{})),
+                            RadioContext{})),
               (std::vector<std::string>{"o1", "o2"}));
     std::vector<RadioSong> songs;
     for (int i = 0; i < 10; ++i)
         songs.push_back(rs("o" + std::to_string(i), "T" + std::to_string(i), "O" + std::to_string(i)));
     songs.push_back(rs("s1", "S one", "Seed"));
     songs.push_back(rs("s2", "S two", "Seed"));
-    const auto out = radio_mix(seed, songs, {}, {}, RadioListener{});
+    const auto out = radio_mix(seed, songs, {}, {}, RadioContext{});
     std::vector<size_t> at;
     for (size_t i = 0; i < out.size(); ++i) {
         if (i)

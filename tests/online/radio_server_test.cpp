@@ -47,7 +47,7 @@ protected:
 };
 
 TEST_F(RadioServer, QueueMatchesAndTopSongsFromTheFake) {
-    const auto radio = build_radio(seed_song(), std::string("seedvideo01"), RadioListener{});
+    const auto radio = build_radio(seed_song(), std::string("seedvideo01"), RadioContext{});
     std::map<std::string, std::optional<std::string>> found;
     for (const RadioSong& s : radio)
         found[s.song.id] = s.video_id;
@@ -77,7 +77,7 @@ TEST_F(RadioServer, NoNetworkGivesAnEmptyRadio) {
     fakes::ScopedEnv refused{{{"VORNA_DEBUG_CONNECT_TO",
                                fmt::format("{0}:443:127.0.0.1:1,{1}:443:127.0.0.1:1,{2}:443:127.0.0.1:1", deezer,
                                            accounts, music)}}};
-    EXPECT_TRUE(build_radio(seed_song(), std::string("seedvideo01"), RadioListener{}).empty());
+    EXPECT_TRUE(build_radio(seed_song(), std::string("seedvideo01"), RadioContext{}).empty());
 }
 
 } // namespace
