@@ -42,6 +42,7 @@
 #include "audio/loader.h"
 #include "library/library_view.h"
 #include "library/taste.h"
+#include "online/lyrics_state.h"
 
 
 namespace vorna {
@@ -354,6 +355,11 @@ public:
         std::string text;
     };
     std::variant<CreditsLoading, std::shared_ptr<const SongCredits>, CreditsFailed> credits_state;
+
+    // Lyrics: each song's state by id, filled by the lyrics jobs (app_lyrics.cpp).
+    std::unordered_map<std::string, LyricsState> lyrics_cache;
+    // The song's lyrics state; the first request starts its job and answers Loading.
+    const LyricsState& request_lyrics(const Track& song, gui::Ctx& ctx);
     std::unordered_map<std::string, std::vector<std::string>> suggestion_cache;
     std::unordered_set<std::string> import_asked;
     std::vector<Track> local_tracks;
