@@ -187,3 +187,18 @@ TEST(LyricsCache, PathAndJobLine) {
     EXPECT_EQ(lyrics_cache_path(song).parent_path().parent_path().filename(), "cache");
     EXPECT_EQ(lyrics_job_header(song), "--- lookup: \"A\" by \"B\" (id dz:1, 201 s)");
 }
+
+TEST(LyricsCache, OddTimesReadBackTheSame) {
+    lyrics::Saved s;
+    s.at = 1;
+    s.v = 3;
+    Lyrics l;
+    l.synced = {{-0.0f, "a"}, {1e-45f, "b"}, {3.4e38f, "c"}, {INFINITY, "d"}, {0.3f, "\x01\x7f"}};
+    s.lyrics = l;
+    const std::string once = lyrics::write_saved(s);
+    auto back = lyrics::read_saved(once);
+    ASSERT_TRUE(back) << back.error() << "\n" << once;
+    EXPECT_EQ(lyrics::write_saved(*back), once);
+    // "-0" from an LRC tag is a time like any other.
+    EXPECT_EQ(parse_synced_lyrics(synced("[-0:00]x")).synced.size(), 1u);
+}
