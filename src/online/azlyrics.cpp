@@ -336,37 +336,28 @@ std::optional<std::string> bold_text(std::string_view page, size_t bold_at) {
 }
 
 std::optional<std::pair<std::string, std::string>> page_song_names(std::string_view page) {
-    size_t at = page.find("<b>");
-    size_t end_seen = 0; // the "</b>" the last read bold text ended at
-    bool have_end = false;
     std::optional<std::string> artist;
+    size_t at = page.find("<b>");
     while (at != std::string_view::npos) {
-        size_t close = page.find("</b>", at + 3);
+        const size_t close = page.find("</b>", at + 3);
         if (close == std::string_view::npos)
             return std::nullopt; // no later "<b>" has an end either
-        if (!have_end || close != end_seen) {
-            have_end = true;
-            end_seen = close;
-            auto text = bold_text(page, at);
-            if (text) {
-                if (!artist) {
-                    const std::string_view ending = " Lyrics";
-                    if (text->size() >= 7 && text->ends_with(ending))
-                        artist = trimmed(std::string_view(*text).substr(0, text->size() - ending.size()));
-                } else if (text->size() >= 3 && text->front() == '"' && text->back() == '"') {
-                    std::string_view t = *text;
-                    while (!t.empty() && t.front() == '"')
-                        t.remove_prefix(1);
-                    while (!t.empty() && t.back() == '"')
-                        t.remove_suffix(1);
-                    return std::make_pair(std::move(*artist), trimmed(t));
-                }
+        if (auto text = bold_text(page, at)) {
+            if (!artist) {
+                const std::string_view ending = " Lyrics";
+                if (text->size() >= 7 && text->ends_with(ending))
+                    artist = trimmed(std::string_view(*text).substr(0, text->size() - ending.size()));
+            } else if (text->size() >= 3 && text->front() == '"' && text->back() == '"') {
+                std::string_view t = *text;
+                while (!t.empty() && t.front() == '"')
+                    t.remove_prefix(1);
+                while (!t.empty() && t.back() == '"')
+                    t.remove_suffix(1);
+                return std::make_pair(std::move(*artist), trimmed(t));
             }
-            // Every "<b>" before this end marker is part of this one's block: go past it.
-            at = page.find("<b>", close + 4);
-            continue;
         }
-        at = page.find("<b>", at + 3);
+        // Every "<b>" before this end marker lies inside the block just read: go past it.
+        at = page.find("<b>", close + 4);
     }
     return std::nullopt;
 }
