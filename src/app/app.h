@@ -45,6 +45,7 @@
 // The pages.
 #include "gui/ui.h"
 #include "ui/pages/page_state.h"
+#include "online/lyrics_state.h"
 
 
 namespace vorna {
@@ -360,6 +361,11 @@ public:
         std::string text;
     };
     std::variant<CreditsLoading, std::shared_ptr<const SongCredits>, CreditsFailed> credits_state;
+
+    // Lyrics: each song's state by id, filled by the lyrics jobs (app_lyrics.cpp).
+    std::unordered_map<std::string, LyricsState> lyrics_cache;
+    // The song's lyrics state; the first request starts its job and answers Loading.
+    const LyricsState& request_lyrics(const Track& song, gui::Ctx& ctx);
     std::unordered_map<std::string, std::vector<std::string>> suggestion_cache;
     // Recommendations: the search text whose suggestion request failed last (app_suggest.cpp).
     std::optional<std::string> suggestions_failed;

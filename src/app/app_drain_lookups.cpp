@@ -1,5 +1,5 @@
 // Results of the small look-ups: credits for the open dialog, the catalogue id behind an artist
-// name, and the channels whose handling comes with their own features (lyrics, suggestions,
+// name, and the channels whose handling comes with their own features (suggestions,
 // accounts, imports), which are emptied here so nothing piles up.
 #include "app/app.h"
 #include "app/drain_steps.h"
@@ -19,11 +19,6 @@ template <typename T> RecvStatus take_one(std::optional<Receiver<T>>& entry, T& 
 constexpr const char* credits_stopped_text = "The credits couldn't be loaded.";
 
 } // namespace
-
-void lyrics_results(App& app) {
-    while (app.lyrics_rx.try_recv()) {
-    }
-}
 
 void credits_result(App& app) {
     CreditsResult result;
