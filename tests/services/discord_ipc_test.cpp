@@ -73,6 +73,16 @@ TEST_F(DiscordIpcTest, NamesWalkTheFoldersOnceEachAbsoluteOnly) {
     EXPECT_EQ(none[0], "/var/tmp/discord-ipc-0");
 }
 
+TEST_F(DiscordIpcTest, TheWalkReachesASandboxedBuildsSocket) {
+    std::filesystem::create_directories(dir.path() + "/snap.discord");
+    std::filesystem::create_directories(dir.path() + "/other");
+    ::setenv("TMPDIR", (dir.path() + "/other").c_str(), 1);
+    FakeDiscord fake(dir.path() + "/snap.discord/discord-ipc-3");
+    auto r = discord_connect(ops);
+    EXPECT_TRUE(std::holds_alternative<DiscordConnection>(r));
+    EXPECT_EQ(fake.connections(), 1);
+}
+
 TEST_F(DiscordIpcTest, HandshakeBytesAndReadyWithoutData) {
     FakeDiscord fake(sock(0));
     fake.script({FakeReply{K::Raw, R"({"evt":"READY"})"}});
