@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <mutex>
 
 #include <fmt/format.h>
@@ -25,6 +26,17 @@ namespace {
 
 std::mutex state_mutex;
 std::optional<DiscordState> shared_state;
+// Counts thread starts, so a thread still closing after a newer one started can't overwrite its state.
+std::atomic<uint64_t> newest_thread{0};
+
+void publish_state(uint64_t generation, const DiscordState& state) {
+    try {
+        std::lock_guard lock(state_mutex);
+        if (generation == 0 || generation == newest_thread.load())
+            shared_state = state;
+    } catch (...) {
+    }
+}
 
 constexpr auto send_gap = std::chrono::seconds(4);
 constexpr auto retry_gap = std::chrono::seconds(20);
@@ -62,8 +74,12 @@ void discord_presence_tick(DiscordDriver& driver, bool setting_on, const std::op
         if (driver.start_thread)
             driver.start_thread(std::move(rx));
         else
-            spawn_thread("discord", [rx = std::move(rx)]() mutable { discord_presence_thread(std::move(rx)); })
-                .detach();
+        {
+            const uint64_t generation = ++newest_thread;
+            spawn_thread("discord", [rx = std::move(rx), generation]() mutable {
+                discord_presence_thread(std::move(rx), generation);
+            }).detach();
+        }
     }
     if (!driver.sender->send(wanted))
         driver.sender.reset();
@@ -117,6 +133,8 @@ nlohmann::json discord_activity_command(const std::optional<DiscordStatus>& stat
 
 DiscordPresenceLoop::DiscordPresenceLoop(Env env, Clock::time_point now) : env_(std::move(env)), next_attempt_(now) {}
 
+void DiscordPresenceLoop::publish(const DiscordState& state) const { publish_state(env_.generation, state); }
+
 void DiscordPresenceLoop::receive(DiscordMessage status) {
     current_ = std::move(status);
     pending_ = true;
@@ -131,7 +149,7 @@ void DiscordPresenceLoop::step(Clock::time_point now) {
             return;
         auto r = env_.names.empty() ? discord_connect(env_.ops) : discord_connect(env_.ops, env_.names);
         if (auto* failed = std::get_if<DiscordState>(&r)) {
-            set_discord_state(*failed);
+            publish(*failed);
             next_attempt_ = now + retry_gap;
             return;
         }
@@ -147,7 +165,7 @@ void DiscordPresenceLoop::step(Clock::time_point now) {
     if (!reply || reply->first == 2) {
         // Lost (or a silent peer past the time limit): try again shortly with the newest status.
         connection_.reset();
-        set_discord_state({Kind::Looking, false, {}});
+        publish({Kind::Looking, false, {}});
         next_attempt_ = now + lost_gap;
         return;
     }
@@ -158,17 +176,18 @@ void DiscordPresenceLoop::step(Clock::time_point now) {
             if (auto m = d->find("message"); m != d->end() && m->is_string())
                 reason = m->get<std::string>();
         record_problem(fmt::format("Discord didn't take the status: {}", reason));
-        set_discord_state({Kind::Failed, false, reason});
+        publish({Kind::Failed, false, reason});
     } else {
-        set_discord_state({Kind::Connected, current_.has_value(), {}});
+        publish({Kind::Connected, current_.has_value(), {}});
     }
     last_send_ = now;
     pending_ = false;
 }
 
-void discord_presence_loop(Receiver<DiscordMessage>& rx) {
+void discord_presence_loop(Receiver<DiscordMessage>& rx, uint64_t generation) {
     DiscordPresenceLoop::Env env;
     env.pid = static_cast<long>(::getpid());
+    env.generation = generation;
     DiscordPresenceLoop loop(std::move(env), DiscordPresenceLoop::Clock::now());
     for (;;) {
         DiscordMessage msg;
@@ -186,20 +205,13 @@ void discord_presence_loop(Receiver<DiscordMessage>& rx) {
     }
 }
 
-void discord_presence_thread(Receiver<DiscordMessage> rx) {
-    set_discord_state({DiscordState::Kind::Looking, false, {}});
-    discord_presence_loop(rx);
-    set_discord_state({DiscordState::Kind::Stopped, false, {}});
+void discord_presence_thread(Receiver<DiscordMessage> rx, uint64_t generation) {
+    publish_state(generation, {DiscordState::Kind::Looking, false, {}});
+    discord_presence_loop(rx, generation);
+    publish_state(generation, {DiscordState::Kind::Stopped, false, {}});
 }
 
-void set_discord_state(const DiscordState& state) {
-    try {
-        std::lock_guard lock(state_mutex);
-        shared_state = state;
-    } catch (...) {
-        // A state that can't be stored is dropped; the next one replaces it anyway.
-    }
-}
+void set_discord_state(const DiscordState& state) { publish_state(0, state); }
 
 std::optional<DiscordState> discord_state() {
     std::lock_guard lock(state_mutex);

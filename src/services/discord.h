@@ -66,6 +66,7 @@ public:
         std::vector<std::string> names; // empty: discord_pipe_names() at each attempt
         long pid = 0;
         DiscordLinks links = discord_links();
+        uint64_t generation = 0; // the thread's start number; 0 publishes always
     };
     DiscordPresenceLoop(Env env, Clock::time_point now);
 
@@ -78,6 +79,7 @@ public:
     void drop() { connection_.reset(); }
 
 private:
+    void publish(const DiscordState& state) const;
     Env env_;
     DiscordMessage current_;
     bool pending_ = false;
@@ -86,8 +88,8 @@ private:
     std::optional<Clock::time_point> last_send_;
 };
 
-void discord_presence_loop(Receiver<DiscordMessage>& rx);
-void discord_presence_thread(Receiver<DiscordMessage> rx);
+void discord_presence_loop(Receiver<DiscordMessage>& rx, uint64_t generation = 0);
+void discord_presence_thread(Receiver<DiscordMessage> rx, uint64_t generation = 0);
 
 void set_discord_state(const DiscordState& state);
 std::optional<DiscordState> discord_state();

@@ -331,3 +331,27 @@ TEST_F(DiscordLoopTest, SettingOffEndsTheThreadAndClosesTheSocket) {
 
 } // namespace
 } // namespace vorna
+
+namespace vorna {
+namespace {
+
+TEST_F(DiscordLoopTest, AnOldThreadEndingDoesNotHideTheNewOnesState) {
+    FakeDiscord fake(dir.path() + "/discord-ipc-0");
+    const int before = discord_threads();
+    DiscordDriver d;
+    discord_presence_tick(d, true, std::nullopt);
+    discord_presence_tick(d, false, std::nullopt);
+    discord_presence_tick(d, true, std::nullopt);
+    // Both threads have run: the second one's command arrived and the first one is gone.
+    for (int i = 0; i < 1000 && (commands(fake).size() < 2 || discord_threads() != before + 1); ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(discord_threads(), before + 1);
+    EXPECT_EQ(discord_state(), (DiscordState{Kind::Connected, false, {}}));
+    discord_presence_tick(d, false, std::nullopt);
+    for (int i = 0; i < 500 && discord_threads() != before; ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(discord_state(), (DiscordState{Kind::Stopped, false, {}}));
+}
+
+} // namespace
+} // namespace vorna
