@@ -33,6 +33,7 @@
 #include "library/saved.h"
 #include "painter/gpu.h"
 #include "services/crash.h"
+#include "services/discord.h"
 #include "services/update_state.h"
 #include "themes/watcher.h"
 #include "widgets/song_action.h"
@@ -230,6 +231,11 @@ public:
     std::optional<std::pair<std::string, float>> resume_at;
     std::unique_ptr<AudioPlayer> player;
     uint32_t fails_in_a_row = 0;
+
+    // Discord presence (app_discord.cpp): the driver of the presence thread and the pause mark.
+    void discord_step(gui::Ctx& ctx);
+    DiscordDriver discord;
+    std::optional<double> presence_idle_since;
 
     // Pages and navigation: history and its entry points (app_navigate.cpp), the page-data cache and
     // loader (app_pages.cpp), track look-ups (app_lookups.cpp), share codes (app_share.cpp).
@@ -502,6 +508,7 @@ private:
     void title_bar_colours(gui::Ctx& ctx);
     void draw_toast(gui::Ctx& ctx);
     void save_if_asked();
+
     void make_job_channels();
     JobCalls job_calls_;
 

@@ -68,6 +68,8 @@ void App::logic(gui::Ctx& ctx) {
         }
     }
 
+    discord_step(ctx);
+
     drain_channels(ctx);
 
     // A start-up message waits for the toast before it (no audio device) instead of replacing it.
