@@ -30,6 +30,9 @@
 #include "services/crash.h"
 #include "services/update_state.h"
 #include "themes/watcher.h"
+// The window shell.
+#include "gui/ui.h"
+#include "ui/intro.h"
 
 namespace vorna {
 
@@ -240,6 +243,33 @@ public:
     bool backups_stale = false;
     bool save_now = false;
     bool library_saving_off = false; // a library file couldn't be read at start
+
+    // Window shell (src/ui/): the root layout with its panels and shortcuts, the player bar, the
+    // sidebar, the top bar, the mini player and the start-up intro.
+    std::optional<float> volume_before_mute; // present exactly while muted
+    std::optional<float> seek_drag;          // the share of the song the seek knob is dragged to
+    std::optional<double> search_edited_at;  // UI time of the search text's last edit
+    std::optional<IntroState> intro;
+    void root_ui(gui::Ctx& ctx);
+    void shortcuts(gui::Ctx& ctx);
+    void toggle_gaming_mode(gui::Ctx& ctx);
+    void toggle_lyrics_page(gui::Ctx& ctx);
+    // Ctrl+Left and the Previous button: restart the song, or the one before it within 3 s.
+    void restart_or_previous(gui::Ctx& ctx);
+    // The volume setting, unmuted, handed to the player.
+    void set_volume_setting(float volume);
+    void toggle_mute();
+    void player_bar(gui::Ui& ui);
+    void player_controls(gui::Ui& ui, const ImRect& rect, float width);
+    void player_side_buttons(gui::Ui& ui, const ImRect& rect);
+    void seek_bar(gui::Ui& ui, float width);
+    void sidebar_ui(gui::Ui& ui);
+    void top_bar(gui::Ui& ui);
+    void central_panel_ui(gui::Ui& ui);
+    void mini_player(gui::Ctx& ctx);
+    void intro_ui(gui::Ctx& ctx);
+    // Draws the current page into the page area (the pages' own; not called before it exists).
+    void page_router(gui::Ui& area);
 
     // For tests: how often the working set was emptied.
     uint64_t working_set_trims() const { return working_set_trims_; }
