@@ -181,3 +181,12 @@ void BM_DeflateAloneOfTheSameJson(benchmark::State& state) {
 BENCHMARK(BM_DeflateAloneOfTheSameJson)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+namespace {
+void BM_ShareJsonAlone(benchmark::State& state) {
+    const LocalPlaylist p = big_playlist();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(share_code_json(p.name, "Mirae", p.tracks));
+}
+BENCHMARK(BM_ShareJsonAlone)->Unit(benchmark::kMillisecond);
+} // namespace

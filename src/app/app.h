@@ -165,7 +165,8 @@ public:
     std::unique_ptr<AudioPlayer> player;
     uint32_t fails_in_a_row = 0;
 
-    // Pages and navigation.
+    // Pages and navigation: history and its entry points (app_navigate.cpp), the page-data cache and
+    // loader (app_pages.cpp), track look-ups (app_lookups.cpp), share codes (app_share.cpp).
     Page page;                 // the page shown now
     std::vector<Page> back;    // oldest first
     std::vector<Page> forward; // oldest first; emptied by every navigation

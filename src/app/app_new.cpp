@@ -16,8 +16,8 @@
 #include "gui/theme.h"
 #include "library/changes.h"
 #include "library/writer.h"
-#include "net/fixes.h"
 #include "net/replay_cache.h"
+#include "net/fixes.h"
 #include "painter/frame_stats.h"
 
 namespace vorna {

@@ -10,16 +10,34 @@
 
 namespace vorna {
 
+namespace {
+
+// How one song is shared: left out (a local file), by its catalogue number, or by its details.
+enum class ShareForm { Left, Number, Details };
+
+ShareForm share_form(const Track& song, uint64_t& number) {
+    if (song.id.starts_with("local:"))
+        return ShareForm::Left;
+    if (const auto n = song_catalog_number(song.id)) {
+        number = *n;
+        return ShareForm::Number;
+    }
+    return ShareForm::Details;
+}
+
+} // namespace
+
 std::vector<ShareEntry> shareable_songs_iter(std::span<const Track> songs) {
     std::vector<ShareEntry> entries;
     entries.reserve(songs.size());
     for (const Track& song : songs) {
-        if (song.id.starts_with("local:"))
-            continue;
-        if (const auto number = song_catalog_number(song.id))
-            entries.emplace_back(*number);
-        else
+        uint64_t number = 0;
+        switch (share_form(song, number)) {
+        case ShareForm::Left: break;
+        case ShareForm::Number: entries.emplace_back(number); break;
+        case ShareForm::Details:
             entries.emplace_back(ShareSong{song.title, song.artist.name, song.duration, song.cover_big});
+        }
     }
     return entries;
 }
@@ -27,19 +45,24 @@ std::vector<ShareEntry> shareable_songs_iter(std::span<const Track> songs) {
 std::string share_code_json(std::string_view name, std::string_view owner, std::span<const Track> songs) {
     // The ordered form keeps the keys in the order the readers expect.
     using Json = nlohmann::ordered_json;
+    // The same walk as shareable_songs_iter, without copying every song's texts twice.
     Json list = Json::array();
-    for (ShareEntry& entry : shareable_songs_iter(songs)) {
-        if (const auto* number = std::get_if<uint64_t>(&entry)) {
-            list.push_back(*number);
-            continue;
+    list.get_ref<Json::array_t&>().reserve(songs.size());
+    for (const Track& song : songs) {
+        uint64_t number = 0;
+        switch (share_form(song, number)) {
+        case ShareForm::Left: break;
+        case ShareForm::Number: list.push_back(number); break;
+        case ShareForm::Details: {
+            Json item = Json::object();
+            item.get_ref<Json::object_t&>().reserve(4);
+            item["t"] = song.title;
+            item["a"] = song.artist.name;
+            item["d"] = song.duration;
+            item["c"] = song.cover_big ? Json(*song.cover_big) : Json(nullptr);
+            list.push_back(std::move(item));
         }
-        auto& song = std::get<ShareSong>(entry);
-        Json item = Json::object();
-        item["t"] = std::move(song.title);
-        item["a"] = std::move(song.artist);
-        item["d"] = song.duration;
-        item["c"] = song.cover ? Json(std::move(*song.cover)) : Json(nullptr);
-        list.push_back(std::move(item));
+        }
     }
     Json shared = Json::object();
     shared["n"] = std::string(name);

@@ -98,6 +98,14 @@ TEST(ShareCode, DecodesToTheExactCompactJson) {
               R"({"t":"bad � byte","a":"Tab\there","d":5,"c":null}]})");
 }
 
+TEST(ShareCode, ShareableSongsInPlaylistOrder) {
+    const std::vector<Track> songs = {song("local:/a.mp3", "L", "M", 1), song("dz:+0042", "x", "y", 2),
+                                      song("imp:3", "Title", "Main", 3, "c"), song("dz:", "Bare", "Z", 4)};
+    EXPECT_EQ(shareable_songs_iter(songs),
+              (std::vector<ShareEntry>{uint64_t{42}, ShareSong{"Title", "Main", 3, "c"},
+                                       ShareSong{"Bare", "Z", 4, std::nullopt}}));
+}
+
 TEST(ShareCode, EmptyAndLocalOnlyPlaylistsGiveAnEmptyList) {
     LocalPlaylist p;
     p.name = "Mine";
