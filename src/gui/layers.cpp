@@ -59,6 +59,13 @@ void area(Ctx& ctx, std::string_view name, const ImRect& rect, Layer layer, bool
     ImGui::End();
 }
 
+void take_style(Ctx& from) {
+    ImGuiContext* current = ImGui::GetCurrentContext();
+    if (!from.imgui() || from.imgui() == current || !current)
+        return;
+    current->Style = from.imgui()->Style;
+}
+
 void spinner(Ui& ui, ImVec2 centre, float radius, float width, Color color) {
     Painter p = ui.painter();
     const float a = static_cast<float>(std::fmod(6.0 * ui.ctx().time(), 2 * M_PI));

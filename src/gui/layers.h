@@ -20,6 +20,10 @@ enum class Layer : uint8_t { Panels, Foreground, Overlay };
 void area(Ctx& ctx, std::string_view name, const ImRect& rect, Layer layer, bool interactable,
           const std::function<void(Ui&)>& body);
 
+// Copies the toolkit style of another context into the current one (a second window looks like the
+// main one).
+void take_style(Ctx& from);
+
 // The busy spinner: an open arc of 20 points turning at 6 radians per second; asks for a frame
 // after 0.033 s.
 void spinner(Ui& ui, ImVec2 centre, float radius, float width, Color color);
