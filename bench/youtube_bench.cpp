@@ -15,6 +15,7 @@
 #include "online/deezer_request.h"
 #include "online/search.h"
 #include "online/youtube.h"
+#include "online/youtube_json.h"
 
 namespace {
 
@@ -56,31 +57,38 @@ std::string music_reply(size_t size) {
            items + "]}}]}}}}]}}}";
 }
 
+// The bare parse, and freeing its tree, as a search does with its own.
 double bare_parse_seconds(const std::string& body) {
-    auto t0 = Clock::now();
-    for (int i = 0; i < 5; ++i)
-        benchmark::DoNotOptimize(nlohmann::json::parse(body));
-    return std::chrono::duration<double>(Clock::now() - t0).count() / 5;
+    double total = 0;
+    for (int i = 0; i < 10; ++i) {
+        auto t0 = Clock::now();
+        {
+            nlohmann::json tree = nlohmann::json::parse(body);
+            benchmark::DoNotOptimize(tree);
+        }
+        total += std::chrono::duration<double>(Clock::now() - t0).count();
+    }
+    return total / 10;
 }
 
+// Argument: the most candidates read (0 for all of them; the resolver's web search reads 8).
 void BM_WebReplyToCandidates(benchmark::State& state) {
     const std::string body = web_reply(1 << 20);
     const double bare = bare_parse_seconds(body);
+    const auto limit = state.range(0) ? static_cast<uint32_t>(state.range(0)) : UINT32_MAX;
     double ours = 0;
     size_t found = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
-        auto tree = vorna::read_youtube_json(body);
-        found = 0;
-        for (const auto* r : vorna::collect_renderers(*tree, "videoRenderer"))
-            found += vorna::read_video_renderer(*r).has_value();
+        auto candidates = vorna::read_web_candidates(body, limit);
         ours += std::chrono::duration<double>(Clock::now() - t0).count();
-        benchmark::DoNotOptimize(found);
+        found = candidates->size();
+        benchmark::DoNotOptimize(candidates);
     }
     state.counters["candidates"] = static_cast<double>(found);
     state.counters["ratio"] = ours / static_cast<double>(state.iterations()) / bare;
 }
-BENCHMARK(BM_WebReplyToCandidates)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WebReplyToCandidates)->Arg(0)->Arg(8)->Unit(benchmark::kMillisecond);
 
 void BM_MusicReplyToEntries(benchmark::State& state) {
     const std::string body = music_reply(1 << 20);
@@ -89,10 +97,12 @@ void BM_MusicReplyToEntries(benchmark::State& state) {
     size_t found = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
-        auto tree = vorna::read_youtube_json(body);
-        found = 0;
-        for (const auto* r : vorna::collect_renderers(*tree, "musicResponsiveListItemRenderer"))
-            found += vorna::read_music_list_item(*r).has_value();
+        {
+            auto tree = vorna::read_youtube_json(body);
+            found = 0;
+            for (const auto* r : vorna::collect_renderers(*tree, "musicResponsiveListItemRenderer"))
+                found += vorna::read_music_list_item(*r).has_value();
+        }
         ours += std::chrono::duration<double>(Clock::now() - t0).count();
         benchmark::DoNotOptimize(found);
     }
@@ -174,4 +184,23 @@ void BM_ArtistLookUpsSlowServer(benchmark::State& state) {
 }
 BENCHMARK(BM_ArtistLookUpsSlowServer)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+} // namespace
+
+namespace {
+// The depth-limited tree alone, against the bare parse.
+void BM_WebReplyTreeOnly(benchmark::State& state) {
+    const std::string body = web_reply(1 << 20);
+    const double bare = bare_parse_seconds(body);
+    double ours = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        {
+            auto tree = vorna::read_youtube_json(body);
+            benchmark::DoNotOptimize(tree);
+        }
+        ours += std::chrono::duration<double>(Clock::now() - t0).count();
+    }
+    state.counters["ratio"] = ours / static_cast<double>(state.iterations()) / bare;
+}
+BENCHMARK(BM_WebReplyTreeOnly)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -7,10 +7,12 @@
 #include <unordered_set>
 
 #include "online/youtube.h"
+#include "online/youtube_json.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
     (void)vorna::read_oembed(text);
+    (void)vorna::read_web_candidates(text, 8);
     auto reply = vorna::read_youtube_json(text);
     if (!reply)
         return 0;

@@ -15,9 +15,13 @@
 #include <system_error>
 #include <thread>
 #include <unordered_map>
+#include <set>
 #include <unordered_set>
+#include <variant>
 #include <vector>
 
+#include "app/job_messages.h"
+#include "app/job_slot.h"
 #include "app/page.h"
 #include "app/page_load.h"
 #include "app/toasts.h"
@@ -33,6 +37,14 @@
 // The window shell.
 #include "gui/ui.h"
 #include "ui/intro.h"
+#include "widgets/song_action.h"
+// The play queue, songs ahead, local files, the taste profile and the library lists.
+#include <filesystem>
+#include <random>
+#include "audio/loader.h"
+#include "library/library_view.h"
+#include "library/taste.h"
+
 
 namespace vorna {
 
@@ -40,6 +52,36 @@ using Monotonic = std::chrono::steady_clock::time_point;
 
 // Starts one background job under a label; false when the system refused a thread.
 using JobLauncher = std::function<bool(std::string label, std::function<void()> body)>;
+
+// Video ids found for songs in this run, shared with the jobs that find and read them.
+struct SharedVideoIds {
+    std::mutex mutex; // guards ids
+    std::unordered_map<std::string, std::string> ids; // song id → video id, or "sc:" and a SoundCloud id
+};
+
+// What the song loader's link resolver gets for one song.
+struct LoadJob {
+    Track song;
+    std::optional<std::filesystem::path> download; // the song's downloaded file, when it has one
+    std::shared_ptr<LinksInProgress> lookups_running;
+    std::shared_ptr<ReadyLinks> links_ahead;
+    std::shared_ptr<SharedVideoIds> video_ids;
+    Quality quality = Quality::Auto;
+};
+
+// What an autoplay radio request is given, by value.
+struct RadioRequest {
+    Track seed;
+    std::optional<std::string> seed_video;
+    std::unordered_set<std::string> exclude_ids;
+    std::unordered_set<std::string> exclude_keys;      // radio_dedupe_key of each excluded song
+    std::unordered_map<std::string, uint32_t> recent_artists; // artist key → plays among the last 20
+    std::unordered_map<std::string, uint32_t> artist_weights; // lower-cased artist name → weight
+};
+
+// A song's radio key: its lower-cased title cut at the first featuring marker, "|", its lower-cased
+// artist name.
+std::string radio_dedupe_key(const Track& song);
 
 // What tests replace; a default-constructed record is the real program's.
 struct AppOptions {
@@ -69,6 +111,26 @@ struct AppOptions {
     // look-up of App::open_artist (the catalogue id found for a name, or none).
     std::optional<PageLoaders> page_loaders;
     std::function<std::optional<std::string>(const std::string& name)> find_artist_id;
+    // The jobs' pacing sleeps (a real sleep when empty).
+    std::function<void(std::chrono::milliseconds)> job_sleep;
+
+    // The play queue and the work around it.
+    // The song loader's link resolver for a load job (the stream resolver when empty).
+    std::function<LinkResolver(LoadJob job)> link_resolver;
+    // The online look-up of songs prepared ahead (the stream resolver's when empty).
+    std::function<Result<std::pair<ResolvedStream, std::optional<std::string>>>(
+        const Track& song, const std::optional<std::string>& video, Quality quality)>
+        play_online_song;
+    // Downloads a stream into a file for the replay cache (the song loader's download when empty).
+    std::function<bool(const ResolvedStream& stream, const std::filesystem::path& target)> download_stream;
+    // Keeps a yt-dlp process started ahead for a quality (the resolver's when empty).
+    std::function<void(Quality quality)> ytdlp_prewarm;
+    // Finds radio songs for autoplay; without it no radio request starts.
+    std::function<AutoplayRadioMessage(const RadioRequest& request)> build_radio;
+    // The related artists of the strongest artists (the related-artists job); without it none is asked.
+    std::function<TasteList(const std::vector<std::string>& seeds)> related_artists;
+    // The seed of the shuffle generator (random when empty).
+    std::optional<uint64_t> shuffle_seed;
 };
 
 // The library to start with and what to tell the user about it.
@@ -150,10 +212,7 @@ public:
     Saved saved;
     IdSet liked_ids;
     std::shared_ptr<const std::vector<Track>> liked_snapshot;
-    struct VideoIds {
-        std::mutex mutex; // guards ids
-        std::unordered_map<std::string, std::string> ids;
-    };
+    using VideoIds = SharedVideoIds;
     std::shared_ptr<VideoIds> found_video_ids = std::make_shared<VideoIds>();
 
     // Queue and playback.
@@ -248,7 +307,6 @@ public:
     // Window shell (src/ui/): the root layout with its panels and shortcuts, the player bar, the
     // sidebar, the top bar, the mini player and the start-up intro.
     std::optional<float> volume_before_mute; // present exactly while muted
-    std::optional<float> seek_drag;          // the share of the song the seek knob is dragged to
     std::optional<double> search_edited_at;  // UI time of the search text's last edit
     std::optional<IntroState> intro;
     void root_ui(gui::Ctx& ctx);
@@ -271,6 +329,141 @@ public:
     void intro_ui(gui::Ctx& ctx);
     // Draws the current page into the page area (the pages' own; not called before it exists).
     void page_router(gui::Ui& area);
+    // Background jobs: the long-lived channels (both ends kept), the one-shot entries, and what the
+    // drain pass keeps about the look-ups and downloads it runs.
+    Sender<std::string> ahead_tx;
+    Receiver<std::string> ahead_rx;
+    Sender<TrackDetailsMessage> details_tx;
+    Receiver<TrackDetailsMessage> details_rx;
+    Sender<LyricsMessage> lyrics_tx;
+    Receiver<LyricsMessage> lyrics_rx;
+    Sender<AccountMessage> account_tx;
+    Receiver<AccountMessage> account_rx;
+    Sender<DownloadMessage> download_tx;
+    Receiver<DownloadMessage> download_rx;
+    Sender<YoutubeLookupResult> youtube_lookup_tx;
+    Receiver<YoutubeLookupResult> youtube_lookup_rx;
+
+    std::optional<Receiver<CreditsResult>> credits_rx;
+    std::optional<PendingSuggestions> suggestions_rx;
+    std::optional<PendingImport> import_rx;
+    std::optional<Receiver<SongListMessage>> song_list_rx;
+    std::optional<Receiver<LocalScanMessage>> local_scan_rx;
+    std::optional<Receiver<RelatedArtistsMessage>> home_feed_rx;
+    std::optional<Receiver<AutoplayRadioMessage>> radio_rx;
+    std::optional<Receiver<AlbumGenresMessage>> album_genres_rx;
+
+    // Look-ups ahead of play, shared with their jobs.
+    std::shared_ptr<PrepareQueue> prepare_queue = std::make_shared<PrepareQueue>();
+    std::shared_ptr<std::atomic<bool>> prepare_running = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<ReadyLinks> ready_links = std::make_shared<ReadyLinks>();
+    std::shared_ptr<LinksInProgress> links_in_progress = std::make_shared<LinksInProgress>();
+    std::shared_ptr<JobSlot> link_slots = std::make_shared<JobSlot>();
+    std::shared_ptr<HoverLatest> hover_latest = std::make_shared<HoverLatest>();
+    std::unordered_set<std::string> prepared_ids;
+    std::unordered_set<std::string> youtube_lookups_empty;
+
+    // Downloads.
+    std::deque<Track> download_queue;
+    std::vector<std::pair<Track, std::shared_ptr<SharedFraction>>> active_downloads;
+
+    // Song actions: the row selection, the song page's songs and the new-playlist dialog.
+    std::string selection_list;
+    std::optional<size_t> selection_anchor;
+    std::optional<std::pair<std::string, std::vector<Track>>> new_playlist_dialog;
+
+    // Look-up results waiting for their pages and dialogs.
+    std::optional<Track> credits_song;
+    struct CreditsLoading {};
+    struct CreditsFailed {
+        std::string text;
+    };
+    std::variant<CreditsLoading, std::shared_ptr<const SongCredits>, CreditsFailed> credits_state;
+    std::unordered_map<std::string, std::vector<std::string>> suggestion_cache;
+    std::unordered_set<std::string> import_asked;
+    std::vector<Track> local_tracks;
+    bool local_scanning = false;
+    std::optional<double> paste_changed_at;
+    std::optional<double> theme_changed_at;
+    std::unordered_set<std::string> album_genres_pending;
+    std::unordered_set<std::string> album_genres_failed;
+    double publish_check_at = 0;
+    std::unordered_set<std::string> publishing_ids;
+    uint64_t account_calls_pending = 0;
+
+    // Queue and playback state the drain pass follows.
+    std::optional<std::vector<Track>> unshuffled_queue;
+    // Unset (no value) or the id handed last, none when there was no next song.
+    std::optional<std::optional<std::string>> handed_next;
+    std::optional<float> seek_drag;
+    std::deque<Track> autoplay_pool;
+    std::optional<Track> autoplay_pool_seed;
+    std::unordered_set<std::string> autoplay_added;
+    std::optional<std::string> radio_seed;
+    bool awaiting_radio = false;
+    std::vector<std::string> prepare_ids;
+
+    // Carries out the song actions of one frame in order; `songs` are the rows the table showed.
+    void song_menu_action(std::vector<SongAction> actions, const std::vector<Track>& songs, gui::Ctx& ctx);
+    // Pauses or resumes the loaded song; starts the current song again when nothing is loaded.
+    void toggle_play_pause(gui::Ctx& ctx);
+    // Queues YouTube look-ups for the first songs of a shown list.
+    void queue_youtube_lookups(const std::vector<Track>& songs);
+    // Opens the artist page of a song's artist.
+    void open_song_artist(const Track& song, gui::Ctx& ctx);
+    // Runs a job through the launcher; false when no thread could be had.
+    bool start_job(std::string label, std::function<void()> body);
+    // Unix seconds of the App's clock.
+    uint64_t unix_now() const;
+    // The sleep handed to jobs that pace their requests.
+    std::function<void(std::chrono::milliseconds)> job_sleeper() const;
+
+    // The play queue and playback (app_queue.cpp), autoplay (app_autoplay.cpp), songs prepared
+    // ahead (app_ahead.cpp), downloads asked for and the music-folder scan (app_local.cpp), the taste
+    // profile (app_taste.cpp).
+    std::optional<Page> playing_page;  // the page the queue was started from
+    std::mt19937_64 rng;               // the UI thread's one random generator
+    std::unordered_set<std::string> ahead_failed; // look-ups ahead that failed in this run
+    std::shared_ptr<const TasteProfile> home_cache = std::make_shared<const TasteProfile>();
+    uint64_t home_feed_hash = 0;       // fingerprint of the last profile build
+    LibraryView collection_filter;     // the library lists' filter and sort
+
+    // Makes the list the queue and starts the song at `start` (clamped), or toggles pause when it is
+    // the song playing from the page shown.
+    void play_list(const std::vector<Track>& songs, size_t start, gui::Ctx& ctx);
+    // Starts the song at queue_pos.
+    void play_current(gui::Ctx& ctx);
+    // The next song: autoplay at the end of the queue, or the first again with repeat All.
+    void play_next(gui::Ctx& ctx);
+    // Seeks to a share of the current song (clamped to 0..1, NaN ignored).
+    void seek_fraction(float fraction);
+    void toggle_shuffle();
+    // The song's link resolver on the heap, as the player takes a next song.
+    std::unique_ptr<LinkOpener> make_load_job(const Track& song);
+    // What a song's resolver is given, and the resolver the song loader runs for it.
+    LoadJob load_job_of(const Track& song);
+    LinkResolver make_link_resolver(const Track& song);
+    // Records the started song's catalogue artist and album.
+    void record_played(const Track& song);
+
+    // Autoplay: a radio request at the end of the queue, or songs from the waiting pool.
+    void autoplay_fill(gui::Ctx& ctx);
+    size_t append_from_autoplay_pool(); // how many songs joined the queue
+    // A finished radio request (the drain pass's radio step).
+    void take_radio_result(AutoplayRadioMessage result, gui::Ctx& ctx);
+
+    // The first four shown songs, prepared ahead once they change.
+    void prepare_ahead_list(const std::vector<Track>& songs);
+    // Queues the songs that need a link or a cache file for the ahead worker.
+    void download_ahead(const std::vector<Track>& songs, bool front);
+
+    // Puts songs on the offline download list and says how many.
+    void download_songs(const std::vector<Track>& songs, gui::Ctx& ctx);
+    // Starts a scan of the music folder, when there is one.
+    void scan_music_folder(gui::Ctx& ctx);
+
+    // The current taste profile, rebuilt when the library changed; asks for related artists daily.
+    std::shared_ptr<const TasteProfile> load_home_feed(gui::Ctx& ctx);
 
     // For tests: how often the working set was emptied.
     uint64_t working_set_trims() const { return working_set_trims_; }
@@ -286,6 +479,7 @@ private:
     void title_bar_colours(gui::Ctx& ctx);
     void draw_toast(gui::Ctx& ctx);
     void save_if_asked();
+    void make_job_channels();
 
     // Pages.
     uint64_t unix_seconds() const;

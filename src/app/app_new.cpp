@@ -81,6 +81,9 @@ App::App(gui::Ctx& ctx, gui::KvStore* storage, AppOptions options)
     perf_set_mode(s.perf_mode, s.perf_keep);
     motion_off.store(s.reduce_motion || painter::frame_skip_enabled.load() || perf_paused(perf::animations));
 
+    // The long-lived job channels, before anything that starts a job.
+    make_job_channels();
+
     // The audio output and the player (its thread only when a device opened).
     AudioPlayer::Options player_options;
     player_options.open_output = options_.open_output;
@@ -161,6 +164,11 @@ App::App(gui::Ctx& ctx, gui::KvStore* storage, AppOptions options)
     page_loaders_ = options_.page_loaders ? *options_.page_loaders : default_page_loaders();
 
     take_start_switches();
+
+    // The music folder's songs, for the Local Files page.
+    rng.seed(options_.shuffle_seed ? *options_.shuffle_seed : std::random_device{}());
+    if (saved.settings.show_local_files)
+        scan_music_folder(ctx);
 
     // The library's parse left growth slack in its song lists and freed pages inside the heap;
     // both go back before the first frame.

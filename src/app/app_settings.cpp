@@ -5,6 +5,7 @@
 #include "base/tr.h"
 #include "gui/artcache.h"
 #include "gui/loaders.h"
+#include "gui/ui.h"
 #include "net/replay_cache.h"
 
 namespace vorna {
@@ -13,6 +14,9 @@ void App::apply_motion(gui::Ctx& /*ctx*/) {
     const Settings& s = saved.settings;
     perf_set_mode(s.perf_mode, s.perf_keep);
     motion_off.store(s.reduce_motion || software_drawing.load() || perf_paused(perf::animations));
+    // Widgets: the toolkit style's animation time, and hover texts without waiting while drawing
+    // in software.
+    gui::set_motion_style(motion_off.load(), !software_drawing.load());
 }
 
 void App::apply_settings(const Settings& old, gui::Ctx& ctx) {
@@ -44,6 +48,8 @@ void App::apply_settings(const Settings& old, gui::Ctx& ctx) {
         cache_size.reset();
     }
     player->dsp->store(dsp_record_from(now_settings));
+    if (now_settings.show_local_files && !old.show_local_files)
+        scan_music_folder(ctx);
 
     // Local files switched off while their page is shown.
     if (!now_settings.show_local_files && page.kind == Page::Kind::LocalFiles)

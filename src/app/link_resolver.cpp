@@ -8,12 +8,7 @@
 #include "net/replay_cache.h"
 #include "online/soundcloud.h"
 
-// The local files and the replay-cache path belong to the play queue's module; until that module is
-// part of the build the resolver has no local check beyond the replay cache.
-#if __has_include("audio/local_files.h")
-#define VORNA_HAS_LOCAL_FILES 1
 #include "audio/local_files.h"
-#endif
 
 namespace vorna {
 namespace fs = std::filesystem;
@@ -25,22 +20,12 @@ constexpr std::string_view local_line = "link: on this PC (downloaded or kept)";
 
 LinkResolverCalls with_defaults(LinkResolverCalls c) {
     if (!c.local_file_stream) {
-#ifdef VORNA_HAS_LOCAL_FILES
         c.local_file_stream = [](const std::string& id, const std::optional<fs::path>& path) {
             return local_file_stream(id, path);
         };
-#else
-        c.local_file_stream = [](const std::string&, const std::optional<fs::path>&) {
-            return std::optional<Result<ResolvedStream>>();
-        };
-#endif
     }
     if (!c.with_cache_copy_path) {
-#ifdef VORNA_HAS_LOCAL_FILES
         c.with_cache_copy_path = [](ResolvedStream s, const Track& song) { return downloaded_song_path(std::move(s), song); };
-#else
-        c.with_cache_copy_path = [](ResolvedStream s, const Track&) { return s; };
-#endif
     }
     if (!c.audio_cache_open)
         c.audio_cache_open = [](const std::string& id) { return audio_cache_open(id); };

@@ -117,6 +117,18 @@ Result<ResolvedStream> run_link_resolver(LinkResolverJob job, const ResolveStatu
 // The resolver as the song loader takes it (a LinkResolver).
 std::function<Result<ResolvedStream>(const ResolveStatus&)> make_link_resolver(LinkResolverJob job);
 
+// The resolver for one of the App's load jobs: any record with `song`, `download` (the downloaded
+// file, if any), `lookups_running`, `links_ahead`, `video_ids` and `quality`, as the play queue
+// builds it for the song loader.
+template <class LoadJobT> std::function<Result<ResolvedStream>(const ResolveStatus&)> link_resolver_for(LoadJobT load) {
+    LinkResolverJob job;
+    job.song = std::move(load.song);
+    job.downloaded_path = std::move(load.download);
+    job.tables = link_tables(std::move(load.lookups_running), std::move(load.links_ahead), std::move(load.video_ids));
+    job.quality = load.quality;
+    return make_link_resolver(std::move(job));
+}
+
 // Whether a stream filed in the table of links found ahead may be handed out: a web link, or a
 // "file://" link to a non-empty regular file directly in <data>/cache/soundcloud.
 bool ready_link_is_trusted(const ResolvedStream& stream);

@@ -23,4 +23,12 @@ void youtube_lookup_job(Sender<YoutubeLookupResult> sender, Track song, const st
 // The look-up itself (what the job sends).
 YoutubeLookupResult youtube_lookup(const Track& song);
 
+// The job for a channel of the App's own message record, built from (song id, video, view count).
+template <class Message, class Repaint>
+void youtube_lookup_job_into(Sender<Message> sender, Track song, const Repaint& repaint) {
+    YoutubeLookupResult r = youtube_lookup(song);
+    sender.send(Message{std::move(r.song_id), std::move(r.video_id), r.view_count});
+    repaint(0.0);
+}
+
 } // namespace vorna

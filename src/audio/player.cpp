@@ -290,6 +290,24 @@ void AudioPlayer::seek(Duration target) {
     }
 }
 
+void AudioPlayer::pause() {
+    std::lock_guard lock(state->mutex);
+    PlayerState& s = state->state;
+    s.paused = true;
+    for (auto& sink : s.sinks)
+        sink->pause();
+}
+
+void AudioPlayer::resume() {
+    std::lock_guard lock(state->mutex);
+    PlayerState& s = state->state;
+    s.paused = false;
+    if (s.pending_seek)
+        return;
+    for (auto& sink : s.sinks)
+        sink->play();
+}
+
 void AudioPlayer::stop() {
     load_generation->fetch_add(1);
     ahead_generation->fetch_add(1);

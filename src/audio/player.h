@@ -172,6 +172,10 @@ public:
     LoadStatus load_status() const;
     void set_volume(float slider);
     void seek(Duration target);
+    // Sets the paused flag and pauses every output sink.
+    void pause();
+    // Clears the paused flag; the sinks play again unless a seek waits (it plays them when done).
+    void resume();
     void stop();
     bool song_finished() const;
     Duration position() const;

@@ -2311,6 +2311,30 @@ constinit const std::array<TextRow, text_table_rows> text_table = {{
         "Des bruns caramel et de l'ambre chaleureux, un lecteur centré et un petit coureur sur la barre de lecture.",
         "Warme Karamellbraun- und Bernsteintöne, ein zentrierter Player und ein kleiner Läufer auf der Zeitleiste."
     }},
+    // The play queue, local files and downloads.
+    {{"Getting ready…", "Preparando…", "Preparando…", "Préparation…", "Wird vorbereitet…"}},
+    {{
+        "This file was moved or deleted.",
+        "Este archivo se movió o se eliminó.",
+        "Este arquivo foi movido ou excluído.",
+        "Ce fichier a été déplacé ou supprimé.",
+        "Diese Datei wurde verschoben oder gelöscht."
+    }},
+    {{
+        "Vorna can't play this kind of file.",
+        "Vorna no puede reproducir este tipo de archivo.",
+        "O Vorna não consegue tocar este tipo de arquivo.",
+        "Vorna ne peut pas lire ce type de fichier.",
+        "Vorna kann diese Art von Datei nicht abspielen."
+    }},
+    {{"Downloading 1 song", "Descargando 1 canción", "Baixando 1 música", "Téléchargement d'1 titre", "1 Song wird heruntergeladen"}},
+    {{
+        "Downloading {} songs",
+        "Descargando {} canciones",
+        "Baixando {} músicas",
+        "Téléchargement de {} titres",
+        "{} Songs werden heruntergeladen"
+    }},
     // Start-up safety: library files that can't be read, a damaged file without a kept copy, no display.
     {{
         "Couldn't read your library file ({}). Vorna won't save changes until it can be read.",
@@ -2332,6 +2356,210 @@ constinit const std::array<TextRow, text_table_rows> text_table = {{
         "Nenhuma tela encontrada: o Vorna precisa de uma sessão de desktop (X11 ou Wayland)",
         "Aucun écran trouvé : Vorna a besoin d'une session de bureau (X11 ou Wayland)",
         "Kein Bildschirm gefunden: Vorna braucht eine Desktop-Sitzung (X11 oder Wayland)"
+    }},
+    // Stream resolver: loading stages and the failures of YouTube, SoundCloud and the helper tools.
+    {{
+        "Finding song on YouTube…",
+        "Buscando la canción en YouTube…",
+        "Procurando a música no YouTube…",
+        "Recherche du titre sur YouTube…",
+        "Song wird auf YouTube gesucht…"
+    }},
+    {{
+        "Loading audio…",
+        "Cargando audio…",
+        "Carregando áudio…",
+        "Chargement de l'audio…",
+        "Audio wird geladen…"
+    }},
+    {{
+        "Loading audio from SoundCloud…",
+        "Cargando audio de SoundCloud…",
+        "Carregando áudio do SoundCloud…",
+        "Chargement de l'audio depuis SoundCloud…",
+        "Audio wird von SoundCloud geladen…"
+    }},
+    {{
+        "Switching to SoundCloud",
+        "Cambiando a SoundCloud",
+        "Mudando para o SoundCloud",
+        "Passage à SoundCloud",
+        "Wechsel zu SoundCloud"
+    }},
+    {{
+        "Updating YouTube support…",
+        "Actualizando la compatibilidad con YouTube…",
+        "Atualizando o suporte ao YouTube…",
+        "Mise à jour de la prise en charge de YouTube…",
+        "YouTube-Unterstützung wird aktualisiert…"
+    }},
+    {{
+        "Playing from SoundCloud",
+        "Reproduciendo desde SoundCloud",
+        "Tocando do SoundCloud",
+        "Lecture depuis SoundCloud",
+        "Wiedergabe von SoundCloud"
+    }},
+    {{
+        "Couldn't find this song on YouTube.",
+        "No se encontró esta canción en YouTube.",
+        "Não foi possível encontrar esta música no YouTube.",
+        "Impossible de trouver ce titre sur YouTube.",
+        "Dieser Song wurde auf YouTube nicht gefunden."
+    }},
+    {{
+        "YouTube took too long to answer. Try again.",
+        "YouTube tardó demasiado en responder. Inténtalo de nuevo.",
+        "O YouTube demorou demais para responder. Tente novamente.",
+        "YouTube a mis trop de temps à répondre. Réessayez.",
+        "YouTube hat zu lange gebraucht. Versuch es noch einmal."
+    }},
+    {{
+        "YouTube wants to check you're not a bot. Try again in a little while.",
+        "YouTube quiere comprobar que no eres un bot. Inténtalo de nuevo dentro de un rato.",
+        "O YouTube quer confirmar que você não é um robô. Tente novamente daqui a pouco.",
+        "YouTube veut vérifier que vous n'êtes pas un robot. Réessayez dans un moment.",
+        "YouTube will prüfen, dass du kein Bot bist. Versuch es gleich noch einmal."
+    }},
+    {{
+        "This song isn't available on YouTube where you are.",
+        "Esta canción no está disponible en YouTube donde estás.",
+        "Esta música não está disponível no YouTube onde você está.",
+        "Ce titre n'est pas disponible sur YouTube là où vous êtes.",
+        "Dieser Song ist auf YouTube in deiner Region nicht verfügbar."
+    }},
+    {{
+        "YouTube only plays this song for signed-in adults, and no other version of it was found.",
+        "YouTube solo reproduce esta canción para adultos con sesión iniciada, y no se encontró otra versión.",
+        "O YouTube só toca esta música para adultos conectados, e nenhuma outra versão foi encontrada.",
+        "YouTube ne lit ce titre que pour les adultes connectés, et aucune autre version n'a été trouvée.",
+        "YouTube spielt diesen Song nur angemeldeten Erwachsenen vor, und keine andere Version wurde gefunden."
+    }},
+    {{
+        "Couldn't reach YouTube. Check your internet connection.",
+        "No se pudo conectar con YouTube. Comprueba tu conexión a internet.",
+        "Não foi possível acessar o YouTube. Verifique sua conexão com a internet.",
+        "Impossible de joindre YouTube. Vérifiez votre connexion internet.",
+        "YouTube ist nicht erreichbar. Prüfe deine Internetverbindung."
+    }},
+    {{
+        "YouTube playback failed.",
+        "La reproducción de YouTube falló.",
+        "A reprodução do YouTube falhou.",
+        "La lecture YouTube a échoué.",
+        "Die YouTube-Wiedergabe ist fehlgeschlagen."
+    }},
+    {{
+        "That video isn't this song.",
+        "Ese video no es esta canción.",
+        "Esse vídeo não é esta música.",
+        "Cette vidéo n'est pas ce titre.",
+        "Dieses Video ist nicht dieser Song."
+    }},
+    {{
+        "YouTube won't release this song's audio yet. Try again in a minute.",
+        "YouTube aún no publica el audio de esta canción. Inténtalo de nuevo en un minuto.",
+        "O YouTube ainda não liberou o áudio desta música. Tente novamente em um minuto.",
+        "YouTube ne diffuse pas encore l'audio de ce titre. Réessayez dans une minute.",
+        "YouTube gibt das Audio dieses Songs noch nicht frei. Versuch es in einer Minute noch einmal."
+    }},
+    {{
+        "YouTube didn't give an audio link for this song.",
+        "YouTube no dio un enlace de audio para esta canción.",
+        "O YouTube não deu um link de áudio para esta música.",
+        "YouTube n'a pas fourni de lien audio pour ce titre.",
+        "YouTube hat für diesen Song keinen Audio-Link geliefert."
+    }},
+    {{
+        "Couldn't find this song on SoundCloud.",
+        "No se encontró esta canción en SoundCloud.",
+        "Não foi possível encontrar esta música no SoundCloud.",
+        "Impossible de trouver ce titre sur SoundCloud.",
+        "Dieser Song wurde auf SoundCloud nicht gefunden."
+    }},
+    {{
+        "This SoundCloud track can't be played right now.",
+        "Esta pista de SoundCloud no se puede reproducir ahora.",
+        "Esta faixa do SoundCloud não pode ser tocada agora.",
+        "Cette piste SoundCloud ne peut pas être lue pour le moment.",
+        "Dieser SoundCloud-Track kann gerade nicht abgespielt werden."
+    }},
+    {{
+        "SoundCloud didn't give a file for this track.",
+        "SoundCloud no dio un archivo para esta pista.",
+        "O SoundCloud não deu um arquivo para esta faixa.",
+        "SoundCloud n'a pas fourni de fichier pour cette piste.",
+        "SoundCloud hat für diesen Track keine Datei geliefert."
+    }},
+    {{
+        "That SoundCloud track isn't this song.",
+        "Esa pista de SoundCloud no es esta canción.",
+        "Essa faixa do SoundCloud não é esta música.",
+        "Cette piste SoundCloud n'est pas ce titre.",
+        "Dieser SoundCloud-Track ist nicht dieser Song."
+    }},
+    {{
+        "SoundCloud has this track in a form Vorna can't play.",
+        "SoundCloud tiene esta pista en un formato que Vorna no puede reproducir.",
+        "O SoundCloud tem esta faixa num formato que o Vorna não consegue tocar.",
+        "SoundCloud propose cette piste dans un format que Vorna ne peut pas lire.",
+        "SoundCloud hat diesen Track in einem Format, das Vorna nicht abspielen kann."
+    }},
+    {{
+        "yt-dlp's output was larger than 64 MiB, so Vorna stopped it.",
+        "La salida de yt-dlp superó los 64 MiB, así que Vorna lo detuvo.",
+        "A saída do yt-dlp passou de 64 MiB, então o Vorna o interrompeu.",
+        "La sortie de yt-dlp dépassait 64 Mio, Vorna l'a donc arrêté.",
+        "Die Ausgabe von yt-dlp war größer als 64 MiB, deshalb hat Vorna es gestoppt."
+    }},
+    {{
+        "yt-dlp's checksum list is missing this file",
+        "A la lista de sumas de verificación de yt-dlp le falta este archivo",
+        "A lista de somas de verificação do yt-dlp não tem este arquivo",
+        "Ce fichier manque dans la liste des sommes de contrôle de yt-dlp",
+        "In der Prüfsummenliste von yt-dlp fehlt diese Datei"
+    }},
+    {{
+        "Deno's checksum file is unreadable",
+        "El archivo de suma de verificación de Deno no se puede leer",
+        "O arquivo de soma de verificação do Deno está ilegível",
+        "Le fichier de somme de contrôle de Deno est illisible",
+        "Die Prüfsummendatei von Deno ist nicht lesbar"
+    }},
+    {{
+        "Bad yt-dlp download (unsafe file name)",
+        "Descarga de yt-dlp defectuosa (nombre de archivo no seguro)",
+        "Download do yt-dlp com problema (nome de arquivo inseguro)",
+        "Téléchargement de yt-dlp défectueux (nom de fichier dangereux)",
+        "Fehlerhafter yt-dlp-Download (unsicherer Dateiname)"
+    }},
+    {{
+        "Bad yt-dlp download (too large to unpack)",
+        "Descarga de yt-dlp defectuosa (demasiado grande para descomprimir)",
+        "Download do yt-dlp com problema (grande demais para descompactar)",
+        "Téléchargement de yt-dlp défectueux (trop volumineux pour être décompressé)",
+        "Fehlerhafter yt-dlp-Download (zu groß zum Entpacken)"
+    }},
+    {{
+        "Bad yt-dlp download (the program is missing from it)",
+        "Descarga de yt-dlp defectuosa (le falta el programa)",
+        "Download do yt-dlp com problema (o programa não está nele)",
+        "Téléchargement de yt-dlp défectueux (le programme en est absent)",
+        "Fehlerhafter yt-dlp-Download (das Programm fehlt darin)"
+    }},
+    {{
+        "The yt-dlp download was damaged or tampered with, so Vorna didn't use it. Try again.",
+        "La descarga de yt-dlp estaba dañada o manipulada, así que Vorna no la usó. Inténtalo de nuevo.",
+        "O download do yt-dlp estava danificado ou adulterado, então o Vorna não o usou. Tente novamente.",
+        "Le téléchargement de yt-dlp était endommagé ou falsifié, Vorna ne l'a donc pas utilisé. Réessayez.",
+        "Der yt-dlp-Download war beschädigt oder manipuliert, deshalb hat Vorna ihn nicht verwendet. Versuch es noch einmal."
+    }},
+    {{
+        "The Deno download was damaged or tampered with, so Vorna didn't use it. Try again.",
+        "La descarga de Deno estaba dañada o manipulada, así que Vorna no la usó. Inténtalo de nuevo.",
+        "O download do Deno estava danificado ou adulterado, então o Vorna não o usou. Tente novamente.",
+        "Le téléchargement de Deno était endommagé ou falsifié, Vorna ne l'a donc pas utilisé. Réessayez.",
+        "Der Deno-Download war beschädigt oder manipuliert, deshalb hat Vorna ihn nicht verwendet. Versuch es noch einmal."
     }},
 }};
 // clang-format on

@@ -1,10 +1,12 @@
 #include "gui/loaders.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include <stb/stb_image.h>
 #include <webp/decode.h>
+#include <webp/demux.h>
 
 #include "gui/picture.h"
 
@@ -51,6 +53,134 @@ Result<Rgba8Image> decode_image(std::span<const uint8_t> bytes) {
     return image;
 }
 
+namespace {
+
+// Delays under 20 ms are shown as 100 ms, as browsers do.
+double frame_delay(int ms) {
+    return ms < 20 ? 0.1 : ms / 1000.0;
+}
+
+Result<DecodedPicture> gif_frames(std::span<const uint8_t> bytes) {
+    int* delays = nullptr;
+    int w = 0, h = 0, frames = 0, channels = 0;
+    uint8_t* pixels = stbi_load_gif_from_memory(bytes.data(), static_cast<int>(bytes.size()), &delays, &w, &h,
+                                                &frames, &channels, 4);
+    if (!pixels)
+        return fail(std::string("The image could not be read (") + stbi_failure_reason() + ").");
+    DecodedPicture out;
+    const size_t frame_bytes = size_t(w) * h * 4;
+    const bool fits = frames > 0 && static_cast<size_t>(frames) <= max_animation_frames &&
+                      uint64_t(frame_bytes) * uint64_t(frames) <= max_animation_bytes;
+    const int keep = fits ? frames : 1;
+    for (int i = 0; i < keep; ++i) {
+        Rgba8Image image{static_cast<uint32_t>(w), static_cast<uint32_t>(h),
+                         std::vector<uint8_t>(pixels + frame_bytes * i, pixels + frame_bytes * (i + 1))};
+        premultiply(image.rgba);
+        out.frames.push_back(std::move(image));
+        if (keep > 1)
+            out.delays.push_back(frame_delay(delays ? delays[i] : 0));
+    }
+    stbi_image_free(pixels);
+    if (delays)
+        stbi_image_free(delays);
+    return out;
+}
+
+Result<DecodedPicture> webp_frames(std::span<const uint8_t> bytes) {
+    WebPData data{bytes.data(), bytes.size()};
+    WebPAnimDecoderOptions options;
+    WebPAnimDecoderOptionsInit(&options);
+    options.color_mode = MODE_rgbA; // premultiplied
+    WebPAnimDecoder* dec = WebPAnimDecoderNew(&data, &options);
+    if (!dec)
+        return fail("The image could not be read (WebP).");
+    WebPAnimInfo info;
+    WebPAnimDecoderGetInfo(dec, &info);
+    const size_t frame_bytes = size_t(info.canvas_width) * info.canvas_height * 4;
+    const bool fits = info.frame_count <= max_animation_frames &&
+                      uint64_t(frame_bytes) * info.frame_count <= max_animation_bytes;
+    DecodedPicture out;
+    int previous = 0;
+    while (WebPAnimDecoderHasMoreFrames(dec)) {
+        uint8_t* buf = nullptr;
+        int timestamp = 0;
+        if (!WebPAnimDecoderGetNext(dec, &buf, &timestamp))
+            break;
+        out.frames.push_back(Rgba8Image{info.canvas_width, info.canvas_height,
+                                        std::vector<uint8_t>(buf, buf + frame_bytes)});
+        out.delays.push_back(frame_delay(timestamp - previous));
+        previous = timestamp;
+        if (!fits)
+            break;
+    }
+    WebPAnimDecoderDelete(dec);
+    if (out.frames.empty())
+        return fail("The image could not be read (WebP).");
+    if (out.frames.size() == 1)
+        out.delays.clear();
+    return out;
+}
+
+} // namespace
+
+Result<DecodedPicture> decode_picture_frames(std::span<const uint8_t> bytes) {
+    if (bytes.size() >= 6 && std::memcmp(bytes.data(), "GIF8", 4) == 0)
+        return gif_frames(bytes);
+    if (bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0 &&
+        std::memcmp(bytes.data() + 8, "WEBP", 4) == 0) {
+        WebPBitstreamFeatures features;
+        if (WebPGetFeatures(bytes.data(), bytes.size(), &features) == VP8_STATUS_OK && features.has_animation)
+            return webp_frames(bytes);
+    }
+    auto one = decode_image(bytes);
+    if (!one)
+        return fail(one.error());
+    DecodedPicture out;
+    out.frames.push_back(std::move(*one));
+    return out;
+}
+
+namespace {
+// Box-filtered copies of a still picture for the buckets it is more than twice as large as.
+Result<DecodedPicture> with_smaller_copies(Result<DecodedPicture> decoded) {
+    if (!decoded || decoded->frames.size() != 1)
+        return decoded;
+    const Rgba8Image& full = decoded->frames[0];
+    Pixels source{full.width, full.height, 4, full.rgba};
+    for (uint32_t side : picture_buckets) {
+        if (std::max(full.width, full.height) <= 2 * side)
+            break;
+        auto [w, h] = fit_inside(full.width, full.height, side);
+        Pixels small = box_shrink(source, w, h);
+        decoded->smaller.emplace_back(side, Rgba8Image{small.width, small.height, std::move(small.data)});
+    }
+    return decoded;
+}
+} // namespace
+
+size_t animation_frame(const std::vector<double>& delays, double t, double* until_next) {
+    double total = 0;
+    for (double d : delays)
+        total += d;
+    if (delays.size() < 2 || !(total > 0) || !std::isfinite(t)) {
+        if (until_next)
+            *until_next = 0;
+        return 0;
+    }
+    double at = std::fmod(std::max(t, 0.0), total);
+    for (size_t i = 0; i < delays.size(); ++i) {
+        if (at < delays[i]) {
+            if (until_next)
+                *until_next = delays[i] - at;
+            return i;
+        }
+        at -= delays[i];
+    }
+    if (until_next)
+        *until_next = delays.front();
+    return 0;
+}
+
 LoaderRegistry::LoaderRegistry(TextureManager& textures, std::function<void()> repaint)
     : textures_(textures), repaint_(std::move(repaint)) {
     auto [job_tx, job_rx] = make_channel<Job>();
@@ -61,7 +191,8 @@ LoaderRegistry::LoaderRegistry(TextureManager& textures, std::function<void()> r
     worker_ = std::jthread([rx = std::move(job_rx), tx = std::move(done_tx), wake]() mutable {
         while (auto job = rx.recv()) {
             static const std::vector<uint8_t> none;
-            Decoded d{std::move(job->uri), decode_image(job->bytes ? *job->bytes : none), job->options,
+            Decoded d{std::move(job->uri), with_smaller_copies(decode_picture_frames(job->bytes ? *job->bytes : none)),
+                      job->options,
                       job->generation};
             tx.send(std::move(d));
             if (wake)
@@ -84,9 +215,23 @@ void LoaderRegistry::store(Decoded d) {
     if (!d.image) {
         out = TexturePoll{TexturePoll::State::Failed, {}, 0, 0, d.image.error()};
     } else {
-        uint32_t w = d.image->width, h = d.image->height;
-        TextureId id = textures_.create(d.uri, std::move(*d.image), d.options);
-        out = TexturePoll{TexturePoll::State::Ready, id, w, h, {}};
+        DecodedPicture& pic = *d.image;
+        uint32_t w = pic.frames[0].width, h = pic.frames[0].height;
+        out = TexturePoll{TexturePoll::State::Ready, {}, w, h, {}};
+        for (size_t i = 0; i < pic.frames.size(); ++i) {
+            std::string name = i == 0 ? d.uri : d.uri + "#" + std::to_string(i);
+            TextureId id = textures_.create(std::move(name), std::move(pic.frames[i]), d.options);
+            if (i == 0)
+                out.texture = id;
+            if (pic.frames.size() > 1)
+                out.frames.push_back(id);
+        }
+        out.delays = std::move(pic.delays);
+        for (auto& [side, image] : pic.smaller) {
+            uint32_t sw = image.width, sh = image.height;
+            TextureId id = textures_.create(d.uri + "@" + std::to_string(side), std::move(image), d.options);
+            out.smaller.push_back(TexturePoll::Smaller{side, id, sw, sh});
+        }
     }
     cache_.insert_or_assign(d.uri, out);
 }
@@ -148,8 +293,7 @@ void LoaderRegistry::forget(std::string_view uri) {
     for (auto& l : loaders_)
         l->forget(uri);
     if (auto it = cache_.find(uri); it != cache_.end()) {
-        if (it->second.state == TexturePoll::State::Ready)
-            textures_.free(it->second.texture);
+        free_textures(it->second);
         cache_.erase(it);
     }
 }
@@ -160,8 +304,7 @@ void LoaderRegistry::forget_all() {
     for (auto& l : loaders_)
         l->forget_all();
     for (auto& [uri, poll] : cache_)
-        if (poll.state == TexturePoll::State::Ready)
-            textures_.free(poll.texture);
+        free_textures(poll);
     cache_.clear();
 }
 
@@ -171,12 +314,32 @@ void LoaderRegistry::end_pass(uint64_t frame) {
         l->end_pass(frame);
 }
 
+void LoaderRegistry::free_textures(const TexturePoll& poll) {
+    if (poll.state != TexturePoll::State::Ready)
+        return;
+    if (poll.frames.empty())
+        textures_.free(poll.texture);
+    for (TextureId id : poll.frames)
+        textures_.free(id);
+    for (const auto& s : poll.smaller)
+        textures_.free(s.texture);
+}
+
+namespace {
+uint64_t poll_bytes(const TexturePoll& poll) {
+    uint64_t n = uint64_t(poll.width) * poll.height * 4 * std::max<size_t>(1, poll.frames.size());
+    for (const auto& s : poll.smaller)
+        n += uint64_t(s.width) * s.height * 4;
+    return n;
+}
+} // namespace
+
 size_t LoaderRegistry::byte_size() const {
     size_t total = 0;
     for (const auto& l : loaders_)
         total += l->byte_size();
     for (const auto& [uri, poll] : cache_)
-        total += size_t(poll.width) * poll.height * 4;
+        total += static_cast<size_t>(poll_bytes(poll));
     return total;
 }
 
@@ -187,7 +350,7 @@ LoaderStats LoaderRegistry::stats() const {
     for (const auto& [uri, poll] : cache_)
         if (poll.state == TexturePoll::State::Ready) {
             ++out.textures;
-            out.texture_bytes += uint64_t(poll.width) * poll.height * 4;
+            out.texture_bytes += poll_bytes(poll);
         }
     // Decoded pixels go into their texture as soon as the UI thread takes them; none are kept.
     out.decoded_bytes = 0;

@@ -56,7 +56,41 @@ struct TexturePoll {
     TextureId texture;
     uint32_t width = 0, height = 0;
     std::string error;
+    // Animated pictures: every frame's texture (the first is `texture`) and delay in seconds.
+    std::vector<TextureId> frames;
+    std::vector<double> delays;
+    // Still pictures: box-filtered copies that fit smaller sides (64, 128, 256 px), made from the one
+    // decode, so a large cover drawn small does not alias. Side, texture, size; smallest first.
+    struct Smaller {
+        uint32_t side;
+        TextureId texture;
+        uint32_t width, height;
+    };
+    std::vector<Smaller> smaller;
+    // The texture to draw at a size of side pixels: the smallest copy that covers it, else the picture.
+    TextureId texture_for(uint32_t side) const {
+        for (const Smaller& s : smaller)
+            if (s.side >= side)
+                return s.texture;
+        return texture;
+    }
 };
+
+// A decoded picture: one frame, or every frame of an animated GIF or WebP with their delays.
+struct DecodedPicture {
+    std::vector<Rgba8Image> frames;
+    std::vector<double> delays; // seconds; empty for a still picture
+    std::vector<std::pair<uint32_t, Rgba8Image>> smaller; // still pictures: side bucket, copy
+};
+// The side buckets of the smaller copies.
+inline constexpr uint32_t picture_buckets[] = {64, 128, 256};
+// Animated pictures come from outside: beyond these only the first frame is kept.
+inline constexpr uint64_t max_animation_bytes = 64ull << 20;
+inline constexpr size_t max_animation_frames = 1000;
+// Every frame of a GIF or WebP (within the limits), else the one picture of decode_image.
+Result<DecodedPicture> decode_picture_frames(std::span<const uint8_t> bytes);
+// The frame shown at time t (seconds on the input clock) and the seconds until the next one.
+size_t animation_frame(const std::vector<double>& delays, double t, double* until_next = nullptr);
 
 // What the loaders hold, by kind, for the render statistics.
 struct LoaderStats {
@@ -101,12 +135,13 @@ private:
     };
     struct Decoded {
         std::string uri;
-        Result<Rgba8Image> image;
+        Result<DecodedPicture> image;
         painter::SamplingOptions options;
         uint64_t generation = 0;
     };
     void take_decoded();
     void store(Decoded decoded);
+    void free_textures(const TexturePoll& poll);
 
     TextureManager& textures_;
     std::function<void()> repaint_;

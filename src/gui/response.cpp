@@ -41,6 +41,7 @@ Response interact(Ctx& ctx, const ImRect& rect, Id id, uint8_t sense, bool enabl
     }
     if (!ImGui::ItemAdd(rect, id) || !r.enabled) {
         r.has_focus = focus.has(id);
+        r.gained_focus = focus.gained(id);
         r.lost_focus = focus.lost(id);
         return r;
     }

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -37,5 +39,34 @@ TasteList build_taste_related(const std::vector<std::string>& seeds, const Relat
 // Applies a finished job on the UI thread: a list that is not empty replaces taste_related; an empty
 // one keeps it and lets the next refresh start an hour later.
 void apply_taste_result(Saved& saved, TasteList list, uint64_t now);
+
+// The user's taste, summed up from the library: what they have, how much each artist, album and
+// genre weighs, and the catalogue artists known by name. Never changed once built; shared by
+// reference so that job threads read it without locks.
+struct TasteProfile {
+    std::unordered_set<std::string> liked_song_ids;
+    std::unordered_set<std::string> liked_album_ids;
+    std::unordered_set<std::string> liked_playlist_ids;
+    std::unordered_set<std::string> followed_artist_ids;
+    std::unordered_set<std::string> recent_song_ids;
+    std::unordered_set<std::string> playlist_song_ids;
+    std::unordered_map<std::string, double> artist_scores; // 0 to 2
+    std::unordered_map<std::string, ArtistInfo> known_artists;
+    std::unordered_map<std::string, double> album_scores; // 0 to 1
+    std::unordered_map<std::string, double> genre_scores; // above 0, at most 1
+    std::unordered_map<std::string, std::vector<std::string>> album_genres;
+};
+
+// A visit's play count, halved 14 days after its last play, a third after 28 (a future time counts
+// as now).
+double play_score(const Visit& visit, uint64_t now);
+
+// The visits, highest play score first; equal scores keep their order.
+std::vector<const Visit*> sort_by_play_score(const std::vector<Visit>& visits, uint64_t now);
+
+// A hash of the counts, first entries and stored numbers that a profile is built from, and the day.
+uint64_t taste_fingerprint_of(const Saved& saved, uint64_t now);
+
+TasteProfile build_taste_profile(const Saved& saved, uint64_t now);
 
 } // namespace vorna

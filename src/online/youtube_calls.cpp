@@ -6,12 +6,7 @@
 #include "base/text.h"
 #include "online/ytdlp_run.h"
 
-// The YouTube searches, ranking and title matching live in the YouTube search module; until that
-// module is part of the build, the resolver falls back to yt-dlp's own search and a plain ranking.
-#if __has_include("online/youtube_request.h")
-#define VORNA_HAS_YOUTUBE_SEARCH 1
 #include "online/youtube.h"
-#endif
 
 namespace vorna {
 namespace {
@@ -22,7 +17,6 @@ Result<std::vector<SearchEntry>> ytdlp_fallback(const ToolPaths& paths, std::str
 
 YoutubeCalls program_calls() {
     YoutubeCalls c;
-#ifdef VORNA_HAS_YOUTUBE_SEARCH
     c.music_search = [](const std::string& q) { return youtube_music_search(q); };
     c.web_search = [](const ToolPaths& paths, const std::string& q, uint32_t limit) {
         return youtube_search_web(paths, q, limit, ytdlp_fallback);
@@ -35,27 +29,6 @@ YoutubeCalls program_calls() {
     };
     c.confident = [](const Track& song, const SearchEntry& e) { return youtube_candidate_confident(song, e); };
     c.titles_match = [](std::string_view a, std::string_view b) { return titles_match(a, b); };
-#else
-    c.music_search = [](const std::string&) -> Result<std::vector<SearchEntry>> {
-        return fail("Couldn't find this song on YouTube.");
-    };
-    c.web_search = [](const ToolPaths& paths, const std::string& q, uint32_t limit) {
-        return ytdlp_fallback(paths, ytsearch_term(limit, q), limit);
-    };
-    c.rank = [](const Track&, const std::vector<SearchEntry>& found) {
-        std::vector<SearchEntry> out;
-        std::unordered_set<std::string> seen;
-        for (const SearchEntry& e : found)
-            if (is_youtube_id(e.id) && seen.insert(e.id).second)
-                out.push_back(e);
-        return out;
-    };
-    c.confident = [](const Track&, const SearchEntry&) { return false; };
-    c.titles_match = [](std::string_view song, std::string_view found) {
-        std::string a = match_key(song), b = match_key(found);
-        return !a.empty() && b.find(a) != std::string::npos;
-    };
-#endif
     return c;
 }
 

@@ -113,7 +113,8 @@ Result<CatalogResults> search_text(std::string_view query, const CatalogClient& 
         }
     if (!any_match) {
         if (auto found = search_artists_top_tracks(query, client)) {
-            auto& [artist, songs] = *found;
+            ArtistInfo& artist = found->first;
+            std::vector<Track>& songs = found->second;
             std::vector<Track> merged;
             for (Track& s : songs) {
                 bool known = false;

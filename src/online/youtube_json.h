@@ -4,8 +4,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "base/result.h"
+#include "online/search_entry.h"
 
 namespace vorna {
 
@@ -13,6 +17,9 @@ namespace vorna {
 const nlohmann::json& json_member(const nlohmann::json& value, std::string_view key);
 // The text of a string value, or null for any other value.
 const std::string* json_text(const nlohmann::json& value);
+// The web search's candidates of a reply body, at most `limit`, in walk order; each renderer is
+// read as soon as the reader has built it. Fails as read_youtube_json does.
+Result<std::vector<SearchEntry>> read_web_candidates(std::string_view body, uint32_t limit);
 // A clock text in whole seconds; none when it is no clock length or leaves 32 bits.
 std::optional<uint32_t> parse_clock_seconds_u32(std::string_view text);
 

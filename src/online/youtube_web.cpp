@@ -3,6 +3,7 @@
 
 #include "net/net.h"
 #include "online/youtube.h"
+#include "online/youtube_json.h"
 #include "online/youtube_request.h"
 
 namespace vorna {
@@ -36,16 +37,9 @@ Result<std::vector<SearchEntry>> youtube_search_web(const ToolPaths& paths, std:
         {"query", std::string(query)},
     };
     std::vector<SearchEntry> found;
-    if (auto text = youtube_post(youtube_web_origin, body)) {
-        if (auto reply = read_youtube_json(*text)) {
-            for (const nlohmann::json* renderer : collect_renderers(*reply, "videoRenderer")) {
-                if (found.size() >= limit)
-                    break;
-                if (auto entry = read_video_renderer(*renderer))
-                    found.push_back(std::move(*entry));
-            }
-        }
-    }
+    if (auto text = youtube_post(youtube_web_origin, body))
+        if (auto candidates = read_web_candidates(*text, limit))
+            found = std::move(*candidates);
     if (!found.empty())
         return found;
     return fallback(paths, fmt::format("ytsearch{}:{}", limit, query), limit);

@@ -317,6 +317,10 @@ Result<void> ytdlp_install(const ToolPaths& paths, const std::function<void(doub
     // One install at a time: two would share ytdlp.new and ytdlp.old, and the first to end would
     // clear the busy flag in the middle of the other's swap.
     std::lock_guard install(ytdlp_install_lock());
+    ytdlp_install_busy().store(true);
+    struct Clear {
+        ~Clear() { ytdlp_install_busy().store(false); }
+    } clear;
     auto expected = fetch_ytdlp_checksum();
     if (!expected)
         return fail(expected.error());
@@ -330,10 +334,6 @@ Result<void> ytdlp_install(const ToolPaths& paths, const std::function<void(doub
     if (auto checked = check_sha256(*archive, *expected, "yt-dlp"); !checked)
         return checked;
 
-    ytdlp_install_busy().store(true);
-    struct Clear {
-        ~Clear() { ytdlp_install_busy().store(false); }
-    } clear;
     ytdlp_drop_prewarmed();
 
     fs::path target = paths.ytdlp.has_parent_path() ? paths.ytdlp.parent_path() : paths.dir;
@@ -345,20 +345,20 @@ Result<void> ytdlp_install(const ToolPaths& paths, const std::function<void(doub
     remove_tree(old);
     std::error_code ec;
     bool had_target = fs::symlink_status(target, ec).type() != fs::file_type::not_found && !ec;
-    if (had_target) {
-        fs::rename(target, old, ec);
-        if (ec)
-            return fail("Couldn't replace yt-dlp (" + system_text(ec) + "); it may be busy");
-    }
-    fs::rename(staging, target, ec);
-    if (ec) {
-        std::string text = "Couldn't install yt-dlp (" + system_text(ec) + ")";
+    auto move = [](const fs::path& from, const fs::path& to) -> std::optional<std::string> {
+        errno = 0;
+        if (rename_file(from, to))
+            return std::nullopt;
+        return errno_text(errno ? errno : EIO);
+    };
+    if (had_target)
+        if (auto failed = move(target, old))
+            return fail("Couldn't replace yt-dlp (" + *failed + "); it may be busy");
+    if (auto failed = move(staging, target)) {
         // Never leave the user without yt-dlp: the previous one goes back.
-        if (had_target) {
-            std::error_code back;
-            fs::rename(old, target, back);
-        }
-        return fail(text);
+        if (had_target)
+            (void)move(old, target);
+        return fail("Couldn't install yt-dlp (" + *failed + ")");
     }
     remove_tree(old);
     fs::remove(paths.dir / "yt-dlp", ec);

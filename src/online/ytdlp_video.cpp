@@ -8,6 +8,7 @@
 
 #include "audio/playback_log.h"
 #include "base/clock.h"
+#include "net/net.h"
 #include "online/youtube_calls.h"
 #include "online/ytdlp_experiment.h"
 #include "online/ytdlp_reply.h"
@@ -128,8 +129,9 @@ Result<ResolvedStream> stream_from_ytdlp_reply(std::string_view output) {
     else
         return fail(fmt::format("YouTube only has this song in a format Vorna can't play yet ({}).",
                                 chosen->ext ? *chosen->ext : std::string("unknown")));
+    // A line break in a header from the reply would add headers to every request for the song.
     for (const auto& [name, value] : chosen->http_headers)
-        if (!ascii_iequal(name, "accept-encoding"))
+        if (!ascii_iequal(name, "accept-encoding") && header_is_safe(name, value))
             s.headers.emplace_back(name, value);
     s.size = chosen->filesize ? chosen->filesize : chosen->filesize_approx;
     s.url = *chosen->url;

@@ -1,8 +1,8 @@
 #pragma once
-// What the window shell calls of the play queue, the song actions and the pages before their own
-// code is part of the program. Each function here is a stand-in with the behaviour the shell
-// needs; once the queue, the jobs and the pages land, each becomes a call of the App method named
-// beside it.
+// What the window shell calls of the play queue, the song actions and the pages. The playback
+// calls go straight to the App; the song actions, the like and the page contents are stand-ins
+// with the behaviour the shell needs until the jobs and the pages land, each then a call of the
+// App method named beside it.
 #include <string>
 #include <vector>
 
@@ -19,7 +19,7 @@ namespace vorna::ui {
 // App::toggle_play_pause: pauses or resumes the loaded song; starts the current one when nothing
 // is loaded.
 void toggle_play_pause(App& app, gui::Ctx& ctx);
-// App::play_current: loads and starts queue[queue_pos] (local files and downloads here).
+// App::play_current: loads and starts queue[queue_pos].
 void play_current(App& app, gui::Ctx& ctx);
 // App::play_next.
 void play_next(App& app, gui::Ctx& ctx);

@@ -111,7 +111,17 @@ void art_image(const ArtImage& image, gui::Ui& ui, const ImRect& rect, std::stri
     float ppp = std::max(ctx.pixels_per_point(), 0.01f);
     auto snap = [ppp](float v) { return std::round(v * ppp) / ppp; };
     ImRect snapped(snap(rect.Min.x), snap(rect.Min.y), snap(rect.Max.x), snap(rect.Max.y));
-    ui.painter().image(poll.texture, snapped, image.uv, tint, image.radius);
+    // The texture made for the drawn size: a large cover in a 40-px row takes its box-filtered copy.
+    uint32_t side = static_cast<uint32_t>(std::lround(std::max(snapped.GetWidth(), snapped.GetHeight()) * ppp));
+    painter::TextureId texture = poll.texture_for(side);
+    if (poll.frames.size() > 1) {
+        // Animated: the frame of the input clock, and a frame asked for when the next is due.
+        double until_next = 0;
+        size_t i = gui::animation_frame(poll.delays, ctx.time(), &until_next);
+        texture = poll.frames[std::min(i, poll.frames.size() - 1)];
+        ctx.request_repaint_after(std::max(until_next, 0.01));
+    }
+    ui.painter().image(texture, snapped, image.uv, tint, image.radius);
 }
 
 void cover_image(gui::Ui& ui, const ImRect& rect, std::optional<std::string_view> uri, float radius) {

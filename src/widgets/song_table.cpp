@@ -84,11 +84,11 @@ void song_table(gui::Ui& ui, std::string_view table_id, std::span<const Track> s
     using namespace song_actions;
     const gui::Id id = gui::make_id(ui.id(), table_id);
     gui::Ctx& ctx = ui.ctx();
-    if (!cx.compact)
-        header(ui, id, cx);
     const size_t n = songs.size();
     const ImVec2 spacing = ui.item_spacing();
     ui.set_item_spacing_y(0);
+    if (!cx.compact)
+        header(ui, id, cx);
     const float top = ui.cursor().y;
     const ImRect clip = ui.clip_rect();
     auto first_f = std::max(std::floor((clip.Min.y - top) / song_row_height), 0.0f) - row_margin;

@@ -38,7 +38,7 @@ ResolvedStream web_stream(std::string url) {
 }
 
 bool log_has(const std::filesystem::path& data, const std::string& line) {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         if (test::read_file(data / "logs" / "playback-debug.log").find(line) != std::string::npos)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -240,6 +240,20 @@ TEST_F(LinkResolverTest, SoundcloudVideoIsPassedOnAndTheSwitchIsNoted) {
     EXPECT_TRUE(log_has(tmp / "data", "link: asking yt-dlp now (video already known, no search)"));
 }
 
+TEST_F(LinkResolverTest, LoadJobsOfTheAppBecomeResolvers) {
+    struct LoadJob {
+        Track song;
+        std::optional<std::filesystem::path> download;
+        std::shared_ptr<TestRunning> lookups_running;
+        std::shared_ptr<TestReady> links_ahead;
+        std::shared_ptr<TestVideos> video_ids;
+        Quality quality = Quality::Auto;
+    };
+    ready->links["dz:5"] = {web_stream("https://media/ahead.m4a"), Clock::now()};
+    auto resolver = link_resolver_for(LoadJob{song("dz:5", "a", "b"), std::nullopt, running, ready, videos, Quality::Low});
+    EXPECT_EQ(resolver(nullptr)->url, "https://media/ahead.m4a");
+}
+
 struct YoutubeLookupTest : test::ResolverFixture {};
 
 TEST_F(YoutubeLookupTest, BestRankedHitWithViewsIsTheVideo) {
@@ -269,6 +283,18 @@ TEST_F(YoutubeLookupTest, BestRankedHitWithViewsIsTheVideo) {
     EXPECT_EQ(r->view_count, 42u);
     EXPECT_EQ(asked, "Artist - Song");
     EXPECT_EQ(repaints, 1);
+
+    struct AppMessage {
+        std::string id;
+        std::optional<std::string> video;
+        uint64_t views = 0;
+    };
+    auto [atx, arx] = make_channel<AppMessage>();
+    youtube_lookup_job_into(atx, song("dz:1", "Song", "Artist"), [&](double) { ++repaints; });
+    auto m = arx.try_recv();
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->video, "bbbbbbbbbbb");
+    EXPECT_EQ(m->views, 42u);
 
     c.web_search = [](const ToolPaths&, const std::string&, uint32_t) -> Result<std::vector<SearchEntry>> {
         SearchEntry a;

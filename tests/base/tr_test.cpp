@@ -65,7 +65,7 @@ TEST(TextTable, TranslationsKeepPlaceholdersAndTypography) {
     EXPECT_EQ(templates,
               (std::vector<std::string_view>{
                   "Couldn't read your library file ({}). Vorna won't save changes until it can be read.",
-                  "Listeners of {} also listen to", "Other artists named {}", "Songs like {}", "{} Orbit",
+                  "Downloading {} songs", "Listeners of {} also listen to", "Other artists named {}", "Songs like {}", "{} Orbit",
                   "{} Radio"}));
 }
 

@@ -18,6 +18,8 @@ A rule (or default) may hold:
   "flood_stdout": n, "flood_stderr": n   write n bytes ("x") to that stream
   "garbage": true                     print bytes that are not JSON
   "times": n                          use this rule only for its first n matches
+  "argv_has": "text"                  use this rule only when one argument is exactly the text
+  "lines": ["json", ...]              printed to standard output one per line, in order
   "file": {"ext": "m4a", "size": n, "copy": "/path", "half_then_hang": false}
       writes the -o template's file and adds "requested_downloads": [{"filepath": ...}]
   "filepath": "/x"                    report this filepath instead of the written one
@@ -72,8 +74,11 @@ def use_count(scenario, index):
     return n
 
 
-def pick(scenario, target):
+def pick(scenario, target, argv):
     for i, rule in enumerate(scenario.get("rules", [])):
+        wanted = rule.get("argv_has")
+        if wanted is not None and wanted not in argv:
+            continue
         if rule.get("match", "") in target:
             if "times" in rule and use_count(scenario, i) >= rule["times"]:
                 continue
@@ -125,6 +130,8 @@ def answer(rule, argv, scenario, first):
         sys.stdout.write("<html>not json\x01\n")
     if reply is not None:
         sys.stdout.write(json.dumps(reply) + "\n")
+    for line in rule.get("lines", []):
+        sys.stdout.write(line + "\n")
     if rule.get("stdout"):
         sys.stdout.write(rule["stdout"])
     if rule.get("flood_stdout"):
@@ -162,7 +169,7 @@ def main():
         stdin_lines = [line.rstrip("\n") for line in sys.stdin]
         log(scenario, {"event": "stdin", "pid": os.getpid(), "lines": stdin_lines})
     if argv == ["--version"] or (argv and argv[-1] == "--version"):
-        rule = pick(scenario, "--version")
+        rule = pick(scenario, "--version", argv)
         if not rule:
             rule = {"stdout": "2099.01.01\n"}
         targets = ["--version"]
@@ -171,7 +178,7 @@ def main():
     code = 0
     hang = False
     for i, target in enumerate(targets):
-        rule = pick(scenario, target) if target != "--version" else rule
+        rule = pick(scenario, target, argv) if target != "--version" else rule
         answer(rule, argv, scenario, i == 0)
         code = rule.get("exit", code)
         hang = hang or rule.get("hang", False)

@@ -92,6 +92,12 @@ TEST_F(ResolverTest, FailedKnownVideoLeadsToTheSearchAndItIsNotTriedTwice) {
     EXPECT_EQ(asked_videos(), (std::vector<std::string>{"kkkkkkkkkkk", "bbbbbbbbbbb"}));
     EXPECT_EQ(statuses, (std::vector<std::string>{"Loading audio\u2026", "Finding song on YouTube\u2026",
                                                   "Loading audio\u2026"}));
+    std::string log;
+    for (int i = 0; i < 1000 && log.find("search: ") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        log = test::read_file(tmp / "data" / "logs" / "playback-debug.log");
+    }
+    EXPECT_NE(log.find("search: 4 results, best kkkkkkkkkkk, in "), std::string::npos) << log;
 }
 
 TEST_F(ResolverTest, AtMostThreeTriesAndTheFirstErrorWins) {
@@ -229,6 +235,62 @@ TEST_F(ResolverTest, UnexpectedFailureUpdatesYtdlpOnceAndTriesAgain) {
     EXPECT_EQ(std::count(statuses.begin(), statuses.end(), "Updating YouTube support\u2026"), 1);
     EXPECT_EQ(asked_videos().size(), 2u);
     EXPECT_EQ(fake.requests_to("/yt-dlp/yt-dlp/releases/latest/download/SHA2-256SUMS").size(), 1u);
+}
+
+TEST_F(ResolverTest, SoundcloudRoadWhenYoutubeHasNothing) {
+    tools->scenario(R"({"rules": [
+        {"match": "scsearch8:Artist Song", "json": {"entries": [
+            {"title": "Song", "uploader": "Artist", "duration": 200, "webpage_url": "https://soundcloud.com/a/s"}]}},
+        {"match": "https://soundcloud.com/a/s", "json": {"title": "Song"}, "file": {"ext": "mp3", "size": 3000}}
+    ], "default": {"stderr": "ERROR: Video unavailable\n", "exit": 1}})");
+    auto r = resolve(std::nullopt, true);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->video, "sc:https://soundcloud.com/a/s");
+    EXPECT_EQ(r->stream.kind, AudioKind::Mp3);
+    EXPECT_FALSE(r->stream.note);
+    EXPECT_EQ(statuses.back(), "Switching to SoundCloud");
+
+    // The stored SoundCloud video plays again from its file, with its note and no search.
+    statuses.clear();
+    tools->clear_log();
+    auto again = resolve(std::string("sc:https://soundcloud.com/a/s"), true);
+    ASSERT_TRUE(again) << again.error();
+    EXPECT_EQ(again->video, "sc:https://soundcloud.com/a/s");
+    EXPECT_EQ(again->stream.note, "Playing from SoundCloud");
+    EXPECT_EQ(statuses, std::vector<std::string>{"Loading audio from SoundCloud\u2026"});
+    EXPECT_TRUE(tools->argvs().empty());
+
+    // When SoundCloud has nothing either, the YouTube failure is the answer.
+    tools->scenario(R"({"default": {"stderr": "ERROR: Video unavailable\n", "exit": 1}})");
+    YoutubeCalls c;
+    c.web_search = [](const ToolPaths&, const std::string&, uint32_t) -> Result<std::vector<SearchEntry>> {
+        return std::vector<SearchEntry>{hit("aaaaaaaaaaa")};
+    };
+    use_calls(c);
+    EXPECT_EQ(resolve(std::nullopt, true).error(), "This song isn't available on YouTube where you are.");
+}
+
+TEST_F(ResolverTest, ProgramSearchesFallBackToYtdlp) {
+    calls.reset(); // the program's own searches, ranking and title check
+    FakeServer fake({"www.youtube.com", "music.youtube.com"});
+    fakes::ScopedNetEnv net(fake);
+    fake.on("www.youtube.com", "/youtubei/v1/search", Reply::text("slow down", 429));
+    fake.on("music.youtube.com", "/youtubei/v1/search", Reply::text("slow down", 429));
+    tools->scenario(R"({"rules": [
+        {"match": "ytsearch", "json": {"entries": [{"id": "aaaaaaaaaaa", "title": "Song", "channel": "Artist - Topic",
+                                                    "duration": 200, "view_count": 1000}]}},
+        {"match": "music.youtube.com", "json": {"entries": []}},
+        {"match": "watch?v=aaaaaaaaaaa", "json": )" + test::video_json("Song") + R"(}
+    ], "default": {"exit": 1}})");
+    auto r = resolve(std::nullopt);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->video, "aaaaaaaaaaa");
+    std::vector<std::string> terms;
+    for (auto& argv : tools->argvs())
+        if (argv.back().starts_with("ytsearch"))
+            terms.push_back(argv.back());
+    std::sort(terms.begin(), terms.end());
+    EXPECT_EQ(terms, (std::vector<std::string>{"ytsearch8:Artist \"Song\"", "ytsearch8:Artist - Song"}));
 }
 
 TEST_F(ResolverTest, SoundcloudSwitchNoteIsKeptOnce) {

@@ -151,3 +151,32 @@ TEST_F(SearchServer, SongMatchingAndArtistLookUp) {
     EXPECT_EQ(*id, std::optional<std::string>("5"));
     EXPECT_EQ(sent(), (std::vector<std::string>{"/search/artist q=Lumen limit=10"}));
 }
+
+TEST_F(SearchServer, ArtistDetailsFetchesAtOnce) {
+    on("/artist/2/top", R"({"data":[{"id":12,"title":"Dawn","artist":{"id":2,"name":"Lumen"}}]})");
+    on("/artist/2/albums", R"({"data":[{"id":21,"title":"First"},{"id":22,"title":"Second"}]})");
+    on("/artist/2", R"({"id":2,"name":"Lumen","nb_fan":100})");
+    on("/artist/2/radio", R"({"data":[{"id":31,"title":"A","artist":{"id":5,"name":"B"}},)"
+                          R"({"id":32,"title":"C","artist":{"id":6,"name":"D"}},)"
+                          R"({"id":33,"title":"E","artist":{"id":7,"name":"F"}}]})");
+    Track s = make_song("dz:11", "Starfall", "Lumen", "2");
+    s.album = AlbumRef{"22", "Second"};
+    CatalogResults results;
+    results.songs = {s};
+    search_artist_details(results, s);
+    EXPECT_EQ(sorted_sent(),
+              (std::vector<std::string>{"/artist/2", "/artist/2/albums limit=50", "/artist/2/radio limit=30",
+                                        "/artist/2/top limit=20"}));
+    std::vector<std::string> songs, albums;
+    for (const Track& t : results.songs)
+        songs.push_back(t.id);
+    for (const AlbumInfo& a : results.albums)
+        albums.push_back(a.id + ":" + a.artist.name);
+    EXPECT_EQ(songs, (std::vector<std::string>{"dz:11", "dz:12"}));
+    // The artist record stands in for the albums' missing artist.
+    EXPECT_EQ(albums, (std::vector<std::string>{"22:Lumen", "21:Lumen"}));
+    ASSERT_EQ(results.artists.size(), 1u);
+    EXPECT_EQ(results.artists[0].fans, 100u);
+    ASSERT_TRUE(results.radio);
+    EXPECT_EQ(results.radio->second.size(), 3u);
+}

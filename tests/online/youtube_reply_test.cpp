@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "online/youtube.h"
+#include "online/youtube_json.h"
 
 using namespace vorna;
 using Json = nlohmann::json;
@@ -220,4 +221,36 @@ TEST(YoutubeReply, ReadsQueueItems) {
     EXPECT_TRUE(rest.empty());
     EXPECT_FALSE(parse_music_song_item(rest, seen));
     EXPECT_EQ(read_runs_text(Json::parse(R"({"runs":"x"})")), "");
+}
+
+TEST(YoutubeReply, WebCandidatesReadAsTheTreeIsBuilt) {
+    struct Case {
+        const char* body;
+        std::vector<std::string> ids;
+    } cases[] = {
+        // walk order (keys ascending), not the order of the text
+        {R"({"z":{"videoRenderer":{"videoId":"second00000"}},"a":[{"videoRenderer":{"videoId":"first000000"}}]})",
+         {"first000000", "second00000"}},
+        // a key given twice: the last value counts, also when it is no renderer object
+        {R"({"videoRenderer":{"videoId":"old00000000"},"videoRenderer":{"videoId":"new00000000"}})",
+         {"new00000000"}},
+        {R"({"videoRenderer":{"videoId":"old00000000"},"videoRenderer":"gone"})", {}},
+        // a renderer inside a renderer is not looked at
+        {R"({"videoRenderer":{"videoId":"outer000000","x":{"videoRenderer":{"videoId":"inner000000"}}}})",
+         {"outer000000"}},
+        // "videoRenderer" as an array element's key only
+        {R"([{"videoRenderer":[{"videoId":"inarray0000"}]}])", {}},
+    };
+    for (const auto& c : cases) {
+        auto found = read_web_candidates(c.body, 10);
+        ASSERT_TRUE(found) << c.body;
+        std::vector<std::string> ids;
+        for (const auto& e : *found)
+            ids.push_back(e.id);
+        EXPECT_EQ(ids, c.ids) << c.body;
+    }
+    auto limited = read_web_candidates(fixture("web_search.json"), 2);
+    ASSERT_TRUE(limited);
+    EXPECT_EQ(limited->size(), 2u);
+    EXPECT_FALSE(read_web_candidates(nested(129), 8));
 }

@@ -5,9 +5,11 @@
 #include <sstream>
 
 #include "fakes/fake_server.h"
+#include "fakes/fake_ytdlp.h"
 #include "online/search.h"
 #include "online/youtube.h"
 #include "search_fake_client.h"
+#include "support/temp.h"
 
 using namespace vorna;
 using namespace vorna::fakes;
@@ -169,7 +171,7 @@ TEST(YoutubeSearchDown, RefusedConnection) {
     // Nothing listens on port 1.
     FakeServer unused{{music}};
     ScopedNetEnv net{unused};
-    ScopedEnv to("VORNA_DEBUG_CONNECT_TO", music + ":443:127.0.0.1:1," + web + ":443:127.0.0.1:1");
+    fakes::ScopedEnv to("VORNA_DEBUG_CONNECT_TO", music + ":443:127.0.0.1:1," + web + ":443:127.0.0.1:1");
     auto r = youtube_music_search("q");
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), "Couldn't connect. Check your internet connection.");
@@ -177,4 +179,20 @@ TEST(YoutubeSearchDown, RefusedConnection) {
     ToolPaths tools;
     EXPECT_TRUE(youtube_search_web(tools, "q", 8, fallback.fn()));
     EXPECT_EQ(fallback.calls.size(), 1u);
+}
+
+TEST_F(YoutubeFake, WebSearchDefaultFallbackIsTheYtdlpSearch) {
+    vorna::test::TempDir tmp;
+    fakes::ScopedEnv data("VORNA_DATA_DIR", (tmp / "data").string());
+    FakeTools ytdlp(tmp / "tools");
+    ytdlp.scenario(R"({"default": {"json": {"entries": [{"id": "fromytdlp01", "title": "T"}, null]}}})");
+    fake.on(web, "/youtubei/v1/search", Reply::json("{}", 429));
+    auto found = youtube_search_web(tool_paths(), "my query", 8);
+    ASSERT_TRUE(found) << found.error();
+    ASSERT_EQ(found->size(), 1u);
+    EXPECT_EQ(found->at(0).id, "fromytdlp01");
+    const auto argvs = ytdlp.argvs();
+    ASSERT_EQ(argvs.size(), 1u);
+    EXPECT_EQ(argvs[0].back(), "ytsearch8:my query");
+    EXPECT_NE(std::find(argvs[0].begin(), argvs[0].end(), "--playlist-end"), argvs[0].end());
 }

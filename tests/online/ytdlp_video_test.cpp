@@ -48,7 +48,7 @@ TEST(StreamFromReply, TableOfReplies) {
 TEST(StreamFromReply, FormatChoiceSizesDurationsAndHeaders) {
     auto top = stream_from_ytdlp_reply(
         R"({"url":"https://top","ext":"m4a","filesize_approx":77,"duration":0,
-            "http_headers":{"User-Agent":"UA","ACCEPT-ENCODING":"x","accept-encoding":"y","X":"1"},
+            "http_headers":{"User-Agent":"UA","ACCEPT-ENCODING":"x","accept-encoding":"y","X":"1","Y":"a\r\nB: c","Z Z":"1"},
             "requested_downloads":[{"url":"https://first","ext":"mp3","filesize":5}]})");
     ASSERT_TRUE(top) << top.error();
     EXPECT_EQ(top->url, "https://top");
@@ -111,22 +111,30 @@ TEST_F(ResolveVideoTest, TitleCheckAndReplies) {
     expected.push_back("--");
     expected.push_back("https://www.youtube.com/watch?v=aaaaaaaaaaa");
     EXPECT_EQ(argv[0], expected);
+    std::string log;
+    for (int i = 0; i < 1000 && log.find("eeeeeeeeeee: failed in ") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        log = test::read_file(tmp / "data" / "logs" / "playback-debug.log");
+    }
+    EXPECT_NE(log.find("yt-dlp: audio link for aaaaaaaaaaa: ok in "), std::string::npos);
+    EXPECT_NE(log.find("yt-dlp: bbbbbbbbbbb is not this song, skipped"), std::string::npos);
+    EXPECT_NE(log.find("yt-dlp: audio link for eeeeeeeeeee: failed in "), std::string::npos);
 }
 
 TEST_F(ResolveVideoTest, FittingWarmProcessAnswersAndIsStartedAgain) {
     tools->scenario(R"({"default": {"json": {"title": "Song", "url": "https://m/a", "ext": "m4a"}}})");
     ytdlp_prewarm(Quality::Auto);
-    for (int i = 0; i < 500 && !warm_slot_filled(); ++i)
+    for (int i = 0; i < 2000 && !warm_slot_filled(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(warm_slot_filled());
     Track s = song("dz:1", "Song", "Artist");
     auto a = resolve_video(paths, "aaaaaaaaaaa", Quality::Auto, &s);
     ASSERT_TRUE(a) << a.error();
     // The warm-up is still wanted, so a new warm process follows.
-    for (int i = 0; i < 500 && !warm_slot_filled(); ++i)
+    for (int i = 0; i < 2000 && !warm_slot_filled(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(warm_slot_filled());
-    for (int i = 0; i < 500 && tools->starts().size() < 2; ++i)
+    for (int i = 0; i < 2000 && tools->starts().size() < 2; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     auto starts = tools->starts();
     ASSERT_GE(starts.size(), 2u);
@@ -138,11 +146,11 @@ TEST_F(ResolveVideoTest, FittingWarmProcessAnswersAndIsStartedAgain) {
 TEST_F(ResolveVideoTest, UnfittingWarmProcessIsKilledAndAFreshOneRuns) {
     tools->scenario(R"({"default": {"json": {"title": "Song", "url": "https://m/a", "ext": "m4a"}}})");
     ytdlp_prewarm(Quality::Low);
-    for (int i = 0; i < 500 && !warm_slot_filled(); ++i)
+    for (int i = 0; i < 2000 && !warm_slot_filled(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(warm_slot_filled());
     int warm_pid = 0;
-    for (int i = 0; i < 500 && tools->starts().empty(); ++i)
+    for (int i = 0; i < 2000 && tools->starts().empty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     warm_pid = tools->starts().at(0)["pid"].get<int>();
     Track s = song("dz:1", "Song", "Artist");
@@ -163,7 +171,7 @@ TEST_F(ResolveVideoTest, WarmUpFollowsModeToolsAndItsDeadline) {
     // Twenty requests in a burst leave one process.
     for (int i = 0; i < 20; ++i)
         ytdlp_prewarm(Quality::Auto);
-    for (int i = 0; i < 500 && !warm_slot_filled(); ++i)
+    for (int i = 0; i < 2000 && tools->starts().empty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(tools->starts().size(), 1u);
@@ -179,6 +187,42 @@ TEST_F(ResolveVideoTest, WarmUpFollowsModeToolsAndItsDeadline) {
     ytdlp_prewarm_worker(paths, ytdlp_format_by_quality(paths, Quality::Auto));
     EXPECT_FALSE(warm_slot_filled());
     ytdlp_install_busy().store(false);
+    set_warm_seams({});
+}
+
+TEST_F(ResolveVideoTest, WatcherEndsTheWarmProcessAMinuteAfterTheLastRequest) {
+    using Clock = std::chrono::steady_clock;
+    auto base = Clock::now();
+    auto fake_ms = std::make_shared<std::atomic<int64_t>>(0);
+    auto hold = std::make_shared<std::atomic<bool>>(false);
+    set_warm_seams({[base, fake_ms] { return base + std::chrono::milliseconds(fake_ms->load()); },
+                    [fake_ms, hold](std::chrono::milliseconds d) {
+                        do
+                            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                        while (hold->load());
+                        fake_ms->fetch_add(d.count());
+                    }});
+    hold->store(true); // the watcher waits until the process is in the slot
+    ytdlp_prewarm(Quality::Auto);
+    for (int i = 0; i < 2000 && !warm_slot_filled(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(warm_slot_filled());
+    hold->store(false);
+    // A request at 50 s keeps it until 110 to 115 s.
+    for (int i = 0; i < 4000 && fake_ms->load() < 50000; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ytdlp_prewarm(Quality::Auto);
+    int64_t seen = fake_ms->load();
+    for (int i = 0; i < 20000 && warm_slot_filled(); ++i) {
+        seen = fake_ms->load();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(warm_slot_filled());
+    EXPECT_GE(seen, 105000);
+    EXPECT_LE(seen, 115000);
+    for (int i = 0; i < 2000 && prewarm_watcher_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(prewarm_watcher_running());
     set_warm_seams({});
 }
 

@@ -52,6 +52,11 @@ void write_wav(const fs::path& path, double seconds, uint32_t rate = 48000) {
 
 class ShellTest : public test::AppHarness {
 protected:
+    ~ShellTest() override {
+        // The loader threads ask the runner for a repaint as they end: they must be gone first.
+        if (app)
+            test::eventually([&] { return app->player->load_status_slot.use_count() == 1; });
+    }
     void start_shell(float w = 1280, float h = 800) {
         start();
         set_size(w, h);

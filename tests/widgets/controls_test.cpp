@@ -241,3 +241,30 @@ TEST(WidgetControls, HeartPopsOnceWhenSaved) {
 
 } // namespace
 } // namespace vorna
+
+namespace vorna {
+namespace {
+
+TEST(WidgetControls, MotionStyleAndHoverTexts) {
+    gui::set_motion_style(false, true);
+    EXPECT_FLOAT_EQ(gui::style_animation_time(), 1.0f / 12.0f);
+    gui::Response r;
+    test::Harness h([&](gui::Ui& ui) { r = more_button(ui, 24, "More"); });
+    h.move(18, 18);
+    h.frame(0.1);
+    EXPECT_TRUE(gui::shown_tooltips(h.ctx()).empty());
+    EXPECT_TRUE(h.runner.next_repaint().has_value());
+    for (int i = 0; i < 6; ++i)
+        h.frame(0.1);
+    EXPECT_EQ(gui::shown_tooltips(h.ctx()), std::vector<std::string>{"More"});
+    // Motion off: no animation time; software drawing: hover texts at once.
+    gui::set_motion_style(true, false);
+    EXPECT_FLOAT_EQ(gui::style_animation_time(), 0.0f);
+    h.move(300, 300);
+    h.move(18, 18);
+    EXPECT_EQ(gui::shown_tooltips(h.ctx()), std::vector<std::string>{"More"});
+    gui::set_motion_style(false, true);
+}
+
+} // namespace
+} // namespace vorna

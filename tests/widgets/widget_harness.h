@@ -87,6 +87,7 @@ struct Harness {
     // Press and release at (x, y), one frame each.
     void click(float x, float y, int button = 0) {
         runner.push(gui::Event::moved(x, y));
+        frame(); // the item under the pointer is known a frame later
         runner.push(gui::Event::press(button, true));
         frame();
         runner.push(gui::Event::press(button, false));

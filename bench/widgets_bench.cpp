@@ -1,0 +1,112 @@
+// Frame time of a song table and an album grid on the headless runner, short list against long
+// list with the same rows in view: the long list must cost about the same, because only the rows
+// in view (and a small margin) are laid out and painted.
+//   BM_song_table/50 vs /50000: an 800-px scroll area scrolled 1,000 px down.
+//   BM_card_grid/50 vs /2000:   album cards in a 1280-px wide, 800-px high area, same offset.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <imgui/imgui.h>
+
+#include "gui/headless.h"
+#include "gui/popup.h"
+#include "gui/theme.h"
+#include "gui/ui.h"
+#include "widgets/card_grid.h"
+#include "widgets/song_table.h"
+
+using namespace vorna;
+
+namespace {
+
+class BenchApp : public gui::AppHooks {
+public:
+    BenchApp(gui::Ctx& ctx, std::function<void(gui::Ui&)> body) : body_(std::move(body)) { install_fonts(ctx); }
+    void ui(gui::Ctx& ctx) override {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+        ImGui::Begin("##root", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
+        ImGui::PopStyleVar();
+        gui::Ui root = gui::Ui::root(ctx, "root");
+        body_(root);
+        ImGui::End();
+    }
+    std::function<void(gui::Ui&)> body_;
+};
+
+std::unique_ptr<gui::HeadlessRunner> runner_for(float width, std::function<void(gui::Ui&)> body) {
+    gui::HeadlessOptions o;
+    o.window.width = width;
+    o.window.height = 800;
+    return std::make_unique<gui::HeadlessRunner>(
+        o, [body](gui::Ctx& ctx, gui::KvStore*) { return std::make_unique<BenchApp>(ctx, body); });
+}
+
+// An 800-px scroll area held at 1,000 px down.
+void scrolled_area(gui::Ui& ui, const std::function<void(gui::Ui&)>& body) {
+    gui::scroll_area(ui, gui::make_id(0, "bench-area"), ImVec2(0, 800), [&](gui::Ui& inner) {
+        ImGui::SetScrollY(1000.0f);
+        body(inner);
+    });
+}
+
+void BM_song_table(benchmark::State& state) {
+    const size_t n = static_cast<size_t>(state.range(0));
+    std::vector<Track> songs(n);
+    for (size_t i = 0; i < n; ++i) {
+        songs[i].id = "dz:" + std::to_string(i + 1);
+        songs[i].title = "Song number " + std::to_string(i);
+        songs[i].artist = ArtistRef{std::to_string(i), "Artist " + std::to_string(i), {}};
+        songs[i].album = AlbumRef{std::to_string(i), "Album " + std::to_string(i)};
+        songs[i].duration = 200;
+    }
+    std::unordered_set<uint64_t> selected{3};
+    std::unordered_set<std::string> liked{"dz:20"};
+    SongTableContext cx;
+    cx.selection_owner = "bench";
+    cx.selected_rows = &selected;
+    cx.liked_ids = &liked;
+    size_t actions_seen = 0;
+    auto runner = runner_for(1000, [&](gui::Ui& ui) {
+        scrolled_area(ui, [&](gui::Ui& inner) {
+            SongActions actions;
+            song_table(inner, "bench", songs, cx, actions);
+            actions_seen += actions.size();
+        });
+    });
+    for (int i = 0; i < 5; ++i)
+        runner->step();
+    for (auto _ : state)
+        runner->step();
+    benchmark::DoNotOptimize(actions_seen);
+}
+BENCHMARK(BM_song_table)->Arg(50)->Arg(50000)->Unit(benchmark::kMicrosecond);
+
+void BM_card_grid(benchmark::State& state) {
+    const size_t n = static_cast<size_t>(state.range(0));
+    std::vector<AlbumInfo> albums(n);
+    for (size_t i = 0; i < n; ++i) {
+        albums[i].id = std::to_string(i);
+        albums[i].title = "Album " + std::to_string(i);
+        albums[i].record_type = "album";
+        albums[i].release_date = "2020-01-01";
+        albums[i].artist.name = "Artist";
+    }
+    auto runner = runner_for(1280, [&](gui::Ui& ui) {
+        scrolled_area(ui, [&](gui::Ui& inner) {
+            CardGridOutcome out = album_card_grid(inner, albums, std::nullopt);
+            benchmark::DoNotOptimize(out);
+        });
+    });
+    for (int i = 0; i < 5; ++i)
+        runner->step();
+    for (auto _ : state)
+        runner->step();
+}
+BENCHMARK(BM_card_grid)->Arg(50)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+} // namespace

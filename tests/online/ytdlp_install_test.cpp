@@ -1,0 +1,293 @@
+#include "online/ytdlp_install.h"
+
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <gtest/gtest.h>
+
+#include <openssl/sha.h>
+
+#include <atomic>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "base/clock.h"
+#include "base/fileops.h"
+#include "fakes/fake_releases.h"
+#include "fakes/fake_server.h"
+#include "net/progress_download.h"
+#include "online/resolver_fixture.h"
+#include "online/ytdlp_run.h"
+
+namespace vorna {
+namespace {
+
+using fakes::FakeServer;
+using fakes::make_zip;
+using fakes::release_zip;
+using fakes::sha256_hex;
+using fakes::ZipEntry;
+using fakes::fake_program;
+using fakes::Reply;
+
+const std::string ytdlp_dir = "/yt-dlp/yt-dlp/releases/latest/download";
+const std::string deno_dir = "/denoland/deno/releases/latest/download";
+
+struct InstallTest : test::ResolverFixture {
+    FakeServer fake{{"github.com", "objects.example.test"}};
+    std::unique_ptr<fakes::ScopedNetEnv> net;
+    std::vector<std::string> statuses;
+    StatusSink status = [this](const std::string& s) { statuses.push_back(s); };
+    std::string zip = release_zip("one");
+    std::string deno_zip = make_zip({{"deno", fake_program(), 0100755}});
+
+    void SetUp() override {
+        ResolverFixture::SetUp();
+        tools.reset();
+        std::filesystem::remove_all(tmp / "tools");
+        tools = std::make_unique<fakes::FakeTools>(tmp / "tools", false, false);
+        net = std::make_unique<fakes::ScopedNetEnv>(fake);
+        set_system_ytdlp_path(tmp / "no-system-yt-dlp");
+        choose_system_ytdlp(std::nullopt);
+        serve(zip);
+        serve_deno(deno_zip);
+    }
+    void TearDown() override {
+        choose_system_ytdlp(std::nullopt);
+        set_system_ytdlp_path("/usr/bin/yt-dlp");
+    }
+    void serve(const std::string& archive, std::optional<std::string> sums = std::nullopt) {
+        std::string name(ytdlp_asset_name());
+        fake.on("github.com", ytdlp_dir + "/SHA2-256SUMS",
+                Reply::text(sums.value_or("0000  other.zip\n" + sha256_hex(archive) + "  *" + name + "\n")));
+        fake.on("github.com", ytdlp_dir + "/" + name,
+                Reply::text("", 302).header("Location", "https://objects.example.test/ytdlp.zip"));
+        fake.on("objects.example.test", "/ytdlp.zip", Reply::bytes(archive));
+    }
+    void serve_deno(const std::string& archive, std::optional<std::string> sums = std::nullopt) {
+        std::string name(deno_asset_name());
+        fake.on("github.com", deno_dir + "/" + name + ".sha256sum",
+                Reply::text(sums.value_or("SHA256 " + fmt::format("{}", sha256_hex(archive)) + "  " + name)));
+        fake.on("github.com", deno_dir + "/" + name, Reply::bytes(archive));
+    }
+    ToolPaths own() const { return tool_paths_in(tools->dir()); }
+};
+
+TEST_F(InstallTest, FirstSetupInstallsBothWithProgressAndAStamp) {
+    Reply chunked = Reply::bytes(zip); // no content-length
+    chunked.framing = fakes::Framing::Chunked;
+    chunked.drip = 4096;
+    fake.on("objects.example.test", "/ytdlp.zip", chunked);
+    auto paths = ensure_youtube_tools(status);
+    ASSERT_TRUE(paths) << paths.error();
+    EXPECT_TRUE(tools_ready_in(*paths));
+    EXPECT_TRUE(is_executable_file(tools->dir() / "ytdlp" / "_internal" / "base_library.zip") == false);
+    EXPECT_EQ(test::read_file(tools->dir() / "yt-dlp.sha256"), sha256_hex(zip));
+    EXPECT_TRUE(std::filesystem::exists(tools->dir() / "last-update.txt"));
+    EXPECT_FALSE(std::filesystem::exists(tools->dir() / "ytdlp.new"));
+    EXPECT_FALSE(std::filesystem::exists(tools->dir() / "deno.download"));
+    struct stat st {};
+    ASSERT_EQ(::stat(tools->dir().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_GE(statuses.size(), 3u);
+    EXPECT_EQ(statuses.front(), "First-time setup\u2026 0%");
+    EXPECT_EQ(statuses.back(), "First-time setup\u2026 36%");
+    for (auto& s : statuses)
+        EXPECT_NE(s, "First-time setup\u2026 100%");
+    // The installed program runs.
+    tools->scenario(R"({"default": {"stdout": "ran"}})");
+    EXPECT_EQ(run_ytdlp_args(*paths, {"x"}, 30), "ran");
+
+    // Present and fresh: nothing is reported or fetched.
+    statuses.clear();
+    fake.clear_requests();
+    EXPECT_TRUE(ensure_youtube_tools(status));
+    EXPECT_TRUE(statuses.empty());
+    EXPECT_TRUE(fake.requests().empty());
+}
+
+TEST_F(InstallTest, DueStampStartsOneBackgroundCheck) {
+    ASSERT_TRUE(ensure_youtube_tools(status));
+    test::write_file(tools->dir() / "last-update.txt", "1000");
+    fake.clear_requests();
+    EXPECT_TRUE(ensure_youtube_tools(status));
+    EXPECT_TRUE(ensure_youtube_tools(status));
+    EXPECT_FALSE(update_check_due_in(tools->dir(), unix_now()));
+    for (int i = 0; i < 2000 && fake.requests_to(ytdlp_dir + "/SHA2-256SUMS").empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(fake.requests_to(ytdlp_dir + "/SHA2-256SUMS").size(), 1u);
+    EXPECT_TRUE(fake.requests_to("/ytdlp.zip").empty()); // same checksum: nothing to install
+}
+
+TEST_F(InstallTest, UpdateReplacesTheFolderAndFailuresKeepTheOldOne) {
+    auto paths = own();
+    ASSERT_TRUE(ytdlp_install(paths, nullptr));
+    std::string first = test::read_file(paths.ytdlp);
+    test::write_file(tools->dir() / "yt-dlp", "stray");
+
+    std::string second_zip = release_zip("two");
+    serve(second_zip);
+    ytdlp_update_if_needed(paths);
+    EXPECT_NE(test::read_file(paths.ytdlp), first);
+    EXPECT_EQ(test::read_file(tools->dir() / "yt-dlp.sha256"), sha256_hex(second_zip));
+    EXPECT_FALSE(std::filesystem::exists(tools->dir() / "yt-dlp"));
+    EXPECT_FALSE(std::filesystem::exists(tools->dir() / "ytdlp.old"));
+    std::string second = test::read_file(paths.ytdlp);
+
+    struct Row {
+        std::string archive;
+        std::optional<std::string> sums;
+        std::string error;
+    } rows[] = {
+        {release_zip("x"), std::string(64, '0') + "  " + std::string(ytdlp_asset_name()),
+         "The yt-dlp download was damaged or tampered with, so Vorna didn't use it. Try again."},
+        {release_zip("x"), std::string(63, 'a') + "  " + std::string(ytdlp_asset_name()),
+         "yt-dlp's checksum list is missing this file"},
+        {make_zip({{std::string(ytdlp_program_name()), "x", 0100755}, {"../evil", "x"}}),
+         std::nullopt, "Bad yt-dlp download (unsafe file name)"},
+        {make_zip({{"/abs/evil", "x"}}), std::nullopt, "Bad yt-dlp download (unsafe file name)"},
+        {make_zip({{std::string(ytdlp_program_name()), "x", 0100755}, {"link", "/etc/passwd", 0120777}}),
+         std::nullopt, "Bad yt-dlp download (unsafe file name)"},
+        {make_zip({{std::string(ytdlp_program_name()), "x", 0100644}}), std::nullopt,
+         "Bad yt-dlp download (the program is missing from it)"},
+        {"not a zip at all", std::nullopt, "Bad yt-dlp download ("},
+    };
+    for (const Row& row : rows) {
+        serve(row.archive, row.sums);
+        auto r = ytdlp_install(paths, nullptr);
+        ASSERT_FALSE(r);
+        EXPECT_TRUE(r.error().starts_with(row.error)) << r.error();
+        EXPECT_EQ(test::read_file(paths.ytdlp), second) << row.error;
+        EXPECT_FALSE(std::filesystem::exists(tools->dir() / "evil"));
+        EXPECT_FALSE(ytdlp_install_busy().load());
+    }
+
+    // The new folder cannot be moved into place: the previous yt-dlp goes back.
+    serve(release_zip("three"));
+    {
+        ScopedFileFaults faults({nullptr, [](const std::filesystem::path& from, const std::filesystem::path&) {
+                                     return from.filename() == "ytdlp.new";
+                                 }, nullptr});
+        auto r = ytdlp_install(paths, nullptr);
+        ASSERT_FALSE(r);
+        EXPECT_TRUE(r.error().starts_with("Couldn't install yt-dlp (")) << r.error();
+    }
+    EXPECT_EQ(test::read_file(paths.ytdlp), second);
+    EXPECT_TRUE(tools_ready_in(paths) || !is_executable_file(paths.deno));
+}
+
+TEST_F(InstallTest, OverlappingInstallsRunOneAtATime) {
+    auto paths = own();
+    std::atomic<int> ok{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 3; ++i)
+        threads.emplace_back([&] {
+            if (ytdlp_install(paths, nullptr))
+                ++ok;
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(ok.load(), 3);
+    EXPECT_TRUE(is_executable_file(paths.ytdlp));
+    EXPECT_FALSE(std::filesystem::exists(tools->dir() / "ytdlp.new"));
+    EXPECT_FALSE(std::filesystem::exists(tools->dir() / "ytdlp.old"));
+    EXPECT_FALSE(ytdlp_install_busy().load());
+}
+
+TEST_F(InstallTest, DenoChecksumsArchivesAndSaving) {
+    EXPECT_EQ(deno_checksum_from_text("SHA256 (x.zip) = " + std::string(64, 'A')), std::string(64, 'a'));
+    EXPECT_FALSE(deno_checksum_from_text("SHA256 " + std::string(63, 'a')));
+    EXPECT_EQ(unpack_deno(make_zip({{"bin/deno", "x", 0100755}})).error(), "deno is missing from the Deno download");
+    EXPECT_TRUE(unpack_deno("nope").error().starts_with("Bad Deno download ("));
+    auto paths = own();
+    ASSERT_TRUE(install_deno(paths, status));
+    EXPECT_TRUE(is_executable_file(paths.deno));
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_EQ(statuses.front(), "First-time setup\u2026 36%");
+
+    serve_deno(deno_zip, std::string(64, 'b'));
+    EXPECT_EQ(install_deno(paths, status).error(),
+              "The Deno download was damaged or tampered with, so Vorna didn't use it. Try again.");
+    // Only Deno missing: yt-dlp is not fetched again.
+    serve_deno(deno_zip);
+    ASSERT_TRUE(ytdlp_install(paths, nullptr));
+    std::filesystem::remove(paths.deno);
+    fake.clear_requests();
+    statuses.clear();
+    ASSERT_TRUE(ensure_youtube_tools(status));
+    EXPECT_TRUE(fake.requests_to("/ytdlp.zip").empty());
+    EXPECT_EQ(statuses.front(), "First-time setup\u2026 0%");
+    EXPECT_EQ(statuses.at(1), "First-time setup\u2026 36%");
+}
+
+TEST_F(InstallTest, FailedYtdlpInstallStopsBeforeDenoAndWritesNoStamp) {
+    fake.on("github.com", ytdlp_dir + "/SHA2-256SUMS", Reply::text("busy", 500));
+    auto r = ensure_youtube_tools(status);
+    EXPECT_EQ(r.error(), "The server returned an error (HTTP 500).");
+    EXPECT_FALSE(std::filesystem::exists(tools->dir() / "last-update.txt"));
+    EXPECT_TRUE(fake.requests_to(deno_dir + "/" + std::string(deno_asset_name())).empty());
+}
+
+TEST_F(InstallTest, SystemYtdlpStandsInWhenOursCannotBeInstalled) {
+    auto system = tmp / "usr-bin-yt-dlp";
+    fakes::FakeTools::install_program(system);
+    ::chmod(system.c_str(), 0755);
+    set_system_ytdlp_path(system);
+    fakes::FakeTools::install_program(tools->dir() / "deno");
+    fake.on("github.com", ytdlp_dir + "/SHA2-256SUMS", Reply::text("busy", 500));
+    tools->scenario(R"({"rules": [{"match": "--version", "stdout": "2023.03.04\n"}]})");
+    auto r = ensure_youtube_tools(status);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->ytdlp, system);
+    EXPECT_TRUE(r->system_program);
+    EXPECT_TRUE(r->js_runtime);
+    EXPECT_EQ(tool_paths().ytdlp, system);
+    EXPECT_TRUE(youtube_tools_ready());
+    EXPECT_TRUE(std::filesystem::exists(tools->dir() / "last-update.txt"));
+    EXPECT_FALSE(ytdlp_install(*r, nullptr)); // never written
+    EXPECT_EQ(test::read_file(system), fake_program());
+
+    // Within the day no new install is tried.
+    fake.clear_requests();
+    EXPECT_TRUE(ensure_youtube_tools(status));
+    EXPECT_TRUE(fake.requests().empty());
+
+    // A system program others may write is not used.
+    choose_system_ytdlp(std::nullopt);
+    std::filesystem::remove(tools->dir() / "last-update.txt");
+    ::chmod(system.c_str(), 0777);
+    EXPECT_FALSE(ensure_youtube_tools(status));
+}
+
+TEST_F(InstallTest, ChecksumListLinesAndDigests) {
+    std::string h(64, 'C');
+    std::string list = "junk\n" + std::string(64, 'a') + "  other.zip\n" + h + " \t **" + std::string(ytdlp_asset_name()) +
+                       " extra\r\n";
+    EXPECT_EQ(ytdlp_checksum_from_list(list, ytdlp_asset_name()), std::string(64, 'c'));
+    EXPECT_TRUE(check_sha256("abc", sha256_hex("abc"), "yt-dlp"));
+    std::string upper = sha256_hex("abc");
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_FALSE(check_sha256("abc", upper, "yt-dlp"));
+    EXPECT_EQ(first_setup_text(35.6), "First-time setup\u2026 36%");
+}
+
+TEST_F(InstallTest, DownloadWithProgressFollowsRedirectsAndReportsPieces) {
+    std::string big(1 << 20, 'z');
+    fake.on("objects.example.test", "/big", Reply::bytes(big));
+    fake.on("github.com", "/big", Reply::text("", 302).header("Location", "https://objects.example.test/big"));
+    std::vector<uint64_t> pieces;
+    auto got = download_with_progress("https://github.com/big", [&](uint64_t n) { pieces.push_back(n); });
+    ASSERT_TRUE(got) << got.error();
+    EXPECT_EQ(got->size(), big.size());
+    ASSERT_FALSE(pieces.empty());
+    EXPECT_EQ(pieces.back(), big.size());
+    fake.on("github.com", "/gone", Reply::text("", 404));
+    EXPECT_EQ(download_with_progress("https://github.com/gone", nullptr).error(),
+              "The server returned an error (HTTP 404).");
+}
+
+} // namespace
+} // namespace vorna
