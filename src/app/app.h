@@ -131,6 +131,9 @@ struct AppOptions {
     std::function<TasteList(const std::vector<std::string>& seeds)> related_artists;
     // The seed of the shuffle generator (random when empty).
     std::optional<uint64_t> shuffle_seed;
+
+    // The window shell: the start-up intro with its chime (tests without it hear only the music).
+    bool intro = true;
 };
 
 // The library to start with and what to tell the user about it.

@@ -45,6 +45,11 @@ std::unique_ptr<AudioSource> mono_source(std::vector<float> samples, uint32_t ra
 // Plays the chime on a sink of its own (not scaled by the music volume); false when it could not.
 bool play_chime(OutputStream& output, float volume);
 
+struct Saved;
+// The intro of a start: the logo, greeting afterwards once the intro was seen before ("@" and the
+// account's name when signed in, else the profile's name).
+std::optional<IntroState> start_intro(const Saved& saved, const std::optional<std::string>& account_name);
+
 // The wipe's ease: 4q³ below 0.5, else 1 − (2 − 2q)³ / 2.
 float ease_in_out_cubic(float q);
 
