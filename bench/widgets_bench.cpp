@@ -2,7 +2,8 @@
 // list with the same rows in view: the long list must cost about the same, because only the rows
 // in view (and a small margin) are laid out and painted.
 //   BM_song_table/50 vs /50000: an 800-px scroll area scrolled 1,000 px down.
-//   BM_card_grid/50 vs /2000:   album cards in a 1280-px wide, 800-px high area, same offset.
+//   BM_card_grid/50 vs /2000:   album cards in a 1280-px wide, 800-px high area scrolled 500 px
+//                               down, where both lists have a row of cards above and below the view.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -46,10 +47,10 @@ std::unique_ptr<gui::HeadlessRunner> runner_for(float width, std::function<void(
         o, [body](gui::Ctx& ctx, gui::KvStore*) { return std::make_unique<BenchApp>(ctx, body); });
 }
 
-// An 800-px scroll area held at 1,000 px down.
-void scrolled_area(gui::Ui& ui, const std::function<void(gui::Ui&)>& body) {
+// An 800-px scroll area held at an offset.
+void scrolled_area(gui::Ui& ui, float offset, const std::function<void(gui::Ui&)>& body) {
     gui::scroll_area(ui, gui::make_id(0, "bench-area"), ImVec2(0, 800), [&](gui::Ui& inner) {
-        ImGui::SetScrollY(1000.0f);
+        ImGui::SetScrollY(offset);
         body(inner);
     });
 }
@@ -72,7 +73,7 @@ void BM_song_table(benchmark::State& state) {
     cx.liked_ids = &liked;
     size_t actions_seen = 0;
     auto runner = runner_for(1000, [&](gui::Ui& ui) {
-        scrolled_area(ui, [&](gui::Ui& inner) {
+        scrolled_area(ui, 1000, [&](gui::Ui& inner) {
             SongActions actions;
             song_table(inner, "bench", songs, cx, actions);
             actions_seen += actions.size();
@@ -97,7 +98,7 @@ void BM_card_grid(benchmark::State& state) {
         albums[i].artist.name = "Artist";
     }
     auto runner = runner_for(1280, [&](gui::Ui& ui) {
-        scrolled_area(ui, [&](gui::Ui& inner) {
+        scrolled_area(ui, 500, [&](gui::Ui& inner) {
             CardGridOutcome out = album_card_grid(inner, albums, std::nullopt);
             benchmark::DoNotOptimize(out);
         });

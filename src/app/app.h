@@ -3,8 +3,8 @@
 // each frame. Its code is split by concern: building (app_new.cpp), the library load at start
 // (app_library.cpp), per-frame logic (app_logic.cpp), drawing (app_ui.cpp), draining finished work
 // (app_drain.cpp), saving (app_save.cpp) and applying changed settings (app_settings.cpp).
-#include <chrono>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -22,6 +22,7 @@
 
 #include "app/job_messages.h"
 #include "app/job_slot.h"
+#include "app/jobs.h"
 #include "app/page.h"
 #include "app/page_load.h"
 #include "app/toasts.h"
@@ -106,13 +107,15 @@ struct AppOptions {
     JobLauncher start_job;
     // Unix seconds (the system clock when empty).
     std::function<uint64_t()> unix_now;
+    // The jobs' pacing sleeps (a real sleep when empty).
+    std::function<void(std::chrono::milliseconds)> job_sleep;
+    // The outside services the jobs call (default_job_calls when unset).
+    std::optional<JobCalls> job_calls;
 
     // Pages: the loader of each page kind (the program's own when unset), and the artist-name
     // look-up of App::open_artist (the catalogue id found for a name, or none).
     std::optional<PageLoaders> page_loaders;
     std::function<std::optional<std::string>(const std::string& name)> find_artist_id;
-    // The jobs' pacing sleeps (a real sleep when empty).
-    std::function<void(std::chrono::milliseconds)> job_sleep;
 
     // The play queue and the work around it.
     // The song loader's link resolver for a load job (the stream resolver when empty).
@@ -412,6 +415,10 @@ public:
     void toggle_play_pause(gui::Ctx& ctx);
     // Queues YouTube look-ups for the first songs of a shown list.
     void queue_youtube_lookups(const std::vector<Track>& songs);
+    // Opens the credits dialog for a song and starts its look-up.
+    void start_credits_lookup(const Track& song, gui::Ctx& ctx);
+    // Starts the link look-up of a hovered song unless its link is known, near or being found.
+    void start_hover_lookup(const Track& song);
     // Opens the artist page of a song's artist.
     void open_song_artist(const Track& song, gui::Ctx& ctx);
     // Runs a job through the launcher; false when no thread could be had.
@@ -467,6 +474,9 @@ public:
 
     // The current taste profile, rebuilt when the library changed; asks for related artists daily.
     std::shared_ptr<const TasteProfile> load_home_feed(gui::Ctx& ctx);
+    // The outside services handed to jobs.
+    const JobCalls& job_calls() const { return job_calls_; }
+    void toggle_like(const Track& song, gui::Ctx& ctx);
 
     // For tests: how often the working set was emptied.
     uint64_t working_set_trims() const { return working_set_trims_; }
@@ -483,6 +493,7 @@ private:
     void draw_toast(gui::Ctx& ctx);
     void save_if_asked();
     void make_job_channels();
+    JobCalls job_calls_;
 
     // Pages.
     uint64_t unix_seconds() const;

@@ -7,7 +7,7 @@
 namespace vorna {
 
 void App::make_job_channels() {
-    std::tie(page_tx, page_rx) = make_channel<PageDataMessage>();
+    job_calls_ = options_.job_calls ? *options_.job_calls : default_job_calls();
     std::tie(ahead_tx, ahead_rx) = make_channel<std::string>();
     std::tie(details_tx, details_rx) = make_channel<TrackDetailsMessage>();
     std::tie(lyrics_tx, lyrics_rx) = make_channel<LyricsMessage>();

@@ -48,6 +48,7 @@ void App::logic(gui::Ctx& ctx) {
     // Memory goes back to the system while the window is in the background.
     if (t >= last_trim && t - last_trim >= std::chrono::seconds(30) && (!info.focused || info.minimized)) {
         last_trim = t;
+        trim_page_cache(20);
         if (info.minimized)
             ctx.loaders().forget_all();
         trim_working_set();

@@ -173,6 +173,12 @@ App::App(gui::Ctx& ctx, gui::KvStore* storage, AppOptions options)
     rng.seed(options_.shuffle_seed ? *options_.shuffle_seed : std::random_device{}());
     if (saved.settings.show_local_files)
         scan_music_folder(ctx);
+    // The window opens under the program's name; it is sent again only when a song changes it.
+    window_title = "Vorna";
+
+    // The first page's data is asked for before the first frame (a start-up job like the others).
+    if (options_.start_jobs)
+        load_current_page(ctx);
 
     // The library's parse left growth slack in its song lists and freed pages inside the heap;
     // both go back before the first frame.

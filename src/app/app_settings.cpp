@@ -17,6 +17,15 @@ void App::apply_motion(gui::Ctx& /*ctx*/) {
     // Widgets: the toolkit style's animation time, and hover texts without waiting while drawing
     // in software.
     gui::set_motion_style(motion_off.load(), !software_drawing.load());
+
+    // Paused look-ups drop their waiting songs, and with them their place in the pending sets, so
+    // they can be queued again once look-ups run.
+    if (perf_paused(perf::lookups)) {
+        details_queue.clear();
+        for (const Track& song : youtube_lookup_queue)
+            youtube_lookups_pending.erase(song.id);
+        youtube_lookup_queue.clear();
+    }
 }
 
 void App::apply_settings(const Settings& old, gui::Ctx& ctx) {
@@ -28,6 +37,7 @@ void App::apply_settings(const Settings& old, gui::Ctx& ctx) {
 
     if (now_settings.perf_mode > old.perf_mode) {
         ctx.loaders().forget_all();
+        trim_page_cache(perf_mode() == Mode::UltraLow ? 20 : 60);
         mode_changed_at = now() + std::chrono::milliseconds(1500);
         ctx.request_repaint_after(1.6);
     }
@@ -46,6 +56,11 @@ void App::apply_settings(const Settings& old, gui::Ctx& ctx) {
         art_cache_limit_mb.store(art_cache_limit_from_setting(now_settings.art_cache_mb));
         (void)start_detached("art-prune", [] { art_cache_prune_job(); });
         cache_size.reset();
+    }
+    // Links resolved for another quality are not reused.
+    if (now_settings.stream_quality != old.stream_quality) {
+        std::lock_guard lock(ready_links->mutex);
+        ready_links->links.clear();
     }
     player->dsp->store(dsp_record_from(now_settings));
     if (now_settings.show_local_files && !old.show_local_files)

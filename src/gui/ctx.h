@@ -55,6 +55,15 @@ private:
     std::vector<Id> last_order_;
 };
 
+// A touch held on the screen: a long touch is one held 0.5 s without moving away.
+struct TouchHold {
+    bool down = false;
+    double since = 0;
+    float x = 0, y = 0;
+    bool fired = false;
+    bool release_after_long = false; // this frame's release ends a long touch: no click
+};
+
 class Ctx {
 public:
     Ctx(Runtime& runtime, ViewportId viewport, ImGuiContext* imgui);
@@ -79,6 +88,7 @@ public:
     const WidgetInfo* find_widget(std::string_view label) const;
     // Every shape the painter helpers drew this frame, while a test has it on.
     ShapeLog& shapes() { return shapes_; }
+    TouchHold& touch() { return touch_; }
     // Hover texts shown this frame.
     std::vector<std::string>& tooltips() { return tooltips_; }
 
@@ -122,6 +132,7 @@ private:
     FocusState focus_;
     std::vector<WidgetInfo> access_log_;
     ShapeLog shapes_;
+    TouchHold touch_;
     std::vector<std::string> tooltips_;
     double last_memory_sweep_ = 0;
     std::vector<painter::CaptureItem> capture_requests_;

@@ -14,8 +14,8 @@ void RecordingPainter::paint(const PassOutput& pass) {
 }
 
 HeadlessRunner::HeadlessRunner(HeadlessOptions options, const AppFactory& factory, KvStore* store)
-    : options_(std::move(options)), now_(options_.start_time) {
-    repaint_ = std::make_shared<RepaintSignal>([this] { return now_; });
+    : options_(std::move(options)), clock_(std::make_shared<std::atomic<double>>(options_.start_time)), now_(*clock_) {
+    repaint_ = std::make_shared<RepaintSignal>([clock = clock_] { return clock->load(); });
     runtime_ = std::make_unique<Runtime>(*this, repaint_, store);
     windows[main_viewport] = options_.window;
     ViewportInfo info;
@@ -50,9 +50,9 @@ void HeadlessRunner::push(const Event& event, ViewportId viewport) {
 }
 
 const PassOutput& HeadlessRunner::step(double dt) {
-    now_ += dt;
-    repaint_->clear_due(now_);
-    passes_.push_back(runtime_->run_pass(now_));
+    now_.store(now_.load() + dt);
+    repaint_->clear_due(now_.load());
+    passes_.push_back(runtime_->run_pass(now_.load()));
     painter_.paint(passes_.back());
     if (passes_.back().quit)
         quit_ = true;
@@ -61,7 +61,7 @@ const PassOutput& HeadlessRunner::step(double dt) {
 
 int HeadlessRunner::run_until_idle(int max_passes) {
     int n = 0;
-    while (n < max_passes && (runtime_->has_queued_input() || repaint_->due(now_))) {
+    while (n < max_passes && (runtime_->has_queued_input() || repaint_->due(now_.load()))) {
         step(0.0);
         ++n;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // A runner without a window for tests: scripted input, a virtual clock, and a recording painter
 // that keeps every pass's draw data and the textures it was given.
+#include <atomic>
 #include <map>
 #include <memory>
 #include <set>
@@ -35,13 +36,13 @@ public:
     ~HeadlessRunner() override;
 
     void push(const Event& event, ViewportId viewport = main_viewport);
-    void advance(double seconds) { now_ += seconds; }
-    double now() const { return now_; }
+    void advance(double seconds) { now_.store(now_.load() + seconds); }
+    double now() const { return now_.load(); }
     // Advances the clock by dt and runs one pass.
     const PassOutput& step(double dt = 1.0 / 60.0);
     // Runs passes while input waits or a repaint is due now; returns how many ran.
     int run_until_idle(int max_passes = 100);
-    bool repaint_due() const { return repaint_->due(now_); }
+    bool repaint_due() const { return repaint_->due(now_.load()); }
     std::optional<double> next_repaint() const { return repaint_->earliest(); }
 
     const std::vector<PassOutput>& passes() const { return passes_; }
@@ -72,7 +73,9 @@ public:
 
 private:
     HeadlessOptions options_;
-    double now_;
+    // Shared with the repaint signal, which job threads may still call after the runner is gone.
+    std::shared_ptr<std::atomic<double>> clock_;
+    std::atomic<double>& now_;
     std::shared_ptr<RepaintSignal> repaint_;
     std::unique_ptr<Runtime> runtime_;
     RecordingPainter painter_;

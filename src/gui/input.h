@@ -31,6 +31,7 @@ struct Event {
     int button = 0;
     bool down = false;
     bool repeat = false;
+    bool touch = false; // a pointer button pressed by a touch
     int scancode = 0;
     uint16_t mods = 0;
     std::string text;
@@ -40,6 +41,11 @@ struct Event {
         Event e{Type::PointerButton};
         e.button = button;
         e.down = down;
+        return e;
+    }
+    static Event touch_press(bool down) {
+        Event e = press(0, down);
+        e.touch = true;
         return e;
     }
     static Event key(int scancode, bool down, uint16_t mods = 0, bool repeat = false) {

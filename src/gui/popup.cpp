@@ -44,6 +44,14 @@ bool run_popup(Ui& parent, Id id, ImGuiWindowFlags flags, const std::function<vo
     Ui ui(ctx, id, ImRect(at, ImVec2(at.x + width, at.y + 100000.0f)), ImRect(w->ClipRect));
     bool close = false;
     ui.set_close_request(&close);
+    // Escape closes the topmost popup only, and no one else sees the key.
+    ImGuiContext& g = *GImGui;
+    constexpr int escape = 41; // SDL scancode
+    if (g.OpenPopupStack.Size == g.BeginPopupStack.Size && ctx.input().consume_key(escape)) {
+        ImGui::ClosePopupToLevel(g.BeginPopupStack.Size - 1, true); // not the menus that opened it
+        ImGui::EndPopup();
+        return false;
+    }
     body(ui);
     ImRect used = ui.min_rect();
     width = std::max(used.GetWidth(), ui.max_rect().GetWidth());
@@ -150,6 +158,18 @@ void scroll_area(Ui& ui, Id id, ImVec2 size, const std::function<void(Ui&)>& bod
     inner.set_item_spacing(ui.item_spacing());
     inner.set_scroll_window(w);
     body(inner);
+    // A thin bar over the right edge: it takes no width, so the content never narrows when it shows.
+    if (w->ScrollMax.y > 0) {
+        constexpr float bar = 8;
+        ImRect bb(w->InnerRect.Max.x - bar, w->InnerRect.Min.y, w->InnerRect.Max.x, w->InnerRect.Max.y);
+        ImS64 v = static_cast<ImS64>(w->Scroll.y);
+        ImS64 avail = static_cast<ImS64>(w->InnerRect.GetHeight());
+        ImS64 contents = static_cast<ImS64>(w->ContentSize.y);
+        ImGui::PushClipRect(bb.Min, bb.Max, false);
+        if (ImGui::ScrollbarEx(bb, make_id(id, "bar"), ImGuiAxis_Y, &v, avail, contents, ImDrawFlags_RoundCornersAll))
+            ImGui::SetScrollY(w, static_cast<float>(v));
+        ImGui::PopClipRect();
+    }
     ImGui::EndChild();
 }
 

@@ -72,6 +72,12 @@ Response interact(Ctx& ctx, const ImRect& rect, Id id, uint8_t sense, bool enabl
                 mem.double_pending = false;
             }
         }
+        TouchHold& touch = ctx.touch();
+        if (touch.down && !touch.fired && held && ctx.time() - touch.since >= 0.5 &&
+            !ImGui::IsMouseDragging(ImGuiMouseButton_Left)) {
+            r.long_touched = true;
+            touch.fired = true;
+        }
         bool dragging = (sense & SenseDrag) && ImGui::GetActiveID() == id &&
                         ImGui::IsMouseDragging(ImGuiMouseButton_Left);
         if (dragging) {
@@ -83,8 +89,8 @@ Response interact(Ctx& ctx, const ImRect& rect, Id id, uint8_t sense, bool enabl
             r.drag_stopped = true;
         mem.dragging = dragging;
         ctx.memory().set_rest(drag_key, !mem.dragging && !mem.double_pending);
-        if (r.drag_stopped)
-            r.clicked = false; // the end of a drag is no click
+        if (r.drag_stopped || (touch.release_after_long && !r.key_activated))
+            r.clicked = false; // the end of a drag or of a long touch is no click
         if ((sense & SenseFocus) && (r.clicked || r.drag_started))
             focus.request(id);
     }

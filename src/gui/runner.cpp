@@ -95,7 +95,10 @@ public:
             return fail(std::string("Couldn't start the window system: ") + SDL_GetError());
         wake_type_ = SDL_RegisterEvents(1);
         start_ = std::chrono::steady_clock::now();
-        repaint_ = std::make_shared<RepaintSignal>([this] { return now(); });
+        // The clock is copied, not borrowed: threads left running at exit may still ask for a frame.
+        repaint_ = std::make_shared<RepaintSignal>([start = start_] {
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        });
         uint32_t wake = wake_type_;
         repaint_->set_wake([wake] {
             SDL_Event e{};
@@ -366,8 +369,11 @@ private:
         case SDL_MOUSEBUTTONUP:
             if (e.type == SDL_MOUSEBUTTONUP && e.button.button == SDL_BUTTON_LEFT)
                 moving_.reset();
-            if (int b = button_of(e.button.button); b >= 0)
-                queue(e.button.windowID, Event::press(b, e.type == SDL_MOUSEBUTTONDOWN));
+            if (int b = button_of(e.button.button); b >= 0) {
+                Event press = Event::press(b, e.type == SDL_MOUSEBUTTONDOWN);
+                press.touch = e.button.which == SDL_TOUCH_MOUSEID; // a finger, for long touches
+                queue(e.button.windowID, press);
+            }
             break;
         case SDL_MOUSEWHEEL: {
             Event w{Event::Type::Wheel};

@@ -173,6 +173,14 @@ void Runtime::begin_frame(Viewport& v) {
     ctx.access_log_.clear();
     ctx.shapes_.clear();
     ctx.tooltips_.clear();
+    for (const Event& e : batch) {
+        if (e.type == Event::Type::PointerButton && e.button == 0) {
+            bool long_one = ctx.touch_.down && ctx.touch_.fired;
+            ctx.touch_ = TouchHold{e.down && e.touch, time_, io.MousePos.x, io.MousePos.y, false, !e.down && long_one};
+            if (ctx.touch_.down)
+                repaint_->request(ctx.viewport(), 0.5, SourceLocation::current(), "long touch");
+        }
+    }
     if (time_ - ctx.last_memory_sweep_ >= 1.0) {
         // Per-id entries of the layer at rest for 10 s go, so long lists leave nothing behind.
         ctx.memory_.sweep(time_, 10.0);

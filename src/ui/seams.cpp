@@ -6,7 +6,6 @@
 
 #include "app/app.h"
 #include "base/tr.h"
-#include "library/changes.h"
 #include "widgets/focus.h"
 
 namespace vorna::ui {
@@ -32,20 +31,11 @@ void seek_fraction(App& app, float fraction) {
 }
 
 void toggle_like(App& app, const Track& song, gui::Ctx& ctx) {
-    const auto now = static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
-    std::string text = vorna::toggle_like(app.saved, app.liked_ids, song, now);
-    app.toast(std::string(tr(text)), ctx);
+    app.toggle_like(song, ctx);
 }
 
 void song_menu_action(App& app, SongActions actions, const std::vector<Track>& songs, gui::Ctx& ctx) {
-    (void)songs;
-    for (SongAction& action : actions) {
-        if (auto* a = action.get<song_actions::OpenSongAlbum>())
-            app.open_song_album(a->track, ctx);
-        else if (auto* like = action.get<song_actions::ToggleLike>())
-            toggle_like(app, like->track, ctx);
-    }
+    app.song_menu_action(std::move(actions), songs, ctx);
 }
 
 std::string page_title_text(const App& app) {

@@ -1,8 +1,7 @@
 #pragma once
-// What the window shell calls of the play queue, the song actions and the pages. The playback
-// calls go straight to the App; the song actions, the like and the page contents are stand-ins
-// with the behaviour the shell needs until the jobs and the pages land, each then a call of the
-// App method named beside it.
+// What the window shell calls of the play queue, the song actions and the pages: each a call of
+// the App method named beside it, except the page contents, a stand-in (the page's title) until
+// the pages draw themselves through App::page_router.
 #include <string>
 #include <vector>
 

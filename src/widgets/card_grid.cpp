@@ -46,14 +46,24 @@ CardGridOutcome grid(gui::Ui& ui, std::span<const Item> items, size_t limit, Mak
     ImVec2 spacing = ui.item_spacing();
     constexpr float interact_height = 18;
     const float h = std::max(row_height, interact_height);
-    for (size_t first = 0; first < shown; first += n) {
-        float top = ui.cursor().y;
-        ImRect probe(ui.max_rect().Min.x, top - h, ui.max_rect().Max.x, top + 2 * h);
-        if (!ui.is_visible(probe)) {
-            ui.reserve(ImVec2(W, h));
-            ui.add_space(8 - ui.item_spacing().y);
-            continue;
-        }
+    const float pitch = h + 8; // each row is followed by 8 points
+    const size_t rows = (shown + n - 1) / n;
+    // Rows outside the clip rectangle (one row of margin) take their height in one block each.
+    const float top = ui.cursor().y;
+    const ImRect clip = ui.clip_rect();
+    float lo = std::floor((clip.Min.y - top) / pitch) - 1, hi = std::ceil((clip.Max.y - top) / pitch) + 1;
+    size_t first_row = lo <= 0 ? 0 : std::min(rows, static_cast<size_t>(lo));
+    size_t end_row = hi <= 0 ? 0 : std::min(rows, static_cast<size_t>(hi));
+    end_row = std::max(end_row, first_row);
+    auto skip = [&](size_t count, bool above) {
+        if (count == 0)
+            return;
+        // Above, the region's own spacing makes up the rest of the last row's pitch.
+        ui.reserve(ImVec2(W, pitch * static_cast<float>(count) - (above ? ui.item_spacing().y : 0.0f)));
+    };
+    skip(first_row, true);
+    for (size_t row_index = first_row; row_index < end_row; ++row_index) {
+        size_t first = row_index * n;
         ui.row(h, gui::Dir::LeftToRight, true, [&](gui::Ui& row) {
             row.set_item_spacing(ImVec2(8, spacing.y));
             for (size_t i = first; i < std::min(first + n, shown); ++i) {
@@ -74,6 +84,7 @@ CardGridOutcome grid(gui::Ui& ui, std::span<const Item> items, size_t limit, Mak
         });
         ui.add_space(8 - ui.item_spacing().y);
     }
+    skip(rows - end_row, false);
     return out;
 }
 

@@ -381,3 +381,32 @@ TEST(ScaffoldTest, HeadingEmptyStateAndSkeletons) {
 
 } // namespace
 } // namespace vorna
+
+namespace vorna {
+namespace {
+
+TEST(CardGridTest, RowsOutOfViewTakeTheirHeightOnly) {
+    std::vector<AlbumInfo> albums(2000);
+    for (size_t i = 0; i < albums.size(); ++i) {
+        albums[i].id = std::to_string(i);
+        albums[i].title = "A" + std::to_string(i);
+    }
+    gui::Id area = gui::make_id(0, "grid-area");
+    test::Harness h([&](gui::Ui& ui) {
+        gui::scroll_area(ui, area, ImVec2(0, 800), [&](gui::Ui& inner) { album_card_grid(inner, albums, std::nullopt); });
+    }, 1280, 800);
+    h.frame();
+    size_t cards = 0;
+    for (const auto& w : h.ctx().access_log())
+        cards += w.label.rfind("A", 0) == 0 && w.label.find(", Album") != std::string::npos;
+    // 7 columns of 176; rows of 242 + 8: four rows in view, one of margin below.
+    EXPECT_LE(cards, 7u * 5);
+    EXPECT_GE(cards, 7u * 4);
+    gui::ContextScope scope(h.ctx().imgui());
+    for (ImGuiWindow* w : GImGui->Windows)
+        if (w->ChildId == area)
+            EXPECT_FLOAT_EQ(w->ContentSize.y, 286 * 250.0f);
+}
+
+} // namespace
+} // namespace vorna

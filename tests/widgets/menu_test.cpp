@@ -271,3 +271,40 @@ TEST(MenuTest, SubmenuOpensBesideItsRowAndAClickClosesTheChain) {
 
 } // namespace
 } // namespace vorna
+
+namespace vorna {
+namespace {
+
+TEST(MenuTest, EscapeClosesOnlyTheTopPopup) {
+    SongActions actions;
+    Track t = song();
+    std::vector<std::string> titles{"Road trip"};
+    SongMenuContext cx;
+    cx.playlist_titles = titles;
+    gui::Response opener;
+    bool open = false;
+    test::Harness h([&](gui::Ui& ui) {
+        opener = ui.allocate(ImVec2(100, 30), gui::SenseClick);
+        open = gui::popup_below(ui, opener, gui::make_id(0, "menu"), [&](gui::Ui& menu) { song_menu(menu, t, cx, actions); });
+    });
+    h.click(50, 15);
+    h.runner.run_until_idle();
+    const gui::WidgetInfo* row = h.widget("Add to playlist");
+    ASSERT_NE(row, nullptr);
+    h.move(row->rect.GetCenter().x, row->rect.GetCenter().y);
+    h.runner.run_until_idle();
+    h.frame();
+    const gui::WidgetInfo* entry = h.widget("Road trip");
+    ASSERT_NE(entry, nullptr);
+    h.move(entry->rect.GetCenter().x, entry->rect.GetCenter().y);
+    h.key(SDL_SCANCODE_ESCAPE);
+    EXPECT_EQ(h.widget("Road trip"), nullptr);
+    EXPECT_TRUE(open);
+    h.move(50, 400); // off the submenu row, so it does not open again
+    h.key(SDL_SCANCODE_ESCAPE);
+    h.frame();
+    EXPECT_FALSE(open);
+}
+
+} // namespace
+} // namespace vorna

@@ -446,3 +446,46 @@ TEST(SongTableTest, LayerMemoryIsDroppedAfterScrolling) {
 
 } // namespace
 } // namespace vorna
+
+namespace vorna {
+namespace {
+
+TEST(SongTableTest, LongTouchSelectsAndOpensTheMenu) {
+    Table t(5);
+    t.h->move(600, t.row_y(2));
+    t.h->runner.push(gui::Event::touch_press(true));
+    t.h->frame();
+    for (int i = 0; i < 6; ++i)
+        t.h->frame(0.1);
+    t.h->runner.push(gui::Event::touch_press(false));
+    t.h->frame();
+    t.h->runner.run_until_idle();
+    EXPECT_EQ(t.kinds(), (std::vector{SongActionKind::Select}));
+    EXPECT_NE(t.h->widget("Go to song"), nullptr);
+}
+
+} // namespace
+} // namespace vorna
+
+namespace vorna {
+namespace {
+
+TEST(SongTableTest, TheFloatingBarScrollsWithoutNarrowingTheRows) {
+    Table t(1000);
+    const gui::Shape* before = t.h->text("3:07");
+    ASSERT_NE(before, nullptr);
+    float duration_right = before->rect.Max.x;
+    t.h->move(996, 5);
+    t.h->runner.push(gui::Event::press(0, true));
+    t.h->frame();
+    t.h->move(996, 100);
+    t.h->move(996, 350);
+    t.h->runner.push(gui::Event::press(0, false));
+    settle(*t.h);
+    EXPECT_GT(*gui::scroll_offset(t.h->ctx(), t.area), 1000.0f);
+    ASSERT_NE(t.h->text("3:07"), nullptr);
+    EXPECT_FLOAT_EQ(t.h->text("3:07")->rect.Max.x, duration_right);
+}
+
+} // namespace
+} // namespace vorna
