@@ -51,8 +51,9 @@ RenderLog& render_log() {
     return log;
 }
 
-// VORNA_DEBUG_CAPTURE: a PNG path. The fifth frame (frames are asked for until then) of the main window is
-// captured into it, so that window tests can look at what the program drew.
+// VORNA_DEBUG_CAPTURE: a PNG path. The fifth frame (frames are asked for until then) of the main window, or
+// the first after the start-up intro, is captured into it, so that window tests can look at what the
+// program drew.
 struct DebugCapture {
     std::optional<std::filesystem::path> path = [] {
         auto v = env_var("VORNA_DEBUG_CAPTURE");
@@ -67,12 +68,12 @@ DebugCapture& debug_capture() {
 }
 constexpr painter::CaptureItem debug_capture_item = 0x766f726e61; // "vorna"
 
-void debug_capture_frame(gui::Ctx& ctx) {
+void debug_capture_frame(gui::Ctx& ctx, bool overlay_shown) {
     DebugCapture& c = debug_capture();
     if (!c.path || c.written)
         return;
     if (!c.asked) {
-        if (ctx.frame() >= 5) {
+        if (ctx.frame() >= 5 && !overlay_shown) {
             c.asked = true;
             ctx.request_screenshot(debug_capture_item);
         }
@@ -199,7 +200,7 @@ void App::ui(gui::Ctx& ctx) {
     if (saved.settings.mini_open)
         mini_player(ctx);
 
-    debug_capture_frame(ctx);
+    debug_capture_frame(ctx, intro.has_value());
 
     if (painter::frame_skip_enabled.load()) {
         RenderFrame f;
