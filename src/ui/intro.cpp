@@ -263,7 +263,8 @@ void App::intro_ui(gui::Ctx& ctx) {
     std::string text(tr("Welcome back"));
     if (!welcome.name.empty())
         text += ", " + welcome.name;
-    const gui::Galley label = gui::layout_elided(ctx, text, font(family_bold, 19 * z),
+    // Whole-point font sizes: each new size is a new bake of the font atlas.
+    const gui::Galley label = gui::layout_elided(ctx, text, font(family_bold, std::round(19 * z)),
                                                  Color::rgb(255, 255, 255).scaled(a), std::max(W - 140, 40.0f));
     const float pw = label.size.x + 26 * z + 66, ph = 58 * z;
     const ImRect pill(centre.x - pw / 2, centre.y - ph / 2, centre.x + pw / 2, centre.y + ph / 2);
@@ -280,7 +281,7 @@ void App::intro_ui(gui::Ctx& ctx) {
         }
         const float tx = pill.Min.x + 22 + 26 * z;
         p.text(ImVec2(tx, cy - label.size.y / 2), label);
-        p.icon_text(ImVec2(tx + label.size.x + 16 + 10 * z, cy), icon(0xE580), font(family_proportional, 20 * z),
+        p.icon_text(ImVec2(tx + label.size.x + 16 + 10 * z, cy), icon(0xE580), font(family_proportional, std::round(20 * z)),
                     Color::rgb(253, 224, 71).scaled(a));
     });
     ctx.request_repaint();

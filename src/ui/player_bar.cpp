@@ -142,7 +142,8 @@ void App::player_bar(gui::Ui& ui) {
         hand_on_hover(ui, hr);
         const float t = gui::animate_bool(ui.ctx(), gui::make_id(gui::make_id(ui.id(), "np_like_pop"), song.id), liked,
                                           reduced_motion() ? 0.0f : 0.32f);
-        const float size = liked && t < 1 ? 18 * (1 + 0.4f * std::sin(std::numbers::pi_v<float> * t)) : 18;
+        // Whole points: every new size is a new bake of the font atlas.
+        const float size = liked && t < 1 ? std::round(18 * (1 + 0.4f * std::sin(std::numbers::pi_v<float> * t))) : 18;
         if (liked)
             p.icon_text(ImVec2(hx, cy), glyph_heart, font(family_phosphor_fill, size), c.button_active);
         else
