@@ -36,6 +36,9 @@
 #include "services/discord.h"
 #include "services/update_state.h"
 #include "themes/watcher.h"
+// The window shell.
+#include "gui/ui.h"
+#include "ui/intro.h"
 #include "widgets/song_action.h"
 // The play queue, songs ahead, local files, the taste profile and the library lists.
 #include <filesystem>
@@ -139,6 +142,9 @@ struct AppOptions {
     std::function<TasteList(const std::vector<std::string>& seeds)> related_artists;
     // The seed of the shuffle generator (random when empty).
     std::optional<uint64_t> shuffle_seed;
+
+    // The window shell: the start-up intro with its chime (tests without it hear only the music).
+    bool intro = true;
 };
 
 // The library to start with and what to tell the user about it.
@@ -317,6 +323,31 @@ public:
     bool save_now = false;
     bool library_saving_off = false; // a library file couldn't be read at start
 
+    // Window shell (src/ui/): the root layout with its panels and shortcuts, the player bar, the
+    // sidebar, the top bar, the mini player and the start-up intro.
+    std::optional<float> volume_before_mute; // present exactly while muted
+    std::optional<double> search_edited_at;  // UI time of the search text's last edit
+    std::optional<IntroState> intro;
+    void root_ui(gui::Ctx& ctx);
+    void shortcuts(gui::Ctx& ctx);
+    void toggle_gaming_mode(gui::Ctx& ctx);
+    void toggle_lyrics_page(gui::Ctx& ctx);
+    // Ctrl+Left and the Previous button: restart the song, or the one before it within 3 s.
+    void restart_or_previous(gui::Ctx& ctx);
+    // The volume setting, unmuted, handed to the player.
+    void set_volume_setting(float volume);
+    void toggle_mute();
+    void player_bar(gui::Ui& ui);
+    void player_controls(gui::Ui& ui, const ImRect& rect, float width);
+    void player_side_buttons(gui::Ui& ui, const ImRect& rect);
+    void seek_bar(gui::Ui& ui, float width);
+    void sidebar_ui(gui::Ui& ui);
+    void top_bar(gui::Ui& ui);
+    void central_panel_ui(gui::Ui& ui);
+    void mini_player(gui::Ctx& ctx);
+    void intro_ui(gui::Ctx& ctx);
+    // Draws the current page into the page area (the pages' own; not called before it exists).
+    void page_router(gui::Ui& area);
     // Background jobs: the long-lived channels (both ends kept), the one-shot entries, and what the
     // drain pass keeps about the look-ups and downloads it runs.
     Sender<std::string> ahead_tx;

@@ -128,6 +128,10 @@ App::App(gui::Ctx& ctx, gui::KvStore* storage, AppOptions options)
 
     apply_motion(ctx);
 
+    // Every start opens with the intro (the first-run setup comes with the dialogs).
+    if (options_.intro)
+        intro = start_intro(saved, std::nullopt);
+
     // Caches.
     art_cache_limit_mb.store(art_cache_limit_from_setting(saved.settings.art_cache_mb));
     audio_cache_set_limit(saved.settings.replay_cache_mb);

@@ -1,6 +1,6 @@
 // The per-frame drawing entry: frame pacing while drawing in software, the graphics-adapter line,
-// the title-bar colours, the repaint trace, the toast, the render statistics and a requested
-// immediate save.
+// the title-bar colours, the repaint trace, the window's contents and the mini player, the render
+// statistics and a requested immediate save.
 #include <cstdio>
 #include <thread>
 
@@ -19,6 +19,8 @@
 #include "painter/frame_stats.h"
 #include "painter/painter.h"
 #include "services/render_stats.h"
+#include "ui/shell.h"
+#include "widgets/focus.h"
 
 namespace vorna {
 
@@ -49,8 +51,9 @@ RenderLog& render_log() {
     return log;
 }
 
-// VORNA_DEBUG_CAPTURE: a PNG path. The fifth frame (frames are asked for until then) of the main window is
-// captured into it, so that window tests can look at what the program drew.
+// VORNA_DEBUG_CAPTURE: a PNG path. The fifth frame (frames are asked for until then) of the main window, or
+// the first after the start-up intro, is captured into it, so that window tests can look at what the
+// program drew.
 struct DebugCapture {
     std::optional<std::filesystem::path> path = [] {
         auto v = env_var("VORNA_DEBUG_CAPTURE");
@@ -65,12 +68,12 @@ DebugCapture& debug_capture() {
 }
 constexpr painter::CaptureItem debug_capture_item = 0x766f726e61; // "vorna"
 
-void debug_capture_frame(gui::Ctx& ctx) {
+void debug_capture_frame(gui::Ctx& ctx, bool overlay_shown) {
     DebugCapture& c = debug_capture();
     if (!c.path || c.written)
         return;
     if (!c.asked) {
-        if (ctx.frame() >= 5) {
+        if (ctx.frame() >= 5 && !overlay_shown) {
             c.asked = true;
             ctx.request_screenshot(debug_capture_item);
         }
@@ -111,8 +114,12 @@ TitleBarColours title_bar_colours_of(uint32_t caption_rgb, uint32_t text_rgb) {
 }
 
 void App::title_bar_colours(gui::Ctx& ctx) {
-    // The default dark scheme's sidebar and text colours, until themes give the App a palette.
-    const TitleBarPair now{0x000000, 0xFFFFFF};
+    // The caption takes the frame colour of the sidebar and the palette's text colour.
+    auto rgb = [](Color c) {
+        auto un = [&](uint8_t v) { return c.a == 0 ? 0u : static_cast<uint32_t>(std::min(255, (v * 255 + c.a / 2) / c.a)); };
+        return un(c.r) << 16 | un(c.g) << 8 | un(c.b);
+    };
+    const TitleBarPair now{rgb(ui::frame_color(look())), rgb(look().colors.text)};
     const uint64_t n = ctx.frame() > 0 ? ctx.frame() - 1 : 0;
     const TitleBarPair* last = ctx.memory().get<TitleBarPair>(title_bar_memory_id);
     if (!((n <= 239 && n % 40 == 0) || !last || !(*last == now)))
@@ -189,9 +196,11 @@ void App::ui(gui::Ctx& ctx) {
     }
 
     if (!ctx.info().minimized)
-        draw_toast(ctx);
+        root_ui(ctx);
+    if (saved.settings.mini_open)
+        mini_player(ctx);
 
-    debug_capture_frame(ctx);
+    debug_capture_frame(ctx, intro.has_value());
 
     if (painter::frame_skip_enabled.load()) {
         RenderFrame f;
@@ -219,42 +228,6 @@ void App::ui(gui::Ctx& ctx) {
     }
 
     save_if_asked();
-}
-
-void App::draw_toast(gui::Ctx& ctx) {
-    if (!toast_slot)
-        return;
-    const double age = ctx.time() - toast_slot->start;
-    const double life = toast_lifetime(toast_slot->text);
-    float alpha = 1.0f, slide = 0.0f;
-    if (!motion_off.load()) {
-        if (age < 0.15) {
-            alpha = static_cast<float>(std::max(age, 0.0) / 0.15);
-            slide = (1.0f - alpha) * 12.0f;
-            ctx.request_repaint();
-        } else if (age > life - 0.5) {
-            alpha = static_cast<float>(std::clamp((life - age) / 0.5, 0.0, 1.0));
-            ctx.request_repaint();
-        }
-    }
-    if (alpha <= 0.0f)
-        return;
-    const float width = ctx.info().width, height = ctx.info().height;
-    const float max_text = std::min(560.0f, std::max(width - 80.0f, 100.0f));
-    ImFont* font = ImGui::GetFont();
-    const float size = ImGui::GetFontSize();
-    const ImVec2 text = font->CalcTextSizeA(size, FLT_MAX, max_text, toast_slot->text.data(),
-                                            toast_slot->text.data() + toast_slot->text.size());
-    const ImVec2 pad(16.0f, 10.0f);
-    const float box_w = text.x + 2 * pad.x, box_h = text.y + 2 * pad.y;
-    const float bottom = height - 104.0f + slide;
-    const ImVec2 min((width - box_w) * 0.5f, bottom - box_h), max(min.x + box_w, bottom);
-    ImDrawList* dl = ImGui::GetForegroundDrawList();
-    const auto a = static_cast<int>(alpha * 255.0f);
-    dl->AddRectFilled(min, max, IM_COL32(40, 40, 40, a * 240 / 255), 8.0f);
-    dl->AddRect(min, max, IM_COL32(80, 80, 80, a), 8.0f);
-    dl->AddText(font, size, ImVec2(min.x + pad.x, min.y + pad.y), IM_COL32(255, 255, 255, a),
-                toast_slot->text.data(), toast_slot->text.data() + toast_slot->text.size(), max_text);
 }
 
 } // namespace vorna

@@ -36,6 +36,7 @@ ViewportInfo HeadlessRunner::open_viewport(ViewportId id, const WindowOptions& o
     info.width = options.width;
     info.height = options.height;
     info.pixels_per_point = options_.pixels_per_point;
+    info.position = options.position;
     return info;
 }
 

@@ -58,6 +58,7 @@ public:
     std::vector<std::pair<ViewportId, ViewportCommand>> commands;
     std::map<ViewportId, WindowOptions> windows; // open ones
     std::vector<ViewportId> closed;
+    std::vector<DisplayBounds> displays; // what display_bounds reports
 
     void set_clipboard(const std::string& text) override { clipboard_text = text; }
     std::string clipboard() override { return clipboard_text; }
@@ -68,6 +69,7 @@ public:
     ViewportInfo open_viewport(ViewportId id, const WindowOptions& options) override;
     void close_viewport(ViewportId id) override;
     void command(ViewportId id, const ViewportCommand& c) override { commands.emplace_back(id, c); }
+    std::vector<DisplayBounds> display_bounds() override { return displays; }
 
 private:
     HeadlessOptions options_;

@@ -121,6 +121,26 @@ bool InputFrame::consume_key(int scancode, uint16_t mods) {
     return found;
 }
 
+int InputFrame::consume_shortcut(int scancode, uint16_t required, uint16_t forbidden) {
+    int found = 0;
+    for (size_t i = 0; i < events_.size(); ++i) {
+        const Event& e = events_[i];
+        if (!consumed_[i] && e.type == Event::Type::Key && e.down && e.scancode == scancode &&
+            (e.mods & required) == required && (e.mods & forbidden) == 0) {
+            consumed_[i] = true;
+            ++found;
+        }
+    }
+    return found;
+}
+
+bool InputFrame::pointer_pressed(int button) const {
+    for (const Event& e : events_)
+        if (e.type == Event::Type::PointerButton && e.down && e.button == button)
+            return true;
+    return false;
+}
+
 bool InputFrame::close_requested() const {
     for (const Event& e : events_)
         if (e.type == Event::Type::CloseRequested)

@@ -80,6 +80,11 @@ public:
     int count_pressed(int scancode) const;
     // True when it was pressed with these modifiers; no later caller sees it.
     bool consume_key(int scancode, uint16_t mods = ModNone);
+    // A shortcut's press: every required modifier held, none of the forbidden ones; taken from the
+    // frame when it matches. Returns how many such presses (repeats included) the frame held.
+    int consume_shortcut(int scancode, uint16_t required, uint16_t forbidden);
+    // A press of a pointer button in this frame (3 back, 4 forward).
+    bool pointer_pressed(int button) const;
     const std::vector<Event>& events() const { return events_; }
     bool close_requested() const;
 

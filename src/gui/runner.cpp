@@ -204,7 +204,28 @@ public:
         case K::Decorations:
             SDL_SetWindowBordered(w, c.flag ? SDL_TRUE : SDL_FALSE);
             break;
+        case K::StartMove: {
+            // Moved by the pointer's motion events, relative to where the press began: the global
+            // mouse state does not follow synthesized input under Xvfb.
+            int x = 0, y = 0;
+            SDL_GetWindowPosition(w, &x, &y);
+            int px = 0, py = 0;
+            SDL_GetMouseState(&px, &py);
+            moving_ = Move{SDL_GetWindowID(w), x, y, px, py};
+            break;
         }
+        }
+    }
+
+    std::vector<DisplayBounds> display_bounds() override {
+        std::vector<DisplayBounds> out;
+        const int n = SDL_GetNumVideoDisplays();
+        for (int i = 0; i < n; ++i) {
+            SDL_Rect r;
+            if (SDL_GetDisplayUsableBounds(i, &r) == 0)
+                out.push_back({float(r.x), float(r.y), float(r.w), float(r.h)});
+        }
+        return out;
     }
 
     std::optional<uint64_t> window_handle(ViewportId id) override {
@@ -328,11 +349,26 @@ private:
             queue(SDL_GetWindowID(windows_.at(main_viewport)), Event{Event::Type::CloseRequested});
             break;
         case SDL_MOUSEMOTION:
+            if (moving_ && moving_->window == e.motion.windowID) {
+                if (!(e.motion.state & SDL_BUTTON_LMASK)) {
+                    moving_.reset();
+                } else if (SDL_Window* w = SDL_GetWindowFromID(e.motion.windowID)) {
+                    // The event's place is relative to the window, which moves with it.
+                    int x = 0, y = 0;
+                    SDL_GetWindowPosition(w, &x, &y);
+                    const int dx = e.motion.x - moving_->press_x, dy = e.motion.y - moving_->press_y;
+                    if (dx != 0 || dy != 0)
+                        SDL_SetWindowPosition(w, x + dx, y + dy);
+                    break;
+                }
+            }
             queue(e.motion.windowID,
                   Event::moved(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
+            if (e.type == SDL_MOUSEBUTTONUP && e.button.button == SDL_BUTTON_LEFT)
+                moving_.reset();
             if (int b = button_of(e.button.button); b >= 0) {
                 Event press = Event::press(b, e.type == SDL_MOUSEBUTTONDOWN);
                 press.touch = e.button.which == SDL_TOUCH_MOUSEID; // a finger, for long touches
@@ -532,6 +568,12 @@ private:
     std::chrono::steady_clock::time_point start_;
     std::shared_ptr<RepaintSignal> repaint_;
     std::map<ViewportId, SDL_Window*> windows_;
+    struct Move {
+        uint32_t window;
+        int start_x, start_y; // the window's place when the move began
+        int press_x, press_y; // the pointer's place in the window then
+    };
+    std::optional<Move> moving_;
     std::map<uint32_t, ViewportId> ids_;
     std::set<ViewportId> close_asked_;
     std::set<ViewportId> resized_; // size events since the last pass

@@ -56,6 +56,8 @@ public:
     virtual bool set_title_bar_attribute(ViewportId, uint32_t /*attribute*/, uint32_t /*value*/) {
         return false;
     }
+    // The displays' usable areas; none when the platform can't tell.
+    virtual std::vector<DisplayBounds> display_bounds() { return {}; }
 };
 
 struct ViewportOutput {

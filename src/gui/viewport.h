@@ -34,7 +34,8 @@ struct WindowOptions {
 };
 
 struct ViewportCommand {
-    enum class Kind : uint8_t { Visible, Minimized, Focus, Close, Title, AlwaysOnTop, Decorations };
+    // StartMove: the window follows the pointer until the primary button is released.
+    enum class Kind : uint8_t { Visible, Minimized, Focus, Close, Title, AlwaysOnTop, Decorations, StartMove };
     Kind kind = Kind::Focus;
     bool flag = false;
     std::string text;
@@ -46,6 +47,7 @@ struct ViewportCommand {
     static ViewportCommand title(std::string t) { return {Kind::Title, false, std::move(t)}; }
     static ViewportCommand always_on_top(bool v) { return {Kind::AlwaysOnTop, v, {}}; }
     static ViewportCommand decorations(bool v) { return {Kind::Decorations, v, {}}; }
+    static ViewportCommand start_move() { return {Kind::StartMove, true, {}}; }
 };
 
 // Title-bar attributes as the program last set them on a window: the numbers of the attributes
@@ -53,6 +55,11 @@ struct ViewportCommand {
 // system draws its own title bar; the record keeps what the program asked for.
 inline constexpr uint32_t title_bar_dark_mode = 20, title_bar_border_color = 34, title_bar_caption_color = 35,
                           title_bar_text_color = 36;
+
+// One display's usable area on the virtual screen, in points, as the platform reports it.
+struct DisplayBounds {
+    float x = 0, y = 0, width = 0, height = 0;
+};
 
 struct ViewportInfo {
     float width = 0, height = 0; // inner size, points

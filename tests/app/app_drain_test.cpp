@@ -45,6 +45,12 @@ protected:
         options.job_calls = calls;
         start();
     }
+    // The window's first frames bake their font sizes and ask for frames of their own.
+    void settle() {
+        runner->run_until_idle();
+        runner->step(20.0);
+        runner->run_until_idle();
+    }
 
     size_t count(const std::string& label) const {
         return std::count_if(jobs.begin(), jobs.end(), [&](const Job& j) { return j.label == label; });
@@ -412,6 +418,7 @@ TEST_F(AppDrain, OnlyTheNewerLocalScanApplies) {
 
 TEST_F(AppDrain, PreparedIdsAndTheAlbumHighlight) {
     start_app();
+    settle();
     app->ahead_tx.send("dz:1");
     app->ahead_tx.send("dz:1");
     app->album_highlight = "dz:1";

@@ -38,6 +38,7 @@ protected:
         };
         options.start_player_thread = false;
         options.start_jobs = false;
+        options.intro = false;
         options.monotonic = [this] { return clock; };
         options.trim_working_set = [] {};
         options.sleep = [this](std::chrono::nanoseconds d) {

@@ -78,6 +78,11 @@ TEST_F(AppTest, StartUpMessagesNoDeviceThenTheLibraryMessage) {
 
 TEST_F(AppTest, ToastLifetimesAndTheRedrawThatRemovesThem) {
     start();
+    for (int i = 0; i < 3; ++i) { // the first frames bake their font sizes; start-up toasts end
+        runner->run_until_idle();
+        runner->step(20.0);
+    }
+    const size_t window_alone = runner->last().viewports[0].primitives.size();
     struct Case {
         size_t chars;
         double life;
@@ -92,14 +97,14 @@ TEST_F(AppTest, ToastLifetimesAndTheRedrawThatRemovesThem) {
         ASSERT_TRUE(runner->next_repaint());
         EXPECT_NEAR(*runner->next_repaint(), shown + c.life + 0.1, 1e-6) << c.chars;
         runner->step(c.life / 2);
-        EXPECT_FALSE(runner->last().viewports[0].primitives.empty()) << "the toast is drawn";
+        EXPECT_GT(runner->last().viewports[0].primitives.size(), window_alone) << "the toast is drawn";
         runner->step(c.life / 2 - 0.001);
         EXPECT_TRUE(toast_text()) << c.chars;
         runner->step(0.002);
         EXPECT_FALSE(toast_text()) << c.chars;
     }
     runner->step();
-    EXPECT_TRUE(runner->last().viewports[0].primitives.empty()) << "nothing else is drawn yet";
+    EXPECT_EQ(runner->last().viewports[0].primitives.size(), window_alone) << "no toast is drawn";
 
     app->toast("first", runner->ctx());
     app->toast("second", runner->ctx());

@@ -2,10 +2,14 @@
 // positions, the radio result, the window title and the progress repaints.
 #include <cmath>
 
+#include <condition_variable>
+#include <mutex>
+
 #include <gtest/gtest.h>
 
 #include "app/app.h"
 #include "app_harness.h"
+#include "audio/audio_test_util.h"
 #include "base/problems.h"
 
 namespace vorna {
@@ -15,7 +19,32 @@ class AppPlayback : public test::AppHarness {
 protected:
     AppPlayback() {
         options.start_job = [](std::string, std::function<void()>) { return true; };
+        // The songs these tests start wait, off the network, until the test ends; the tests set
+        // the load status themselves.
+        options.link_resolver = [gate = gate](LoadJob) {
+            return LinkResolver([gate](const StatusCallback&) -> Result<ResolvedStream> {
+                std::unique_lock lock(gate->mutex);
+                gate->cv.wait(lock, [&] { return gate->open; });
+                return fail("ended");
+            });
+        };
     }
+    ~AppPlayback() override {
+        {
+            std::lock_guard lock(gate->mutex);
+            gate->open = true;
+        }
+        gate->cv.notify_all();
+        // The loader threads ask the runner for a repaint as they end: they must be gone first.
+        if (app)
+            test::eventually([&] { return app->player->load_status_slot.use_count() == 1; });
+    }
+    struct Gate {
+        std::mutex mutex; // guards open
+        std::condition_variable cv;
+        bool open = false;
+    };
+    std::shared_ptr<Gate> gate = std::make_shared<Gate>();
     static Track song(const std::string& id) {
         Track t;
         t.id = id;

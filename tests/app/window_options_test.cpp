@@ -163,11 +163,12 @@ TEST(AppWindowOptions, MinimumSizeDesktopNameIconMaximizedStartAndTitleBarColour
     EXPECT_NE(facts.state->bytes.find("_NET_WM_STATE_MAXIMIZED_VERT"), std::string::npos)
         << facts.state->bytes;
 
-    // The default dark scheme: a black caption with white text, so the dark title bar.
+    // The built-in dark scheme: its sidebar colour (15, 15, 19) as the caption with its text colour
+    // (237, 237, 241), so the dark title bar; colours as 0x00BBGGRR.
     EXPECT_EQ(facts.title_bar, (std::map<uint32_t, uint32_t>{{gui::title_bar_dark_mode, 1},
-                                                             {gui::title_bar_border_color, 0x000000},
-                                                             {gui::title_bar_caption_color, 0x000000},
-                                                             {gui::title_bar_text_color, 0xFFFFFF}}));
+                                                             {gui::title_bar_border_color, 0x130F0F},
+                                                             {gui::title_bar_caption_color, 0x130F0F},
+                                                             {gui::title_bar_text_color, 0xF1EDED}}));
     // Applied once in these frames (the first), traced attribute by attribute in the order set.
     std::vector<std::string> lines;
     for (size_t at = trace.find("titlebar: "); at != std::string::npos; at = trace.find("titlebar: ", at + 1))
@@ -176,9 +177,9 @@ TEST(AppWindowOptions, MinimumSizeDesktopNameIconMaximizedStartAndTitleBarColour
     for (size_t i = 0; i < 4; ++i)
         EXPECT_TRUE(lines[i].starts_with("titlebar: hwnd 0x")) << lines[i];
     EXPECT_TRUE(lines[0].ends_with("attribute 20 = 0x1: hr 0x0")) << lines[0];
-    EXPECT_TRUE(lines[1].ends_with("attribute 35 = 0x0: hr 0x0")) << lines[1];
-    EXPECT_TRUE(lines[2].ends_with("attribute 36 = 0xffffff: hr 0x0")) << lines[2];
-    EXPECT_TRUE(lines[3].ends_with("attribute 34 = 0x0: hr 0x0")) << lines[3];
+    EXPECT_TRUE(lines[1].ends_with("attribute 35 = 0x130f0f: hr 0x0")) << lines[1];
+    EXPECT_TRUE(lines[2].ends_with("attribute 36 = 0xf1eded: hr 0x0")) << lines[2];
+    EXPECT_TRUE(lines[3].ends_with("attribute 34 = 0x130f0f: hr 0x0")) << lines[3];
 }
 
 TEST(AppWindowOptions, TitleBarAttributesFollowTheCaptionColour) {

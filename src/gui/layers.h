@@ -1,0 +1,62 @@
+#pragma once
+// Windows of the toolkit that the window shell stacks: the root area that hosts the panels, and
+// areas in front of it (the toast, the intro, the search dropdown) kept in their order every frame.
+// Also the spinner, the single-line text field and the display bounds the mini player checks.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gui/ui.h"
+
+namespace vorna::gui {
+
+// Front-to-back order of the areas; a later order is drawn over an earlier one.
+enum class Layer : uint8_t { Panels, Foreground, Overlay };
+
+// One toolkit window over rect at the layer; body draws into a region over it. A non-interactable
+// area lets every pointer event through to what lies below.
+void area(Ctx& ctx, std::string_view name, const ImRect& rect, Layer layer, bool interactable,
+          const std::function<void(Ui&)>& body);
+
+// Copies the toolkit style of another context into the current one (a second window looks like the
+// main one).
+void take_style(Ctx& from);
+
+// The busy spinner: an open arc of 20 points turning at 6 radians per second; asks for a frame
+// after 0.033 s.
+void spinner(Ui& ui, ImVec2 centre, float radius, float width, Color color);
+
+struct TextFieldOptions {
+    std::string hint;
+    FontId font;
+    Color hint_color;
+    bool request_focus = false; // takes the keyboard focus in this frame (applies from the next)
+    size_t char_limit = 1000;
+};
+
+struct TextFieldResult {
+    Response response;
+    bool changed = false;
+    bool has_focus = false;
+    bool lost_focus = false;
+    bool enter_pressed = false; // lost the focus by Enter in this frame
+    bool escape_pressed = false;
+};
+
+// A frameless single-line text field over text in rect. While it is being edited it holds the
+// context's keyboard focus, so single-key shortcuts stay off; Escape ends the editing and keeps
+// the text.
+TextFieldResult text_field(Ui& ui, Id id, const ImRect& rect, std::string& text, const TextFieldOptions& options);
+// Whether a text field was being edited in the last frame drawn (single-key shortcuts wait).
+bool text_field_active(Ctx& ctx);
+// Ends the editing of the field (a code change of its text then shows at once).
+void end_text_editing(Ui& ui, Id id);
+
+// Whether a window of size w × h at (x, y) overlaps the displays' union by at least min_w × min_h:
+// true when some display shares such an overlap with it.
+bool overlaps_displays(std::pair<float, float> pos, float w, float h, const std::vector<DisplayBounds>& displays,
+                       float min_w, float min_h);
+
+} // namespace vorna::gui

@@ -1,0 +1,357 @@
+// The main window's frame: the global shortcuts, the fixed panels (player bar, sidebar, lyrics
+// panel, top bar, page area or the inset card), the toast and the overlays, in that order.
+#include <algorithm>
+#include <cmath>
+
+#include <SDL2/SDL_scancode.h>
+
+#include "app/app.h"
+#include "base/perf.h"
+#include "base/tr.h"
+#include "base/unicode.h"
+#include "gui/layers.h"
+#include "gui/popup.h"
+#include "ui/seams.h"
+#include "ui/shell.h"
+#include "widgets/focus.h"
+
+namespace vorna {
+
+namespace ui {
+
+float part_padding(const PartLook& part, float fallback) {
+    if (!part.padding || !std::isfinite(*part.padding))
+        return fallback;
+    return std::trunc(std::clamp(*part.padding, -128.0f, 127.0f));
+}
+
+Color frame_color(const ThemeLook& look) {
+    return look.sidebar.fill.value_or(look.colors.sidebar);
+}
+
+PanelLayout panel_layout(float w, float h, const ThemeLook& look, bool lyrics_wanted, bool on_lyrics_page) {
+    w = std::max(w, 0.0f);
+    h = std::max(h, 0.0f);
+    PanelLayout p;
+    const float bottom_top = std::max(0.0f, h - player_bar_height);
+    p.bottom = ImRect(0, bottom_top, w, h);
+    const float sw = std::min(look.layout.sidebar == SidebarLayout::Icons ? compact_sidebar_width : sidebar_width, w);
+    p.left = ImRect(0, 0, sw, bottom_top);
+    p.lyrics_shown = lyrics_wanted && !on_lyrics_page && w >= wide_window;
+    float right_edge = w;
+    if (p.lyrics_shown) {
+        p.right = ImRect(w - lyrics_panel_width, 0, w, bottom_top);
+        right_edge = w - lyrics_panel_width;
+    }
+    p.inset = look.layout.inset;
+    if (p.inset) {
+        p.card = ImRect(sw, std::min(8.0f, bottom_top), std::max(sw, right_edge - 8), std::max(0.0f, bottom_top - 8));
+        p.top = ImRect(p.card.Min.x, p.card.Min.y, p.card.Max.x, std::min(p.card.Min.y + top_bar_height, p.card.Max.y));
+        p.page = ImRect(p.card.Min.x, p.top.Max.y, p.card.Max.x, p.card.Max.y);
+    } else {
+        p.top = ImRect(sw, 0, std::max(sw, right_edge), std::min(top_bar_height, bottom_top));
+        p.page = ImRect(sw, p.top.Max.y, std::max(sw, right_edge), bottom_top);
+    }
+    return p;
+}
+
+PlayerBarLayout player_bar_layout(float left, float w, const ThemeLook& look) {
+    PlayerBarLayout l;
+    w = std::max(w, 0.0f);
+    l.left_width = std::clamp(w * 0.28f, 220.0f, 360.0f);
+    l.right_width = std::min(l.left_width, 260.0f);
+    if (look.layout.player == PlayerLayout::ControlsLeft) {
+        l.controls_width = std::clamp(w * 0.34f, 300.0f, 520.0f);
+        l.controls_left = left;
+        l.block_left = left + l.controls_width + 28;
+    } else {
+        l.controls_width = std::clamp(w - l.left_width - l.right_width - 32, 280.0f, 640.0f);
+        l.controls_left = left + w / 2 - l.controls_width / 2;
+        l.block_left = left;
+    }
+    l.cover_shown = !(look.layout.now_playing_art == NowPlayingArtLayout::SidebarLarge &&
+                      look.layout.sidebar == SidebarLayout::Full);
+    return l;
+}
+
+ToastLook toast_look(double t, double life, bool reduced_motion) {
+    ToastLook out;
+    double a = 1;
+    if (!reduced_motion) {
+        if (t < 0.15)
+            a = t / 0.15;
+        else if (t > life - 0.5)
+            a = (life - t) * 2;
+    }
+    out.opacity = static_cast<float>(std::clamp(a, 0.0, 1.0));
+    if (!reduced_motion && t < 0.15) {
+        const double p = std::clamp(t / 0.15, 0.0, 1.0);
+        out.offset = static_cast<float>(-104 + 14 * std::pow(1 - p, 3));
+    }
+    // The fade-out starts at life − 0.5 and the toast ends at life, however long it lives.
+    double delay;
+    if (reduced_motion)
+        delay = life - t;
+    else if (t < 0.15)
+        delay = 0.03;
+    else if (t <= life - 0.5)
+        delay = (life - 0.5) - t;
+    else
+        delay = 0.03;
+    out.repaint_after = std::max(delay, 0.01);
+    return out;
+}
+
+std::string fmt_time(uint32_t s) {
+    return std::to_string(s / 60) + ":" + (s % 60 < 10 ? "0" : "") + std::to_string(s % 60);
+}
+
+uint32_t seconds_of_share(uint32_t duration, float share) {
+    const float s = static_cast<float>(duration) * share;
+    if (!(s > 0))
+        return 0;
+    if (s >= 4294967295.0f)
+        return 4294967295u;
+    return static_cast<uint32_t>(s);
+}
+
+std::vector<std::string> wrap_text(gui::Ctx& ctx, std::string_view text, const FontId& font, float width) {
+    std::vector<std::string> lines;
+    std::string line;
+    const std::string one = gui::one_line_text(text);
+    size_t pos = 0;
+    while (pos < one.size()) {
+        size_t end = one.find(' ', pos);
+        if (end == std::string::npos)
+            end = one.size();
+        const std::string word = one.substr(pos, end - pos);
+        const std::string candidate = line.empty() ? word : line + " " + word;
+        if (!line.empty() && gui::text_size(ctx, candidate, font).x > width) {
+            lines.push_back(std::move(line));
+            line = word;
+        } else {
+            line = candidate;
+        }
+        pos = end + 1;
+    }
+    if (!line.empty() || lines.empty())
+        lines.push_back(std::move(line));
+    return lines;
+}
+
+} // namespace ui
+
+namespace {
+
+// Fills a panel and returns the region inside its margins (left, right, top, bottom).
+gui::Ui panel(gui::Ui& root, const ImRect& r, Color fill, float l, float rt, float t, float b, std::string_view salt) {
+    root.painter().rect_filled(r, 0, fill);
+    ImRect inner(r.Min.x + l, r.Min.y + t, std::max(r.Min.x + l, r.Max.x - rt), std::max(r.Min.y + t, r.Max.y - b));
+    return root.child(inner, gui::Dir::TopDown, false, salt);
+}
+
+} // namespace
+
+void App::set_volume_setting(float volume) {
+    if (!std::isfinite(volume))
+        return;
+    saved.volume = std::clamp(volume, 0.0f, 1.0f);
+    volume_before_mute.reset();
+    player->set_volume(saved.volume);
+}
+
+void App::toggle_mute() {
+    if (volume_before_mute) {
+        saved.volume = *volume_before_mute;
+        volume_before_mute.reset();
+    } else {
+        volume_before_mute = std::max(saved.volume, 0.05f); // unmuting never restores silence
+        saved.volume = 0;
+    }
+    player->set_volume(saved.volume);
+}
+
+void App::restart_or_previous(gui::Ctx& ctx) {
+    const Duration p = player->position();
+    const double secs = std::chrono::duration<double>(p).count();
+    if (secs > 3.0 || queue_pos == 0) {
+        if (playback_ended)
+            ui::play_current(*this, ctx);
+        else
+            player->seek(Duration::zero());
+        return;
+    }
+    queue_pos = std::min(queue_pos - 1, queue.empty() ? 0 : queue.size() - 1);
+    ui::play_current(*this, ctx);
+}
+
+void App::toggle_gaming_mode(gui::Ctx& ctx) {
+    const Settings old = saved.settings;
+    saved.settings.perf_mode = old.perf_mode == Mode::Normal ? Mode::Gaming : Mode::Normal;
+    apply_settings(old, ctx);
+}
+
+void App::toggle_lyrics_page(gui::Ctx& ctx) {
+    if (page.kind == Page::Kind::Lyrics) {
+        go_back(ctx);
+        return;
+    }
+    if (ctx.info().width >= ui::wide_window)
+        saved.settings.lyrics_panel = !saved.settings.lyrics_panel;
+    else
+        navigate(Page(Page::Kind::Lyrics), ctx);
+}
+
+void App::shortcuts(gui::Ctx& ctx) {
+    const bool typing = gui::text_field_active(ctx);
+    gui::InputFrame& in = ctx.input();
+    using gui::ModAlt;
+    using gui::ModCtrl;
+    constexpr uint16_t none = 0;
+    if (in.consume_shortcut(SDL_SCANCODE_K, ModCtrl, none))
+        focus_search = true;
+    if (in.consume_shortcut(SDL_SCANCODE_G, ModCtrl, none))
+        toggle_gaming_mode(ctx);
+    if (in.consume_shortcut(SDL_SCANCODE_M, ModCtrl, none))
+        saved.settings.mini_open = !saved.settings.mini_open;
+    if (in.consume_shortcut(SDL_SCANCODE_RIGHT, ModCtrl, none))
+        ui::play_next(*this, ctx);
+    if (in.consume_shortcut(SDL_SCANCODE_LEFT, ModCtrl, none))
+        restart_or_previous(ctx);
+    if (in.consume_shortcut(SDL_SCANCODE_LEFT, ModAlt, ModCtrl))
+        go_back(ctx);
+    if (in.consume_shortcut(SDL_SCANCODE_RIGHT, ModAlt, ModCtrl))
+        go_forward(ctx);
+    for (int n = in.consume_shortcut(SDL_SCANCODE_UP, ModCtrl, none); n > 0; --n)
+        set_volume_setting(std::min(std::max(saved.volume + 0.1f, 0.0f), 1.0f));
+    for (int n = in.consume_shortcut(SDL_SCANCODE_DOWN, ModCtrl, none); n > 0; --n)
+        set_volume_setting(std::min(std::max(saved.volume - 0.1f, 0.0f), 1.0f));
+    if (!typing) {
+        if (in.consume_shortcut(SDL_SCANCODE_SPACE, none, ModCtrl))
+            ui::toggle_play_pause(*this, ctx);
+        if (in.consume_shortcut(SDL_SCANCODE_S, none, ModCtrl))
+            ui::toggle_shuffle(*this);
+        if (in.consume_shortcut(SDL_SCANCODE_R, none, ModCtrl))
+            saved.repeat = saved.repeat == Repeat::Off ? Repeat::All
+                           : saved.repeat == Repeat::All ? Repeat::One
+                                                         : Repeat::Off;
+        if (in.consume_shortcut(SDL_SCANCODE_L, none, ModCtrl))
+            toggle_lyrics_page(ctx);
+        if (in.consume_shortcut(SDL_SCANCODE_M, none, ModCtrl))
+            toggle_mute();
+    }
+    if (in.pointer_pressed(3))
+        go_back(ctx);
+    if (in.pointer_pressed(4))
+        go_forward(ctx);
+}
+
+void App::central_panel_ui(gui::Ui& ui) {
+    // One scroll offset per page, so going back returns to where the page was.
+    const gui::Id scroll_id = gui::make_id(ui.id(), page_debug_text(page));
+    gui::scroll_area(ui, scroll_id, ImVec2(ui.available_width(), ui.available().y), [&](gui::Ui& area) {
+        const ImRect m = area.max_rect();
+        gui::Ui inner = area.child(ImRect(m.Min.x + 24, m.Min.y + 16, std::max(m.Min.x + 24, m.Max.x - 24), m.Max.y),
+                                   gui::Dir::TopDown, false, "page");
+        ui::page_contents(*this, inner);
+        area.reserve(ImVec2(1, inner.min_rect().GetHeight() + 16 + 24));
+    });
+}
+
+void App::root_ui(gui::Ctx& ctx) {
+    shortcuts(ctx);
+    const ThemeLook& lk = look();
+    const float w = ctx.info().width, h = ctx.info().height;
+    const ui::PanelLayout p =
+        ui::panel_layout(w, h, lk, saved.settings.lyrics_panel, page.kind == Page::Kind::Lyrics);
+    const Color frame = ui::frame_color(lk);
+    gui::area(ctx, "shell", ImRect(0, 0, w, h), gui::Layer::Panels, true, [&](gui::Ui& root) {
+        // Bottom: the player bar.
+        {
+            const float pad = ui::part_padding(lk.player_bar, 16);
+            gui::Ui bar = panel(root, p.bottom, lk.player_bar.fill.value_or(lk.colors.player), pad, pad, 0, 0, "bottom");
+            if (lk.player_bar.stroke)
+                root.painter().line(p.bottom.Min, ImVec2(p.bottom.Max.x, p.bottom.Min.y),
+                                    gui::Stroke{lk.player_bar.stroke->width, lk.player_bar.stroke->color});
+            else
+                root.painter().line(p.bottom.Min, ImVec2(p.bottom.Max.x, p.bottom.Min.y), gui::Stroke{1, lk.colors.border});
+            player_bar(bar);
+        }
+        // Left: the sidebar.
+        {
+            const float pad = ui::part_padding(lk.sidebar, 12);
+            gui::Ui side = panel(root, p.left, frame, pad, pad, 18, 12, "left");
+            sidebar_ui(side);
+            if (lk.sidebar.stroke)
+                root.painter().line(ImVec2(p.left.Max.x, p.left.Min.y), p.left.Max,
+                                    gui::Stroke{lk.sidebar.stroke->width, lk.sidebar.stroke->color});
+        }
+        // Right: the lyrics panel, drawn by the lyrics view once it exists.
+        if (p.lyrics_shown) {
+            (void)panel(root, p.right, frame, 16, 14, 16, 0, "right");
+            if (!p.inset)
+                root.painter().line(p.right.Min, ImVec2(p.right.Min.x, p.right.Max.y), gui::Stroke{1, lk.colors.border});
+        }
+        if (p.inset) {
+            const ImRect rest(p.left.Max.x, 0, p.lyrics_shown ? p.right.Min.x : w, p.bottom.Min.y);
+            root.painter().rect_filled(rest, 0, frame);
+            root.painter().rect_filled(p.card, lk.radius_lg, lk.colors.main);
+            if (lk.header.fill)
+                root.painter().rect_filled(p.top, lk.radius_lg, *lk.header.fill);
+            gui::Ui top = root.child(ImRect(p.top.Min.x + 24, p.top.Min.y, std::max(p.top.Min.x + 24, p.top.Max.x - 24), p.top.Max.y),
+                                     gui::Dir::LeftToRight, true, "top");
+            top_bar(top);
+            gui::Ui page_ui = root.child(p.page, gui::Dir::TopDown, false, "page");
+            central_panel_ui(page_ui);
+        } else {
+            gui::Ui top = panel(root, p.top, lk.header.fill.value_or(lk.colors.main), 24, 24, 0, 0, "top");
+            gui::Ui row = top.child(top.max_rect(), gui::Dir::LeftToRight, true, "row");
+            top_bar(row);
+            gui::Ui page_ui = panel(root, p.page, lk.colors.main, 0, 0, 0, 0, "page");
+            central_panel_ui(page_ui);
+        }
+    });
+    if (toast_slot)
+        draw_toast(ctx);
+    if (intro)
+        intro_ui(ctx);
+}
+
+void App::draw_toast(gui::Ctx& ctx) {
+    if (!toast_slot)
+        return;
+    const double t = ctx.time() - toast_slot->start;
+    const double life = toast_lifetime(toast_slot->text);
+    if (t >= life)
+        return; // the drain removes it on the redraw it asked for
+    const ui::ToastLook tl = ui::toast_look(t, life, motion_off.load());
+    ctx.request_repaint_after(tl.repaint_after);
+    if (tl.opacity <= 0)
+        return;
+    const float w = ctx.info().width, h = ctx.info().height;
+    const FontId f = font(family_medium, 13);
+    const std::vector<std::string> lines = ui::wrap_text(ctx, toast_slot->text, f, std::max(0.6f * w - 32, 40.0f));
+    float text_w = 0;
+    for (const auto& l : lines)
+        text_w = std::max(text_w, gui::text_size(ctx, l, f).x);
+    text_w = std::min(text_w, std::max(0.6f * w - 32, 40.0f));
+    const float line_h = 17;
+    const float box_w = text_w + 32, box_h = line_h * static_cast<float>(lines.size()) + 20;
+    const float bottom = h + tl.offset;
+    const ImRect box((w - box_w) / 2, bottom - box_h, (w + box_w) / 2, bottom);
+    gui::area(ctx, "toast", ImRect(box.Min.x - 24, box.Min.y - 24, box.Max.x + 24, box.Max.y + 32),
+              gui::Layer::Foreground, false, [&](gui::Ui& ui) {
+                  ui.multiply_opacity(tl.opacity);
+                  gui::Painter pt = ui.painter();
+                  pt.shadow(ImRect(box.Min.x, box.Min.y + 6, box.Max.x, box.Max.y + 6), 10, 20, Color{0, 0, 0, 120});
+                  pt.rect_filled(box, 10, look().colors.text);
+                  float y = box.Min.y + 10;
+                  for (const auto& l : lines) {
+                      const gui::Galley g = gui::layout_elided(ctx, l, f, look().colors.main, text_w);
+                      pt.text(ImVec2(box.Min.x + 16, y + (line_h - 13) / 2), g);
+                      y += line_h;
+                  }
+              });
+}
+
+} // namespace vorna

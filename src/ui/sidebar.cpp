@@ -1,0 +1,274 @@
+// The sidebar: the brand, the Browse and Library entries with their counts, the running downloads,
+// the playlists, the credit link and the animated selection bar.
+#include "ui/sidebar.h"
+
+#include <algorithm>
+
+#include "app/app.h"
+#include "base/perf.h"
+#include "base/tr.h"
+#include "base/unicode.h"
+#include "gui/layers.h"
+#include "gui/popup.h"
+#include "library/changes.h"
+#include "ui/shell.h"
+#include "widgets/artwork.h"
+#include "widgets/buttons.h"
+#include "widgets/focus.h"
+
+namespace vorna {
+
+namespace ui {
+
+gui::Id sidebar_anchor_key() {
+    return 0x73616e63; // "sanc"
+}
+
+std::string_view compact_label(std::string_view english) {
+    static constexpr std::pair<std::string_view, std::string_view> table[] = {
+        {"Liked Songs", "Liked"},   {"Local Files", "Files"},    {"Liked Albums", "Albums"},
+        {"Your Artists", "Artists"}, {"Liked Playlists", "Lists"}, {"Recently Played", "Recent"},
+        {"Create playlist", "New"}, {"Import playlist", "Import"},
+    };
+    for (const auto& [full, short_] : table)
+        if (full == english)
+            return short_;
+    return english;
+}
+
+gui::Response sidebar_entry(gui::Ui& ui, bool compact, const SidebarEntry& e) {
+    const LookColors& c = look().colors;
+    const std::string full = e.translate ? std::string(tr(e.label)) : gui::one_line_text(e.label);
+    const float h = compact ? 54 : e.picture || e.tall ? 40 : 36;
+    gui::Response r = ui.allocate(ImVec2(ui.available_width(), h), gui::SenseClick | gui::SenseFocus);
+    gui::WidgetInfo info;
+    info.role = gui::Role::Button;
+    info.label = full;
+    info.selected = e.selected;
+    ui.widget_info(r, std::move(info));
+    focus_ring(ui, r);
+    hand_on_hover(ui, r);
+    gui::Painter p = ui.painter();
+    const bool hover_look = r.hovered && hover_effects_on();
+    const float hover = gui::animate_bool(ui.ctx(), gui::make_id(r.id, "hover"), hover_look, reduced_motion() ? 0 : 0.12f);
+    const float sel = gui::animate_bool(ui.ctx(), gui::make_id(r.id, "sel"), e.selected, reduced_motion() ? 0 : 0.18f);
+    const float radius = look().radius_md;
+    if (hover > 0 && sel < 1)
+        p.rect_filled(r.rect, radius, c.highlight.scaled(hover));
+    if (sel > 0)
+        p.rect_filled(r.rect, radius, c.highlight_elevated.scaled(sel));
+    const float cy = r.rect.GetCenter().y;
+    if (compact) {
+        const ImVec2 ic(r.rect.GetCenter().x, r.rect.Min.y + 20);
+        if (e.picture)
+            cover_image(ui, ImRect(ic.x - 12, ic.y - 12, ic.x + 12, ic.y + 12), e.picture, 5);
+        else
+            p.icon_text(ic, e.icon, font(family_proportional, 19), e.selected || hover_look ? c.text : c.subtext);
+        // Short labels stand for navigation texts only; a user's name is never shortened.
+        const std::string shown = e.translate ? std::string(tr(compact_label(e.label))) : full;
+        const gui::Galley g = gui::layout_elided(ui.ctx(), shown, font(family_medium, 10.5f),
+                                                 e.selected || hover_look ? c.text : c.subtext, r.rect.GetWidth() - 4);
+        p.text(ImVec2(r.rect.GetCenter().x - g.size.x / 2, r.rect.Max.y - 8 - g.size.y), g);
+        gui::tooltip(ui, r, full);
+        return r;
+    }
+    if (e.selected && r.rect.Min.y >= ui.clip_rect().Min.y && r.rect.Max.y <= ui.clip_rect().Max.y)
+        ui.ctx().memory().insert(sidebar_anchor_key(), ImVec2(r.rect.Min.x, cy));
+    const ImVec2 ic(r.rect.Min.x + 22, cy);
+    if (e.picture)
+        cover_image(ui, ImRect(ic.x - 14, cy - 14, ic.x + 14, cy + 14), e.picture, 5);
+    else
+        p.icon_text(ic, e.icon, font(e.selected ? family_phosphor_fill : family_proportional, 18),
+                    e.selected ? c.button_active : hover_look ? c.text : c.subtext);
+    float right = r.rect.Max.x - 10;
+    if (e.show_count && e.count > 0) {
+        const gui::Galley g = gui::layout_elided(ui.ctx(), std::to_string(e.count), font(family_medium, 11.5f),
+                                                 hover_look ? c.subtext : c.text_faint, 80);
+        p.text(ImVec2(right - g.size.x, cy - g.size.y / 2), g);
+        right -= g.size.x + 8;
+    }
+    const float left = r.rect.Min.x + 44;
+    const gui::Galley g = gui::layout_elided(ui.ctx(), full, font(e.selected ? family_semibold : family_medium, 13.5f),
+                                             e.selected || hover_look ? c.text : c.subtext, std::max(1.0f, right - left));
+    p.text(ImVec2(left, cy - g.size.y / 2), g);
+    return r;
+}
+
+} // namespace ui
+
+namespace {
+
+void heading(gui::Ui& ui, std::string_view english, bool compact) {
+    if (compact) {
+        ui.add_space(4);
+        const ImRect r = ui.reserve(ImVec2(ui.available_width(), 1));
+        ui.painter().line(ImVec2(r.Min.x + 6, r.Min.y), ImVec2(r.Max.x - 6, r.Min.y), gui::Stroke{1, look().colors.border});
+        return;
+    }
+    const ImRect r = ui.reserve(ImVec2(ui.available_width(), 18));
+    const gui::Galley g = gui::layout_elided(ui.ctx(), uppercase_text(tr(english)), font(family_semibold, 10.5f),
+                                             look().colors.text_faint, r.GetWidth() - 10);
+    ui.painter().text(ImVec2(r.Min.x + 10, r.GetCenter().y - g.size.y / 2), g);
+    ui.add_space(2);
+}
+
+void brand(gui::Ui& ui, bool compact) {
+    const LookColors& c = look().colors;
+    const ImRect row = ui.reserve(ImVec2(ui.available_width(), 30));
+    const ImRect tile = compact ? ImRect(row.GetCenter().x - 15, row.Min.y, row.GetCenter().x + 15, row.Max.y)
+                                : ImRect(row.Min.x + 6, row.Min.y, row.Min.x + 36, row.Max.y);
+    gui::Painter p = ui.painter();
+    p.rect_filled(tile, 8, c.button);
+    p.rect_filled(ImRect(tile.Min.x, tile.Min.y, tile.Max.x, tile.GetCenter().y), 8, c.button_active.scaled(0.35f));
+    p.icon_text(tile.GetCenter(), icon(0xE802), font(family_phosphor_fill, 18), Color::rgb(255, 255, 255));
+    if (!compact) {
+        const gui::Galley g = gui::layout_elided(ui.ctx(), "Vorna", font(family_bold, 19), c.text, row.Max.x - tile.Max.x - 4);
+        p.text(ImVec2(tile.Max.x + 12, row.GetCenter().y - g.size.y / 2), g);
+    }
+}
+
+} // namespace
+
+void App::sidebar_ui(gui::Ui& ui) {
+    gui::Ctx& ctx = ui.ctx();
+    const LookColors& c = look().colors;
+    const bool compact = look().layout.sidebar == SidebarLayout::Icons;
+    ctx.memory().remove(ui::sidebar_anchor_key());
+    ui.set_item_spacing(ImVec2(8, 2));
+    brand(ui, compact);
+
+    auto entry = [&](std::string_view label, char32_t glyph, Page target, bool show_count, uint64_t count,
+                     std::optional<std::string> picture = std::nullopt) {
+        ui::SidebarEntry e;
+        const std::string ic = icon(glyph);
+        e.icon = ic;
+        e.label = label;
+        e.picture = std::move(picture);
+        e.selected = page == target;
+        e.show_count = show_count;
+        e.count = count;
+        if (ui::sidebar_entry(ui, compact, e).clicked)
+            navigate(target, ctx);
+    };
+    ui.add_space(18);
+    heading(ui, "Browse", compact);
+    entry("Home", 0xE2C2, Page(Page::Kind::Home), false, 0);
+    entry("Charts", 0xE242, Page(Page::Kind::Charts), false, 0);
+    ui.add_space(14);
+    heading(ui, "Library", compact);
+    entry("Liked Songs", 0xE2A8, Page(Page::Kind::Liked), true, saved.liked.size(), std::string(liked_songs_uri));
+    entry("Liked Albums", 0xECAC, Page(Page::Kind::LikedAlbums), true, saved.liked_albums.size());
+    entry("Liked Playlists", 0xE6AA, Page(Page::Kind::LikedPlaylists), true, saved.liked_playlists.size());
+    entry("Your Artists", 0xE4C2, Page(Page::Kind::FollowedArtists), true, saved.followed_artists.size());
+    entry("Recently Played", 0xE1A0, Page(Page::Kind::Recent), false, 0);
+    entry("Queue", 0xE6AC, Page(Page::Kind::Queue), true, queue.size() > queue_pos + 1 ? queue.size() - queue_pos - 1 : 0);
+    if (saved.settings.show_local_files)
+        entry("Local Files", 0xE25A, Page(Page::Kind::LocalFiles), true, 0);
+    ui.add_space(14);
+
+    if (compact) {
+        heading(ui, "Playlists", true);
+        ui::SidebarEntry e;
+        const std::string plus = icon(0xE3D4), import = icon(0xE5DC);
+        e.icon = plus;
+        e.label = "Create playlist";
+        (void)ui::sidebar_entry(ui, true, e); // the create-playlist dialog comes with the dialogs
+        e.icon = import;
+        e.label = "Import playlist";
+        if (ui::sidebar_entry(ui, true, e).clicked)
+            import_dialog_open = true;
+    } else {
+        ui.row(22, gui::Dir::LeftToRight, true, [&](gui::Ui& row) {
+            const ImRect m = row.max_rect();
+            gui::Ui head = row.child(ImRect(m.Min.x, m.Min.y, m.Min.x + 120, m.Max.y), gui::Dir::TopDown, false, "head");
+            head.add_space(2);
+            heading(head, "Playlists", false);
+            gui::Ui buttons = row.child(m, gui::Dir::RightToLeft, true, "buttons");
+            (void)icon_button(buttons, icon(0xE3D4), 14, c.subtext, tr("Create playlist"));
+            if (icon_button(buttons, icon(0xE5DC), 14, c.subtext, tr("Import playlist")).clicked)
+                import_dialog_open = true;
+        });
+    }
+
+    const float list_max = std::max(ui.available().y - (compact ? 44.0f : 52.0f), 40.0f);
+    gui::scroll_area(ui, ui.make_id("sidebar_playlists"), ImVec2(ui.available_width(), list_max), [&](gui::Ui& list) {
+        list.set_item_spacing(ImVec2(8, 2));
+        const ImRect clip = list.clip_rect();
+        const std::string ic = icon(0xE6AA);
+        for (size_t i = 0; i < saved.playlists.size(); ++i) {
+            const float h = compact ? 54 : 40;
+            const ImVec2 at = list.cursor();
+            // Rows out of sight take their place and nothing else.
+            if (at.y + h < clip.Min.y - 6 || at.y > clip.Max.y + 6) {
+                list.reserve(ImVec2(list.available_width(), h));
+                continue;
+            }
+            ui::SidebarEntry e;
+            e.icon = ic;
+            e.label = saved.playlists[i].name;
+            e.translate = false;
+            e.tall = true;
+            e.picture = playlist_cover(saved.playlists, i);
+            e.selected = page == Page::local(i);
+            e.show_count = true;
+            e.count = saved.playlists[i].tracks.size();
+            if (ui::sidebar_entry(list, compact, e).clicked)
+                navigate(Page::local(i), ctx);
+        }
+        if (saved.playlists.empty() && !compact) {
+            const gui::Galley g = gui::layout_elided(ctx, tr("Make your first playlist with +"), font(family_proportional, 12),
+                                                     c.text_faint, list.available_width() - 10);
+            const ImRect r = list.reserve(ImVec2(g.size.x, 24));
+            list.painter().text(ImVec2(r.Min.x + 10, r.GetCenter().y - g.size.y / 2), g);
+        }
+    });
+
+    // The bottom block: the credit link against the bottom edge, a line above it.
+    const ImRect m = ui.max_rect();
+    const float link_h = compact ? 36 : 34;
+    const ImRect link(m.Min.x, m.Max.y - link_h, m.Max.x, m.Max.y);
+    const gui::Response r = ui.interact(link, ui.make_id("credit"), gui::SenseClick | gui::SenseFocus);
+    {
+        gui::WidgetInfo info;
+        info.role = gui::Role::Link;
+        info.label = std::string(tr("Music info by Deezer"));
+        ui.widget_info(r, std::move(info));
+    }
+    focus_ring(ui, r);
+    hand_on_hover(ui, r);
+    const bool hover_look = r.hovered && hover_effects_on();
+    gui::Painter p = ui.painter();
+    if (hover_look)
+        p.rect_filled(link, look().radius_md, c.highlight);
+    const float cy = link.GetCenter().y;
+    const std::string_view credit = tr("Music info by Deezer");
+    if (compact) {
+        p.icon_text(link.GetCenter(), icon(0xE2CE), font(family_proportional, 17), hover_look ? c.text : c.text_faint);
+    } else {
+        p.icon_text(ImVec2(link.Min.x + 22, cy), icon(0xE2CE), font(family_proportional, 16), hover_look ? c.subtext : c.text_faint);
+        const size_t cut = credit.rfind(' ');
+        const std::string head = cut == std::string_view::npos ? " " : std::string(credit.substr(0, cut)) + " ";
+        const std::string_view last = cut == std::string_view::npos ? credit : credit.substr(cut + 1);
+        const float room = std::max(1.0f, link.Max.x - 30 - (link.Min.x + 44));
+        const gui::Galley g1 = gui::layout_elided(ctx, head, font(family_medium, 12), hover_look ? c.subtext : c.text_faint, room);
+        const gui::Galley g2 = gui::layout_elided(ctx, last, font(family_semibold, 12), hover_look ? c.text : c.subtext,
+                                                  std::max(1.0f, room - g1.size.x));
+        p.text(ImVec2(link.Min.x + 44, cy - g1.size.y / 2), g1);
+        p.text(ImVec2(link.Min.x + 44 + g1.size.x, cy - g2.size.y / 2), g2);
+        if (hover_look)
+            p.icon_text(ImVec2(link.Max.x - 16, cy), icon(0xE092), font(family_proportional, 13), c.subtext);
+    }
+    gui::tooltip(ui, r, std::string(credit) + "\nSong info, artwork and charts from Deezer. Audio from YouTube.");
+    if (r.clicked)
+        ctx.open_url("https://www.deezer.com/");
+    const float line_y = link.Min.y - 8 - 0.5f;
+    p.line(ImVec2(m.Min.x + 6, line_y), ImVec2(m.Max.x - 6, line_y), gui::Stroke{1, c.border});
+
+    if (const ImVec2* anchor = ctx.memory().get<ImVec2>(ui::sidebar_anchor_key())) {
+        const ImVec2 a = *anchor;
+        const float y = gui::animate_value(ctx, ui.make_id("sidebar_indicator"), a.y, reduced_motion() ? 0 : 0.22f);
+        p.rect_filled(ImRect(a.x, y - 9, a.x + 3, y + 9), 2, c.button_active);
+    }
+}
+
+} // namespace vorna
