@@ -346,8 +346,6 @@ public:
     void central_panel_ui(gui::Ui& ui);
     void mini_player(gui::Ctx& ctx);
     void intro_ui(gui::Ctx& ctx);
-    // Draws the current page into the page area (the pages' own; not called before it exists).
-    void page_router(gui::Ui& area);
     // Background jobs: the long-lived channels (both ends kept), the one-shot entries, and what the
     // drain pass keeps about the look-ups and downloads it runs.
     Sender<std::string> ahead_tx;

@@ -1,7 +1,6 @@
 #pragma once
 // What the window shell calls of the play queue, the song actions and the pages: each a call of
-// the App method named beside it, except the page contents, a stand-in (the page's title) until
-// the pages draw themselves through App::page_router.
+// the App method named beside it.
 #include <string>
 #include <vector>
 
@@ -33,8 +32,5 @@ void toggle_like(App& app, const Track& song, gui::Ctx& ctx);
 void song_menu_action(App& app, SongActions actions, const std::vector<Track>& songs, gui::Ctx& ctx);
 // App::page_router: draws the current page into the page area.
 void page_contents(App& app, gui::Ui& ui);
-
-// The page's title as the page area shows it until the pages draw their own.
-std::string page_title_text(const App& app);
 
 } // namespace vorna::ui

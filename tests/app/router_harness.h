@@ -1,5 +1,5 @@
 #pragma once
-// The App on the headless runner with the page router drawing a window-sized page area each frame,
+// The App on the headless runner with the page router alone drawing a window-sized page area each frame,
 // the shape log on, page-data jobs held by the test, the catalogue unreachable and the cover dialog
 // recorded instead of shown.
 #include <condition_variable>
@@ -22,8 +22,8 @@ class RouterHooks : public gui::AppHooks {
 public:
     explicit RouterHooks(std::unique_ptr<App> app) : app_(std::move(app)) {}
     void logic(gui::Ctx& ctx) override { app_->logic(ctx); }
+    // The page area alone, without the window shell around it, so labels are the page's own.
     void ui(gui::Ctx& ctx) override {
-        app_->ui(ctx);
         const ImGuiIO& io = ImGui::GetIO();
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(io.DisplaySize);

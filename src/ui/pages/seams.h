@@ -31,8 +31,7 @@ PageSeams& page_seams();
 
 // The calls themselves; each does nothing while its entry is empty.
 void seam_pick_picture(App& app, size_t playlist, gui::Ctx& ctx);
-// The shell's page title when it is there, else the same title drawn here: "bold" 30 points, the
-// subtitle in subtext, 12 points above, 2 between and 8 below; both through tr.
+// The shell's page title (tests may record it instead).
 void page_title(gui::Ui& ui, std::string_view title, std::optional<std::string_view> subtitle = std::nullopt);
 
 } // namespace vorna::pages
