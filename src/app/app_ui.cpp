@@ -5,7 +5,6 @@
 #include <thread>
 
 #include <fmt/format.h>
-#include <imgui/imgui.h>
 
 #include "app/app.h"
 #include "audio/playback_log.h"
@@ -31,13 +30,7 @@ bool idle_frame(gui::Ctx& ctx) {
     for (const auto& e : ctx.input().events())
         if (e.type != gui::Event::Type::PointerMoved)
             return false;
-    const ImGuiIO& io = ImGui::GetIO();
-    if (io.MouseWheel != 0 || io.MouseWheelH != 0)
-        return false;
-    for (int b = 0; b < 5; ++b)
-        if (io.MouseDown[b])
-            return false;
-    return true;
+    return !gui::pointer_busy();
 }
 
 std::string adapter_line_of(const painter::AdapterInfo& a) {

@@ -134,6 +134,16 @@ int InputFrame::consume_shortcut(int scancode, uint16_t required, uint16_t forbi
     return found;
 }
 
+bool pointer_busy() {
+    const ImGuiIO& io = ImGui::GetIO();
+    if (io.MouseWheel != 0 || io.MouseWheelH != 0)
+        return true;
+    for (bool down : io.MouseDown)
+        if (down)
+            return true;
+    return false;
+}
+
 bool InputFrame::pointer_pressed(int button) const {
     for (const Event& e : events_)
         if (e.type == Event::Type::PointerButton && e.down && e.button == button)

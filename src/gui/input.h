@@ -72,6 +72,9 @@ void apply_events(ImGuiIO& io, std::span<const Event> events);
 // Sets Dear ImGui's key map to SDL scancodes (Tab stays ours).
 void setup_key_map(ImGuiIO& io);
 
+// True while the wheel turns or a pointer button is held (the toolkit's own pointer state).
+bool pointer_busy();
+
 // This frame's key presses, with counts (repeats included) and consumption.
 class InputFrame {
 public:

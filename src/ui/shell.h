@@ -7,8 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include <imgui/imgui.h>
-
 #include "gui/ui.h"
 #include "themes/look.h"
 
