@@ -34,6 +34,9 @@
 #include "painter/gpu.h"
 #include "services/crash.h"
 #include "services/discord.h"
+#include "services/diag.h"
+#include "services/report.h"
+#include "services/update.h"
 #include "services/update_state.h"
 #include "themes/watcher.h"
 // The window shell.
@@ -107,6 +110,10 @@ struct AppOptions {
     std::function<void(std::chrono::nanoseconds)> sleep;
     // Starts a downloaded installer.
     InstallerLauncher launch_installer;
+    // Self-update: the running program's path (/proc/self/exe when empty) and what a download is
+    // checked against (the build's key, prefix and folder when unset).
+    std::function<std::optional<std::filesystem::path>()> program_path;
+    std::optional<DownloadChecks> download_checks;
     // The background jobs App::new starts (catalogue fixes); off in tests that run no network.
     bool start_jobs = true;
 
@@ -222,6 +229,16 @@ public:
     void apply_motion(gui::Ctx& ctx);
     void apply_settings(const Settings& old, gui::Ctx& ctx);
 
+    // Self-update (app_update.cpp): the automatic checks, "Check now", "Update now" / "Try again",
+    // and a problem report's result.
+    void update_step(gui::Ctx& ctx);
+    void start_update_check(gui::Ctx& ctx);
+    void start_update_install(gui::Ctx& ctx);
+    // Sends a problem report (a crash report when !is_problem) and keeps its receiver in report_rx.
+    void start_problem_report(bool is_problem, std::string_view message, std::string_view details, gui::Ctx& ctx);
+    // The per-frame poll of report_rx: the result's toast.
+    void poll_problem_report(gui::Ctx& ctx);
+
     // Library and account data.
     Saved saved;
     IdSet liked_ids;
@@ -304,8 +321,10 @@ public:
     UpdateSlot update;
     bool update_dialog_answered = false;
 
-    // Diagnostics.
-    std::optional<std::string> adapter_line;
+    // Diagnostics: the self-test, the storage scan and the adapter line of the first frame.
+    DiagnosticsState diagnostics;
+    // The problem report in flight (the report dialog and the crash notice fill it).
+    std::optional<Receiver<ReportResult>> report_rx;
 
     // Toasts.
     std::optional<Toast> toast_slot; // App.toast

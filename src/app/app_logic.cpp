@@ -54,7 +54,8 @@ void App::logic(gui::Ctx& ctx) {
         trim_working_set();
     }
 
-    // A finished release check or installer download.
+    // The automatic release checks, then a finished check or installer download.
+    update_step(ctx);
     if (update.rx) {
         const InstallerLauncher& launch =
             options_.launch_installer ? options_.launch_installer
@@ -69,6 +70,8 @@ void App::logic(gui::Ctx& ctx) {
     }
 
     discord_step(ctx);
+
+    poll_problem_report(ctx);
 
     drain_channels(ctx);
 

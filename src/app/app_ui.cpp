@@ -160,10 +160,10 @@ void App::decide_adapter(gui::Ctx& ctx) {
             adapter = state->adapter;
     bool cpu = false;
     if (adapter) {
-        adapter_line = adapter_line_of(*adapter);
+        diagnostics.graphics = adapter_line_of(*adapter);
         cpu = adapter->device_type == painter::DeviceType::Cpu && !env_var("VORNA_DEBUG_NO_SOFTWARE_DRAWING");
     } else {
-        adapter_line = "Unknown";
+        diagnostics.graphics = "Unknown";
     }
     software_drawing.store(cpu);
     painter::frame_skip_enabled.store(cpu);
@@ -176,7 +176,7 @@ void App::ui(gui::Ctx& ctx) {
         frame_pacing(ctx);
     const auto frame_start = std::chrono::steady_clock::now();
 
-    if (!adapter_line)
+    if (!diagnostics.graphics)
         decide_adapter(ctx);
 
     title_bar_colours(ctx);

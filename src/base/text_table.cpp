@@ -2598,6 +2598,30 @@ constinit const std::array<TextRow, text_table_rows> text_table = {{
         "Les titres que vous écoutez apparaîtront ici.",
         "Songs, die du hörst, erscheinen hier."
     }},
+    // Self-update and problem reports.
+    {{
+        "Couldn't start the update check.",
+        "No se pudo iniciar la búsqueda de actualizaciones.",
+        "Não foi possível iniciar a verificação de atualizações.",
+        "Impossible de lancer la recherche de mises à jour.",
+        "Die Suche nach Updates konnte nicht gestartet werden."
+    }},
+    {{
+        "Couldn't start the check.",
+        "No se pudo iniciar la comprobación.",
+        "Não foi possível iniciar a verificação.",
+        "Impossible de lancer la vérification.",
+        "Die Prüfung konnte nicht gestartet werden."
+    }},
+    {{"Sending your report…", "Enviando tu informe…", "Enviando seu relatório…", "Envoi de votre rapport…", "Dein Bericht wird gesendet …"}},
+    {{"Report sent. Thank you!", "Informe enviado. ¡Gracias!", "Relatório enviado. Obrigado!", "Rapport envoyé. Merci !", "Bericht gesendet. Danke!"}},
+    {{
+        "Couldn't send the report:",
+        "No se pudo enviar el informe:",
+        "Não foi possível enviar o relatório:",
+        "Impossible d'envoyer le rapport :",
+        "Der Bericht konnte nicht gesendet werden:"
+    }},
 }};
 // clang-format on
 

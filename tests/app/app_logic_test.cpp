@@ -290,7 +290,7 @@ TEST_F(AppTest, AdapterLineAndSoftwarePacing) {
     options.adapter = cpu;
     start();
     runner->step();
-    EXPECT_EQ(app->adapter_line,
+    EXPECT_EQ(app->diagnostics.graphics,
               "llvmpipe (LLVM 15.0.6, 256 bits) (Vulkan, software drawing, driver Mesa 22.3.6)");
     EXPECT_TRUE(painter::frame_skip_enabled.load());
     EXPECT_TRUE(motion_off.load());
@@ -319,7 +319,7 @@ TEST_F(AppTest, HardwareAdapterNeverWaits) {
     start();
     for (int i = 0; i < 3; ++i)
         runner->step();
-    EXPECT_EQ(app->adapter_line, "Radeon (Vulkan, hardware)");
+    EXPECT_EQ(app->diagnostics.graphics, "Radeon (Vulkan, hardware)");
     EXPECT_FALSE(painter::frame_skip_enabled.load());
     EXPECT_TRUE(sleeps.empty());
 }
