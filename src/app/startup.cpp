@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "ui/uninstall_window.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -291,11 +292,8 @@ int vorna_main(int argc, char** argv) {
     install_crash_hook();
     treat_hangup_as_terminate();
     std::vector<std::string> args(argv, argv + argc);
-    if (wants_uninstall_options(args)) {
-        // The uninstall-options window comes with the system services; until then it cannot start.
-        std::fputs("Error: the uninstall options window is not available\n", stderr);
-        return 1;
-    }
+    if (wants_uninstall_options(args))
+        return run_uninstall_options();
     const bool separate = separate_profile();
     if (!separate && hand_over_to_running_instance())
         return 0;

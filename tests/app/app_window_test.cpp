@@ -99,7 +99,7 @@ struct Run {
     std::optional<int> status;
 };
 
-Run start_program(const fs::path& data, const fs::path& shot) {
+Run start_program(const fs::path& data, const fs::path& shot, const std::vector<std::string>& args = {}) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         std::string_view v(*e);
@@ -116,9 +116,13 @@ Run start_program(const fs::path& data, const fs::path& shot) {
         envp.push_back(s.data());
     envp.push_back(nullptr);
     std::string path = program_path().string();
-    char* argv[] = {path.data(), nullptr};
+    std::vector<std::string> arg_texts = args;
+    std::vector<char*> argv{path.data()};
+    for (auto& a : arg_texts)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
     Run run;
-    if (posix_spawn(&run.pid, path.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+    if (posix_spawn(&run.pid, path.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0)
         run.pid = -1;
     return run;
 }
@@ -153,8 +157,9 @@ bool wait_for_file(const fs::path& path, pid_t pid, std::chrono::milliseconds li
 
 // Runs the program until it has drawn and captured a frame, then closes its window. Returns the
 // exit status, or none when something did not happen in time.
-std::optional<int> run_once(X11& x, const fs::path& data, const fs::path& shot) {
-    Run run = start_program(data, shot);
+std::optional<int> run_once(X11& x, const fs::path& data, const fs::path& shot,
+                            const std::vector<std::string>& args = {}) {
+    Run run = start_program(data, shot, args);
     if (run.pid < 0)
         return std::nullopt;
     if (!wait_for_file(shot, run.pid, 60s)) {
@@ -228,6 +233,41 @@ TEST(AppWindow, StartsDrawsQuitsOnCloseAndFindsItsLibraryAgain) {
     ASSERT_EQ(again->liked.size(), 1u);
     EXPECT_EQ(again->liked[0].title, song.title);
     EXPECT_FLOAT_EQ(again->volume, 0.5f);
+}
+
+
+// The uninstaller's window: it draws its three groups with their sizes, and a close by the window
+// manager keeps everything (16).
+TEST(AppWindow, UninstallOptionsWindowAnswersTheUninstaller) {
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no display";
+    if (!fs::exists(program_path()))
+        GTEST_SKIP() << "the program is not built beside the tests";
+    X11 x;
+    ASSERT_TRUE(x.ok()) << "libX11 is missing";
+    test::TempDir dir;
+    test::write_file(dir / "data" / "cache" / "art" / "a", std::string(3 << 20, 'a'));
+    auto status = run_once(x, dir / "data", dir / "uninstall.png", {"--uninstall-options"});
+    ASSERT_TRUE(status) << "the window did not draw, capture and close in time";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 16) << "status " << *status;
+    EXPECT_FALSE(fs::exists(dir / "data" / "library.ron")) << "no library is loaded or written";
+
+    int w = 0, h = 0, n = 0;
+    unsigned char* pixels = stbi_load((dir / "uninstall.png").c_str(), &w, &h, &n, 4);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(w, 460);
+    EXPECT_EQ(h, 440);
+    auto at = [&](int px, int py) {
+        const unsigned char* p = pixels + (static_cast<size_t>(py) * w + px) * 4;
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    EXPECT_EQ(at(5, 5), (std::array<int, 3>{18, 18, 18})) << "the opaque background";
+    // The first switch is on (accent), the second off; Continue is filled with the accent.
+    EXPECT_EQ(at(386, 129), (std::array<int, 3>{124, 58, 237}));
+    EXPECT_NE(at(460 - 28 - 56, 440 - 24 - 6), (std::array<int, 3>{18, 18, 18}));
+    stbi_image_free(pixels);
+    fs::create_directories("test-artifacts");
+    fs::copy_file(dir / "uninstall.png", "test-artifacts/uninstall_options.png", fs::copy_options::overwrite_existing);
 }
 
 } // namespace
