@@ -53,6 +53,9 @@
 #include "gui/ui.h"
 #include "ui/pages/page_state.h"
 #include "online/lyrics_state.h"
+// The settings page.
+#include "library/backup.h"
+#include "platform/desktop.h"
 
 
 namespace vorna {
@@ -541,6 +544,21 @@ public:
     std::optional<size_t> delete_playlist_confirm;
     bool library_search_open = false; // the "Search in playlist" box is open
     pages::PageFrameCache page_frame_cache;
+
+    // The settings page (src/ui/pages/settings_*.cpp, app_settings_page.cpp): the backups listed
+    // and the listing job in flight, the desktop chooser the page opened, the section a start-up
+    // switch scrolls to once, and how often the page read the disk (sizes and listings).
+    std::optional<std::vector<BackupFile>> backup_list;
+    std::optional<Receiver<std::vector<BackupFile>>> backup_list_rx;
+    std::unique_ptr<FileDialogs> file_dialogs;
+    std::optional<std::string> settings_section;
+    uint64_t settings_disk_reads = 0;
+    // Starts a chooser unless one is open; its answer is acted on by poll_choosers.
+    bool start_chooser(const ChooserRequest& request, gui::Ctx& ctx);
+    // Takes a chooser's answer in the frame it arrives and carries out what it was for.
+    void poll_choosers(gui::Ctx& ctx);
+    // Whether a chooser is open (the window then takes no input).
+    bool chooser_open() const { return file_dialogs && file_dialogs->busy(); }
 
     // For tests: how often the working set was emptied.
     uint64_t working_set_trims() const { return working_set_trims_; }

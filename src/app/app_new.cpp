@@ -204,6 +204,8 @@ void App::take_start_switches() {
     if (sw.page_debug)
         if (auto named = pages::page_from_debug_text(*sw.page_debug))
             page = std::move(*named);
+    // The settings page: the section to scroll to.
+    settings_section = sw.settings_section;
     if (sw.focus_search) {
         search_text = sw.text;
         focus_search = true;

@@ -58,6 +58,10 @@ StartSwitch read_start_switch(const std::optional<std::string>& open,
         s.page = Page::Queue;
     else if (v == "settings")
         s.page = Page::Settings;
+    else if (take_prefix(v, "settings:", rest)) {
+        s.page = Page::Settings;
+        s.settings_section = rest;
+    }
     else if (take_prefix(v, "search:", rest)) {
         s.page = Page::Search;
         s.text = rest;

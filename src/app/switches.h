@@ -52,6 +52,9 @@ struct StartSwitch {
 
     // Pages: "page:" and the page's debug text opens exactly that page.
     std::optional<std::string> page_debug;
+
+    // The settings page: "settings:" and an English section heading scrolls the page to it.
+    std::optional<std::string> settings_section;
 };
 
 // The handle the "welcome" switch greets: "@" and five letters.

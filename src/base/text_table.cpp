@@ -2622,6 +2622,19 @@ constinit const std::array<TextRow, text_table_rows> text_table = {{
         "Impossible d'envoyer le rapport :",
         "Der Bericht konnte nicht gesendet werden:"
     }},
+    // The settings page.
+    {{"Couldn't make the copy ({})", "No se pudo hacer la copia ({})", "Não foi possível fazer a cópia ({})", "Impossible de faire la copie ({})", "Die Kopie konnte nicht erstellt werden ({})"}},
+    {{"Not a built-in theme", "No es un tema integrado", "Não é um tema integrado", "Ce n'est pas un thème intégré", "Kein integriertes Design"}},
+    {{"Couldn't open the file chooser ({})", "No se pudo abrir el selector de archivos ({})", "Não foi possível abrir o seletor de arquivos ({})", "Impossible d'ouvrir le sélecteur de fichiers ({})", "Die Dateiauswahl konnte nicht geöffnet werden ({})"}},
+    {{"Couldn't use that folder ({})", "No se pudo usar esa carpeta ({})", "Não foi possível usar essa pasta ({})", "Impossible d'utiliser ce dossier ({})", "Dieser Ordner kann nicht verwendet werden ({})"}},
+    {{"Couldn't reach Discord:", "No se pudo conectar con Discord:", "Não foi possível acessar o Discord:", "Impossible de joindre Discord :", "Discord ist nicht erreichbar:"}},
+    {{"Vorna backup", "Copia de seguridad de Vorna", "Backup do Vorna", "Sauvegarde Vorna", "Vorna-Sicherung"}},
+    {{"First-time setup", "Configuración inicial", "Configuração inicial", "Configuration initiale", "Ersteinrichtung"}},
+    {{"Go through the welcome steps again: account, artists, settings and theme.", "Vuelve a pasar por los pasos de bienvenida: cuenta, artistas, ajustes y tema.", "Refaça as etapas de boas-vindas: conta, artistas, configurações e tema.", "Refaites les étapes de bienvenue : compte, artistes, réglages et thème.", "Die Willkommensschritte noch einmal durchgehen: Konto, Künstler, Einstellungen und Design."}},
+    {{"Run again", "Volver a empezar", "Executar de novo", "Relancer", "Erneut starten"}},
+    {{"Report a problem", "Informar de un problema", "Relatar um problema", "Signaler un problème", "Problem melden"}},
+    {{"Tell the Vorna team what went wrong. Only the developer can read it.", "Cuéntale al equipo de Vorna qué salió mal. Solo el desarrollador puede leerlo.", "Conte à equipe do Vorna o que deu errado. Só o desenvolvedor pode ler.", "Dites à l'équipe Vorna ce qui n'a pas marché. Seul le développeur peut le lire.", "Sag dem Vorna-Team, was schiefgelaufen ist. Nur der Entwickler kann es lesen."}},
+    {{"Report", "Informar", "Relatar", "Signaler", "Melden"}},
 }};
 // clang-format on
 

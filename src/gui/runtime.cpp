@@ -4,6 +4,7 @@
 
 #include <imgui/imgui_internal.h>
 
+#include "gui/access_log.h"
 #include "gui/theme.h"
 
 namespace vorna::gui {
@@ -266,6 +267,7 @@ PassOutput Runtime::run_pass(double now) {
         if (app_) {
             app_->logic(*main.ctx);
             app_->ui(*main.ctx);
+            write_access_log_if_asked(*main.ctx);
         }
         end_frame(main);
     }

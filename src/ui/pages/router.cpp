@@ -7,6 +7,7 @@
 #include "base/tr.h"
 #include "ui/pages/queue_page.h"
 #include "ui/pages/seams.h"
+#include "ui/pages/settings_page.h"
 #include "ui/pages/song_list.h"
 #include "widgets/focus.h"
 #include "widgets/scaffold.h"
@@ -112,9 +113,11 @@ void App::page_router(gui::Ui& area) {
         // Their bodies draw the loaded data; the protocol runs here for every one of them.
         pages::page_data_step(*this, area);
         break;
+    case K::Settings:
+        pages::settings_page_ui(*this, area);
+        break;
     case K::Home:
     case K::Artist:
-    case K::Settings:
     case K::Profile:
     case K::Lyrics:
     case K::Diagnostics:
