@@ -54,6 +54,8 @@
 
 namespace vorna {
 
+struct HomeShelf; // online/deezer_pages.h: one artist section of the home feed or a search
+
 using Monotonic = std::chrono::steady_clock::time_point;
 
 // Starts one background job under a label; false when the system refused a thread.
@@ -522,6 +524,14 @@ public:
     std::optional<size_t> delete_playlist_confirm;
     bool library_search_open = false; // the "Search in playlist" box is open
     pages::PageFrameCache page_frame_cache;
+
+    // The home page and its personal blocks (src/ui/pages/home.cpp, personal.cpp); the search
+    // results and charts pages are free functions in src/ui/pages/search.h and charts.h.
+    void home_page(gui::Ui& ui);
+    // One artist section of the home feed or a search: its heading, then its songs or artists.
+    void artist_sections(gui::Ui& ui, std::string_view id, const HomeShelf& section);
+    void home_tiles(gui::Ui& ui);
+    void orbit_mixes(gui::Ui& ui);
 
     // For tests: how often the working set was emptied.
     uint64_t working_set_trims() const { return working_set_trims_; }
