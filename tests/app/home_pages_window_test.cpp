@@ -236,16 +236,25 @@ TEST_F(HomePagesWindow, HomeChartsAndSearchFromTheFakeCatalogue) {
     const Image greeted = load(*home);
     EXPECT_EQ(greeted.count(240, 60, 1280, 320, {28, 20, 52}), 0u) << "no banner with a library";
     EXPECT_FALSE(fake.requests_to("/artist/27/related").empty()) << "the played artist seeds a section";
+    // The quick-access tiles fill the band under the greeting.
+    const auto page = greeted.at(1200, 110);
+    EXPECT_LT(greeted.count(264, 134, 750, 190, page), 27000u / 4);
 
     const auto charts = capture("charts", "page:Charts", &lib);
     ASSERT_TRUE(charts);
     EXPECT_FALSE(fake.requests_to("/chart/0/tracks").empty());
     EXPECT_EQ(fake.requests_to("/chart/0/tracks").back().query("limit"), "100");
+    // The round Play button above the list.
+    const Image chart = load(*charts);
+    EXPECT_LT(chart.count(272, 196, 308, 230, chart.at(1200, 160)), 300u);
 
     const auto search = capture("search", "search:daft punk", &lib);
     ASSERT_TRUE(search);
     ASSERT_FALSE(fake.requests_to("/search/track").empty());
     EXPECT_EQ(fake.requests_to("/search/track").back().query("q"), "daft punk");
+    // The top result card beside the songs: hardly any page background inside it.
+    const Image found = load(*search);
+    EXPECT_LT(found.count(270, 220, 610, 430, found.at(1100, 650)), 340u * 210 / 10);
     // The covers came from the picture host.
     EXPECT_FALSE(fake.requests_to("/images/cover/1/250x250.png").empty());
 }
