@@ -60,6 +60,8 @@
 
 namespace vorna {
 
+struct HomeShelf; // online/deezer_pages.h: one artist section of the home feed or a search
+
 using Monotonic = std::chrono::steady_clock::time_point;
 
 // Starts one background job under a label; false when the system refused a thread.
@@ -559,6 +561,13 @@ public:
     void poll_choosers(gui::Ctx& ctx);
     // Whether a chooser is open (the window then takes no input).
     bool chooser_open() const { return file_dialogs && file_dialogs->busy(); }
+    // The home page and its personal blocks (src/ui/pages/home.cpp, personal.cpp); the search
+    // results and charts pages are free functions in src/ui/pages/search.h and charts.h.
+    void home_page(gui::Ui& ui);
+    // One artist section of the home feed or a search: its heading, then its songs or artists.
+    void artist_sections(gui::Ui& ui, std::string_view id, const HomeShelf& section);
+    void home_tiles(gui::Ui& ui);
+    void orbit_mixes(gui::Ui& ui);
 
     // For tests: how often the working set was emptied.
     uint64_t working_set_trims() const { return working_set_trims_; }

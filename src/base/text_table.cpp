@@ -2635,6 +2635,20 @@ constinit const std::array<TextRow, text_table_rows> text_table = {{
     {{"Report a problem", "Informar de un problema", "Relatar um problema", "Signaler un problème", "Problem melden"}},
     {{"Tell the Vorna team what went wrong. Only the developer can read it.", "Cuéntale al equipo de Vorna qué salió mal. Solo el desarrollador puede leerlo.", "Conte à equipe do Vorna o que deu errado. Só o desenvolvedor pode ler.", "Dites à l'équipe Vorna ce qui n'a pas marché. Seul le développeur peut le lire.", "Sag dem Vorna-Team, was schiefgelaufen ist. Nur der Entwickler kann es lesen."}},
     {{"Report", "Informar", "Relatar", "Signaler", "Melden"}},
+    // The home, search results and charts pages.
+    {{"Charts · {}", "Listas · {}", "Paradas · {}", "Classements · {}", "Charts · {}"}},
+    {{"The 100 most popular songs right now", "Las 100 canciones más populares ahora mismo", "As 100 músicas mais populares do momento", "Les 100 titres les plus populaires du moment", "Die 100 beliebtesten Songs gerade"}},
+    {{"Nothing here yet", "Aún no hay nada aquí", "Nada aqui ainda", "Rien ici pour l'instant", "Hier ist noch nichts"}},
+    {{"No chart for this genre right now.", "No hay lista para este género ahora mismo.", "Nenhuma parada para este gênero agora.", "Aucun classement pour ce genre pour le moment.", "Für dieses Genre gibt es gerade keine Charts."}},
+    {{"Top songs right now", "Canciones más escuchadas ahora", "Músicas em alta agora", "Titres en tête du moment", "Top-Songs gerade"}},
+    {{"Popular albums", "Álbumes populares", "Álbuns populares", "Albums populaires", "Beliebte Alben"}},
+    {{"Popular artists", "Artistas populares", "Artistas populares", "Artistes populaires", "Beliebte Künstler"}},
+    {{"Popular playlists", "Playlists populares", "Playlists populares", "Playlists populaires", "Beliebte Playlists"}},
+    {{"Results for “{}”", "Resultados para “{}”", "Resultados para “{}”", "Résultats pour « {} »", "Ergebnisse für „{}“"}},
+    {{"No results", "Sin resultados", "Nenhum resultado", "Aucun résultat", "Keine Ergebnisse"}},
+    {{"Try different words or check the spelling.", "Prueba con otras palabras o revisa la ortografía.", "Tente outras palavras ou confira a ortografia.", "Essayez d'autres mots ou vérifiez l'orthographe.", "Versuche andere Wörter oder prüfe die Schreibweise."}},
+    {{"More songs", "Más canciones", "Mais músicas", "Plus de titres", "Weitere Songs"}},
+    {{"Play {}", "Reproducir {}", "Tocar {}", "Lire {}", "{} abspielen"}},
 }};
 // clang-format on
 

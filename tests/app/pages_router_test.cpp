@@ -37,6 +37,7 @@ TEST_F(PagesRouter, ALoadIsAskedForOncePerKeyAndShowsPlaceholdersMeanwhile) {
 TEST_F(PagesRouter, AFailedLoadShowsTheErrorAndTryAgainStartsOneNewLoad) {
     loaders.album = [](std::string) { return PageOutcome(fail(std::string("Deezer is busy."))); };
     start_router();
+    jobs.clear(); // the first page's home feed, not looked at here
     app->navigate(Page::album("5"), ctx());
     finish();
     frame();
@@ -57,6 +58,7 @@ TEST_F(PagesRouter, AFailedLoadShowsTheErrorAndTryAgainStartsOneNewLoad) {
 
 TEST_F(PagesRouter, DataOfAnotherVariantStaysInTheCacheUntouched) {
     start_router();
+    jobs.clear(); // the first page's home feed, not looked at here
     auto data = std::make_shared<PageData>();
     data->value = PageData::Songs{};
     app->page_cache["album:9"] = PageEntry{PageEntry::Ready{data}};

@@ -64,9 +64,10 @@ TEST(TextTable, TranslationsKeepPlaceholdersAndTypography) {
     std::sort(templates.begin(), templates.end());
     EXPECT_EQ(templates,
               (std::vector<std::string_view>{
+                  "Charts · {}",
                   "Couldn't read your library file ({}). Vorna won't save changes until it can be read.",
-                  "Downloading {} songs", "Listeners of {} also listen to", "Other artists named {}", "Songs like {}", "{} Orbit",
-                  "{} Radio"}));
+                  "Downloading {} songs", "Listeners of {} also listen to", "Other artists named {}", "Play {}",
+                  "Results for “{}”", "Songs like {}", "{} Orbit", "{} Radio"}));
 }
 
 TEST(TextTable, OnlyTheNamedRowsAreTheSameInEveryLanguage) {

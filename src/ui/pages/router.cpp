@@ -5,7 +5,9 @@
 #include "app/app.h"
 #include "base/paths.h"
 #include "base/tr.h"
+#include "ui/pages/charts.h"
 #include "ui/pages/queue_page.h"
+#include "ui/pages/search.h"
 #include "ui/pages/seams.h"
 #include "ui/pages/settings_page.h"
 #include "ui/pages/song_list.h"
@@ -104,7 +106,11 @@ void App::page_router(gui::Ui& area) {
         }
         break;
     case K::Charts:
+        pages::charts_page(*this, area);
+        break;
     case K::Search:
+        pages::search_page(*this, area, shown.text);
+        break;
     case K::Playlist:
     case K::Album:
     case K::Mix:
@@ -117,6 +123,8 @@ void App::page_router(gui::Ui& area) {
         pages::settings_page_ui(*this, area);
         break;
     case K::Home:
+        home_page(area);
+        break;
     case K::Artist:
     case K::Profile:
     case K::Lyrics:
