@@ -2598,6 +2598,28 @@ constinit const std::array<TextRow, text_table_rows> text_table = {{
         "Les titres que vous écoutez apparaîtront ici.",
         "Songs, die du hörst, erscheinen hier."
     }},
+    // Catalogue pages: artist, song, public playlist and user pages.
+    {{"Latest release", "Último lanzamiento", "Último lançamento", "Dernière sortie", "Neueste Veröffentlichung"}},
+    {{"Discography", "Discografía", "Discografia", "Discographie", "Diskografie"}},
+    {{
+        "No popular songs listed for this artist.",
+        "No hay canciones populares de este artista.",
+        "Nenhuma música popular listada para este artista.",
+        "Aucun titre populaire pour cet artiste.",
+        "Keine beliebten Songs für diesen Künstler."
+    }},
+    {{"Jan", "ene", "jan", "janv.", "Jan."}},
+    {{"Feb", "feb", "fev", "févr.", "Feb."}},
+    {{"Mar", "mar", "mar", "mars", "März"}},
+    {{"Apr", "abr", "abr", "avr.", "Apr."}},
+    {{"May", "may", "mai", "mai", "Mai"}},
+    {{"Jun", "jun", "jun", "juin", "Juni"}},
+    {{"Jul", "jul", "jul", "juil.", "Juli"}},
+    {{"Aug", "ago", "ago", "août", "Aug."}},
+    {{"Sep", "sept", "set", "sept.", "Sept."}},
+    {{"Oct", "oct", "out", "oct.", "Okt."}},
+    {{"Nov", "nov", "nov", "nov.", "Nov."}},
+    {{"Dec", "dic", "dez", "déc.", "Dez."}},
 }};
 // clang-format on
 
