@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <fstream>
 #include <sstream>
 
@@ -48,12 +49,12 @@ struct Shot {
 };
 
 // The program's App as the runner builds it, drawing the whole window; the capture is asked for once
-// the page's data has been on screen for 30 frames (pictures arrive meanwhile).
+// the page's data has been on screen for 120 frames (pictures arrive meanwhile).
 class ProgramHooks : public gui::AppHooks {
 public:
     ProgramHooks(gui::Ctx& ctx, gui::KvStore* kv, Shot& shot, Page page) : shot_(shot) {
         AppOptions options;
-        options.start_jobs = false;
+        // The program's own jobs (the cover-art downloader among them), against the fakes only.
         options.start_player_thread = false;
         options.intro = false;
         options.open_output = [] { return Result<std::unique_ptr<OutputStream>>(OutputStream::open_capture(48000)); };
@@ -67,7 +68,7 @@ public:
         const PageEntry* entry = app_->current_page_entry();
         if (entry && entry->ready())
             ++ready_frames_;
-        if (ready_frames_ == 30) {
+        if (ready_frames_ == 120) {
             shot_.had_data = true;
             ctx.request_screenshot(7);
         }
@@ -104,17 +105,26 @@ protected:
         env.set("VORNA_DEBUG_CAPTURE", std::nullopt);
         env.set("VORNA_DEBUG_ACCOUNTS", "https://" + accounts);
         env.set("VORNA_DEBUG_SECRET_STORE", "memory");
+        env.set("HOME", dir.path().string()); // the music-folder scan finds nothing of the machine's
+        env.set("USERPROFILE", dir.path().string());
+        env.set("VORNA_TOOLS_DIR", (dir / "tools").string());
         net = std::make_unique<fakes::ScopedNetEnv>(fake);
         reset_deezer_cache();
         forget_fixes();
         fake.on(accounts, "/fixes", fakes::Reply::json(R"({"fixes":{}})"));
         fake.on(accounts, "/artist-extra", fakes::Reply::json(R"({"hide":[],"add":[],"tracks":[],"albums":[]})"));
         const std::vector<uint8_t> png = test::png_of(96, 96, false);
-        fake.on(pictures, "", [png](const fakes::RecordedRequest&) {
-            return fakes::Reply::bytes(std::string(png.begin(), png.end())).header("Content-Type", "image/png");
-        });
+        const std::string picture_body(png.begin(), png.end());
         const auto on = [&](const std::string& path, const std::string& file) {
-            fake.on(deezer, path, fakes::Reply::json(fixture(file)));
+            const std::string body = fixture(file);
+            fake.on(deezer, path, fakes::Reply::json(body));
+            // Every picture the reply names is served by the picture host.
+            const std::regex link("https://" + std::regex_replace(pictures, std::regex("\\."), "\\.") + "(/[^\"]+)");
+            for (std::sregex_iterator it(body.begin(), body.end(), link), end; it != end; ++it) {
+                fakes::Reply r = fakes::Reply::bytes(picture_body);
+                r.content_type = "image/png";
+                fake.on(pictures, (*it)[1].str(), r);
+            }
         };
         on("/album/302127", "album_full.json");
         on("/artist/27", "artist.json");

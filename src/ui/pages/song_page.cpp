@@ -92,7 +92,7 @@ float credits_height(gui::Ui& ui, const SongCredits& credits) {
 void credits_frame(gui::Ui& ui, const SongCredits& credits) {
     const ThemeLook& lk = look();
     const float inner = std::min(ui.available_width() - 32, 560.0f);
-    const ImRect box = ui.reserve(ImVec2(ui.available_width(), credits_height(ui, credits) + 32));
+    const ImRect box = ui.reserve(ImVec2(std::max(1.0f, inner) + 32, credits_height(ui, credits) + 32));
     ui.painter().rect_filled(box, static_cast<float>(lk.radius_lg), lk.colors.card);
     gui::Ui content = ui.child(ImRect(ImVec2(box.Min.x + 16, box.Min.y + 16),
                                       ImVec2(box.Min.x + 16 + std::max(1.0f, inner), box.Max.y - 16)),
