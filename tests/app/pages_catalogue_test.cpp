@@ -14,6 +14,7 @@
 #include "router_harness.h"
 #include "ui/pages/artist.h"
 #include "ui/pages/catalogue_lists.h"
+#include "ui/pages/song_page.h"
 
 namespace vorna {
 namespace {
@@ -158,6 +159,57 @@ TEST(CatalogueTexts, ArtistPageLines) {
     r.record_type = "LP";
     r.nb_tracks = 12;
     EXPECT_EQ(latest_release_details(r), "Album · 2024 · 12 songs");
+}
+
+TEST(CatalogueTexts, SongFacts) {
+    EXPECT_EQ(song_length_text(4503), "75:03");
+    EXPECT_EQ(song_length_text(60), "1:00");
+    EXPECT_EQ(song_length_text(9), "0:09");
+    EXPECT_EQ(song_length_text(0), std::nullopt);
+
+    std::unordered_map<std::string, std::pair<uint64_t, uint64_t>> views;
+    Track bare = timed("yt:abc", 0);
+    EXPECT_EQ(song_fact_line(bare, nullptr, views), "") << "only the artist links show";
+
+    Track song = timed("dz:42", 320);
+    song.album = AlbumRef{"9", "Reference title"};
+    SongAlbum album;
+    album.first.title = "North";
+    album.first.release_date = "2001-05-01";
+    views["dz:42"] = {1234567, 0};
+    EXPECT_EQ(song_fact_line(song, &album, views), " · North · 2001 · 5:20 · 1,234,567 views");
+    album.first.release_date = "0000-00-00";
+    views.clear();
+    EXPECT_EQ(song_fact_line(song, &album, views), " · North · 5:20");
+    EXPECT_EQ(song_fact_line(song, nullptr, views), " · Reference title · 5:20") << "no year without album data";
+    Track preview = timed("dz:43", 30); // a catalogue preview without a known full length
+    EXPECT_EQ(song_fact_line(preview, nullptr, views), "");
+
+    EXPECT_EQ(song_album_kind_line(album.first), "Album");
+    album.first.record_type = "ep";
+    album.first.release_date = "2019";
+    EXPECT_EQ(song_album_kind_line(album.first), "EP · 2019");
+
+    // Play queues the album from the song, or the song alone.
+    for (int i = 0; i < 9; ++i)
+        album.second.push_back(timed("dz:" + std::to_string(100 + i), 100));
+    album.second[6] = song;
+    auto [list, at] = song_play_list(song, &album);
+    EXPECT_EQ(list.size(), 9u);
+    EXPECT_EQ(at, 6u);
+    auto [alone, zero] = song_play_list(song, nullptr);
+    ASSERT_EQ(alone.size(), 1u);
+    EXPECT_EQ(alone[0].id, "dz:42");
+    EXPECT_EQ(zero, 0u);
+
+    std::vector<Track> top = {song};
+    EXPECT_TRUE(song_popular_tracks(song, top).empty());
+    for (int i = 0; i < 6; ++i)
+        top.push_back(timed("dz:" + std::to_string(200 + i), 100));
+    const auto popular = song_popular_tracks(song, top);
+    ASSERT_EQ(popular.size(), 5u);
+    EXPECT_EQ(popular.front().id, "dz:200");
+    EXPECT_EQ(popular.back().id, "dz:204");
 }
 
 // ---- the pages from the fake catalogue ----
@@ -392,6 +444,52 @@ TEST_F(CataloguePages, EmptyPagesLeaveTheirPartsOut) {
     for (const char* absent : {"Latest release", "Discography", "Songs like Quiet", "Listeners of Quiet also listen to",
                                "Other artists named Quiet"})
         EXPECT_FALSE(drew(absent)) << absent;
+}
+
+TEST_F(CataloguePages, ASongPageShowsItsCreditsAndPlaysLikesAndDownloads) {
+    on("/track/3135556", fixture("track.json"));
+    start_tall();
+    app->navigate(Page::song("dz:3135556"), ctx());
+    frame();
+    run_jobs();
+    EXPECT_TRUE(drew("Harder, Better, Faster, Stronger"));
+    EXPECT_TRUE(drew("SONG"));
+    EXPECT_TRUE(drew("Credits"));
+    EXPECT_TRUE(drew("Main artist"));
+    EXPECT_TRUE(drew("Popular tracks by Daft Punk"));
+    EXPECT_TRUE(drew("One More Time"));
+    ASSERT_NE(widget("Artist: Daft Punk"), nullptr);
+
+    ASSERT_TRUE(click("Play"));
+    ASSERT_TRUE(app->now_playing);
+    EXPECT_EQ(app->now_playing->id, "dz:3135556");
+    ASSERT_TRUE(click("Like"));
+    EXPECT_TRUE(app->liked_ids.contains("dz:3135556"));
+    ASSERT_TRUE(click("Download"));
+    ASSERT_FALSE(app->download_queue.empty());
+    EXPECT_EQ(app->download_queue.front().id, "dz:3135556");
+
+    ASSERT_TRUE(click("Artist: Daft Punk"));
+    EXPECT_EQ(app->page, Page::artist("27"));
+}
+
+TEST_F(CataloguePages, SongsOutsideTheCatalogueComeFromTheOpenedSongs) {
+    start_tall();
+    Track local = test::song("local:/music/a.mp3", "Field recording");
+    app->song_page_tracks[local.id] = local;
+    app->navigate(Page::song(local.id), ctx());
+    frame();
+    EXPECT_TRUE(drew("Field recording"));
+    EXPECT_EQ(widget("Download"), nullptr) << "files of this computer have no download button";
+    EXPECT_TRUE(jobs.empty());
+
+    app->navigate(Page::song("yt:gone"), ctx());
+    frame();
+    EXPECT_TRUE(drew("Song not found"));
+    app->navigate(Page::song("dz:12a"), ctx());
+    frame();
+    EXPECT_FALSE(drew("Something went wrong"));
+    EXPECT_TRUE(jobs.empty()) << "no key, nothing loaded";
 }
 
 } // namespace
