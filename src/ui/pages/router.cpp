@@ -8,6 +8,7 @@
 #include "online/deezer_pages.h"
 #include "ui/pages/artist.h"
 #include "ui/pages/catalogue_lists.h"
+#include "ui/pages/online.h"
 #include "ui/pages/queue_page.h"
 #include "ui/pages/song_page.h"
 #include "ui/pages/seams.h"
@@ -115,10 +116,14 @@ void App::page_router(gui::Ui& area) {
             if (const auto* mix = data->get<PageData::Songs>())
                 pages::mix_page(*this, area, shown.text, mix->tracks);
         break;
+    case K::Public:
+        pages::public_page_arm(*this, area);
+        break;
+    case K::User:
+        pages::user_page_arm(*this, area);
+        break;
     case K::Charts:
     case K::Search:
-    case K::Public:
-    case K::User:
         // Their bodies draw the loaded data; the protocol runs here for every one of them.
         pages::page_data_step(*this, area);
         break;
