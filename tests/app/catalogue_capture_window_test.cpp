@@ -48,18 +48,18 @@ struct Shot {
     bool had_data = false;
 };
 
-// The program's App as the runner builds it, drawing the whole window; the capture is asked for once
+// The program's App as the runner builds it, opening the page VORNA_DEBUG_OPEN names and drawing the
+// whole window; the capture is asked for once
 // the page's data has been on screen for 120 frames (pictures arrive meanwhile).
 class ProgramHooks : public gui::AppHooks {
 public:
-    ProgramHooks(gui::Ctx& ctx, gui::KvStore* kv, Shot& shot, Page page) : shot_(shot) {
+    ProgramHooks(gui::Ctx& ctx, gui::KvStore* kv, Shot& shot) : shot_(shot) {
         AppOptions options;
         // The program's own jobs (the cover-art downloader among them), against the fakes only.
         options.start_player_thread = false;
         options.intro = false;
         options.open_output = [] { return Result<std::unique_ptr<OutputStream>>(OutputStream::open_capture(48000)); };
-        app_ = std::make_unique<App>(ctx, kv, options);
-        app_->navigate(std::move(page), ctx);
+        app_ = std::make_unique<App>(ctx, kv, options); // opens VORNA_DEBUG_OPEN's page
     }
     void logic(gui::Ctx& ctx) override { app_->logic(ctx); }
     void ui(gui::Ctx& ctx) override {
@@ -148,6 +148,7 @@ protected:
         dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE);
         set_current_look(start_look());
         Shot shot;
+        env.set("VORNA_DEBUG_OPEN", "page:" + page_debug_text(page));
         gui::RunOptions options;
         options.window.title = "Vorna";
         options.window.width = 1280;
@@ -155,7 +156,7 @@ protected:
         options.window.resizable = false;
         gui::KvStore store(dir / "data" / "app.ron");
         auto ran = gui::run(options, [&](gui::Ctx& ctx, gui::KvStore* kv) {
-            return std::make_unique<ProgramHooks>(ctx, kv, shot, page);
+            return std::make_unique<ProgramHooks>(ctx, kv, shot);
         });
         EXPECT_TRUE(shot.had_data) << name << ": the page's data never arrived";
         if (!ran || !shot.image)
