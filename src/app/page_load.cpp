@@ -1,9 +1,11 @@
 // The page-data cache's records, the home page's seeds and the program's own loader table.
 #include "app/page_load.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "online/deezer_pages.h"
+#include "online/search.h"
 #include "online/taste.h"
 
 namespace vorna {
@@ -89,7 +91,17 @@ PageLoaders default_page_loaders() {
     loaders.charts = [](uint32_t genre) { return boxed(charts_page_loader(genre)); };
     loaders.playlist = [](std::string id) { return boxed(playlist_page_loader(std::move(id))); };
     loaders.album = [](std::string id) { return boxed(album_page_loader(std::move(id))); };
-    loaders.artist = [](std::string text) { return boxed(artist_page_loader(std::move(text))); };
+    loaders.artist = [](std::string text) {
+        // A page opened by name (an old visit, the history) finds the artist's id first: the name
+        // only ever goes into the search's query, never into a path. Texts holding control
+        // characters are no artist's name.
+        const ArtistNameLookup by_name = [](std::string_view name) -> Result<std::optional<std::string>> {
+            if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+                return std::optional<std::string>();
+            return find_catalog_artist(name);
+        };
+        return boxed(artist_page_loader(std::move(text), by_name));
+    };
     loaders.mix = [](std::string id) { return boxed(mix_page_loader(std::move(id))); };
     loaders.song = [](uint64_t number) { return boxed(song_page_loader(number)); };
     return loaders;

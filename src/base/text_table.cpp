@@ -2649,6 +2649,28 @@ constinit const std::array<TextRow, text_table_rows> text_table = {{
     {{"Try different words or check the spelling.", "Prueba con otras palabras o revisa la ortografía.", "Tente outras palavras ou confira a ortografia.", "Essayez d'autres mots ou vérifiez l'orthographe.", "Versuche andere Wörter oder prüfe die Schreibweise."}},
     {{"More songs", "Más canciones", "Mais músicas", "Plus de titres", "Weitere Songs"}},
     {{"Play {}", "Reproducir {}", "Tocar {}", "Lire {}", "{} abspielen"}},
+    // Catalogue pages: artist, song, public playlist and user pages.
+    {{"Latest release", "Último lanzamiento", "Último lançamento", "Dernière sortie", "Neueste Veröffentlichung"}},
+    {{"Discography", "Discografía", "Discografia", "Discographie", "Diskografie"}},
+    {{
+        "No popular songs listed for this artist.",
+        "No hay canciones populares de este artista.",
+        "Nenhuma música popular listada para este artista.",
+        "Aucun titre populaire pour cet artiste.",
+        "Keine beliebten Songs für diesen Künstler."
+    }},
+    {{"Jan", "ene", "jan", "janv.", "Jan."}},
+    {{"Feb", "feb", "fev", "févr.", "Feb."}},
+    {{"Mar", "mar", "mar", "mars", "März"}},
+    {{"Apr", "abr", "abr", "avr.", "Apr."}},
+    {{"May", "may", "mai", "mai", "Mai"}},
+    {{"Jun", "jun", "jun", "juin", "Juni"}},
+    {{"Jul", "jul", "jul", "juil.", "Juli"}},
+    {{"Aug", "ago", "ago", "août", "Aug."}},
+    {{"Sep", "sept", "set", "sept.", "Sept."}},
+    {{"Oct", "oct", "out", "oct.", "Okt."}},
+    {{"Nov", "nov", "nov", "nov.", "Nov."}},
+    {{"Dec", "dic", "dez", "déc.", "Dez."}},
 }};
 // clang-format on
 

@@ -1,145 +1,201 @@
-// The home, charts and search pages drawn by the router with the program's own loaders against the
-// fake HTTPS server: canned api.deezer.com replies from tests/fixtures/deezer/, the page-data jobs
-// run by the test, and what the pages show and do with the answers, good and bad.
+// The accounts server's pages: public playlists and other users' pages, their texts and links, and
+// the pages drawn by the router with clicks. The page data reaches them through the pages' table of
+// the accounts client's calls, filled here.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
-#include "fakes/fake_server.h"
-#include "home_pages_harness.h"
-#include "net/fixes.h"
-#include "online/deezer_request.h"
+#include "app/app.h"
+#include "base/tr.h"
+#include "online/deezer_pages.h"
+#include "router_harness.h"
+#include "ui/pages/online.h"
 
 namespace vorna {
 namespace {
 
-using K = Page::Kind;
+using namespace pages;
 
-const std::string deezer = "api.deezer.com";
-const std::string accounts = "accounts.example.test";
+TEST(OnlinePagesTexts, CopyNamesJoinMonthsAndDetails) {
+    std::vector<LocalPlaylist> own(2);
+    own[0].name = "Road trip";
+    own[1].name = "Road trip (2)";
+    EXPECT_EQ(copy_name("Road trip", own), "Road trip (3)");
+    EXPECT_EQ(copy_name("Night", own), "Night");
+    own.push_back(LocalPlaylist{"Road trip (3)"});
+    EXPECT_EQ(copy_name("Road trip", own), "Road trip (4)");
 
-std::string fixture(const std::string& name) {
-    std::ifstream in(std::string(VORNA_TEST_DIR) + "/fixtures/deezer/" + name);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    const uint64_t march_2024 = 1709251200; // 2024-03-01 00:00 UTC
+    setenv("TZ", "America/Los_Angeles", 1);
+    EXPECT_EQ(joined_month(march_2024), "Mar 2024") << "by the UTC day, whatever the local zone";
+    EXPECT_EQ(joined_month(march_2024 - 1), "Feb 2024");
+    unsetenv("TZ");
+    EXPECT_EQ(joined_month(0), "Jan 1970");
+
+    UserView u;
+    u.username = "mira";
+    u.created = march_2024;
+    EXPECT_EQ(user_detail(u), "0 public playlists · Joined Mar 2024");
+    u.playlists.push_back(ListedView{"AbCdEf1234", "Late", std::nullopt, 3});
+    EXPECT_EQ(user_detail(u), "1 public playlist · Joined Mar 2024");
+    u.bio = "Synths & coffee";
+    EXPECT_EQ(user_detail(u), "Synths & coffee · 1 public playlist · Joined Mar 2024");
+
+    const PlaylistInfo card = public_playlist_view(u.playlists[0], "mira");
+    EXPECT_EQ(card.id, "vorna:AbCdEf1234");
+    EXPECT_EQ(card.creator, "mira");
+    EXPECT_EQ(card.nb_tracks, 3u);
 }
 
-class PagesOnline : public test::TallRouterHarness {
-protected:
-    fakes::FakeServer fake{{deezer, accounts}};
-    fakes::ScopedNetEnv net{fake};
+TEST(OnlinePagesTexts, ShareLinksCarryTheirValuesEncoded) {
+    EXPECT_EQ(public_share_link("AbCdEf1234"), "https://share.vorna.app/p.html?id=AbCdEf1234");
+    EXPECT_EQ(user_share_link("mira", false), "https://share.vorna.app/u.html?name=mira");
+    EXPECT_EQ(user_share_link("mira", true), "https://share.vorna.app/u.html?name=mira&me=1");
+    // A name from a reply cannot add to the link or cut it.
+    EXPECT_EQ(user_share_link("a&me=1#x?y", false), "https://share.vorna.app/u.html?name=a%26me%3D1%23x%3Fy");
+    EXPECT_EQ(public_share_link("../me"), "https://share.vorna.app/p.html?id=..%2Fme");
+}
 
-    PagesOnline() {
-        env.set("VORNA_DEBUG_ACCOUNTS", "https://" + accounts);
-        env.set("VORNA_DEBUG_SECRET_STORE", "memory");
-        reset_deezer_cache();
-        forget_fixes();
-        DeezerSeams seams;
-        seams.sleep = [](std::chrono::milliseconds) {};
-        seams.utc_day = [] { return int64_t{20600}; };
-        set_deezer_seams(seams);
-        fake.on(accounts, "/fixes", fakes::Reply::json(R"({"fixes":{}})"));
-        fake.on(accounts, "/artist-extra", fakes::Reply::json(R"({"hide":[],"add":[],"tracks":[],"albums":[]})"));
-        fake.on(accounts, "/search", fakes::Reply::json(R"({"users":[]})"));
+TEST(OnlinePagesTexts, SomeoneElsesPlaylistBringsNoLocalFilesOrLocalPictures) {
+    PublicView v;
+    v.cover = "file:///etc/passwd";
+    Track good, local, odd;
+    good.id = "dz:1";
+    good.cover_small = "https://pics/1.jpg";
+    good.cover_big = "file:///dev/zero";
+    local.id = "local:/home/someone/private.mp3";
+    odd.id = "yt:abcdefghijk";
+    odd.artist.picture = "smb://lan/pic.jpg";
+    v.tracks = {good, local, odd};
+    const PublicView safe = safe_public_view(v);
+    EXPECT_EQ(safe.cover, std::nullopt);
+    ASSERT_EQ(safe.tracks.size(), 2u);
+    EXPECT_EQ(safe.tracks[0].cover_small, "https://pics/1.jpg");
+    EXPECT_EQ(safe.tracks[0].cover_big, std::nullopt);
+    EXPECT_EQ(safe.tracks[1].id, "yt:abcdefghijk");
+    EXPECT_EQ(safe.tracks[1].artist.picture, std::nullopt);
+}
+
+class OnlinePages : public test::RouterHarness {
+protected:
+    PublicView view;
+    UserView user;
+    std::optional<std::string> me;
+    std::vector<std::string> reports;
+
+    OnlinePages() {
+        view.id = "AbCdEf1234";
+        view.name = "Road trip";
+        view.description = "Songs for the long drive north, with the windows down";
+        view.username = "mira";
+        for (int i = 0; i < 3; ++i)
+            view.tracks.push_back(test::song("dz:" + std::to_string(50 + i), "Mile " + std::to_string(i)));
+        user.username = "mira";
+        user.created = 1709251200;
+        user.playlists.push_back(ListedView{"AbCdEf1234", "Road trip", std::nullopt, 3});
+        OnlineSeams& s = online_seams();
+        s = {};
+        // Any data under the page's key reads as the page's record here.
+        s.public_of = [this](const PageData&) { return std::optional<PublicView>(view); };
+        s.user_of = [this](const PageData&) { return std::optional<UserView>(user); };
+        s.report_playlist = [this](App&, const std::string& id, gui::Ctx&) { reports.push_back(id); };
+        s.signed_in_name = [this](const App&) { return me; };
     }
-    ~PagesOnline() override {
-        set_deezer_seams({});
-        reset_deezer_cache();
-        forget_fixes();
+    ~OnlinePages() override { online_seams() = {}; }
+
+    void ready(const std::string& key) {
+        app->page_cache[key] = PageEntry{PageEntry::Ready{std::make_shared<const PageData>()}};
     }
-    void on(const std::string& path, fakes::Reply reply) { fake.on(deezer, path, std::move(reply)); }
-    void start_program_loaders() {
-        options.page_loaders.reset();
-        start_window();
-    }
-    size_t requests(const std::string& path) { return fake.requests_to(path).size(); }
 };
 
-TEST_F(PagesOnline, HomeShowsTheChartAndItsRows) {
-    on("/chart/0", fakes::Reply::json(fixture("chart.json")));
-    start_program_loaders();
+TEST_F(OnlinePages, APublicPlaylistPlaysSharesAndSavesCopies) {
+    start_router();
+    app->saved.playlists.push_back(LocalPlaylist{"Road trip"});
+    app->saved.playlists.push_back(LocalPlaylist{"Road trip (2)"});
+    ready("public:AbCdEf1234");
+    app->open_and_play(Page::public_playlist("AbCdEf1234"), ctx());
     frame();
-    EXPECT_TRUE(drew("Any song. Any artist."));
-    EXPECT_EQ(skeleton_rows_drawn(), 10u);
-    finish_all();
-    EXPECT_TRUE(drew("Top songs right now"));
-    EXPECT_TRUE(drew("Song One"));
-    EXPECT_TRUE(drew("Popular albums"));
-    EXPECT_TRUE(drew("Album One"));
-    EXPECT_TRUE(drew("Popular playlists"));
-    EXPECT_TRUE(drew("Top Worldwide"));
-    EXPECT_EQ(requests("/chart/0"), 1u);
-    // A popular playlist's card opens its page.
-    const gui::WidgetInfo* card = nullptr;
-    for (const auto& w : ctx().access_log())
-        if (w.label.rfind("Top Worldwide,", 0) == 0)
-            card = &w;
-    ASSERT_NE(card, nullptr);
-    click_at(ImVec2(card->rect.Min.x + 30, card->rect.Min.y + 30));
-    EXPECT_EQ(app->page, Page::playlist("31"));
+    EXPECT_TRUE(drew("Road trip"));
+    EXPECT_TRUE(drew(" · 3 songs"));
+    EXPECT_TRUE(drew("Songs for the long drive north, with the windows down"));
+    ASSERT_TRUE(app->now_playing) << "opened with Play: the first song starts";
+    EXPECT_EQ(app->now_playing->id, "dz:50");
+
+    ASSERT_TRUE(click("Copy link"));
+    EXPECT_EQ(runner->clipboard_text, "https://share.vorna.app/p.html?id=AbCdEf1234");
+    EXPECT_EQ(app->toast_slot->text, "Link copied");
+    ASSERT_TRUE(click("Open on the website"));
+    EXPECT_EQ(runner->opened_urls, std::vector<std::string>{"https://share.vorna.app/p.html?id=AbCdEf1234"});
+
+    ASSERT_TRUE(click("Save a copy"));
+    ASSERT_EQ(app->saved.playlists.size(), 3u);
+    EXPECT_EQ(app->saved.playlists[2].name, "Road trip (3)");
+    EXPECT_EQ(app->saved.playlists[2].tracks.size(), 3u);
+    EXPECT_EQ(app->saved.playlists[2].added.size(), 3u);
+    EXPECT_FALSE(app->saved.playlists[2].public_id);
+    EXPECT_EQ(app->toast_slot->text, "Saved a copy: “Road trip (3)”");
+    ASSERT_TRUE(click("Save a copy"));
+    EXPECT_EQ(app->saved.playlists.back().name, "Road trip (4)");
+
+    ASSERT_TRUE(click("Save to your library"));
+    ASSERT_EQ(app->saved.liked_playlists.size(), 1u);
+    EXPECT_EQ(app->saved.liked_playlists[0].id, "vorna:AbCdEf1234");
+
+    ASSERT_TRUE(click("mira"));
+    EXPECT_EQ(app->page, Page::user("mira"));
 }
 
-TEST_F(PagesOnline, ChartsOfTwoGenresAndAFailedOne) {
-    on("/chart/0/tracks", fakes::Reply::json(fixture("chart_0_tracks.json")));
-    on("/chart/152/tracks", fakes::Reply::json(fixture("chart_152_tracks.json")));
-    on("/chart/464/tracks", fakes::Reply::json("{}", 500));
-    start_program_loaders();
-    open(Page(K::Charts));
-    finish_all();
-    EXPECT_TRUE(drew("Harder, Better, Faster, Stronger"));
-    EXPECT_TRUE(drew("Without Me")) << "a song without pictures or rank is shown";
-    EXPECT_EQ(fake.requests_to("/chart/0/tracks").at(0).query("limit"), "100");
-
-    app->chart_genre = 152;
+TEST_F(OnlinePages, OnesOwnPlaylistHasNoHeartOrCopyAndReportGoesToTheAccountsClient) {
+    me = "mira";
+    start_router();
+    ready("public:AbCdEf1234");
+    app->navigate(Page::public_playlist("AbCdEf1234"), ctx());
     frame();
-    finish_all();
-    EXPECT_TRUE(drew("Charts · Rock"));
-    EXPECT_TRUE(drew("Lose Yourself"));
+    EXPECT_EQ(widget("Save a copy"), nullptr);
+    EXPECT_EQ(widget("Save to your library"), nullptr);
+    ASSERT_NE(widget("Copy link"), nullptr);
+    ASSERT_NE(widget("Open on the website"), nullptr);
 
-    app->chart_genre = 464;
+    ASSERT_TRUE(click("More"));
     frame();
-    finish_all();
-    EXPECT_TRUE(drew("Something went wrong"));
-    const size_t failed_requests = requests("/chart/464/tracks");
-    EXPECT_GE(failed_requests, 1u);
-    for (int i = 0; i < 5; ++i)
-        frame();
-    EXPECT_TRUE(jobs.empty());
-    ASSERT_TRUE(click("Try again"));
-    finish_all();
-    EXPECT_EQ(requests("/chart/464/tracks"), 2 * failed_requests) << "one new load";
-
-    // The error object and a reply that is no JSON fail the page with the loader's text.
-    on("/chart/464/tracks", fakes::Reply::json(R"({"error":{"type":"DataException","message":"no data","code":800}})"));
-    ASSERT_TRUE(click("Try again"));
-    finish_all();
-    EXPECT_TRUE(drew("Something went wrong"));
-    EXPECT_TRUE(drew(deezer_not_found_text));
-    on("/chart/464/tracks", fakes::Reply::text("<html><body>Bad gateway</body></html>"));
-    ASSERT_TRUE(click("Try again"));
-    finish_all();
-    EXPECT_TRUE(drew("Something went wrong"));
-    EXPECT_FALSE(drew("Lose Yourself"));
+    ASSERT_TRUE(click("Report playlist"));
+    EXPECT_EQ(reports, std::vector<std::string>{"AbCdEf1234"});
+    EXPECT_EQ(app->account_calls_pending, 1u);
 }
 
-TEST_F(PagesOnline, SearchResultsPlayFromARow) {
-    on("/search/track", fakes::Reply::json(fixture("chart_0_tracks.json")));
-    start_program_loaders();
-    open(Page::search("daft punk"));
-    finish_all();
-    EXPECT_TRUE(drew("Results for “daft punk”"));
-    ASSERT_TRUE(drew("One More Time")) << "the search's songs are shown";
-    ASSERT_NE(widget("Songs"), nullptr);
-    ASSERT_TRUE(click("Songs"));
+TEST_F(OnlinePages, AUserPageListsThePublicPlaylistsOrSaysThereAreNone) {
+    start_router();
+    ready("user:mira");
+    app->navigate(Page::user("mira"), ctx());
     frame();
-    // A click on a row's number plays the search's list from that song.
-    const gui::Shape* row = text_shape("One More Time");
-    ASSERT_NE(row, nullptr);
-    click_at(ImVec2(16, row->rect.GetCenter().y + 8));
-    ASSERT_FALSE(app->queue.empty());
-    EXPECT_EQ(app->queue[app->queue_pos].title, "One More Time");
+    EXPECT_TRUE(drew("@mira"));
+    EXPECT_TRUE(drew("1 public playlist · Joined Mar 2024"));
+    EXPECT_TRUE(drew("Public playlists"));
+    ASSERT_TRUE(click("Open on the website"));
+    EXPECT_EQ(runner->opened_urls.back(), "https://share.vorna.app/u.html?name=mira");
+    ASSERT_TRUE(click("Road trip, Playlist · mira")) << "the card";
+    EXPECT_EQ(app->page, Page::public_playlist("AbCdEf1234"));
+
+    user.playlists.clear();
+    app->navigate(Page::user("mira"), ctx());
+    frame();
+    EXPECT_TRUE(drew("No public playlists"));
+    EXPECT_TRUE(drew("Nothing public yet."));
+    me = "mira";
+    frame();
+    EXPECT_TRUE(drew("Open one of your playlists and press “Make public”."));
+    ASSERT_TRUE(click("Open on the website"));
+    EXPECT_EQ(runner->opened_urls.back(), "https://share.vorna.app/u.html?name=mira&me=1");
+}
+
+TEST_F(OnlinePages, WhileLoadingOrFailedTheRouterShowsItsStates) {
+    loaders.public_playlist = [](std::string) { return PageOutcome(fail(std::string("That playlist link isn't right."))); };
+    start_router();
+    app->navigate(Page::public_playlist("bad"), ctx());
+    frame();
+    EXPECT_FALSE(drew("Road trip"));
+    finish();
+    frame();
+    EXPECT_TRUE(drew("Something went wrong"));
+    EXPECT_TRUE(drew("That playlist link isn't right."));
 }
 
 } // namespace

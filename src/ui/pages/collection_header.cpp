@@ -5,6 +5,7 @@
 #include "app/app.h"
 #include "base/tr.h"
 #include "gui/popup.h"
+#include "library/changes.h"
 #include "ui/pages/seams.h"
 #include "widgets/buttons.h"
 #include "widgets/focus.h"
@@ -157,6 +158,42 @@ void own_playlist_header(App& app, gui::Ui& ui, const HeaderArgs& args) {
         gui::Ui rest = row.child(ImRect(row.cursor(), row.max_rect().Max), gui::Dir::RightToLeft, true, "list_header");
         sort_pill(app, rest);
     });
+}
+
+void row_play_buttons(App& app, gui::Ui& row, const std::vector<Track>& songs) {
+    // The shared buttons lay themselves out in a row of their own: give them just their width.
+    const float shuffle = gui::text_size(row.ctx(), tr("Shuffle"), font(family_medium, 13)).x + 28 + 22;
+    const float width = 52 + 6 + shuffle + 2;
+    const ImRect held = row.reserve(ImVec2(width, 52));
+    gui::Ui buttons = row.child(held, gui::Dir::TopDown, false, "play_buttons");
+    app.list_play_buttons(buttons, songs);
+}
+
+void album_header_row(App& app, gui::Ui& row, const std::vector<Track>& songs, const AlbumInfo& album,
+                      bool show_artist) {
+    row_play_buttons(app, row, songs);
+    row.add_space(6);
+    const bool saved = std::any_of(app.saved.liked_albums.begin(), app.saved.liked_albums.end(),
+                                   [&](const AlbumInfo& a) { return a.id == album.id; });
+    if (library_heart_button(row, saved).clicked)
+        app.toast(std::string(tr(toggle_like_album(app.saved, album))), row.ctx());
+    if (show_artist) {
+        row.add_space(6);
+        if (pill_button(row, icon(0xE4C2), album.artist.name).clicked)
+            app.navigate(Page::artist(album.artist.id), row.ctx());
+    }
+}
+
+void playlist_header_row(App& app, gui::Ui& row, const std::vector<Track>& songs, const PlaylistInfo& info) {
+    row_play_buttons(app, row, songs);
+    row.add_space(6);
+    const bool saved = std::any_of(app.saved.liked_playlists.begin(), app.saved.liked_playlists.end(),
+                                   [&](const PlaylistInfo& p) { return p.id == info.id; });
+    if (library_heart_button(row, saved).clicked) {
+        PlaylistInfo copy = info;
+        copy.nb_tracks = std::max<uint64_t>(copy.nb_tracks, songs.size());
+        app.toast(std::string(tr(toggle_like_playlist(app.saved, copy))), row.ctx());
+    }
 }
 
 } // namespace vorna::pages

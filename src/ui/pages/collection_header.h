@@ -9,6 +9,7 @@
 
 #include "gui/ui.h"
 #include "library/library_view.h"
+#include "library/records.h"
 #include "library/track.h"
 
 namespace vorna {
@@ -38,5 +39,18 @@ void own_playlist_header(App& app, gui::Ui& ui, const HeaderArgs& args);
 
 // The songs Play and Shuffle start, as the table shows them.
 std::vector<Track> view_list(const App& app, const std::vector<Track>& songs, const AddedTimes* added);
+
+} // namespace vorna::pages
+
+namespace vorna::pages {
+
+// The list's Play and Shuffle placed inside a horizontal row, for header rows that go on after them.
+void row_play_buttons(App& app, gui::Ui& row, const std::vector<Track>& songs);
+
+// Header rows of the catalogue album and playlist pages, drawn into a horizontal row: the play
+// controls, the heart that keeps the album or playlist in the library, and on albums the artist pill.
+void album_header_row(App& app, gui::Ui& row, const std::vector<Track>& songs, const AlbumInfo& album,
+                      bool show_artist);
+void playlist_header_row(App& app, gui::Ui& row, const std::vector<Track>& songs, const PlaylistInfo& info);
 
 } // namespace vorna::pages

@@ -5,9 +5,14 @@
 #include "app/app.h"
 #include "base/paths.h"
 #include "base/tr.h"
+#include "online/deezer_pages.h"
+#include "ui/pages/artist.h"
+#include "ui/pages/catalogue_lists.h"
 #include "ui/pages/charts.h"
+#include "ui/pages/online.h"
 #include "ui/pages/queue_page.h"
 #include "ui/pages/search.h"
+#include "ui/pages/song_page.h"
 #include "ui/pages/seams.h"
 #include "ui/pages/settings_page.h"
 #include "ui/pages/song_list.h"
@@ -97,13 +102,28 @@ void App::page_router(gui::Ui& area) {
         pages::queue_page(*this, area);
         break;
     case K::Song:
-        if (shown.text.starts_with("dz:")) {
-            // The song page's body draws the loaded data; until it is part of the program the
-            // protocol still asks for the data and shows its loading and failed states.
-            pages::page_data_step(*this, area);
-        } else if (!song_page_tracks.count(shown.text)) {
-            empty_state(area, icon(0xE33C), "Song not found", "Open it again from a list.");
-        }
+        pages::song_page_arm(*this, area, shown.text);
+        break;
+    case K::Playlist:
+        if (const auto data = pages::page_data_step(*this, area))
+            if (const auto* list = data->get<PageData::Playlist>())
+                pages::playlist_page(*this, area, *list);
+        break;
+    case K::Album:
+        if (const auto data = pages::page_data_step(*this, area))
+            if (const auto* album = data->get<PageData::Album>())
+                pages::album_page(*this, area, *album);
+        break;
+    case K::Mix:
+        if (const auto data = pages::page_data_step(*this, area))
+            if (const auto* mix = data->get<PageData::Songs>())
+                pages::mix_page(*this, area, shown.text, mix->tracks);
+        break;
+    case K::Public:
+        pages::public_page_arm(*this, area);
+        break;
+    case K::User:
+        pages::user_page_arm(*this, area);
         break;
     case K::Charts:
         pages::charts_page(*this, area);
@@ -111,13 +131,10 @@ void App::page_router(gui::Ui& area) {
     case K::Search:
         pages::search_page(*this, area, shown.text);
         break;
-    case K::Playlist:
-    case K::Album:
-    case K::Mix:
-    case K::Public:
-    case K::User:
-        // Their bodies draw the loaded data; the protocol runs here for every one of them.
-        pages::page_data_step(*this, area);
+    case K::Artist:
+        if (const auto data = pages::page_data_step(*this, area))
+            if (const auto* artist = data->get<PageData::Artist>())
+                pages::artist_page(*this, area, *artist);
         break;
     case K::Settings:
         pages::settings_page_ui(*this, area);
@@ -125,7 +142,6 @@ void App::page_router(gui::Ui& area) {
     case K::Home:
         home_page(area);
         break;
-    case K::Artist:
     case K::Profile:
     case K::Lyrics:
     case K::Diagnostics:

@@ -1,0 +1,299 @@
+#include "ui/pages/online.h"
+
+#include <chrono>
+
+#include <fmt/format.h>
+
+#include "app/app.h"
+#include "app/share_link.h"
+#include "base/tr.h"
+#include "gui/popup.h"
+#include "net/net.h"
+#include "online/deezer_pages.h"
+#include "library/changes.h"
+#include "ui/pages/catalogue_lists.h"
+#include "ui/pages/collection_header.h"
+#include "ui/pages/hero.h"
+#include "ui/pages/router.h"
+#include "widgets/buttons.h"
+#include "widgets/card_grid.h"
+#include "widgets/focus.h"
+#include "widgets/menu.h"
+#include "widgets/scaffold.h"
+#include "widgets/text.h"
+
+namespace vorna::pages {
+
+namespace {
+
+bool web_link(const std::optional<std::string>& link) {
+    return link && (link->starts_with("https://") || link->starts_with("http://"));
+}
+
+std::optional<std::string> web_only(std::optional<std::string> link) {
+    return web_link(link) ? std::move(link) : std::nullopt;
+}
+
+bool own_name(const App& app, std::string_view name) {
+    if (!online_seams().signed_in_name)
+        return false;
+    const auto me = online_seams().signed_in_name(app);
+    return me && *me == name;
+}
+
+// Words laid out over as many lines as the width needs.
+void wrapped_label(gui::Ui& ui, std::string_view text, const FontId& f, Color color) {
+    const float width = std::max(1.0f, ui.available_width());
+    std::string line;
+    const auto flush = [&] {
+        gui::Galley g = ellipsis_text(ui, line, f, color, width);
+        const ImRect r = ui.reserve(g.size);
+        ui.painter().text(r.Min, g);
+        line.clear();
+    };
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t space = text.find_first_of(" \n", i);
+        const std::string_view word = text.substr(i, space == std::string_view::npos ? std::string_view::npos : space - i);
+        const std::string trial = line.empty() ? std::string(word) : line + " " + std::string(word);
+        if (!line.empty() && gui::text_size(ui.ctx(), trial, f).x > width)
+            flush(), line = std::string(word);
+        else
+            line = trial;
+        if (space != std::string_view::npos && text[space] == '\n')
+            flush();
+        if (space == std::string_view::npos)
+            break;
+        i = space + 1;
+    }
+    if (!line.empty())
+        flush();
+}
+
+void own_user_buttons(App& app, gui::Ui& row, const UserView& user, bool is_me) {
+    gui::Ctx& ctx = row.ctx();
+    const std::string link = user_share_link(user.username, false);
+    if (pill_button(row, icon(0xE2E2), "Copy link").clicked) {
+        ctx.copy_text(link);
+        app.toast(std::string(tr("Link copied")), ctx);
+    }
+    row.add_space(6);
+    if (pill_button(row, icon(0xE288), "Open on the website").clicked)
+        ctx.open_url(user_share_link(user.username, is_me));
+}
+
+} // namespace
+
+OnlineSeams& online_seams() {
+    static OnlineSeams seams;
+    return seams;
+}
+
+PublicView safe_public_view(PublicView view) {
+    view.cover = web_only(std::move(view.cover));
+    std::erase_if(view.tracks, [](const Track& t) { return t.id.starts_with("local:"); });
+    for (Track& t : view.tracks) {
+        t.cover_small = web_only(std::move(t.cover_small));
+        t.cover_big = web_only(std::move(t.cover_big));
+        t.artist.picture = web_only(std::move(t.artist.picture));
+        if (t.artwork) {
+            LegacyArtwork& a = *t.artwork;
+            a.small = web_only(std::move(a.small));
+            a.large = web_only(std::move(a.large));
+        }
+    }
+    return view;
+}
+
+std::string public_share_link(std::string_view public_id) {
+    return fmt::format("{}p.html?id={}", share_site_base, url_encode(public_id));
+}
+
+std::string user_share_link(std::string_view username, bool own) {
+    return fmt::format("{}u.html?name={}{}", share_site_base, url_encode(username), own ? "&me=1" : "");
+}
+
+PlaylistInfo public_playlist_view(const ListedView& listed, std::string_view owner) {
+    PlaylistInfo p;
+    p.id = "vorna:" + listed.id;
+    p.title = listed.name;
+    p.creator = std::string(owner);
+    p.picture = listed.cover;
+    p.nb_tracks = listed.count;
+    return p;
+}
+
+std::string copy_name(std::string_view name, const std::vector<LocalPlaylist>& playlists) {
+    const auto taken = [&](const std::string& n) {
+        return std::any_of(playlists.begin(), playlists.end(), [&](const LocalPlaylist& p) { return p.name == n; });
+    };
+    std::string candidate(name);
+    for (uint64_t k = 2; taken(candidate); ++k)
+        candidate = fmt::format("{} ({})", name, k);
+    return candidate;
+}
+
+std::string save_public_copy(App& app, const PublicView& view, uint64_t now) {
+    LocalPlaylist copy;
+    copy.name = copy_name(view.name, app.saved.playlists);
+    copy.tracks = view.tracks;
+    for (const Track& t : view.tracks)
+        copy.added[t.id] = now;
+    app.saved.playlists.push_back(std::move(copy));
+    app.save_now = true;
+    return app.saved.playlists.back().name;
+}
+
+std::string joined_month(uint64_t created) {
+    using namespace std::chrono;
+    const sys_days day{days{static_cast<int64_t>(created / 86400)}};
+    const year_month_day ymd{day};
+    static constexpr std::string_view months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    return fmt::format("{} {:04}", tr(months[static_cast<unsigned>(ymd.month()) - 1]), static_cast<int>(ymd.year()));
+}
+
+std::string user_detail(const UserView& user) {
+    const size_t n = user.playlists.size();
+    std::string detail = fmt::format("{} {} · {} {}", n, tr(n == 1 ? "public playlist" : "public playlists"),
+                                     tr("Joined"), joined_month(user.created));
+    if (!user.bio.empty())
+        detail = fmt::format("{} · {}", user.bio, detail);
+    return detail;
+}
+
+void public_playlist_page(App& app, gui::Ui& ui, const PublicView& view) {
+    gui::Ctx& ctx = ui.ctx();
+    const LookColors& c = look().colors;
+    const size_t n = view.tracks.size();
+    const std::string detail = fmt::format(" · {} {}", n, tr(n == 1 ? "song" : "songs"));
+    const std::string kind(tr("Public playlist"));
+    const std::string glyph = icon(0xE6AA);
+    HeroItem item;
+    if (view.cover)
+        item.cover = *view.cover;
+    item.kind = kind;
+    item.title = view.name;
+    item.detail = detail;
+    item.icon = glyph;
+    item.links.push_back(view.username);
+    if (page_hero(ui, item).link_clicked)
+        app.navigate(Page::user(view.username), ctx);
+    app.play_if_pending(ctx, view.tracks);
+
+    if (!view.description.empty()) {
+        wrapped_label(ui, view.description, font(family_proportional, 13.5f), c.subtext);
+        ui.add_space(8);
+    }
+
+    const bool mine = own_name(app, view.username);
+    PlaylistInfo info;
+    info.id = "vorna:" + view.id;
+    info.title = view.name;
+    info.creator = view.username;
+    info.picture = view.cover;
+    info.nb_tracks = n;
+    bool save = false, report = false;
+    ui.row(52, gui::Dir::LeftToRight, true, [&](gui::Ui& row) {
+        row_play_buttons(app, row, view.tracks);
+        row.add_space(6);
+        if (!mine) {
+            const bool liked = std::any_of(app.saved.liked_playlists.begin(), app.saved.liked_playlists.end(),
+                                           [&](const PlaylistInfo& p) { return p.id == info.id; });
+            if (library_heart_button(row, liked).clicked)
+                app.toast(std::string(tr(toggle_like_playlist(app.saved, info))), ctx);
+            row.add_space(6);
+        }
+        if (pill_button(row, icon(0xE2E2), "Copy link").clicked) {
+            ctx.copy_text(public_share_link(view.id));
+            app.toast(std::string(tr("Link copied")), ctx);
+        }
+        row.add_space(6);
+        if (pill_button(row, icon(0xE288), "Open on the website").clicked)
+            ctx.open_url(public_share_link(view.id));
+        if (!mine) {
+            row.add_space(6);
+            save = pill_button(row, icon(0xE1CA), "Save a copy").clicked;
+        }
+        row.add_space(6);
+        gui::Response more = more_button(row, 20, "More");
+        gui::popup_below(row, more, row.make_id("public_more"), [&](gui::Ui& menu) {
+            menu_popup_style(menu);
+            if (menu_item(menu, icon(0xE244), "Report playlist"))
+                report = true;
+        });
+    });
+    ui.add_space(10);
+    if (save) {
+        const std::string name = save_public_copy(app, view, pages_now(app));
+        app.toast(fmt::format("{} “{}”", tr("Saved a copy:"), name), ctx);
+    }
+    if (report && online_seams().report_playlist) {
+        ++app.account_calls_pending;
+        online_seams().report_playlist(app, view.id, ctx);
+    }
+    app.song_list(ui, "public", view.tracks, false, 0);
+}
+
+void user_page(App& app, gui::Ui& ui, const UserView& user) {
+    gui::Ctx& ctx = ui.ctx();
+    const bool is_me = own_name(app, user.username);
+    const std::string title = "@" + user.username;
+    const std::string detail = user_detail(user);
+    const std::string kind(tr("Profile"));
+    const std::string glyph = icon(0xE4C2);
+    HeroItem item;
+    if (user.avatar)
+        item.cover = *user.avatar;
+    item.kind = kind;
+    item.title = title;
+    item.detail = detail;
+    item.icon = glyph;
+    item.round = true;
+    page_hero(ui, item);
+
+    ui.row(40, gui::Dir::LeftToRight, true, [&](gui::Ui& row) {
+        if (online_seams().user_page_actions)
+            online_seams().user_page_actions(ctx, row, user, app, is_me);
+        else
+            own_user_buttons(app, row, user, is_me);
+    });
+    ui.add_space(8);
+
+    if (user.playlists.empty()) {
+        empty_state(ui, icon(0xE6AA), "No public playlists",
+                    is_me ? "Open one of your playlists and press “Make public”." : "Nothing public yet.");
+        return;
+    }
+    section_heading(ui, "Public playlists");
+    std::vector<PlaylistInfo> cards;
+    cards.reserve(user.playlists.size());
+    for (const ListedView& l : user.playlists)
+        cards.push_back(public_playlist_view(l, user.username));
+    const CardGridOutcome outcome = playlist_card_grid(ui, cards, false);
+    CardGridActions actions;
+    actions.prefetch_page = [&](Page p) { app.prefetch_page(std::move(p), ctx); };
+    actions.navigate = [&](Page p) { app.navigate(std::move(p), ctx); };
+    actions.open_and_play = [&](Page p) { app.open_and_play(std::move(p), ctx); };
+    carry_out(outcome, actions);
+}
+
+void public_page_arm(App& app, gui::Ui& ui) {
+    if (const auto data = page_data_step(app, ui))
+        if (online_seams().public_of)
+            if (auto view = online_seams().public_of(*data))
+                public_playlist_page(app, ui, safe_public_view(std::move(*view)));
+}
+
+void user_page_arm(App& app, gui::Ui& ui) {
+    if (const auto data = page_data_step(app, ui))
+        if (online_seams().user_of)
+            if (auto user = online_seams().user_of(*data)) {
+                user->avatar = web_only(std::move(user->avatar));
+                for (ListedView& l : user->playlists)
+                    l.cover = web_only(std::move(l.cover));
+                user_page(app, ui, *user);
+            }
+}
+
+} // namespace vorna::pages
