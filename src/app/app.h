@@ -36,6 +36,9 @@
 #include "services/discord.h"
 #include "services/update_state.h"
 #include "themes/watcher.h"
+// Themes: the theme list, applying a theme and the backdrop.
+#include "themes/backdrop.h"
+#include "themes/theme_list.h"
 // The window shell.
 #include "gui/ui.h"
 #include "ui/intro.h"
@@ -522,6 +525,14 @@ public:
     std::optional<size_t> delete_playlist_confirm;
     bool library_search_open = false; // the "Search in playlist" box is open
     pages::PageFrameCache page_frame_cache;
+
+    // Themes (app_theme.cpp): the theme list, the look made from the chosen theme and scheme (or the
+    // high-contrast palette), and the backdrop's state.
+    std::vector<Theme> themes;
+    // Makes the look from the settings' theme and scheme and installs it with the toolkit's visuals.
+    void apply_theme(gui::Ctx& ctx);
+    bool theme_visuals_installed = false; // the first call always installs them
+    BackdropState backdrop;
 
     // For tests: how often the working set was emptied.
     uint64_t working_set_trims() const { return working_set_trims_; }

@@ -5,8 +5,11 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string_view>
 
 #include "base/color.h"
+#include "themes/colors.h"
 
 namespace vorna {
 
@@ -82,6 +85,26 @@ LookColors builtin_dark_colors();
 // The value before any theme is applied: no part styles, the default layout, radii 6, 8 and 12
 // and the built-in dark colours.
 ThemeLook start_look();
+
+struct ColorScheme;
+struct ThemeStyles;
+struct Theme;
+
+// The two high-contrast palettes.
+LookColors high_contrast_colors(bool dark);
+
+// A scheme key or a fixed colour against the chosen scheme: the section's own keys first, then the
+// role names; none for any other name.
+std::optional<Color> resolve_color_ref(const std::optional<ColorRef>& ref, const ColorScheme& scheme);
+// One part's user.css style against the chosen scheme, numbers clamped.
+PartLook resolve_part(std::string_view part, const ThemeStyles& styles, const ColorScheme& scheme);
+
+// The first theme named `name` (ASCII case-blind), else the first; null for an empty list.
+const Theme* find_theme(std::span<const Theme> themes, std::string_view name);
+// The first scheme named `name` (ASCII case-blind), else the first.
+const ColorScheme& find_scheme(const Theme& theme, std::string_view name);
+// The look a theme gives with one of its schemes, or with the high-contrast palette of its darkness.
+ThemeLook make_look(const Theme& theme, const ColorScheme& scheme, bool high_contrast);
 
 // The current look (UI thread only).
 const ThemeLook& current_look();
