@@ -533,6 +533,8 @@ public:
     void apply_theme(gui::Ctx& ctx);
     bool theme_visuals_installed = false; // the first call always installs them
     BackdropState backdrop;
+    // The glows behind the page area, first in the page's region.
+    void backdrop_ui(gui::Ui& ui);
 
     // For tests: how often the working set was emptied.
     uint64_t working_set_trims() const { return working_set_trims_; }
