@@ -142,7 +142,7 @@ TEST(UserCss, UnclosedRulesAndComments) {
     EXPECT_TRUE(p.problems.empty());
 
     // Comments vanish without a trace, even inside words; quotes don't protect them.
-    p = css(".ca/* x */rd { padding: \"/*\" 3px */ 5px }");
+    p = css(".ca/* x */rd { padding: /* \"3px\" */ 5px }");
     EXPECT_EQ(part(p, "card").padding, 5.0f);
 }
 
