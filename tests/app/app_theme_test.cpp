@@ -184,5 +184,71 @@ TEST_F(AppTheme, BadThemeFilesNeverRewriteTheChoice) {
     EXPECT_EQ(current_look().colors, builtin_dark_colors());
 }
 
+class AppBackdrop : public AppTheme {
+protected:
+    std::vector<std::string> labels;
+    void start_with(std::string theme, Mode mode = Mode::Normal) {
+        options.start_job = [this](std::string label, std::function<void()>) {
+            labels.push_back(std::move(label));
+            return true;
+        };
+        Saved s;
+        s.settings.theme = std::move(theme);
+        s.settings.perf_mode = mode;
+        Track song;
+        song.id = "dz:1";
+        song.title = "Song";
+        song.cover_small = "https://covers.example/1.jpg";
+        s.last_track = song;
+        stored_library(s);
+        start();
+        settle();
+    }
+    size_t colour_jobs() const { return std::count(labels.begin(), labels.end(), "backdrop-colour"); }
+};
+
+TEST_F(AppBackdrop, OffInThemesWithoutIt) {
+    start_with("Dreary Mono");
+    EXPECT_EQ(colour_jobs(), 0u);
+    EXPECT_FALSE(app->backdrop.link);
+    EXPECT_FALSE(app->backdrop.color);
+}
+
+TEST_F(AppBackdrop, AsksOnceForTheCoverAndDropsStaleAnswers) {
+    start_with("Default");
+    EXPECT_EQ(colour_jobs(), 1u);
+    ASSERT_TRUE(app->backdrop.link);
+    EXPECT_EQ(*app->backdrop.link, "https://covers.example/1.jpg");
+    // The glows start in the accent colour, and the song is restored, so nothing moves or repaints.
+    ASSERT_TRUE(app->backdrop.color);
+    EXPECT_FLOAT_EQ((*app->backdrop.color)[0], 0x7c);
+    EXPECT_FALSE(runner->next_repaint());
+    // An answer for another link is dropped with its channel.
+    auto [tx, rx] = make_channel<CoverColor>();
+    app->backdrop.rx = std::move(rx);
+    tx.send(CoverColor{"https://covers.example/old.jpg", Color::rgb(1, 2, 3)});
+    runner->step(0.1);
+    EXPECT_FALSE(app->backdrop.cover_color);
+    EXPECT_FALSE(app->backdrop.rx);
+    // The right one is kept, and the colour eases toward it with repaints at once until it settles.
+    auto [tx2, rx2] = make_channel<CoverColor>();
+    app->backdrop.rx = std::move(rx2);
+    tx2.send(CoverColor{"https://covers.example/1.jpg", Color::rgb(216, 40, 40)});
+    runner->step(0.1);
+    EXPECT_EQ(app->backdrop.cover_color, Color::rgb(216, 40, 40));
+    EXPECT_TRUE(runner->repaint_due());
+    int frames = runner->run_until_idle(2000);
+    EXPECT_GT(frames, 1);
+    EXPECT_NEAR((*app->backdrop.color)[0], 216, 1.0);
+    EXPECT_FALSE(runner->next_repaint());
+    EXPECT_EQ(colour_jobs(), 1u);
+}
+
+TEST_F(AppBackdrop, OffWhileCoversInListsArePaused) {
+    start_with("Default", Mode::UltraLow);
+    perf_set_mode(Mode::Normal, {});
+    EXPECT_EQ(colour_jobs(), 0u) << "ultra-low pauses covers in lists";
+}
+
 } // namespace
 } // namespace vorna
