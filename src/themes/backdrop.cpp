@@ -222,7 +222,10 @@ void backdrop_ui(gui::Ui& ui, BackdropState& s, const BackdropFrame& f, ImRect r
         const auto [centre, radius] = glow_place(i, rect, t);
         glow_mesh(centre, radius, colors[i], k, vertices, indices);
     }
-    gui::Painter painter = ui.painter();
+    // The glows reach past the page area; nothing outside it is theirs to paint.
+    const ImRect clip(ImMax(ui.clip_rect().Min, rect.Min), ImMin(ui.clip_rect().Max, rect.Max));
+    gui::Ui inside(ctx, ui.id(), rect, clip);
+    gui::Painter painter = inside.painter();
     painter.mesh(vertices, indices);
     if (mask) {
         std::vector<gui::GradientVertex> fan;

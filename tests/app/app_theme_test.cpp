@@ -137,6 +137,8 @@ TEST_F(AppTheme, SteadyChangesKeepTheReloadPending) {
         runner->step(0.2);
         EXPECT_FALSE(has_theme("Mine"));
     }
+    runner->step(0.2);
+    EXPECT_FALSE(has_theme("Mine"));
     runner->step(0.1);
     EXPECT_TRUE(has_theme("Mine"));
 }
@@ -237,10 +239,16 @@ TEST_F(AppBackdrop, AsksOnceForTheCoverAndDropsStaleAnswers) {
     runner->step(0.1);
     EXPECT_EQ(app->backdrop.cover_color, Color::rgb(216, 40, 40));
     EXPECT_TRUE(runner->repaint_due());
-    int frames = runner->run_until_idle(2000);
-    EXPECT_GT(frames, 1);
+    // Frames 1/60 s apart while the colour asks for them: it settles within a few seconds, then stops.
+    int frames = 0;
+    while (runner->repaint_due() && frames < 1000) {
+        runner->step(1.0 / 60);
+        ++frames;
+    }
+    EXPECT_GT(frames, 60);
+    EXPECT_LT(frames, 400);
     EXPECT_NEAR((*app->backdrop.color)[0], 216, 1.0);
-    EXPECT_FALSE(runner->next_repaint());
+    EXPECT_NEAR((*app->backdrop.color)[1], 40, 1.0);
     EXPECT_EQ(colour_jobs(), 1u);
 }
 
