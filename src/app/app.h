@@ -39,6 +39,9 @@
 #include "services/update.h"
 #include "services/update_state.h"
 #include "themes/watcher.h"
+// Themes: the theme list, applying a theme and the backdrop.
+#include "themes/backdrop.h"
+#include "themes/theme_list.h"
 // The window shell.
 #include "gui/ui.h"
 #include "ui/intro.h"
@@ -568,6 +571,15 @@ public:
     void artist_sections(gui::Ui& ui, std::string_view id, const HomeShelf& section);
     void home_tiles(gui::Ui& ui);
     void orbit_mixes(gui::Ui& ui);
+    // Themes (app_theme.cpp): the theme list, the look made from the chosen theme and scheme (or the
+    // high-contrast palette), and the backdrop's state.
+    std::vector<Theme> themes;
+    // Makes the look from the settings' theme and scheme and installs it with the toolkit's visuals.
+    void apply_theme(gui::Ctx& ctx);
+    bool theme_visuals_installed = false; // the first call always installs them
+    BackdropState backdrop;
+    // The glows behind the page area, first in the page's region.
+    void backdrop_ui(gui::Ui& ui);
 
     // For tests: how often the working set was emptied.
     uint64_t working_set_trims() const { return working_set_trims_; }

@@ -48,6 +48,7 @@ void App::navigate(Page target, gui::Ctx& ctx) {
         saved.settings.found_secret_theme = true;
         saved.settings.theme = std::string(hidden_theme_name);
         saved.settings.scheme.clear();
+        apply_theme(ctx);
         save_now = true;
         toast(std::string(tr(hidden_theme_toast)), ctx);
     }

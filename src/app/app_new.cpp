@@ -113,12 +113,16 @@ App::App(gui::Ctx& ctx, gui::KvStore* storage, AppOptions options)
     // An unseen crash report of an earlier run.
     crash_notice = find_crash_notice();
 
+    // The theme list, read before the themes folder is prepared.
+    themes = load_themes();
     // The themes folder with its guide, watched for changes.
     theme_watcher = set_up_themes_folder(data_dir(), [repaint] { repaint.request_repaint(); });
 
     // Light scheme for a library that only knew light mode.
     if (saved.light_mode && saved.settings.theme == "Default" && saved.settings.scheme.empty())
         saved.settings.scheme = "Light";
+    // The chosen theme, once the list and the settings are there.
+    apply_theme(ctx);
 
     if (queue.size() >= 2)
         queue_pos = std::min<size_t>(saved.last_queue_pos, queue.size() - 1);

@@ -63,6 +63,9 @@ void App::apply_settings(const Settings& old, gui::Ctx& ctx) {
         std::lock_guard lock(ready_links->mutex);
         ready_links->links.clear();
     }
+    if (now_settings.high_contrast != old.high_contrast || now_settings.theme != old.theme ||
+        now_settings.scheme != old.scheme)
+        apply_theme(ctx);
     player->dsp->store(dsp_record_from(now_settings));
     if (now_settings.show_local_files && !old.show_local_files)
         scan_music_folder(ctx);

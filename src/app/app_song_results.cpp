@@ -163,13 +163,6 @@ void ahead_results(App& app) {
         app.prepared_ids.insert(std::move(*id));
 }
 
-void theme_changes(App& app, gui::Ctx&) {
-    // Reloading the themes comes with the themes' own code; the events are taken so they do not pile up.
-    if (app.theme_watcher)
-        while (app.theme_watcher->changes.try_recv()) {
-        }
-}
-
 void album_highlight(App& app, gui::Ctx& ctx) {
     if (!app.album_highlight)
         return;

@@ -73,6 +73,16 @@ Ctx* Runtime::context(ViewportId id) {
     return it == viewports_.end() ? nullptr : it->second.ctx.get();
 }
 
+std::vector<Ctx*> Runtime::contexts() {
+    std::vector<Ctx*> out;
+    if (auto main = viewports_.find(main_viewport); main != viewports_.end())
+        out.push_back(main->second.ctx.get());
+    for (auto& [id, v] : viewports_)
+        if (id != main_viewport)
+            out.push_back(v.ctx.get());
+    return out;
+}
+
 Runtime::Viewport& Runtime::make_viewport(ViewportId id, const ViewportInfo& info) {
     ImGuiContext* previous = ImGui::GetCurrentContext();
     ImGuiContext* imgui = ImGui::CreateContext(&fonts_.atlas());

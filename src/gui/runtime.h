@@ -118,6 +118,8 @@ public:
     FontCache& fonts() { return fonts_; }
     const std::shared_ptr<RepaintSignal>& repaint_signal() const { return repaint_; }
     Ctx* context(ViewportId id);
+    // Every window's context, the main window's first.
+    std::vector<Ctx*> contexts();
     AppHooks* app() { return app_.get(); }
     // The render state the native runner made with the main window; none in the headless runner.
     const std::optional<painter::RenderState>& render_state() const { return render_state_; }

@@ -12,6 +12,8 @@
 #include "gui/ctx.h"
 #include "gui/fonts.h"
 #include "gui/fonts_data.h"
+#include "gui/popup.h"
+#include "gui/runtime.h"
 
 namespace vorna {
 
@@ -214,6 +216,82 @@ void install_fonts(gui::Ctx& ctx) {
     // One Dear ImGui style serves the dark and the light theme of a context.
     gui::ContextScope scope(ctx.imgui());
     write_imgui_style(style, ImGui::GetStyle());
+}
+
+namespace {
+
+// Dear ImGui's style colours are straight (not premultiplied) floats.
+ImVec4 straight(Color c) {
+    if (c.a == 0)
+        return ImVec4(0, 0, 0, 0);
+    const float a = c.a / 255.0f;
+    auto un = [a](uint8_t v) { return std::min(1.0f, v / 255.0f / a); };
+    return ImVec4(un(c.r), un(c.g), un(c.b), a);
+}
+
+struct CurrentVisuals {
+    std::mutex mutex;
+    gui::Visuals visuals;
+};
+CurrentVisuals& current_visuals_store() {
+    static CurrentVisuals value;
+    return value;
+}
+
+} // namespace
+
+void gui::write_visuals(const Visuals& v, ImGuiStyle& style) {
+    // Dear ImGui's own colours for everything not set below.
+    if (v.dark)
+        ImGui::StyleColorsDark(&style);
+    else
+        ImGui::StyleColorsLight(&style);
+    ImVec4* c = style.Colors;
+    c[ImGuiCol_Text] = straight(v.text);
+    c[ImGuiCol_TextDisabled] = straight(v.noninteractive_text);
+    c[ImGuiCol_WindowBg] = straight(v.panel_fill);
+    c[ImGuiCol_PopupBg] = straight(v.window_fill);
+    c[ImGuiCol_FrameBg] = straight(v.extreme_bg);
+    c[ImGuiCol_FrameBgHovered] = straight(v.hovered.fill);
+    c[ImGuiCol_FrameBgActive] = straight(v.active.fill);
+    c[ImGuiCol_TableRowBgAlt] = straight(v.faint_bg);
+    c[ImGuiCol_TextSelectedBg] = straight(v.selection_fill);
+    c[ImGuiCol_Header] = straight(v.selection_fill);
+    c[ImGuiCol_HeaderHovered] = straight(v.open.fill);
+    c[ImGuiCol_HeaderActive] = straight(v.active.fill);
+    c[ImGuiCol_CheckMark] = straight(v.selection_stroke);
+    c[ImGuiCol_SliderGrab] = straight(v.selection_stroke);
+    c[ImGuiCol_SliderGrabActive] = straight(v.selection_stroke);
+    c[ImGuiCol_Border] = straight(v.window_stroke);
+    c[ImGuiCol_Separator] = straight(v.window_stroke);
+    c[ImGuiCol_Button] = straight(v.inactive.fill);
+    c[ImGuiCol_ButtonHovered] = straight(v.hovered.fill);
+    c[ImGuiCol_ButtonActive] = straight(v.active.fill);
+    style.WindowRounding = v.window_radius;
+    style.ChildRounding = v.window_radius;
+    style.PopupRounding = v.menu_radius;
+    style.FrameRounding = v.inactive.radius;
+    style.GrabRounding = v.inactive.radius;
+    style.WindowBorderSize = 1;
+    style.PopupBorderSize = 1;
+    style.FrameBorderSize = 0; // no border stroke on widgets
+}
+
+void gui::apply_style(gui::Ctx& ctx, const Visuals& visuals) {
+    {
+        auto& store = current_visuals_store();
+        std::lock_guard lock(store.mutex);
+        store.visuals = visuals;
+    }
+    for (gui::Ctx* c : ctx.runtime().contexts())
+        write_visuals(visuals, c->imgui()->Style);
+    gui::set_popup_look(visuals.window_fill, visuals.window_stroke, visuals.menu_radius);
+}
+
+gui::Visuals gui::current_visuals() {
+    auto& store = current_visuals_store();
+    std::lock_guard lock(store.mutex);
+    return store.visuals;
 }
 
 FontDefinitions installed_fonts() {

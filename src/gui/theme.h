@@ -15,6 +15,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "base/color.h"
 #include "gui/memory.h"
 
 namespace vorna {
@@ -96,6 +97,49 @@ void install_fonts(gui::Ctx& ctx);
 // The font set installed last; the toolkit's default set before any install.
 FontDefinitions installed_fonts();
 UiStyle ui_style();
+
+namespace gui {
+
+// The toolkit's own look: its widgets, panels, windows and text in a theme's colours and corners.
+// Written into the Dear ImGui style of every window's context (the mini player's too); what Dear ImGui
+// has no colour for (links, the text cursor, the popup shadow) is kept here for our own drawing.
+struct WidgetVisuals {
+    Color fill;     // and weak fill
+    Color text;     // text stroke, 1 wide
+    float radius = 0;
+};
+struct Visuals {
+    bool dark = true;
+    Color text;            // text colour override
+    Color panel_fill;      // ImGuiCol_WindowBg
+    Color window_fill;     // ImGuiCol_PopupBg
+    Color extreme_bg;      // ImGuiCol_FrameBg under text fields
+    Color faint_bg;        // ImGuiCol_TableRowBgAlt (striped rows)
+    Color hyperlink;
+    Color selection_fill;  // ImGuiCol_TextSelectedBg, ImGuiCol_Header
+    Color selection_stroke; // 1 wide: ImGuiCol_CheckMark, ImGuiCol_SliderGrab(Active)
+    Color window_stroke;   // 1 wide: ImGuiCol_Border, ImGuiCol_Separator
+    float window_radius = 0;  // WindowRounding, ChildRounding
+    float menu_radius = 0;    // PopupRounding
+    Color shadow;           // offset (0, 8), blur 24, spread 0; drawn under our popups
+    Color cursor;           // 1.5 wide
+    Color noninteractive_text; // ImGuiCol_TextDisabled
+    WidgetVisuals inactive;    // ImGuiCol_Button, FrameBg
+    WidgetVisuals hovered;     // ImGuiCol_ButtonHovered, FrameBgHovered
+    WidgetVisuals active;      // ImGuiCol_ButtonActive, FrameBgActive, HeaderActive
+    WidgetVisuals open;        // ImGuiCol_HeaderHovered (open menus and combo boxes)
+    bool operator==(const Visuals&) const = default;
+};
+
+// Writes the visuals into the style of every context of the runtime, starting from Dear ImGui's own
+// dark or light colours; windows opened later copy the main window's style.
+void apply_style(gui::Ctx& ctx, const Visuals& visuals);
+// The same for one Dear ImGui style (tests).
+void write_visuals(const Visuals& visuals, ImGuiStyle& style);
+// The visuals applied last.
+Visuals current_visuals();
+
+} // namespace gui
 
 // Where the middle of an icon's outline lies from the middle of its glyph box: (dx, dy) in units
 // of the font size, (0, 0) for a code point the icon font lacks. Cached; callable from any thread.

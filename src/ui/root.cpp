@@ -247,6 +247,7 @@ void App::shortcuts(gui::Ctx& ctx) {
 }
 
 void App::central_panel_ui(gui::Ui& ui) {
+    backdrop_ui(ui); // behind the page
     // One scroll offset per page, so going back returns to where the page was.
     const gui::Id scroll_id = gui::make_id(ui.id(), page_debug_text(page));
     gui::scroll_area(ui, scroll_id, ImVec2(ui.available_width(), ui.available().y), [&](gui::Ui& area) {

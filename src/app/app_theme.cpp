@@ -1,0 +1,84 @@
+// Applying the chosen theme, and reloading the theme list a quarter second after the themes folder
+// last changed.
+#include "app/app.h"
+#include "app/drain_steps.h"
+#include "base/perf.h"
+#include "gui/ctx.h"
+#include "painter/frame_stats.h"
+#include "themes/visuals.h"
+
+namespace vorna {
+
+void App::apply_theme(gui::Ctx& ctx) {
+    const Settings& s = saved.settings;
+    const Theme* theme = find_theme(themes, s.theme);
+    if (!theme)
+        return;
+    const ThemeLook look = make_look(*theme, find_scheme(*theme, s.scheme), s.high_contrast);
+    saved.light_mode = !look.colors.main.dark();
+    if (theme_visuals_installed && look == current_look())
+        return;
+    set_current_look(look);
+    gui::apply_style(ctx, look_visuals(look));
+    theme_visuals_installed = true;
+    ctx.request_repaint();
+}
+
+namespace drain {
+
+void theme_changes(App& app, gui::Ctx& ctx) {
+    const double now = ctx.time();
+    if (app.theme_watcher) {
+        bool changed = false;
+        while (app.theme_watcher->changes.try_recv())
+            changed = true;
+        if (changed)
+            app.theme_changed_at = now;
+    }
+    if (!app.theme_changed_at)
+        return;
+    if (now - *app.theme_changed_at > 0.25) {
+        app.theme_changed_at.reset();
+        app.themes = load_themes();
+        app.apply_theme(ctx);
+    } else {
+        ctx.request_repaint_after(0.1);
+    }
+}
+
+} // namespace drain
+
+} // namespace vorna
+
+namespace vorna {
+
+void App::backdrop_ui(gui::Ui& ui) {
+    const ThemeLook& lk = current_look();
+    BackdropFrame f;
+    f.enabled = lk.layout.backdrop && !perf_paused(perf::list_artwork) && !painter::frame_skip_enabled.load();
+    if (!f.enabled)
+        return;
+    if (now_playing)
+        f.link = now_playing->small_cover();
+    f.moving = now_playing && !playback_ended && !player->is_paused() && saved.settings.moving_background &&
+               !motion_off.load();
+    gui::Ctx& ctx = ui.ctx();
+    f.focused = ctx.info().focused && !ctx.info().minimized;
+    f.button = lk.colors.button;
+    f.dark = lk.colors.main.dark();
+    f.start_job = [this, repaint = ctx.repaint()](std::string link, Sender<CoverColor> tx) {
+        return start_job("backdrop-colour", [link = std::move(link), tx = std::move(tx), repaint]() mutable {
+            backdrop_colour_job(std::move(link), std::move(tx), repaint);
+        });
+    };
+    // In the inset layout the page area's lower corners are the rounded panel's.
+    std::array<int, 4> radii{0, 0, 0, 0};
+    std::optional<Color> mask;
+    if (lk.layout.inset) {
+        radii = {0, 0, lk.radius_lg, lk.radius_lg};
+        mask = lk.sidebar.fill.value_or(lk.colors.sidebar);
+    }
+    vorna::backdrop_ui(ui, backdrop, f, ui.max_rect(), radii, mask);
+}
+
+} // namespace vorna

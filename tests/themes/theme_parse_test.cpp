@@ -1,0 +1,232 @@
+#include "themes/theme.h"
+#include "themes/theme_toml.h"
+
+#include <gtest/gtest.h>
+
+using namespace vorna;
+
+namespace {
+
+Color hex(uint32_t v) {
+    return Color::hex(v);
+}
+Theme theme_of(std::string_view ini, std::string_view css = "", std::string_view toml = "") {
+    return parse_theme("Fallback", ini, css, toml, std::nullopt, false);
+}
+TomlTheme toml_of(std::string_view text, std::vector<std::string>& problems) {
+    return parse_theme_toml(text, problems);
+}
+
+} // namespace
+
+TEST(ColorIni, EmptyGivesTheDefaultScheme) {
+    Theme t = theme_of("");
+    ASSERT_EQ(t.schemes.size(), 1u);
+    EXPECT_EQ(t.schemes[0], default_scheme());
+    EXPECT_EQ(t.schemes[0].name, "Dark");
+    EXPECT_EQ(t.schemes[0].sidebar, hex(0x0f0f13));
+    EXPECT_TRUE(t.problems.empty());
+    EXPECT_EQ(t.name, "Fallback");
+}
+
+TEST(ColorIni, SectionsAndBase) {
+    Theme t = theme_of("main = 121212\n[Night]\nmain = 000000\n[Dark]\nmain=111111\n[Dark]\nMAIN = 222222\n[Empty]\n");
+    ASSERT_EQ(t.schemes.size(), 4u);
+    EXPECT_EQ(t.schemes[0].name, "Base");
+    EXPECT_EQ(t.schemes[0].main, hex(0x121212));
+    EXPECT_EQ(t.schemes[1].name, "Night");
+    EXPECT_EQ(t.schemes[2].name, "Dark");
+    EXPECT_EQ(t.schemes[3].name, "Dark");
+    EXPECT_EQ(t.schemes[3].main, hex(0x222222));
+}
+
+TEST(ColorIni, LineProblems) {
+    std::vector<std::string> problems;
+    auto raw = read_color_ini("[Bad]\nmain = 12 12 12\ntext =\nmain = 121212 ; background\nbutton = rgb(1;2;3)\n"
+                              "# comment\n#key = fff\n[Open\n[]\nx = fff\r\n  [ Spaced ]  \nmain = 000\nplain\n",
+                              problems);
+    EXPECT_EQ(problems, (std::vector<std::string>{
+                            "color.ini line 2: \"12\" isn't a color",
+                            "color.ini line 3: \"\" isn't a color",
+                            "color.ini line 5: \"rgb(1\" isn't a color",
+                            "color.ini line 8: expected key = color",
+                            "color.ini line 13: expected key = color",
+                        }));
+    ASSERT_EQ(raw.size(), 3u);
+    EXPECT_EQ(raw[0].keys.at("main"), hex(0x121212));
+    EXPECT_TRUE(raw[0].keys.count("#key"));
+    EXPECT_EQ(raw[1].name, "");
+    EXPECT_EQ(raw[2].name, "Spaced");
+}
+
+TEST(ColorIni, ByteOrderMarkAndBadOnlySections) {
+    Theme t = theme_of("\xEF\xBB\xBF[Dark]\nmain = 111111\n[Bad]\nmain = nope\n");
+    ASSERT_EQ(t.schemes.size(), 1u);
+    EXPECT_EQ(t.schemes[0].name, "Base");
+    ASSERT_GE(t.problems.size(), 2u);
+    EXPECT_EQ(t.problems[0], "color.ini line 1: expected key = color");
+    EXPECT_EQ(t.problems[1], "color.ini line 4: \"nope\" isn't a color");
+}
+
+TEST(ColorIni, WorkedOutColors) {
+    Theme white = theme_of("main = ffffff\n");
+    const ColorScheme& w = white.schemes[0];
+    EXPECT_EQ(w.text, hex(0x14141a));
+    EXPECT_EQ(w.card, hex(0xf3f3f4));
+    EXPECT_EQ(w.sidebar, hex(0xffffff));
+    EXPECT_EQ(w.button, hex(0x7c3aed));
+
+    Theme black = theme_of("bg = 000000\n");
+    const ColorScheme& b = black.schemes[0];
+    EXPECT_EQ(b.main, hex(0x000000));
+    EXPECT_EQ(b.text, hex(0xededf1));
+    EXPECT_EQ(b.sidebar, hex(0x000000));
+    EXPECT_EQ(b.player, hex(0x000000));
+    EXPECT_EQ(b.button, hex(0x7c3aed));
+    EXPECT_EQ(b.button_active, hex(0x7c3aed));
+    EXPECT_EQ(b.text_faint, b.subtext);
+    // 0xededf1 toward 0 by 0.35: 237 × 0.65 = 154.05, 241 × 0.65 = 156.65.
+    EXPECT_EQ(b.subtext, hex(0x9a9a9d));
+    EXPECT_EQ(b.keys.size(), 1u); // no derived colour goes into the keys
+
+    // Only text set: main falls back, and text stays as given.
+    Theme t = theme_of("text = 000000\naccent = 112233\nsurface = 445566\nmisc = 778899\n");
+    EXPECT_EQ(t.schemes[0].main, hex(0x0b0b0e));
+    EXPECT_EQ(t.schemes[0].button, hex(0x112233));
+    EXPECT_EQ(t.schemes[0].card, hex(0x445566));
+    EXPECT_EQ(t.schemes[0].border, hex(0x778899));
+    // Alternative names stay under their own names; the first listed key wins.
+    Theme alt = theme_of("background = 010101\nbg = 020202\n");
+    EXPECT_EQ(alt.schemes[0].main, hex(0x020202));
+    // A colour from the map keeps its alpha.
+    Theme a = theme_of("main = 00000080\n");
+    EXPECT_EQ(a.schemes[0].main.a, 0x80);
+}
+
+TEST(ColorIni, ContrastWarnings) {
+    ColorScheme s = default_scheme();
+    EXPECT_TRUE(contrast_warnings(s).empty());
+    // White text on the accent at 4.46:1 warns and reads 4.5; at 4.50001:1 it doesn't.
+    s.button = Color::rgb(25, 133, 128);
+    EXPECT_EQ(contrast_warnings(s), std::vector<std::string>{"Dark: white text on accent is 4.5:1 (needs 4.5:1)"});
+    s.button = Color::rgb(236, 6, 64);
+    EXPECT_TRUE(contrast_warnings(s).empty());
+    // Every pair in its order, all failing at once.
+    ColorScheme flat = default_scheme();
+    flat.name = "Flat";
+    for (Color* c : {&flat.main, &flat.sidebar, &flat.card, &flat.highlight, &flat.highlight_elevated, &flat.text,
+                     &flat.subtext, &flat.text_faint, &flat.button_active, &flat.player})
+        *c = hex(0x808080);
+    flat.button = hex(0xffffff);
+    const auto w = contrast_warnings(flat);
+    ASSERT_EQ(w.size(), 20u);
+    EXPECT_EQ(w[0], "Flat: text on background is 1.0:1 (needs 4.5:1)");
+    EXPECT_EQ(w[3], "Flat: secondary text on sidebar is 1.0:1 (needs 4.5:1)");
+    EXPECT_EQ(w[9], "Flat: secondary text on selected rows is 1.0:1 (needs 4.5:1)");
+    EXPECT_EQ(w[10], "Flat: faint text on background is 1.0:1 (needs 4.5:1)");
+    EXPECT_EQ(w[17], "Flat: accent text on player bar is 1.0:1 (needs 4.5:1)");
+    EXPECT_EQ(w[18], "Flat: text on player bar is 1.0:1 (needs 4.5:1)");
+    EXPECT_EQ(w[19], "Flat: white text on accent is 1.0:1 (needs 4.5:1)");
+    // A warning changes nothing.
+    Theme t = theme_of("[Flat]\nmain = 808080\ntext = 808080\n");
+    EXPECT_EQ(t.schemes[0].text, hex(0x808080));
+    EXPECT_FALSE(t.problems.empty());
+}
+
+TEST(ThemeToml, Layouts) {
+    std::vector<std::string> problems;
+    TomlTheme t = toml_of("[layout]\nsidebar = \"icons\"\n", problems);
+    EXPECT_FALSE(t.name || t.author || t.description);
+    EXPECT_EQ(t.layout.sidebar, SidebarLayout::Icons);
+    EXPECT_EQ(t.layout.hero, HeroLayout::Banner);
+    EXPECT_TRUE(problems.empty());
+
+    t = toml_of("[layout]\nsidebar = \"  Icons  \"\nhero = \"FULLBLEED\"\nplayer = \"controls-left\"\n"
+                "now_playing_art = \"sidebar-large\"\ninset = true\nbackdrop = true\n",
+                problems);
+    EXPECT_EQ(t.layout, (ThemeLayout{SidebarLayout::Icons, HeroLayout::Fullbleed, PlayerLayout::ControlsLeft,
+                                     NowPlayingArtLayout::SidebarLarge, true, true}));
+    EXPECT_TRUE(problems.empty());
+
+    t = toml_of("name = \"N\"\n[layout]\nsidebar = \"WIDE\"\nplayer = \"left\"\nhero = \"x\"\nnow_playing_art = \"\"\n",
+                problems);
+    EXPECT_EQ(t.name, "N");
+    EXPECT_EQ(t.layout, ThemeLayout{});
+    EXPECT_EQ(problems, (std::vector<std::string>{
+                            "theme.toml: sidebar = \"wide\" isn't an option (full, icons)",
+                            "theme.toml: hero = \"x\" isn't an option (banner, fullbleed)",
+                            "theme.toml: player = \"left\" isn't an option (centered, controls-left)",
+                            "theme.toml: now_playing_art = \"\" isn't an option (bar, sidebar-large)",
+                        }));
+}
+
+TEST(ThemeToml, ReaderFailuresCountAsEmpty) {
+    const char* bad[] = {
+        "name = \"X\"\n[layout]\ninset = \"true\"\n", // a text for a boolean
+        "name = 5\n",                                 // a number for a text
+        "name = \"X\"\nlayout = 3\n",                 // a layout that is no table
+        "name = \"X\"\nname = \"Y\"\n",               // a key given twice
+        "name = \"X\n",                               // unclosed string
+        "name = \"X\"\n[layout\n",                    // unclosed table header
+        "\x01\x02\xff\xfe garbage",                   // binary
+        "[layout]\nsidebar = [\"icons\"]\n",
+    };
+    for (const char* text : bad) {
+        SCOPED_TRACE(text);
+        std::vector<std::string> problems;
+        TomlTheme t = toml_of(text, problems);
+        EXPECT_FALSE(t.name);
+        EXPECT_EQ(t.layout, ThemeLayout{});
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_EQ(problems[0].rfind("theme.toml: ", 0), 0u);
+    }
+}
+
+TEST(ThemeToml, TomlOneOneFeatures) {
+    // What the reader of TOML 1.1 takes on top of 1.0.
+    const char* texts[] = {
+        "name = \"A\"\nx = {a = 1,\n  b = 2}\n", // newlines in inline tables
+        "name = \"A\"\nx = {a = 1, b = 2,}\n",   // a trailing comma in an inline table
+        "name = \"\\e\"\n",                        // \e
+        "name = \"\\x41\"\n",                      // \xHH
+        "name = \"A\"\nt = 07:32\n",               // a time without seconds
+        "name = \"A\"\nt = 1979-05-27T07:32\n",
+        "name = \"A\"\nversion = 2\n[other]\nx = 1\n[layout]\nwhatever = 1\n", // unknown keys
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        std::vector<std::string> problems;
+        TomlTheme t = toml_of(text, problems);
+        EXPECT_TRUE(problems.empty()) << (problems.empty() ? "" : problems[0]);
+        EXPECT_TRUE(t.name);
+    }
+    std::vector<std::string> problems;
+    EXPECT_EQ(toml_of("name = \"\\x41\\e\"\n", problems).name, "A\x1b");
+}
+
+TEST(ParseTheme, NamesAndProblemOrder) {
+    EXPECT_EQ(parse_theme("F", "", "", "name = \"   \"\n", std::nullopt, false).name, "F");
+    EXPECT_EQ(parse_theme("F", "", "", "name = \" My  Theme \"\n", std::nullopt, false).name, " My  Theme ");
+    EXPECT_EQ(parse_theme("F", "", "", "name = \"\"\n", std::nullopt, false).name, "F");
+    Theme t = parse_theme("F", "[Flat]\nmain = 808080\ntext = 808080\nnope\n", ".x {}", "[layout]\nsidebar = \"no\"\n",
+                          std::filesystem::path("/t"), false);
+    ASSERT_GE(t.problems.size(), 4u);
+    EXPECT_EQ(t.problems.front().rfind("theme.toml: ", 0), 0u);
+    EXPECT_EQ(t.problems[1], "color.ini line 4: expected key = color");
+    EXPECT_EQ(t.problems[2].rfind("Flat: ", 0), 0u);
+    EXPECT_EQ(t.problems.back().rfind("user.css: ", 0), 0u);
+    EXPECT_EQ(t.folder, std::filesystem::path("/t"));
+}
+
+TEST(ParseTheme, HostileInputs) {
+    std::string lines;
+    for (int i = 0; i < 100000; ++i)
+        lines += i % 2 ? "main = 121212\r\n" : "x\r";
+    Theme t = theme_of(lines);
+    EXPECT_EQ(t.schemes.size(), 1u);
+    std::string garbage;
+    for (int i = 0; i < 20000; ++i)
+        garbage.push_back(char((i * 2654435761u) >> 24));
+    Theme g = parse_theme("G", garbage, garbage, garbage, std::nullopt, false);
+    EXPECT_FALSE(g.schemes.empty());
+}
