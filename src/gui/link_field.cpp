@@ -10,7 +10,7 @@
 namespace vorna::gui {
 
 namespace {
-constexpr int scancode_enter = 40, scancode_keypad_enter = 88;
+constexpr int scancode_enter = 40, scancode_keypad_enter = 88, scancode_escape = 41;
 
 struct LinkFieldMemory {
     bool editing = false;
@@ -24,6 +24,10 @@ LinkFieldResult link_field(Ui& ui, Id id, const ImRect& rect, std::string& text,
     LinkFieldMemory& mem = ctx.memory().get_or<LinkFieldMemory>(id, LinkFieldMemory{});
     const bool enter_now = ctx.input().count_pressed(scancode_enter) > 0 ||
                            ctx.input().count_pressed(scancode_keypad_enter) > 0;
+    // The toolkit's field would put back the text it started with; Escape only ends the editing
+    // here and is left for the dialog.
+    if (mem.editing && ctx.input().key_pressed(scancode_escape) && ImGui::GetActiveID() == mem.imgui_id)
+        ImGui::ClearActiveID();
     ImFont* font = ctx.fonts().font(options.font);
     if (font)
         ImGui::PushFont(font);

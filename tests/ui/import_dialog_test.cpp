@@ -87,6 +87,17 @@ TEST_F(ImportDialog, EnterTrimsAndStarts) {
     EXPECT_TRUE(app->import_rx);
 }
 
+TEST_F(ImportDialog, EscapeWhileTypingKeepsTheText) {
+    app->import_link.clear();
+    frame();
+    frame();
+    runner->push(gui::Event::typed("https://youtu.be/x"));
+    frame();
+    key(SDL_SCANCODE_ESCAPE);
+    EXPECT_FALSE(app->import_dialog_open);
+    EXPECT_EQ(app->import_link, "https://youtu.be/x");
+}
+
 TEST_F(ImportDialog, CancelWhileRunningAndWhatCloses) {
     app->import_link = "https://soundcloud.com/dj/sets/night";
     frame();
