@@ -1,7 +1,8 @@
 // Playlist import: reading a 5,000-song share code (half catalogue numbers, half songs by their
 // details) to its entries against nlohmann/json's parse of the inflated JSON alone; and matching
 // 1,000 imported songs (half in the catalogue) against a fake that answers at once, with the pauses
-// injected as 0, against replaying the same requests in a plain api_agent loop.
+// injected as 0, against replaying the same requests in a plain api_agent loop; and the idle import
+// dialog's frame with 5,000 pasted Spotify track links against its frame with one.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -10,9 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "app/app.h"
 #include "app/share_code.h"
 #include "base/base64.h"
 #include "fakes/fake_server.h"
+#include "gui/headless.h"
+#include "gui/kvstore.h"
 #include "net/fixes.h"
 #include "net/net.h"
 #include "online/deezer_request.h"
@@ -135,5 +139,38 @@ void BM_ImportMatchPlainLoop(benchmark::State& state) {
     state.counters["requests"] = static_cast<double>(w.urls.size());
 }
 BENCHMARK(BM_ImportMatchPlainLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The whole frame of the App on the headless runner with the dialog open (arg: pasted links).
+void BM_ImportDialogFrame(benchmark::State& state) {
+    const auto dir = std::filesystem::temp_directory_path() / "vorna-import-bench";
+    std::filesystem::create_directories(dir);
+    ::setenv("VORNA_DATA_DIR", dir.c_str(), 1);
+    gui::KvStore store(dir / "app.ron");
+    AppOptions options;
+    options.open_output = [] { return Result<std::unique_ptr<OutputStream>>(OutputStream::open_capture(48000)); };
+    options.start_player_thread = false;
+    options.start_jobs = false;
+    options.intro = false;
+    options.start_job = [](std::string, std::function<void()>) { return false; };
+    App* app = nullptr;
+    auto runner = std::make_unique<gui::HeadlessRunner>(
+        gui::HeadlessOptions{},
+        [&](gui::Ctx& ctx, gui::KvStore* kv) -> std::unique_ptr<gui::AppHooks> {
+            auto made = std::make_unique<App>(ctx, kv, options);
+            app = made.get();
+            return made;
+        },
+        &store);
+    app->import_dialog_open = true;
+    std::string links;
+    for (int64_t i = 0; i < state.range(0); ++i)
+        links += fmt::format("https://open.spotify.com/track/{:0>22}\n", i);
+    app->import_link = links;
+    for (auto _ : state)
+        runner->step();
+    runner.reset();
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_ImportDialogFrame)->Arg(1)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
