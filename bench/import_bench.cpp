@@ -166,11 +166,13 @@ void BM_ImportDialogFrame(benchmark::State& state) {
     for (int64_t i = 0; i < state.range(0); ++i)
         links += fmt::format("https://open.spotify.com/track/{:0>22}\n", i);
     app->import_link = links;
+    for (int i = 0; i < 3; ++i) // the font atlas and the first layout
+        runner->step();
     for (auto _ : state)
         runner->step();
     runner.reset();
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_ImportDialogFrame)->Arg(1)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ImportDialogFrame)->Arg(1)->Arg(5000)->Unit(benchmark::kMicrosecond)->Iterations(40);
 
 } // namespace
