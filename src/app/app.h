@@ -59,6 +59,8 @@
 // The settings page.
 #include "library/backup.h"
 #include "platform/desktop.h"
+// Playlist import.
+#include "online/import.h"
 
 
 namespace vorna {
@@ -160,6 +162,9 @@ struct AppOptions {
 
     // The window shell: the start-up intro with its chime (tests without it hear only the music).
     bool intro = true;
+
+    // Playlist import: its outside calls and waits (the job calls and job_sleep when unset).
+    std::optional<ImportEnv> import_env;
 };
 
 // The library to start with and what to tell the user about it.
@@ -580,6 +585,12 @@ public:
     BackdropState backdrop;
     // The glows behind the page area, first in the page's region.
     void backdrop_ui(gui::Ui& ui);
+    // Playlist import (app_import.cpp): the host's start of an import from the dialog's text (a
+    // share-page link opens its page instead), the dialog's Cancel, and the drain's result step.
+    void start_import(gui::Ctx& ctx);
+    void cancel_import();
+    void apply_import_result(ImportMessage message, gui::Ctx& ctx);
+    ImportEnv import_env() const;
 
     // For tests: how often the working set was emptied.
     uint64_t working_set_trims() const { return working_set_trims_; }

@@ -38,7 +38,7 @@ void App::drain_channels(gui::Ctx& ctx) {
     drain::suggestions_result(*this);
     drain::account_results(*this);
     drain::republish(*this);
-    drain::import_result(*this);
+    drain::import_result(*this, ctx);
     SongChanges changes;
     drain::song_list_results(*this, changes);
     drain::details_results(*this, changes);

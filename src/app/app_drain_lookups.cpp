@@ -75,12 +75,4 @@ void account_results(App& app) {
 
 void republish(App&) {}
 
-void import_result(App& app) {
-    if (!app.import_rx)
-        return;
-    Result<std::shared_ptr<ImportResult>> result;
-    if (app.import_rx->rx.try_recv(result) != RecvStatus::Empty)
-        app.import_rx.reset();
-}
-
 } // namespace vorna::drain

@@ -16,6 +16,7 @@
 #include "online/deezer_convert.h"
 #include "online/deezer_fetch.h"
 #include "online/deezer_request.h"
+#include "online/itunes.h"
 #include "online/resolver.h"
 #include "online/search.h"
 #include "online/ytdlp_tools.h"
@@ -109,6 +110,9 @@ JobCalls default_job_calls() {
     calls.find_artist = [](const std::string& name) { return find_catalog_artist(name); };
     calls.search_track = [](const std::string& artist, const std::string& title, uint32_t seconds) {
         return deezer_search_track(artist, title, seconds);
+    };
+    calls.cover_lookup = [](const std::string& artist, const std::string& title) {
+        return itunes_cover_lookup(artist, title);
     };
     calls.resolve_song = [](const Track& song, const std::optional<std::string>& video,
                             Quality quality) -> Result<ResolvedSong> {

@@ -171,6 +171,8 @@ TextFieldResult text_field(Ui& ui, Id id, const ImRect& rect, std::string& text,
     return out;
 }
 
+void note_text_editing(Ctx& ctx) { ctx.memory().insert(editing_key, EditingFrame{ctx.frame(), true}); }
+
 bool text_field_active(Ctx& ctx) {
     const EditingFrame* e = ctx.memory().get<EditingFrame>(editing_key);
     return e && e->any && e->frame + 1 >= ctx.frame();

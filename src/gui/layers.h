@@ -51,6 +51,8 @@ struct TextFieldResult {
 TextFieldResult text_field(Ui& ui, Id id, const ImRect& rect, std::string& text, const TextFieldOptions& options);
 // Whether a text field was being edited in the last frame drawn (single-key shortcuts wait).
 bool text_field_active(Ctx& ctx);
+// Marks a text edit of another kind (the multi-line link field) as being edited in this frame.
+void note_text_editing(Ctx& ctx);
 // Ends the editing of the field (a code change of its text then shows at once).
 void end_text_editing(Ui& ui, Id id);
 

@@ -1,5 +1,6 @@
 #pragma once
-// A finished playlist import: the songs found, each with the video the import found for it.
+// The one outcome of a playlist import: the songs found, each with the video the import found for
+// it, and what the App's result toast says about them.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,11 +12,11 @@
 namespace vorna {
 
 struct ImportResult {
-    std::string name;
+    std::string name; // as the source gives it; may be empty
     std::vector<std::pair<Track, std::optional<std::string>>> songs;
-    std::optional<std::string> source;
-    std::optional<std::string> note;
-    uint64_t matched = 0;
+    std::optional<std::string> owner; // who shared the list (share codes only)
+    std::optional<std::string> note;  // one more line for the toast
+    uint64_t matched = 0;             // songs the catalogue matched (all of a share code's fetched ones)
 };
 
 } // namespace vorna

@@ -11,6 +11,7 @@
 #include "base/unicode.h"
 #include "gui/layers.h"
 #include "gui/popup.h"
+#include "ui/dialogs/import_dialog.h"
 #include "ui/seams.h"
 #include "ui/shell.h"
 #include "widgets/focus.h"
@@ -312,6 +313,8 @@ void App::root_ui(gui::Ctx& ctx) {
             central_panel_ui(page_ui);
         }
     });
+    // The import dialog, until the dialog host draws it.
+    ui::import_dialog_window(*this, ctx);
     if (toast_slot)
         draw_toast(ctx);
     if (intro)

@@ -1,0 +1,80 @@
+#include "gui/link_field.h"
+
+#include <imgui/imgui.h>
+#include <imgui/imgui_internal.h>
+#include <imgui/imgui_stdlib.h>
+
+#include "gui/fonts.h"
+#include "gui/layers.h"
+
+namespace vorna::gui {
+
+namespace {
+constexpr int scancode_enter = 40, scancode_keypad_enter = 88, scancode_escape = 41;
+
+struct LinkFieldMemory {
+    bool editing = false;
+    ImGuiID imgui_id = 0;
+};
+} // namespace
+
+LinkFieldResult link_field(Ui& ui, Id id, const ImRect& rect, std::string& text, const LinkFieldOptions& options) {
+    Ctx& ctx = ui.ctx();
+    LinkFieldResult out;
+    LinkFieldMemory& mem = ctx.memory().get_or<LinkFieldMemory>(id, LinkFieldMemory{});
+    const bool enter_now = ctx.input().count_pressed(scancode_enter) > 0 ||
+                           ctx.input().count_pressed(scancode_keypad_enter) > 0;
+    // The toolkit's field would put back the text it started with; Escape only ends the editing
+    // here and is left for the dialog.
+    if (mem.editing && ctx.input().key_pressed(scancode_escape) && ImGui::GetActiveID() == mem.imgui_id)
+        ImGui::ClearActiveID();
+    ImFont* font = ctx.fonts().font(options.font);
+    if (font)
+        ImGui::PushFont(font);
+    ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
+    ImGui::PushStyleColor(ImGuiCol_Text, to_imgui(options.text_color));
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
+    ImGui::PushOverrideID(ui.id());
+    ImGui::SetCursorScreenPos(rect.Min);
+    if (options.request_focus)
+        ImGui::SetKeyboardFocusHere(0);
+    const std::string label = "##links" + std::to_string(id);
+    const bool changed = ImGui::InputTextMultiline(label.c_str(), &text,
+                                                   ImVec2(std::max(rect.GetWidth(), 1.0f), std::max(rect.GetHeight(), 1.0f)),
+                                                   ImGuiInputTextFlags_NoHorizontalScroll);
+    mem.imgui_id = ImGui::GetItemID();
+    const bool active = ImGui::IsItemActive();
+    const bool hovered = ImGui::IsItemHovered();
+    ImGui::PopID();
+    ImGui::PopStyleVar(2);
+    ImGui::PopStyleColor(2);
+    if (font)
+        ImGui::PopFont();
+    if (hovered)
+        ImGui::SetMouseCursor(ImGuiMouseCursor_TextInput);
+    if (text.empty() && !options.placeholder.empty()) {
+        const Galley g = layout_elided(ctx, options.placeholder, options.font, options.placeholder_color, rect.GetWidth());
+        ui.painter().text(rect.Min, g);
+    }
+    mem.editing = active;
+    if (active)
+        note_text_editing(ctx);
+    out.response.id = id;
+    out.response.rect = rect;
+    out.response.hovered = hovered;
+    out.response.changed = changed;
+    out.changed = changed;
+    out.has_focus = active;
+    out.enter_pressed = active && enter_now;
+    return out;
+}
+
+void end_link_editing(Ui& ui, Id id) {
+    LinkFieldMemory& mem = ui.ctx().memory().get_or<LinkFieldMemory>(id, LinkFieldMemory{});
+    if (mem.editing && ImGui::GetActiveID() == mem.imgui_id)
+        ImGui::ClearActiveID();
+    mem.editing = false;
+}
+
+} // namespace vorna::gui

@@ -1,0 +1,245 @@
+// The import dialog's content.
+#include "ui/dialogs/import_dialog.h"
+
+#include <fmt/format.h>
+
+#include "app/app.h"
+#include "base/tr.h"
+#include "base/unicode.h"
+#include "gui/layers.h"
+#include "gui/link_field.h"
+#include "online/import_spotify.h"
+#include "ui/helpers.h"
+#include "ui/shell.h"
+#include "widgets/focus.h"
+
+namespace vorna::ui {
+
+namespace {
+
+constexpr float content_width = 500;
+constexpr std::string_view icon_youtube = "\xEE\x93\xBC";    // U+E4FC
+constexpr std::string_view icon_spotify = "\xEE\x99\xAE";    // U+E66E
+constexpr std::string_view icon_soundcloud = "\xEE\xA3\x9E"; // U+E8DE
+
+struct LinkCount {
+    std::string text;
+    size_t count = 0;
+};
+struct LinkBoxMemory {
+    bool focused = false; // at the end of the previous frame
+};
+
+// One line of text taking its size.
+ImRect label(gui::Ui& ui, std::string_view text, const FontId& f, Color color) {
+    const gui::Galley g = gui::layout_elided(ui.ctx(), text, f, color, 1e6f);
+    const ImRect r = ui.reserve(g.size);
+    ui.painter().text(r.Min, g);
+    return r;
+}
+
+// Wrapped lines of one size, taking their height.
+float wrapped_height(gui::Ctx& ctx, const std::vector<std::string>& lines, const FontId& f) {
+    return static_cast<float>(lines.size()) * std::max(gui::text_size(ctx, "Ag", f).y, f.size * 1.25f);
+}
+void wrapped(gui::Ui& ui, const std::vector<std::string>& lines, const FontId& f, Color color) {
+    const float lh = std::max(gui::text_size(ui.ctx(), "Ag", f).y, f.size * 1.25f);
+    for (const std::string& line : lines) {
+        const ImRect r = ui.reserve(ImVec2(ui.available_width(), lh));
+        ui.painter().text(r.Min, gui::layout_elided(ui.ctx(), line, f, color, r.GetWidth()));
+    }
+}
+
+// An icon glyph, two spaces and a name.
+void source_label(gui::Ui& ui, std::string_view glyph, std::string_view name, Color color) {
+    const FontId text_font = font(family_proportional, 12.5f);
+    const FontId icon_font = font(family_icon_regular, 12.5f);
+    const float h = std::max(gui::text_size(ui.ctx(), "Ag", text_font).y, 14.0f);
+    const float space = gui::text_size(ui.ctx(), "  ", text_font).x;
+    const ImRect icon = ui.reserve(ImVec2(h, h));
+    ui.painter().icon_text(icon.GetCenter(), glyph, icon_font, color);
+    ui.add_space(space);
+    label(ui, name, text_font, color);
+}
+
+void idle_body(App& app, gui::Ui& ui, ImportDialogRequests& req) {
+    gui::Ctx& ctx = ui.ctx();
+    const LookColors& c = look().colors;
+    const gui::Id field_id = ui.make_id("import-link");
+    LinkBoxMemory& box_mem = ctx.memory().get_or<LinkBoxMemory>(ui.make_id("import-link-box"), LinkBoxMemory{});
+    const size_t spotify_links = spotify_link_count(ctx, app.import_link);
+
+    // 5. The link box.
+    const FontId field_font = font(family_proportional, 13.5f);
+    const float line_h = std::max(gui::text_size(ctx, "Ag", field_font).y, 13.5f * 1.25f);
+    const float rows = spotify_links >= 2 ? 4 : 1;
+    const float field_h = std::min(rows * line_h, 84.0f);
+    const ImRect box = ui.reserve(ImVec2(content_width, field_h + 20));
+    gui::Painter p = ui.painter();
+    p.rect_filled(box, 10, c.main);
+    if (box_mem.focused)
+        p.rect_stroke(box, 10, gui::Stroke{1.5f, c.button}, gui::StrokeKind::Inside);
+    else
+        p.rect_stroke(box, 10, gui::Stroke{1, c.border}, gui::StrokeKind::Inside);
+    const ImRect field(ImVec2(box.Min.x + 12, box.Min.y + 10), ImVec2(box.Max.x - 12, box.Max.y - 10));
+    gui::LinkFieldOptions o;
+    o.placeholder = std::string(import_link_placeholder);
+    o.font = field_font;
+    o.text_color = c.text;
+    o.placeholder_color = c.text_faint;
+    // 6. Focus while empty (it shows from the next frame).
+    o.request_focus = app.import_link.empty() && !box_mem.focused;
+    const gui::LinkFieldResult field_result = gui::link_field(ui, field_id, field, app.import_link, o);
+    box_mem.focused = field_result.has_focus;
+    // 7. Enter trims the text (the key's line break with it) and asks to start.
+    bool enter = false;
+    if (field_result.enter_pressed) {
+        gui::end_link_editing(ui, field_id);
+        app.import_link = std::string(trim_white_space(app.import_link));
+        enter = true;
+    }
+    ui.add_space(10);
+
+    // 9. The source row.
+    ui.row(18, gui::Dir::LeftToRight, true, [&](gui::Ui& row) {
+        if (spotify_links >= 2) {
+            const Color ring = c.button_active;
+            const FontId f = font(family_medium, 12.5f);
+            const ImRect icon = row.reserve(ImVec2(14, 14));
+            row.painter().icon_text(icon.GetCenter(), icon_spotify, font(family_icon_regular, 12.5f), ring);
+            label(row, fmt::format(" {} {}", spotify_links, tr("Spotify songs ready to import")), f, ring);
+            return;
+        }
+        source_label(row, icon_youtube, "YouTube", c.text_faint);
+        row.add_space(16);
+        source_label(row, icon_spotify, "Spotify", c.text_faint);
+        row.add_space(16);
+        source_label(row, icon_soundcloud, "SoundCloud", c.text_faint);
+    });
+    ui.add_space(16);
+
+    // 11. The Spotify hint, whatever the box holds.
+    const FontId head_font = font(family_semibold, 12.5f);
+    const FontId hint_font = font(family_proportional, 12.5f);
+    const float inner = content_width - 28;
+    const auto head = wrap_text(ctx, tr("Spotify playlist with more than 100 songs?"), head_font, inner);
+    const auto hint = wrap_text(ctx,
+                                tr("A Spotify link only shares the first 100. For all of them: open the playlist in "
+                                   "the Spotify app, click a song, press Ctrl+A, then Ctrl+C, and paste here."),
+                                hint_font, inner);
+    const float hint_h = 12 + wrapped_height(ctx, head, head_font) + 4 + wrapped_height(ctx, hint, hint_font) + 12;
+    const ImRect card = ui.reserve(ImVec2(content_width, hint_h));
+    ui.painter().rect_filled(card, 10, c.card);
+    gui::Ui inside = ui.child(ImRect(ImVec2(card.Min.x + 14, card.Min.y + 12), ImVec2(card.Max.x - 14, card.Max.y - 12)),
+                              gui::Dir::TopDown, false, "import-hint");
+    inside.set_item_spacing(ImVec2(0, 0));
+    wrapped(inside, head, head_font, c.text);
+    inside.add_space(4);
+    wrapped(inside, hint, hint_font, c.subtext);
+    ui.add_space(22);
+
+    // 13. The buttons.
+    const bool has_text = !trim_white_space(app.import_link).empty();
+    ui.row(34, gui::Dir::RightToLeft, true, [&](gui::Ui& row) {
+        row.set_item_spacing(ImVec2(10, 0));
+        if (dialog_button(row, tr("Import"), true, has_text).clicked || (enter && has_text))
+            req.start = true;
+        if (dialog_button(row, tr("Cancel"), false, true).clicked)
+            req.close = true;
+    });
+}
+
+void running_body(App& app, gui::Ui& ui) {
+    const LookColors& c = look().colors;
+    const ImportProgressCopy progress = copy_progress(*app.import_rx->progress);
+    const FontId f = font(family_medium, 13.5f);
+    std::string text(tr(progress.text));
+    if (progress.total > 0)
+        text += fmt::format("  {} / {}", progress.done, progress.total);
+    ui.row(20, gui::Dir::LeftToRight, true, [&](gui::Ui& row) {
+        const ImRect spin = row.reserve(ImVec2(18, 18));
+        gui::spinner(row, spin.GetCenter(), 8, 2, c.button);
+        row.add_space(4);
+        label(row, text, f, c.text);
+    });
+    ui.add_space(12);
+    if (progress.total > 0) {
+        const ImRect bar = ui.reserve(ImVec2(content_width, 6));
+        gui::Painter p = ui.painter();
+        p.rect_filled(bar, 3, c.highlight);
+        const float share = std::min(1.0f, static_cast<float>(progress.done) / static_cast<float>(progress.total));
+        if (share > 0)
+            p.rect_filled(ImRect(bar.Min, ImVec2(bar.Min.x + bar.GetWidth() * share, bar.Max.y)), 3, c.button);
+    }
+    ui.add_space(22);
+    ui.row(34, gui::Dir::RightToLeft, true, [&](gui::Ui& row) {
+        if (dialog_button(row, tr("Cancel"), false, true).clicked)
+            app.cancel_import(); // idle again from the next frame, the link kept
+    });
+}
+
+} // namespace
+
+size_t spotify_link_count(gui::Ctx& ctx, std::string_view text) {
+    LinkCount& memo = ctx.memory().get_or<LinkCount>(gui::make_id(0, "import-spotify-count"), LinkCount{});
+    if (memo.text != text) {
+        memo.text.assign(text);
+        memo.count = spotify_track_ids(text).size();
+    }
+    return memo.count;
+}
+
+ImportDialogRequests import_dialog_ui(App& app, gui::Ui& ui) {
+    ImportDialogRequests req;
+    const LookColors& c = look().colors;
+    ui.set_item_spacing(ImVec2(0, 0));
+    label(ui, tr("Import a playlist"), font(family_bold, 22), c.text);
+    ui.add_space(8);
+    wrapped(ui, wrap_text(ui.ctx(), tr("Paste a link to a playlist or album. Vorna finds each song and makes a playlist of it."),
+                          font(family_proportional, 13.5f), content_width),
+            font(family_proportional, 13.5f), c.subtext);
+    ui.add_space(18);
+    if (app.import_rx)
+        running_body(app, ui);
+    else
+        idle_body(app, ui, req);
+    return req;
+}
+
+void import_dialog_step(App& app, gui::Ui& body) {
+    const ImportDialogRequests req = import_dialog_ui(app, body);
+    if (req.start && !app.import_rx)
+        app.start_import(body.ctx());
+    if (req.close && !app.import_rx)
+        app.import_dialog_open = false;
+}
+
+void import_dialog_window(App& app, gui::Ctx& ctx) {
+    if (!app.import_dialog_open)
+        return;
+    constexpr int scancode_escape = 41;
+    const LookColors& c = look().colors;
+    const ImRect screen(0, 0, ctx.info().width, ctx.info().height);
+    bool outside = false;
+    gui::area(ctx, "import-dialog", screen, gui::Layer::Foreground, true, [&](gui::Ui& ui) {
+        ui.painter().rect_filled(screen, 0, Color{0, 0, 0, 100});
+        const gui::Response backdrop = ui.interact(screen, ui.make_id("backdrop"), gui::SenseClick);
+        // The frame's height is last frame's; the first frame places it at the middle.
+        float& last_h = ctx.memory().get_or<float>(ui.make_id("height"), 420.0f);
+        const float w = content_width + 48;
+        const ImVec2 top_left(std::round(screen.GetCenter().x - w / 2), std::round(screen.GetCenter().y - last_h / 2));
+        const ImRect frame(top_left, ImVec2(top_left.x + w, top_left.y + last_h));
+        ui.painter().rect_filled(frame, look().radius_lg, c.card);
+        ui.painter().rect_stroke(frame, look().radius_lg, gui::Stroke{1, c.border}, gui::StrokeKind::Inside);
+        gui::Ui body = ui.child(ImRect(ImVec2(frame.Min.x + 24, frame.Min.y + 24), ImVec2(frame.Max.x - 24, screen.Max.y)),
+                                gui::Dir::TopDown, false, "import-body");
+        import_dialog_step(app, body);
+        last_h = body.min_rect().GetHeight() + 48;
+        outside = backdrop.clicked && !ui.pointer_in(frame);
+    });
+    const bool escape = ctx.input().consume_key(scancode_escape);
+    if ((outside || escape) && !app.import_rx)
+        app.import_dialog_open = false;
+}
+
+} // namespace vorna::ui
