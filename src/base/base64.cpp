@@ -1,4 +1,4 @@
-// URL-safe Base64 without padding.
+// Base64: the URL-safe alphabet without padding, and the standard one with it.
 #include "base/base64.h"
 
 #include <array>
@@ -8,8 +8,10 @@ namespace vorna {
 namespace {
 
 constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+constexpr std::string_view standard_alphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-constexpr std::array<int8_t, 256> make_values() {
+constexpr std::array<int8_t, 256> make_values(std::string_view alphabet) {
     std::array<int8_t, 256> values{};
     for (auto& v : values)
         v = -1;
@@ -17,11 +19,10 @@ constexpr std::array<int8_t, 256> make_values() {
         values[static_cast<uint8_t>(alphabet[i])] = static_cast<int8_t>(i);
     return values;
 }
-constexpr std::array<int8_t, 256> values = make_values();
+constexpr std::array<int8_t, 256> url_values = make_values(alphabet);
+constexpr std::array<int8_t, 256> standard_values = make_values(standard_alphabet);
 
-} // namespace
-
-std::string base64url_encode(std::span<const uint8_t> bytes) {
+std::string encode(std::span<const uint8_t> bytes, std::string_view alphabet) {
     std::string out;
     out.reserve((bytes.size() * 4 + 2) / 3);
     size_t i = 0;
@@ -46,7 +47,7 @@ std::string base64url_encode(std::span<const uint8_t> bytes) {
     return out;
 }
 
-std::optional<std::vector<uint8_t>> base64url_decode(std::string_view text) {
+std::optional<std::vector<uint8_t>> decode(std::string_view text, const std::array<int8_t, 256>& values) {
     if (text.size() % 4 == 1)
         return std::nullopt;
     std::vector<uint8_t> out;
@@ -68,6 +69,29 @@ std::optional<std::vector<uint8_t>> base64url_decode(std::string_view text) {
     if (bits > 0 && (acc & ((1u << bits) - 1)) != 0)
         return std::nullopt;
     return out;
+}
+
+} // namespace
+
+std::string base64url_encode(std::span<const uint8_t> bytes) { return encode(bytes, alphabet); }
+
+std::optional<std::vector<uint8_t>> base64url_decode(std::string_view text) { return decode(text, url_values); }
+
+std::string base64_encode(std::span<const uint8_t> bytes) {
+    std::string out = encode(bytes, standard_alphabet);
+    while (out.size() % 4 != 0)
+        out += '=';
+    return out;
+}
+
+std::optional<std::vector<uint8_t>> base64_decode(std::string_view text) {
+    // Padding is required, and only where the length asks for it.
+    if (text.size() % 4 != 0)
+        return std::nullopt;
+    size_t pad = 0;
+    while (pad < 2 && pad < text.size() && text[text.size() - 1 - pad] == '=')
+        ++pad;
+    return decode(text.substr(0, text.size() - pad), standard_values);
 }
 
 } // namespace vorna
