@@ -1,5 +1,6 @@
 #include "net/account.h"
 
+#include <algorithm>
 #include <fstream>
 #include <mutex>
 #include <vector>
@@ -127,6 +128,32 @@ std::optional<Session> read_session_locked() {
     return s;
 }
 
+// A reply with a key twice in one object reads as no JSON at all, like any other unreadable reply.
+Json parse_without_duplicates(const std::string& text) {
+    std::vector<std::vector<std::string>> keys;
+    bool duplicate = false;
+    auto check = [&](int, Json::parse_event_t event, Json& parsed) {
+        if (event == Json::parse_event_t::object_start) {
+            keys.emplace_back();
+        } else if (event == Json::parse_event_t::object_end) {
+            if (!keys.empty())
+                keys.pop_back();
+        } else if (event == Json::parse_event_t::key && !keys.empty()) {
+            const std::string& key = parsed.get_ref<const std::string&>();
+            auto& seen = keys.back();
+            if (std::find(seen.begin(), seen.end(), key) != seen.end())
+                duplicate = true;
+            else
+                seen.push_back(key);
+        }
+        return true;
+    };
+    Json value = Json::parse(text, check, false);
+    if (duplicate || value.is_discarded())
+        return nullptr;
+    return value;
+}
+
 } // namespace
 
 std::string accounts_base_url() {
@@ -210,7 +237,8 @@ Result<Json> accounts_request(const std::string& method, const std::string& path
         carries_body = true;
     }
     if (carries_body) {
-        r.body = body ? body->dump() : std::string("{}");
+        // Ill-formed UTF-8 in a typed text becomes U+FFFD rather than an exception.
+        r.body = body ? body->dump(-1, ' ', false, Json::error_handler_t::replace) : std::string("{}");
         r.headers.emplace_back("Content-Type", "application/json; charset=utf-8");
     }
 
@@ -222,9 +250,7 @@ Result<Json> accounts_request(const std::string& method, const std::string& path
         return fail(fmt::format("Couldn't read the reply ({})", text.error().detail));
     if (!is_valid_utf8(*text))
         return fail("Couldn't read the reply (the reply isn't valid UTF-8)");
-    Json value = Json::parse(*text, nullptr, false);
-    if (value.is_discarded())
-        value = nullptr;
+    Json value = parse_without_duplicates(*text);
     const int status = reply->status();
     if (status >= 200 && status <= 299)
         return value;
