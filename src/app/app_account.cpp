@@ -238,4 +238,25 @@ void App::unpublish_playlist(size_t playlist, gui::Ctx& ctx) {
     }, ctx);
 }
 
+void App::start_account_steps(gui::Ctx& ctx) {
+    if (accounts_base_url().empty())
+        return;
+    const auto session = load_account_session();
+    if (session && saved.profile.picture) {
+        // Silent: it only uploads the local picture when the account has none.
+        start_job("profile look-up", [name = session->username, picture = *saved.profile.picture] {
+            profile_lookup_job(name, picture);
+        });
+    }
+    if (session) {
+        start_account_job("account refresh",
+                          [](AccountSender tx, gui::RepaintHandle r) { refresh_account_thread(std::move(tx), r); },
+                          ctx);
+    } else if (!saved.account_asked) {
+        // Offered once per library.
+        saved.account_asked = true;
+        open_account_dialog(*this, AccountMode::SignUp).welcome = true;
+    }
+}
+
 } // namespace vorna

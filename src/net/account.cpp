@@ -220,11 +220,15 @@ Result<Json> accounts_request(const std::string& method, const std::string& path
     r.url = base + path;
     r.fail_on_status = false;
     r.drop_headers = {"Accept"}; // the server gets no Accept header, not even the client's own
+    std::string token;
     if (needs_sign_in) {
         auto session = load_account_session();
         if (!session)
             return fail("Please sign in first.");
+        token = session->token;
         r.headers.emplace_back("Authorization", "Bearer " + session->token);
+    } else if (auto session = load_account_session()) {
+        token = session->token; // only to keep it out of what is shown
     }
     bool carries_body = false;
     if (method == "GET") {
@@ -258,6 +262,10 @@ Result<Json> accounts_request(const std::string& method, const std::string& path
     if (value.is_object())
         if (auto it = value.find("error"); it != value.end() && it->is_string())
             message = it->get<std::string>();
+    // A server text that repeats the sign-in key is shown with the key cut out.
+    if (!token.empty())
+        for (size_t at; (at = message.find(token)) != std::string::npos;)
+            message.replace(at, token.size(), "…");
     if (needs_sign_in && status == 401 && message == "Please sign in again.")
         store_account_session(std::nullopt);
     return fail(message);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/switches.h"
+#include "gui/layers.h"
 #include "gui/ui.h"
 
 namespace vorna {
@@ -47,6 +48,10 @@ void account_dialog_ui(AccountDialog& dialog, AccountMode mode, bool welcome, bo
 // One labelled field; the text box's id is made from ("account_field", id) in every mode.
 gui::Response account_field(gui::Ui& ui, std::string_view label, std::string& text, bool masked,
                             std::string_view id, std::optional<std::string_view> hint);
+// The same, asking for the keyboard focus when `request_focus` is set; the whole field result.
+gui::TextFieldResult account_field_with_focus(gui::Ui& ui, std::string_view label, std::string& text, bool masked,
+                                              std::string_view id, std::optional<std::string_view> hint,
+                                              bool request_focus);
 
 // The host's part, each frame while app.account_dialog exists: the modal of its own, the body, the
 // submit step while no account job runs, "Sign out", and closing (the second button, Escape or an
