@@ -61,6 +61,10 @@
 #include "platform/desktop.h"
 // Playlist import.
 #include "online/import.h"
+// Accounts and profiles.
+#include "online/account_jobs.h"
+#include "ui/dialogs/account_dialog.h"
+#include "ui/pages/profile_editor.h"
 
 
 namespace vorna {
@@ -443,9 +447,6 @@ public:
     std::optional<double> theme_changed_at;
     std::unordered_set<std::string> album_genres_pending;
     std::unordered_set<std::string> album_genres_failed;
-    double publish_check_at = 0;
-    std::unordered_set<std::string> publishing_ids;
-    uint64_t account_calls_pending = 0;
 
     // Queue and playback state the drain pass follows.
     std::optional<std::vector<Track>> unshuffled_queue;
@@ -596,6 +597,34 @@ public:
     uint64_t working_set_trims() const { return working_set_trims_; }
     // For tests: how often a search load asked for the taste profile.
     uint64_t taste_requests() const { return taste_requests_; }
+
+    // Accounts and profiles (app_account*.cpp): the account jobs and their results, the account
+    // dialog and the profile editor.
+    uint64_t account_jobs = 0; // reporting account jobs whose result has not been drained
+    std::set<std::string> public_updates_in_flight;
+    double public_check_at = 0; // UI clock of the last public-playlist change check
+    std::optional<AccountDialog> account_dialog;
+    std::optional<ProfileEdit> profile_edit;
+    // Starts a reporting account job after the common start steps (account_jobs + 1, the dialog's
+    // error cleared); a refused thread is the job's failure at once. False when it was refused.
+    bool start_account_job(std::string label, std::function<void(AccountSender, gui::RepaintHandle)> body,
+                           gui::Ctx& ctx);
+    // The drain's account steps: every waiting result, then the public-playlist change check.
+    void drain_account_results(gui::Ctx& ctx);
+    void check_public_playlists(gui::Ctx& ctx);
+    void apply_account_result(AccountEvent event, gui::Ctx& ctx);
+    // "Report playlist" on a public playlist's page.
+    void report_playlist(std::string public_id, gui::Ctx& ctx);
+    // "Sign out" on the settings page.
+    void sign_out(gui::Ctx& ctx);
+    // "Make public" and "Make private" of an own playlist.
+    void publish_playlist(size_t playlist, gui::Ctx& ctx);
+    void unpublish_playlist(size_t playlist, gui::Ctx& ctx);
+    // The profile editor's save step; false when the picture could not be copied (the editor then
+    // stays open with what was typed).
+    bool save_profile_edit(const ProfileEdit& edit, gui::Ctx& ctx);
+    // App::new's account steps: the picture look-up, the refresh and the start-up invitation.
+    void start_account_steps(gui::Ctx& ctx);
 
 private:
     Monotonic now() const;

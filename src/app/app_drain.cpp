@@ -36,8 +36,8 @@ void App::drain_channels(gui::Ctx& ctx) {
     drain::credits_result(*this);
     drain::artist_lookup_result(*this, ctx);
     drain::suggestions_result(*this);
-    drain::account_results(*this);
-    drain::republish(*this);
+    drain_account_results(ctx);
+    check_public_playlists(ctx);
     drain::import_result(*this, ctx);
     SongChanges changes;
     drain::song_list_results(*this, changes);

@@ -67,12 +67,4 @@ void artist_lookup_result(App& app, gui::Ctx& ctx) {
 
 void suggestions_result(App& app) { app.take_suggestions(); }
 
-void account_results(App& app) {
-    while (app.account_rx.try_recv())
-        if (app.account_calls_pending > 0)
-            --app.account_calls_pending;
-}
-
-void republish(App&) {}
-
 } // namespace vorna::drain

@@ -172,6 +172,9 @@ App::App(gui::Ctx& ctx, gui::KvStore* storage, AppOptions options)
     std::tie(page_tx, page_rx) = make_channel<PageDataMessage>();
     page_loaders_ = options_.page_loaders ? *options_.page_loaders : default_page_loaders();
 
+    // Accounts and profiles: the picture look-up, the session refresh and the start-up invitation.
+    start_account_steps(ctx);
+
     take_start_switches();
 
     // The music folder's songs, for the Local Files page.
@@ -218,6 +221,17 @@ void App::take_start_switches() {
         import_dialog_open = true;
         import_link = sw.import_link;
     }
+    // Accounts and profiles: the account dialog's forms and the profile editor's two forms.
+    if (sw.account) {
+        AccountDialog& d = open_account_dialog(*this, sw.account->mode);
+        if (!sw.account->message.empty())
+            d.notice = sw.account->message;
+        d.needs_email = sw.account->needs_email;
+    }
+    if (sw.edit_profile)
+        profile_edit = ProfileEdit{saved.profile.name, saved.profile.bio, saved.profile.picture, false};
+    if (sw.new_profile)
+        profile_edit = ProfileEdit{{}, {}, std::nullopt, true};
 }
 
 Monotonic App::now() const {

@@ -15,8 +15,6 @@ void lyrics_results(App& app);
 void credits_result(App& app);
 void artist_lookup_result(App& app, gui::Ctx& ctx);
 void suggestions_result(App& app);
-void account_results(App& app);
-void republish(App& app);
 void import_result(App& app, gui::Ctx& ctx); // app_import.cpp
 // Song results (app_song_results.cpp); the copies change in one walk at the end of step 12.
 void song_list_results(App& app, SongChanges& changes);

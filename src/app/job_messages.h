@@ -17,6 +17,7 @@
 #include "app/youtube_lookup.h"
 #include "base/channel.h"
 #include "base/result.h"
+#include "online/account_jobs.h"
 #include "library/track.h"
 
 namespace vorna {
@@ -24,7 +25,6 @@ namespace vorna {
 struct PageData;      // the Deezer client's page records
 struct SongCredits;   // the Deezer client's credits record
 struct Lyrics;        // online/lyrics.h
-struct AccountResult; // net/account_result.h
 struct ImportResult;  // online/import_result.h
 struct ImportProgress;
 
@@ -51,7 +51,7 @@ struct LyricsMessage {
 };
 
 // One account call's result or its error text (account jobs).
-using AccountMessage = Result<std::shared_ptr<AccountResult>>;
+using AccountMessage = AccountResult;
 
 // A downloaded song: where the file is and the video it came from (empty when none).
 struct DownloadedFile {

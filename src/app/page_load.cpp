@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "online/accounts_pages.h"
 #include "online/deezer_pages.h"
 #include "online/search.h"
 #include "online/taste.h"
@@ -75,8 +76,6 @@ PageOutcome boxed(PageResult result) {
 } // namespace
 
 PageLoaders default_page_loaders() {
-    // A kind left empty (the accounts server's pages) makes its pages fail rather than wait, until
-    // its loader is in the program.
     PageLoaders loaders;
     loaders.search = [](std::string text, std::shared_ptr<const TasteProfile> taste) -> PageOutcome {
         // Without a profile yet the search still runs, in the catalogue's own order.
@@ -104,6 +103,8 @@ PageLoaders default_page_loaders() {
     };
     loaders.mix = [](std::string id) { return boxed(mix_page_loader(std::move(id))); };
     loaders.song = [](uint64_t number) { return boxed(song_page_loader(number)); };
+    loaders.public_playlist = [](std::string id) { return boxed(fetch_public_playlist(std::move(id))); };
+    loaders.user = [](std::string name) { return boxed(load_user_page(std::move(name))); };
     return loaders;
 }
 

@@ -94,13 +94,17 @@ StartSwitch read_start_switch(const std::optional<std::string>& open,
     } else if (v == "forgot") {
         s.account = account(AccountMode::ForgotPassword);
     } else if (v == "reset") {
-        s.account = account(AccountMode::ResetCode);
-        s.account->message =
-            std::string(tr("If that account has an email address, a code is on its way. Check "
-                           "your spam folder if it doesn't arrive in a minute."));
+        s.account = account(AccountMode::ResetPassword);
+        // Kept in English like every notice; the dialog translates it when drawn.
+        s.account->message = "If that account has an email address, a code is on its way. Check "
+                             "your spam folder if it doesn't arrive in a minute.";
     } else if (v == "add-email") {
-        s.account = account(AccountMode::AddEmail);
-        s.account->keep_open = true;
+        s.account = account(AccountMode::Email);
+        s.account->needs_email = true;
+    } else if (v == "edit-profile") {
+        s.edit_profile = true;
+    } else if (v == "new-profile") {
+        s.new_profile = true;
     } else if (v == "pick-artists") {
         s.open_artist_picker = true;
     } else if (v == "import") {

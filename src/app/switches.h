@@ -9,8 +9,17 @@
 
 namespace vorna {
 
-// The account dialog's modes as the account dialog numbers them.
-enum class AccountMode : uint8_t { SignIn = 0, SignUp = 1, ForgotPassword = 5, ResetCode = 6, AddEmail = 7 };
+// The account dialog's forms, in this order.
+enum class AccountMode : uint8_t {
+    SignIn,
+    SignUp,
+    ChangePassword,
+    DeleteAccount,
+    PublicProfile,
+    ForgotPassword,
+    ResetPassword,
+    Email
+};
 
 struct StartSwitch {
     // The page to set directly (no history entry). Local carries `playlist`, the text pages `text`.
@@ -40,10 +49,14 @@ struct StartSwitch {
     // A fresh account dialog replacing any open one.
     struct Account {
         AccountMode mode = AccountMode::SignIn;
-        std::string message;    // empty: no message
-        bool keep_open = false; // clicks beside it and Escape do not close it
+        std::string message;      // the dialog's notice (English); empty: none
+        bool needs_email = false; // the "Add your email" form: clicks beside it and Escape do not close it
     };
     std::optional<Account> account;
+
+    // The profile editor on the current profile ("edit-profile") or in its first-run form ("new-profile").
+    bool edit_profile = false;
+    bool new_profile = false;
 
     bool open_artist_picker = false; // App::open_artist_picker
 

@@ -2671,6 +2671,35 @@ constinit const std::array<TextRow, text_table_rows> text_table = {{
     {{"Oct", "oct", "out", "oct.", "Okt."}},
     {{"Nov", "nov", "nov", "nov.", "Nov."}},
     {{"Dec", "dic", "dez", "déc.", "Dez."}},
+    // Accounts and profiles.
+    {{
+        "A line about you or your music",
+        "Una línea sobre ti o tu música",
+        "Uma linha sobre você ou sua música",
+        "Une ligne sur vous ou votre musique",
+        "Eine Zeile über dich oder deine Musik"
+    }},
+    {{
+        "How you appear on your profile and to friends.",
+        "Cómo apareces en tu perfil y ante tus amigos.",
+        "Como você aparece no seu perfil e para os amigos.",
+        "Comment vous apparaissez sur votre profil et pour vos amis.",
+        "So erscheinst du in deinem Profil und bei Freunden."
+    }},
+    {{
+        "Couldn't copy the picture ({})",
+        "No se pudo copiar la imagen ({})",
+        "Não foi possível copiar a imagem ({})",
+        "Impossible de copier l'image ({})",
+        "Das Bild konnte nicht kopiert werden ({})"
+    }},
+    {{
+        "Couldn't start the request. Try again.",
+        "No se pudo iniciar la solicitud. Inténtalo de nuevo.",
+        "Não foi possível iniciar o pedido. Tente novamente.",
+        "Impossible de lancer la demande. Réessayez.",
+        "Die Anfrage konnte nicht gestartet werden. Versuche es noch einmal."
+    }},
 }};
 // clang-format on
 

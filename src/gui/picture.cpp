@@ -242,7 +242,93 @@ Pixels box_shrink(const Pixels& src, uint32_t width, uint32_t height) {
     return out;
 }
 
-Result<std::vector<uint8_t>> encode_jpeg(const Pixels& pixels, int quality) {
+namespace {
+
+double lanczos3(double x) {
+    x = std::fabs(x);
+    if (x < 1e-12)
+        return 1.0;
+    if (x >= 3.0)
+        return 0.0;
+    const double px = M_PI * x;
+    return 3.0 * std::sin(px) * std::sin(px / 3.0) / (px * px);
+}
+
+// For each target position along one axis: the first source index and the normalised weights.
+struct Taps {
+    std::vector<uint32_t> first;
+    std::vector<uint32_t> count;
+    std::vector<float> weights; // `stride` per target position
+    size_t stride = 0;
+};
+
+Taps lanczos_taps(uint32_t in, uint32_t out) {
+    const double scale = double(in) / double(out);
+    const double filter_scale = std::max(1.0, scale);
+    const double support = 3.0 * filter_scale;
+    Taps t;
+    t.stride = size_t(std::ceil(support) * 2 + 1);
+    t.first.resize(out);
+    t.count.resize(out);
+    t.weights.assign(size_t(out) * t.stride, 0.0f);
+    std::vector<double> w(t.stride);
+    for (uint32_t i = 0; i < out; ++i) {
+        const double centre = (i + 0.5) * scale;
+        const int64_t lo = std::max<int64_t>(0, int64_t(std::floor(centre - support + 0.5)));
+        const int64_t hi = std::min<int64_t>(in, int64_t(std::floor(centre + support + 0.5)));
+        double sum = 0;
+        size_t n = 0;
+        for (int64_t j = lo; j < hi && n < t.stride; ++j, ++n) {
+            w[n] = lanczos3((double(j) + 0.5 - centre) / filter_scale);
+            sum += w[n];
+        }
+        t.first[i] = uint32_t(lo);
+        t.count[i] = uint32_t(n);
+        for (size_t k = 0; k < n; ++k)
+            t.weights[size_t(i) * t.stride + k] = float(sum != 0 ? w[k] / sum : 0.0);
+    }
+    return t;
+}
+
+} // namespace
+
+Pixels lanczos3_resize(const Pixels& src, uint32_t width, uint32_t height) {
+    const uint32_t ch = src.channels;
+    Pixels out{width, height, ch, {}};
+    if (src.width == 0 || src.height == 0 || width == 0 || height == 0)
+        return out;
+    const Taps tx = lanczos_taps(src.width, width);
+    const Taps ty = lanczos_taps(src.height, height);
+    // Rows first, into floats, so the second pass rounds only once.
+    std::vector<float> mid(size_t(width) * src.height * ch);
+    for (uint32_t y = 0; y < src.height; ++y) {
+        const uint8_t* row = src.data.data() + size_t(y) * src.width * ch;
+        float* dst = mid.data() + size_t(y) * width * ch;
+        for (uint32_t x = 0; x < width; ++x) {
+            const float* w = tx.weights.data() + size_t(x) * tx.stride;
+            for (uint32_t c = 0; c < ch; ++c) {
+                float acc = 0;
+                for (uint32_t k = 0; k < tx.count[x]; ++k)
+                    acc += w[k] * float(row[size_t(tx.first[x] + k) * ch + c]);
+                dst[size_t(x) * ch + c] = acc;
+            }
+        }
+    }
+    out.data.resize(size_t(width) * height * ch);
+    for (uint32_t y = 0; y < height; ++y) {
+        const float* w = ty.weights.data() + size_t(y) * ty.stride;
+        uint8_t* dst = out.data.data() + size_t(y) * width * ch;
+        for (uint32_t x = 0; x < size_t(width) * ch; ++x) {
+            float acc = 0;
+            for (uint32_t k = 0; k < ty.count[y]; ++k)
+                acc += w[k] * mid[size_t(ty.first[y] + k) * width * ch + x];
+            dst[x] = uint8_t(std::clamp(std::lround(acc), 0L, 255L));
+        }
+    }
+    return out;
+}
+
+Result<std::vector<uint8_t>> encode_jpeg(const Pixels& pixels, int quality, ChromaSampling sampling) {
     TjHandle tj(tjInitCompress());
     if (!tj)
         return fail("couldn't start the JPEG encoder");
@@ -250,7 +336,7 @@ Result<std::vector<uint8_t>> encode_jpeg(const Pixels& pixels, int quality) {
     unsigned long size = 0;
     int format = pixels.channels == 4 ? TJPF_RGBX : TJPF_RGB;
     if (tjCompress2(tj.get(), pixels.data.data(), int(pixels.width), 0, int(pixels.height), format, &buf,
-                    &size, TJSAMP_420, quality, 0) != 0) {
+                    &size, sampling == ChromaSampling::Full444 ? TJSAMP_444 : TJSAMP_420, quality, 0) != 0) {
         std::string why = tjGetErrorStr2(tj.get());
         tjFree(buf);
         return fail(fmt::format("couldn't encode the JPEG picture ({})", why));

@@ -45,8 +45,17 @@ std::pair<uint32_t, uint32_t> fit_inside(uint32_t width, uint32_t height, uint32
 // Each target pixel is the average of the source pixels that fall into it.
 Pixels box_shrink(const Pixels& source, uint32_t width, uint32_t height);
 
-// Baseline JPEG (RGB input; an alpha channel is dropped).
-Result<std::vector<uint8_t>> encode_jpeg(const Pixels& pixels, int quality);
+// Each target pixel from a Lanczos filter of three lobes over the source (widened when shrinking),
+// separable, on the stored 8-bit values; the channels are kept.
+Pixels lanczos3_resize(const Pixels& source, uint32_t width, uint32_t height);
+
+// How the colour components of a JPEG are sampled against the brightness.
+enum class ChromaSampling : uint8_t { Half420, Full444 };
+
+// Baseline JPEG with a JFIF header and the standard Huffman tables (RGB input; an alpha channel is
+// dropped).
+Result<std::vector<uint8_t>> encode_jpeg(const Pixels& pixels, int quality,
+                                         ChromaSampling sampling = ChromaSampling::Half420);
 Result<std::vector<uint8_t>> encode_png(const Pixels& pixels);
 
 } // namespace vorna

@@ -1,5 +1,6 @@
 #include "net/account.h"
 
+#include <algorithm>
 #include <fstream>
 #include <mutex>
 #include <vector>
@@ -127,6 +128,32 @@ std::optional<Session> read_session_locked() {
     return s;
 }
 
+// A reply with a key twice in one object reads as no JSON at all, like any other unreadable reply.
+Json parse_without_duplicates(const std::string& text) {
+    std::vector<std::vector<std::string>> keys;
+    bool duplicate = false;
+    auto check = [&](int, Json::parse_event_t event, Json& parsed) {
+        if (event == Json::parse_event_t::object_start) {
+            keys.emplace_back();
+        } else if (event == Json::parse_event_t::object_end) {
+            if (!keys.empty())
+                keys.pop_back();
+        } else if (event == Json::parse_event_t::key && !keys.empty()) {
+            const std::string& key = parsed.get_ref<const std::string&>();
+            auto& seen = keys.back();
+            if (std::find(seen.begin(), seen.end(), key) != seen.end())
+                duplicate = true;
+            else
+                seen.push_back(key);
+        }
+        return true;
+    };
+    Json value = Json::parse(text, check, false);
+    if (duplicate || value.is_discarded())
+        return nullptr;
+    return value;
+}
+
 } // namespace
 
 std::string accounts_base_url() {
@@ -193,11 +220,15 @@ Result<Json> accounts_request(const std::string& method, const std::string& path
     r.url = base + path;
     r.fail_on_status = false;
     r.drop_headers = {"Accept"}; // the server gets no Accept header, not even the client's own
+    std::string token;
     if (needs_sign_in) {
         auto session = load_account_session();
         if (!session)
             return fail("Please sign in first.");
+        token = session->token;
         r.headers.emplace_back("Authorization", "Bearer " + session->token);
+    } else if (auto session = load_account_session()) {
+        token = session->token; // only to keep it out of what is shown
     }
     bool carries_body = false;
     if (method == "GET") {
@@ -210,7 +241,8 @@ Result<Json> accounts_request(const std::string& method, const std::string& path
         carries_body = true;
     }
     if (carries_body) {
-        r.body = body ? body->dump() : std::string("{}");
+        // Ill-formed UTF-8 in a typed text becomes U+FFFD rather than an exception.
+        r.body = body ? body->dump(-1, ' ', false, Json::error_handler_t::replace) : std::string("{}");
         r.headers.emplace_back("Content-Type", "application/json; charset=utf-8");
     }
 
@@ -222,9 +254,7 @@ Result<Json> accounts_request(const std::string& method, const std::string& path
         return fail(fmt::format("Couldn't read the reply ({})", text.error().detail));
     if (!is_valid_utf8(*text))
         return fail("Couldn't read the reply (the reply isn't valid UTF-8)");
-    Json value = Json::parse(*text, nullptr, false);
-    if (value.is_discarded())
-        value = nullptr;
+    Json value = parse_without_duplicates(*text);
     const int status = reply->status();
     if (status >= 200 && status <= 299)
         return value;
@@ -232,6 +262,10 @@ Result<Json> accounts_request(const std::string& method, const std::string& path
     if (value.is_object())
         if (auto it = value.find("error"); it != value.end() && it->is_string())
             message = it->get<std::string>();
+    // A server text that repeats the sign-in key is shown with the key cut out.
+    if (!token.empty())
+        for (size_t at; (at = message.find(token)) != std::string::npos;)
+            message.replace(at, token.size(), "…");
     if (needs_sign_in && status == 401 && message == "Please sign in again.")
         store_account_session(std::nullopt);
     return fail(message);

@@ -16,6 +16,8 @@
 #include "library/records.h"
 #include "library/track.h"
 #include "online/deezer_fetch.h"
+// The accounts server's pages (User, Public) keep their own records.
+#include "online/accounts_records.h"
 
 namespace vorna {
 
@@ -86,7 +88,7 @@ struct PageData {
         std::unique_ptr<SongPage> page;
         bool operator==(const Song& o) const { return page && o.page ? *page == *o.page : page == o.page; }
     };
-    using Value = std::variant<Home, Songs, Search, Playlist, Album, Artist, Song>;
+    using Value = std::variant<Home, Songs, Search, Playlist, Album, Artist, Song, Public, UserPage>;
     Value value;
 
     template <class V> const V* get() const { return std::get_if<V>(&value); }

@@ -23,11 +23,15 @@ std::string describe(const StartSwitch& s) {
         out += " intro" + (s.greeting ? "(" + *s.greeting + ")" : std::string());
     if (s.account) {
         out += " account" + std::to_string(static_cast<int>(s.account->mode));
-        if (s.account->keep_open)
+        if (s.account->needs_email)
             out += " keep";
         if (!s.account->message.empty())
             out += " message";
     }
+    if (s.edit_profile)
+        out += " edit-profile";
+    if (s.new_profile)
+        out += " new-profile";
     if (s.open_artist_picker)
         out += " picker";
     if (s.open_import)
@@ -72,6 +76,8 @@ TEST(StartSwitches, Table) {
         {"forgot", std::nullopt, "Home account5"},
         {"reset", std::nullopt, "Home account6 message"},
         {"add-email", std::nullopt, "Home account7 keep"},
+        {"edit-profile", std::nullopt, "Home edit-profile"},
+        {"new-profile", std::nullopt, "Home new-profile"},
         {"pick-artists", std::nullopt, "Home picker"},
         {"import", std::nullopt, "Home import()"},
         {"import", "https://youtube.com/playlist?list=PL1",

@@ -11,8 +11,11 @@
 #include "base/tr.h"
 #include "gui/popup.h"
 #include "library/changes.h"
+#include "net/account.h"
+#include "online/accounts.h"
 #include "ui/pages/collection_header.h"
 #include "ui/pages/hero.h"
+#include "ui/pages/public_panel.h"
 #include "ui/pages/seams.h"
 #include "ui/pages/song_list.h"
 #include "widgets/artwork.h"
@@ -228,6 +231,17 @@ void App::collection_page(gui::Ui& ui, std::string_view title, std::string_view 
     } else if (liked_page) {
         record_visit(saved.visits, Place::liked(), tr("Liked Songs"), "Playlist", std::string(liked_songs_uri), false,
                      pages::unix_now(*this));
+    }
+
+    // Accounts: whether this playlist is public, and its sharing actions.
+    if (own_in_range && !accounts_base_url().empty()) {
+        const LocalPlaylist& list = saved.playlists[*own];
+        const std::optional<std::string> public_id = list.public_id;
+        const size_t shareable = songs_without_local(list.tracks).size();
+        const size_t index = *own;
+        ui.row(34, gui::Dir::LeftToRight, true,
+               [&](gui::Ui& row) { public_playlist_panel(row, public_id, shareable, *this, index, ctx); });
+        ui.add_space(6);
     }
 
     if (songs.empty()) {

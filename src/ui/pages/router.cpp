@@ -10,6 +10,7 @@
 #include "ui/pages/catalogue_lists.h"
 #include "ui/pages/charts.h"
 #include "ui/pages/online.h"
+#include "ui/pages/profile.h"
 #include "ui/pages/queue_page.h"
 #include "ui/pages/search.h"
 #include "ui/pages/song_page.h"
@@ -139,10 +140,12 @@ void App::page_router(gui::Ui& area) {
     case K::Settings:
         pages::settings_page_ui(*this, area);
         break;
+    case K::Profile:
+        profile_page_ui(*this, area);
+        break;
     case K::Home:
         home_page(area);
         break;
-    case K::Profile:
     case K::Lyrics:
     case K::Diagnostics:
         // Drawn by their own bodies, which look their data up themselves.

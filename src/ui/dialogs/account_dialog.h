@@ -1,0 +1,62 @@
+#pragma once
+// The account dialog: the one modal through which the user signs in or up, resets a password,
+// adds or changes the e-mail address, changes the password, deletes the account and edits the
+// public text. The App holds at most one AccountDialog; the dialogs host calls
+// account_dialog_step every frame while it exists. Passwords and codes live only here and in the
+// inputs of the job started with them: closing the dialog forgets them.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/switches.h"
+#include "gui/layers.h"
+#include "gui/ui.h"
+
+namespace vorna {
+class App;
+
+struct AccountDialog {
+    std::string user;
+    std::string pass;
+    std::string pass2;
+    std::string bio;
+    std::string email;
+    std::string code; // digits only, at most 6
+    std::string birthday;
+    std::optional<std::string> error;  // English, translated when drawn
+    std::optional<std::string> notice; // English, translated when drawn
+    bool needs_email = false;          // the account has no e-mail address and must add one
+    bool welcome = false;              // opened as the start-up invitation
+    AccountMode mode = AccountMode::SignIn;
+};
+
+// What the body asks of the host in one frame.
+struct AccountDialogFlags {
+    bool submit = false;
+    bool close = false;
+    bool sign_out = false;
+};
+
+// Replaces any open account dialog with a fresh one in `mode` and returns it for pre-filling.
+AccountDialog& open_account_dialog(App& app, AccountMode mode);
+
+// The body inside the host's modal frame, drawn from the copies of mode, welcome and needs_email
+// taken before drawing; the links write the dialog's own mode (shown from the next frame).
+void account_dialog_ui(AccountDialog& dialog, AccountMode mode, bool welcome, bool needs_email, bool busy,
+                       AccountDialogFlags& flags, gui::Ui& ui);
+
+// One labelled field; the text box's id is made from ("account_field", id) in every mode.
+gui::Response account_field(gui::Ui& ui, std::string_view label, std::string& text, bool masked,
+                            std::string_view id, std::optional<std::string_view> hint);
+// The same, asking for the keyboard focus when `request_focus` is set; the whole field result.
+gui::TextFieldResult account_field_with_focus(gui::Ui& ui, std::string_view label, std::string& text, bool masked,
+                                              std::string_view id, std::optional<std::string_view> hint,
+                                              bool request_focus);
+
+// The host's part, each frame while app.account_dialog exists: the modal of its own, the body, the
+// submit step while no account job runs, "Sign out", and closing (the second button, Escape or an
+// outside click, never with needs_email nor while a job runs). A closed start-up invitation opens
+// the first-run profile editor when the local profile was never created nor skipped.
+void account_dialog_step(App& app, gui::Ctx& ctx);
+
+} // namespace vorna

@@ -1,0 +1,210 @@
+// The accounts screens in a real window against the fake accounts server: the profile page signed
+// in with its public playlists, and an own playlist's sharing row, private and public. Captured to
+// test-artifacts/accounts_*.png and checked at known places.
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include <gtest/gtest.h>
+#include <imgui/imgui.h>
+#include <stb_image_write.h>
+
+#include "app/app.h"
+#include "fakes/fake_accounts.h"
+#include "gui/fonts_data.h"
+#include "gui/runner.h"
+#include "online/accounts.h"
+#include "support/temp.h"
+#include "themes/look.h"
+
+namespace vorna {
+namespace {
+
+bool fonts_there() {
+    for (const char* k : {"Geist-Regular", "Geist-Bold", "phosphor", "phosphor-fill"})
+        if (embedded_font(k).empty())
+            return false;
+    return true;
+}
+
+Track song(int i, bool local = false) {
+    Track t;
+    t.id = local ? "local:/music/" + std::to_string(i) + ".mp3" : "dz:" + std::to_string(1000 + i);
+    t.title = "Song " + std::to_string(i);
+    t.duration = 150 + 17 * static_cast<uint32_t>(i);
+    t.artist = ArtistRef{std::to_string(50 + i), "Artist " + std::to_string(i), {}};
+    return t;
+}
+
+Saved library() {
+    Saved s;
+    s.account_asked = true;
+    s.profile.name = "Mira";
+    s.profile.bio = "Night drives and old synths.";
+    s.profile.created = 1700000000;
+    LocalPlaylist a, b;
+    a.name = "Road trip";
+    for (int i = 0; i < 5; ++i)
+        a.tracks.push_back(song(i));
+    a.tracks.push_back(song(9, true));
+    b = a;
+    b.name = "Shared mix";
+    b.public_id = "Ab3dE5gH9k";
+    b.published = b.fingerprint();
+    s.playlists = {a, b};
+    s.liked = {song(20), song(21)};
+    s.recent = {song(30), song(31), song(32)};
+    return s;
+}
+
+struct Shot {
+    std::shared_ptr<const painter::ColorImage> image;
+    int frames = 0;
+};
+
+class ScreenApp : public gui::AppHooks {
+public:
+    ScreenApp(gui::Ctx& ctx, Shot& shot, Page page, std::function<void(App&)> prepare,
+              std::function<void(App&, gui::Ctx&)> over)
+        : shot_(shot), over_(std::move(over)) {
+        AppOptions options;
+        options.start_jobs = false;
+        options.start_player_thread = false;
+        options.intro = false;
+        options.open_output = [] { return Result<std::unique_ptr<OutputStream>>(OutputStream::open_capture(48000)); };
+        options.start_job = [](std::string, std::function<void()> body) {
+            body(); // the fake answers at once
+            return true;
+        };
+        app_ = std::make_unique<App>(ctx, nullptr, options);
+        app_->saved = library();
+        app_->account_dialog.reset();
+        app_->page = std::move(page);
+        if (prepare)
+            prepare(*app_);
+    }
+    std::array<float, 4> clear_color() const override {
+        Color m = current_look().colors.main;
+        return {m.r / 255.0f, m.g / 255.0f, m.b / 255.0f, 1.0f};
+    }
+    void ui(gui::Ctx& ctx) override {
+        const int frame = ++shot_.frames;
+        app_->drain_channels(ctx);
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(24, 0));
+        ImGui::Begin("##pages", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
+        ImGui::PopStyleVar();
+        gui::Ui area = gui::Ui::root(ctx, "page_area");
+        app_->page_router(area);
+        ImGui::End();
+        if (over_)
+            over_(*app_, ctx);
+        if (frame == 40)
+            ctx.request_screenshot(1);
+        for (const auto& s : ctx.screenshots())
+            if (s.item == 1)
+                shot_.image = s.image;
+        if (shot_.image || frame > 400)
+            ctx.send(gui::ViewportCommand::close());
+        else
+            ctx.request_repaint_after(0.02);
+    }
+
+private:
+    Shot& shot_;
+    std::function<void(App&, gui::Ctx&)> over_;
+    std::unique_ptr<App> app_;
+};
+
+std::shared_ptr<const painter::ColorImage> capture(const std::string& name, Page page,
+                                                   std::function<void(App&)> prepare = {},
+                                                   std::function<void(App&, gui::Ctx&)> over = {}) {
+    dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE);
+    set_current_look(start_look());
+    Shot shot;
+    gui::RunOptions options;
+    options.window.title = "Vorna accounts";
+    options.window.width = 1000;
+    options.window.height = 700;
+    options.window.resizable = false;
+    auto ran = gui::run(options, [&](gui::Ctx& ctx, gui::KvStore*) {
+        return std::make_unique<ScreenApp>(ctx, shot, page, prepare, over);
+    });
+    if (!ran || !shot.image)
+        return nullptr;
+    const auto& img = *shot.image;
+    std::filesystem::create_directories("test-artifacts");
+    stbi_write_png(("test-artifacts/accounts_" + name + ".png").c_str(), int(img.width), int(img.height), 4,
+                   img.rgba.data(), int(img.width * 4));
+    return shot.image;
+}
+
+std::array<int, 3> pixel(const painter::ColorImage& img, float x, float y) {
+    const uint32_t px = static_cast<uint32_t>(x * img.width / 1000), py = static_cast<uint32_t>(y * img.height / 700);
+    const uint8_t* p = img.rgba.data() + (size_t(py) * img.width + px) * 4;
+    return {p[0], p[1], p[2]};
+}
+
+bool near(std::array<int, 3> a, Color b, int tolerance = 24) {
+    return std::abs(a[0] - b.r) + std::abs(a[1] - b.g) + std::abs(a[2] - b.b) <= tolerance;
+}
+
+class AccountsWindow : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    test::ScopedEnv env;
+    fakes::FakeServer web{{"accounts.example.test"}};
+    std::unique_ptr<fakes::ScopedNetEnv> net;
+    std::unique_ptr<fakes::FakeAccounts> accounts;
+    void SetUp() override {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "no display";
+        if (!fonts_there())
+            GTEST_SKIP() << "the UI fonts were not there at build time";
+        env.set("VORNA_DATA_DIR", dir.path().string());
+        env.set("VORNA_DEBUG_OPEN", std::nullopt);
+        env.set("VORNA_DEBUG_CAPTURE", std::nullopt);
+        env.set("VORNA_DEBUG_ACCOUNTS", "https://accounts.example.test");
+        env.set("VORNA_DEBUG_SECRET_STORE", "memory");
+        net = std::make_unique<fakes::ScopedNetEnv>(web);
+        accounts = std::make_unique<fakes::FakeAccounts>(web, "accounts.example.test");
+        accounts->add_user({"mira", "secret123", "mira@example.com", "hi", std::nullopt, 1700000000});
+        accounts->add_public({"Ab3dE5gH9k", "mira", "Shared mix"});
+        accounts->add_public({"Zz9zZz9zZz", "mira", "Late night"});
+        forget_account_session_copy();
+        store_account_session(Session{accounts->issue_token("mira"), "mira", "mira@example.com"});
+        std::lock_guard lock(user_page_store().mutex);
+        user_page_store().key.reset();
+        user_page_store().page.reset();
+    }
+    void TearDown() override {
+        store_account_session(std::nullopt);
+        forget_account_session_copy();
+    }
+};
+
+TEST_F(AccountsWindow, ProfilePageSignedIn) {
+    auto img = capture("profile", Page(Page::Kind::Profile));
+    if (!img)
+        GTEST_SKIP() << "no window could be opened";
+    // The header's dark fill beside the avatar, and the round avatar in the accent colour.
+    const Color accent = start_look().colors.button;
+    EXPECT_TRUE(near(pixel(*img, 900, 40), Color::rgb(14, 13, 20), 90));
+    EXPECT_TRUE(near(pixel(*img, 24 + 24 + 92 + 40, 8 + 116 + 40), accent, 40));
+    EXPECT_EQ(accounts->calls_to("GET", "/users/mira").size(), 1u);
+}
+
+TEST_F(AccountsWindow, PlaylistPanelPrivateAndPublic) {
+    for (int which : {0, 1}) {
+        auto img = capture(which == 0 ? "panel_private" : "panel_public", Page::local(uint64_t(which)));
+        if (!img)
+            GTEST_SKIP() << "no window could be opened";
+        EXPECT_GT(img->width, 0u);
+    }
+}
+
+} // namespace
+} // namespace vorna
