@@ -64,8 +64,9 @@ TEST(TextTable, TranslationsKeepPlaceholdersAndTypography) {
     std::sort(templates.begin(), templates.end());
     EXPECT_EQ(templates,
               (std::vector<std::string_view>{
+                  "Couldn't make the copy ({})", "Couldn't open the file chooser ({})",
                   "Couldn't read your library file ({}). Vorna won't save changes until it can be read.",
-                  "Downloading {} songs", "Listeners of {} also listen to", "Other artists named {}", "Songs like {}", "{} Orbit",
+                  "Couldn't use that folder ({})", "Downloading {} songs", "Listeners of {} also listen to", "Other artists named {}", "Songs like {}", "{} Orbit",
                   "{} Radio"}));
 }
 
