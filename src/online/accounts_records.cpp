@@ -52,13 +52,6 @@ bool starts_with_nocase(std::string_view text, std::string_view prefix) {
 
 } // namespace
 
-std::optional<std::string> web_link_only(std::optional<std::string> link) {
-    if (!link)
-        return std::nullopt;
-    if (starts_with_nocase(*link, "https://") || starts_with_nocase(*link, "http://"))
-        return link;
-    return std::nullopt;
-}
 
 Result<User> user_from_json(const Json& value) {
     if (!value.is_object())

@@ -66,6 +66,6 @@ Result<Track> public_track_from_json(const nlohmann::json& value);
 nlohmann::json tracks_to_json(const std::vector<const Track*>& songs);
 
 // A picture link from outside kept only when it is http or https.
-std::optional<std::string> web_link_only(std::optional<std::string> link);
+std::optional<std::string> web_link_only(std::optional<std::string> link); // defined with the import records
 
 } // namespace vorna

@@ -158,7 +158,7 @@ TEST_F(OnlinePages, OnesOwnPlaylistHasNoHeartOrCopyAndReportGoesToTheAccountsCli
     frame();
     ASSERT_TRUE(click("Report playlist"));
     EXPECT_EQ(reports, std::vector<std::string>{"AbCdEf1234"});
-    EXPECT_EQ(app->account_calls_pending, 1u);
+    EXPECT_EQ(app->account_jobs, 0u) << "the seam starts the job, not the page";
 }
 
 TEST_F(OnlinePages, AUserPageListsThePublicPlaylistsOrSaysThereAreNone) {

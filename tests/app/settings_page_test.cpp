@@ -14,6 +14,7 @@
 #include "gui/access_log.h"
 #include "gui/artcache.h"
 #include "library/backup_json.h"
+#include "net/account.h"
 #include "net/replay_cache.h"
 #include "router_harness.h"
 #include "ui/pages/settings_backups.h"
@@ -393,6 +394,19 @@ TEST_F(SettingsPage, EqualizerCardAndItsBands) {
     EXPECT_EQ(app->saved.settings.eq_preset, "Flat");
     EXPECT_FALSE(app->player->dsp->load().eq.has_value());
     EXPECT_EQ(app->saved.settings.eq_custom.size(), 1u);
+}
+
+TEST_F(SettingsPage, AccountSectionOnlyWithAnAccountsServer) {
+    start_settings();
+    EXPECT_FALSE(drew("Account"));
+    EXPECT_FALSE(widget("Sign in"));
+    env.set("VORNA_DEBUG_ACCOUNTS", "http://127.0.0.1:9");
+    forget_account_session_copy();
+    frame();
+    EXPECT_TRUE(drew("Account"));
+    ASSERT_TRUE(click("Sign in"));
+    ASSERT_TRUE(click("Create account"));
+    EXPECT_EQ(links_log, (std::vector<std::string>{"account:0:", "account:1:"}));
 }
 
 TEST_F(SettingsPage, OpenedAtASectionBySwitch) {

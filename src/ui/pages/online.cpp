@@ -228,10 +228,8 @@ void public_playlist_page(App& app, gui::Ui& ui, const PublicView& view) {
         const std::string name = save_public_copy(app, view, pages_now(app));
         app.toast(fmt::format("{} “{}”", tr("Saved a copy:"), name), ctx);
     }
-    if (report && online_seams().report_playlist) {
-        ++app.account_calls_pending;
+    if (report && online_seams().report_playlist)
         online_seams().report_playlist(app, view.id, ctx);
-    }
     app.song_list(ui, "public", view.tracks, false, 0);
 }
 

@@ -62,7 +62,8 @@ void paint_lines(gui::Ui& ui, ImVec2 at, const std::vector<std::string>& lines, 
     for (const std::string& l : lines) {
         const ImRect r(at, ImVec2(at.x + width, at.y + line));
         if (ui.is_visible(r))
-            ui.painter().text(at, gui::layout_elided(ui.ctx(), l, f, color, std::max(width, 1.0f)));
+            // The wrap measured each line to fit; a little slack keeps a rounding apart from cutting it.
+            ui.painter().text(at, gui::layout_elided(ui.ctx(), l, f, color, std::max(width, 1.0f) + 4));
         at.y += line;
     }
 }
