@@ -441,6 +441,7 @@ namespace {
 
 TEST_F(AppDrain, TheFirstPagesDataIsAskedForAtStart) {
     options.start_jobs = true;
+    options.page_loaders.reset(); // the program's own; the job is counted here, never run
     start_app();
     EXPECT_EQ(count("page-data"), 1u);
     EXPECT_TRUE(app->page_cache.contains("home"));

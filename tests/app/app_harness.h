@@ -45,6 +45,10 @@ protected:
             sleeps.push_back(d);
             clock += d;
         };
+        // The first page is Home, whose feed would go to the real catalogue: it fails at once here
+        // unless a test puts loaders of its own.
+        options.page_loaders = default_page_loaders();
+        options.page_loaders->home = {};
     }
     ~AppHarness() override {
         runner.reset();

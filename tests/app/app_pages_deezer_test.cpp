@@ -63,6 +63,7 @@ protected:
             jobs.push_back(std::move(body));
             return true;
         };
+        options.page_loaders.reset(); // the program's own, home feed included
     }
     ~AppDeezerPages() override {
         set_deezer_seams({});

@@ -26,12 +26,12 @@ std::string fixture(const std::string& name) {
     return text.str();
 }
 
-class PagesOnline : public test::TallRouterHarness {
+class PagesHomeOnline : public test::TallRouterHarness {
 protected:
     fakes::FakeServer fake{{deezer, accounts}};
     fakes::ScopedNetEnv net{fake};
 
-    PagesOnline() {
+    PagesHomeOnline() {
         env.set("VORNA_DEBUG_ACCOUNTS", "https://" + accounts);
         env.set("VORNA_DEBUG_SECRET_STORE", "memory");
         reset_deezer_cache();
@@ -44,7 +44,7 @@ protected:
         fake.on(accounts, "/artist-extra", fakes::Reply::json(R"({"hide":[],"add":[],"tracks":[],"albums":[]})"));
         fake.on(accounts, "/search", fakes::Reply::json(R"({"users":[]})"));
     }
-    ~PagesOnline() override {
+    ~PagesHomeOnline() override {
         set_deezer_seams({});
         reset_deezer_cache();
         forget_fixes();
@@ -57,7 +57,7 @@ protected:
     size_t requests(const std::string& path) { return fake.requests_to(path).size(); }
 };
 
-TEST_F(PagesOnline, HomeShowsTheChartAndItsRows) {
+TEST_F(PagesHomeOnline, HomeShowsTheChartAndItsRows) {
     on("/chart/0", fakes::Reply::json(fixture("chart.json")));
     start_program_loaders();
     frame();
@@ -81,7 +81,7 @@ TEST_F(PagesOnline, HomeShowsTheChartAndItsRows) {
     EXPECT_EQ(app->page, Page::playlist("31"));
 }
 
-TEST_F(PagesOnline, ChartsOfTwoGenresAndAFailedOne) {
+TEST_F(PagesHomeOnline, ChartsOfTwoGenresAndAFailedOne) {
     on("/chart/0/tracks", fakes::Reply::json(fixture("chart_0_tracks.json")));
     on("/chart/152/tracks", fakes::Reply::json(fixture("chart_152_tracks.json")));
     on("/chart/464/tracks", fakes::Reply::json("{}", 500));
@@ -124,7 +124,7 @@ TEST_F(PagesOnline, ChartsOfTwoGenresAndAFailedOne) {
     EXPECT_FALSE(drew("Lose Yourself"));
 }
 
-TEST_F(PagesOnline, SearchResultsPlayFromARow) {
+TEST_F(PagesHomeOnline, SearchResultsPlayFromARow) {
     on("/search/track", fakes::Reply::json(fixture("chart_0_tracks.json")));
     start_program_loaders();
     open(Page::search("daft punk"));
