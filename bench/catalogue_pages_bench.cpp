@@ -104,6 +104,12 @@ void BM_CataloguePlaylistFrame(benchmark::State& state) {
     app.navigate(target, ctx);
     for (int i = 0; i < 30; ++i) // the font atlas bakes the page's sizes over its first frames
         bench.runner->step(tick);
+    for (int i = 0; i < 3; ++i) { // and the pages' first openings do their one-time work
+        app.navigate(Page(Page::Kind::Home), ctx);
+        bench.runner->step(tick);
+        app.navigate(target, ctx);
+        bench.runner->step(tick);
+    }
     for (auto _ : state) {
         if (first) {
             app.navigate(Page(Page::Kind::Home), ctx);
