@@ -129,6 +129,19 @@ Result<std::vector<uint8_t>> read_local_picture(std::string_view address, const 
     return read_regular_file(*real, limits.max_bytes);
 }
 
+} // namespace
+
+Result<std::vector<uint8_t>> read_local_picture_file(const fs::path& path) {
+    auto real = resolved(path);
+    if (!real)
+        return fail(std::strerror(errno));
+    if (!art_local_allowed(*real))
+        return fail("picture file not allowed");
+    return read_regular_file(*real, art_fetch_limits().max_bytes);
+}
+
+namespace {
+
 Result<std::vector<uint8_t>> download_picture(const std::string& url, const ArtFetchLimits& limits) {
     const auto deadline = std::chrono::steady_clock::now() + limits.whole;
     Request request;

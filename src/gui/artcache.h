@@ -140,6 +140,10 @@ void set_art_fetch_limits(ArtFetchLimits limits);
 void art_allow_local(const std::filesystem::path& file_or_folder);
 bool art_local_allowed(const std::filesystem::path& resolved_file);
 
+// A local picture file as the art cache reads one: no link as the last part of the path, a file the
+// art cache may read (inside the data folder or allowed), a regular file within the size cap.
+Result<std::vector<uint8_t>> read_local_picture_file(const std::filesystem::path& path);
+
 // The disk cache's limit in MB; the App stores art_cache_limit_from_setting of the setting.
 extern std::atomic<uint64_t> art_cache_limit_mb;
 constexpr uint64_t art_cache_limit_from_setting(uint64_t setting_mb) {
