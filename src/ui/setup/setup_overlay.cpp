@@ -98,7 +98,8 @@ void setup_overlay(App& app, gui::Ctx& ctx) {
         top = std::clamp(top, 0.0f, std::max(0.0f, h - card_h));
         const float left = std::round((w - card_w) / 2);
         const ImRect card(left, top, left + card_w, top + card_h);
-        gui::area(ctx, "setup_card", card, gui::Layer::Overlay, true, [&](gui::Ui& ui) {
+        // Over the whole window, so that the card's shadow is not cut at its edges.
+        gui::area(ctx, "setup_card", ImRect(0, 0, w, h), gui::Layer::Overlay, true, [&](gui::Ui& ui) {
             ui.multiply_opacity(std::min(1.0f, p));
             gui::Painter pt = ui.painter();
             pt.shadow(ImRect(card.Min.x, card.Min.y + 12, card.Max.x, card.Max.y + 12), 22, 40, Color{0, 0, 0, 90});
