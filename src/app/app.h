@@ -65,6 +65,10 @@
 #include "online/account_jobs.h"
 #include "ui/dialogs/account_dialog.h"
 #include "ui/pages/profile_editor.h"
+// Dialogs and first run.
+#include "ui/crop/crop_state.h"
+#include "ui/dialogs/dialog_state.h"
+#include "ui/setup/setup_state.h"
 
 
 namespace vorna {
@@ -169,6 +173,8 @@ struct AppOptions {
 
     // Playlist import: its outside calls and waits (the job calls and job_sleep when unset).
     std::optional<ImportEnv> import_env;
+    // Dialogs and first run: a fresh library starts the first-run setup (tests of other screens turn it off).
+    bool first_run_setup = true;
 };
 
 // The library to start with and what to tell the user about it.
@@ -592,6 +598,24 @@ public:
     void cancel_import();
     void apply_import_result(ImportMessage message, gui::Ctx& ctx);
     ImportEnv import_env() const;
+    // Dialogs and first run (src/ui/dialogs/, src/ui/crop/, src/ui/setup/; app_dialogs*.cpp).
+    std::optional<SetupState> setup;
+    // The setup's sign-in when the setup ended before it did: the App still applies it.
+    std::optional<Receiver<SetupAccountMessage>> setup_account_rx;
+    std::optional<PendingRestore> pending_restore;
+    std::optional<ReportForm> report_form;
+    std::optional<CropState> crop;
+    // Writes the before-restore backup, then takes the backup's library (settings and a few more kept).
+    void restore_backup(std::shared_ptr<Saved> library, gui::Ctx& ctx);
+    // The picture file dialog for a playlist's cover; a chosen file opens the crop editor.
+    void pick_picture(size_t playlist, gui::Ctx& ctx);
+    // The user's own playlists.
+    // Appends a playlist (a blank name becomes "My Playlist #n"; repeated songs kept once) and opens it.
+    void create_playlist(std::string name, std::vector<Track> songs, gui::Ctx& ctx);
+    // Renames the playlist at index to the trimmed name; nothing for a blank name or a bad index.
+    void rename_playlist(size_t index, std::string_view name);
+    // Removes the playlist at index and re-points the pages that showed it or those after it.
+    void delete_playlist(size_t index, gui::Ctx& ctx);
 
     // For tests: how often the working set was emptied.
     uint64_t working_set_trims() const { return working_set_trims_; }

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "app/app.h"
+#include "ui/setup/setup_wizard.h"
 #include "ui/pages/debug_open.h"
 #include "app/single_instance.h"
 #include "app/switches.h"
@@ -132,9 +133,19 @@ App::App(gui::Ctx& ctx, gui::KvStore* storage, AppOptions options)
 
     apply_motion(ctx);
 
-    // Every start opens with the intro (the first-run setup comes with the dialogs).
-    if (options_.intro)
-        intro = start_intro(saved, std::nullopt);
+    // A fresh library walks through the first-run setup; every other start opens with the intro.
+    if (options_.first_run_setup && setup_wanted(saved)) {
+        setup.emplace();
+        // The separate account, artist and profile prompts are the setup's now.
+        saved.account_asked = true;
+        saved.artists_picked = true;
+        saved.profile.skipped = true;
+    } else {
+        if (options_.first_run_setup)
+            saved.setup_done = true;
+        if (options_.intro)
+            intro = start_intro(saved, std::nullopt);
+    }
 
     // Caches.
     art_cache_limit_mb.store(art_cache_limit_from_setting(saved.settings.art_cache_mb));

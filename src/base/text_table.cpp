@@ -2699,6 +2699,307 @@ constinit const std::array<TextRow, text_table_rows> text_table = {{
         "Não foi possível iniciar o pedido. Tente novamente.",
         "Impossible de lancer la demande. Réessayez.",
         "Die Anfrage konnte nicht gestartet werden. Versuche es noch einmal."
+    // Dialogs and first run.
+    {{
+        "Already have an account? Log in",
+        "¿Ya tienes una cuenta? Inicia sesión",
+        "Já tem uma conta? Entre",
+        "Vous avez déjà un compte ? Connectez-vous",
+        "Schon ein Konto? Melde dich an"
+    }},
+    {{
+        "Discord status",
+        "Estado de Discord",
+        "Status do Discord",
+        "Statut Discord",
+        "Discord-Status"
+    }},
+    {{
+        "Drag to move it, scroll to zoom.",
+        "Arrastra para moverla, desplaza para hacer zoom.",
+        "Arraste para mover, role para ampliar.",
+        "Faites glisser pour la déplacer, défilez pour zoomer.",
+        "Ziehen zum Verschieben, scrollen zum Zoomen."
+    }},
+    {{
+        "Finish",
+        "Terminar",
+        "Concluir",
+        "Terminer",
+        "Fertig"
+    }},
+    {{
+        "For example: the song stops after a few seconds when I skip quickly",
+        "Por ejemplo: la canción se detiene a los pocos segundos cuando salto rápido",
+        "Por exemplo: a música para depois de alguns segundos quando pulo rápido",
+        "Par exemple : le titre s'arrête après quelques secondes quand je passe vite",
+        "Zum Beispiel: Der Song stoppt nach ein paar Sekunden, wenn ich schnell weiterschalte"
+    }},
+    {{
+        "Get started",
+        "Empezar",
+        "Começar",
+        "Commencer",
+        "Los geht's"
+    }},
+    {{
+        "Include technical details (versions, graphics card, recent problems)",
+        "Incluir detalles técnicos (versiones, tarjeta gráfica, problemas recientes)",
+        "Incluir detalhes técnicos (versões, placa de vídeo, problemas recentes)",
+        "Inclure les détails techniques (versions, carte graphique, problèmes récents)",
+        "Technische Details anhängen (Versionen, Grafikkarte, letzte Probleme)"
+    }},
+    {{
+        "It changes as you click, so try a few.",
+        "Cambia al hacer clic, así que prueba varios.",
+        "Muda ao clicar, então experimente alguns.",
+        "Il change dès que vous cliquez, alors essayez-en plusieurs.",
+        "Es ändert sich beim Klicken, probier ruhig ein paar aus."
+    }},
+    {{
+        "Lastly, pick your theme",
+        "Por último, elige tu tema",
+        "Por fim, escolha seu tema",
+        "Enfin, choisissez votre thème",
+        "Zum Schluss: Wähle dein Design"
+    }},
+    {{
+        "Let's get you set up. It takes about a minute.",
+        "Vamos a prepararlo todo. Tarda un minuto.",
+        "Vamos configurar tudo. Leva cerca de um minuto.",
+        "Configurons tout ça. Cela prend environ une minute.",
+        "Lass uns alles einrichten. Das dauert etwa eine Minute."
+    }},
+    {{
+        "Log in",
+        "Iniciar sesión",
+        "Entrar",
+        "Se connecter",
+        "Anmelden"
+    }},
+    {{
+        "Logging in…",
+        "Iniciando sesión…",
+        "Entrando…",
+        "Connexion…",
+        "Anmeldung…"
+    }},
+    {{
+        "Make an account",
+        "Crear una cuenta",
+        "Criar uma conta",
+        "Créer un compte",
+        "Konto erstellen"
+    }},
+    {{
+        "Making your account…",
+        "Creando tu cuenta…",
+        "Criando sua conta…",
+        "Création de votre compte…",
+        "Dein Konto wird erstellt…"
+    }},
+    {{
+        "New here? Make an account",
+        "¿Eres nuevo? Crea una cuenta",
+        "Novo por aqui? Crie uma conta",
+        "Nouveau ici ? Créez un compte",
+        "Neu hier? Erstelle ein Konto"
+    }},
+    {{
+        "Now choose your settings",
+        "Ahora elige tus ajustes",
+        "Agora escolha suas configurações",
+        "Choisissez maintenant vos réglages",
+        "Wähle jetzt deine Einstellungen"
+    }},
+    {{
+        "Opening the picture…",
+        "Abriendo la imagen…",
+        "Abrindo a imagem…",
+        "Ouverture de l'image…",
+        "Bild wird geöffnet…"
+    }},
+    {{
+        "Optional: it gives you a profile, public playlists and your name in the app.",
+        "Opcional: te da un perfil, playlists públicas y tu nombre en la app.",
+        "Opcional: dá a você um perfil, playlists públicas e seu nome no app.",
+        "Facultatif : vous obtenez un profil, des playlists publiques et votre nom dans l'app.",
+        "Optional: Du bekommst ein Profil, öffentliche Playlists und deinen Namen in der App."
+    }},
+    {{
+        "Perfect, now pick 3 artists you like",
+        "Perfecto, ahora elige 3 artistas que te gusten",
+        "Perfeito, agora escolha 3 artistas de que você gosta",
+        "Parfait, choisissez maintenant 3 artistes que vous aimez",
+        "Perfekt, wähle jetzt 3 Künstler, die du magst"
+    }},
+    {{
+        "Perfect, welcome in",
+        "Perfecto, bienvenido",
+        "Perfeito, boas-vindas",
+        "Parfait, bienvenue",
+        "Perfekt, willkommen"
+    }},
+    {{
+        "Pick 3 artists you like",
+        "Elige 3 artistas que te gusten",
+        "Escolha 3 artistas de que você gosta",
+        "Choisissez 3 artistes que vous aimez",
+        "Wähle 3 Künstler, die du magst"
+    }},
+    {{
+        "Send",
+        "Enviar",
+        "Enviar",
+        "Envoyer",
+        "Senden"
+    }},
+    {{
+        "Send report",
+        "Enviar informe",
+        "Enviar relatório",
+        "Envoyer le rapport",
+        "Bericht senden"
+    }},
+    {{
+        "Sending…",
+        "Enviando…",
+        "Enviando…",
+        "Envoi…",
+        "Wird gesendet…"
+    }},
+    {{
+        "Sorry about that. A report of what went wrong was saved on your PC. Send it to the Vorna team so it can be fixed: only this report is sent, with your Windows user name blanked out.",
+        "Lo sentimos. Se guardó en tu PC un informe de lo que falló. Envíalo al equipo de Vorna para que lo arregle: solo se envía este informe, con tu nombre de usuario de Windows oculto.",
+        "Desculpe. Um relatório do que deu errado foi salvo no seu PC. Envie-o para a equipe do Vorna para que seja corrigido: só este relatório é enviado, com seu nome de usuário do Windows apagado.",
+        "Désolé. Un rapport de ce qui s'est mal passé a été enregistré sur votre PC. Envoyez-le à l'équipe Vorna pour qu'elle corrige le problème : seul ce rapport est envoyé, avec votre nom d'utilisateur Windows masqué.",
+        "Das tut uns leid. Ein Bericht über den Fehler wurde auf deinem PC gespeichert. Schick ihn an das Vorna-Team, damit es behoben wird: Nur dieser Bericht wird gesendet, dein Windows-Benutzername ist geschwärzt."
+    }},
+    {{
+        "Ultra-Gaming Mode",
+        "Modo juego ultra",
+        "Modo jogo ultra",
+        "Mode jeu ultra",
+        "Ultra-Spielmodus"
+    }},
+    {{
+        "Use picture",
+        "Usar imagen",
+        "Usar imagem",
+        "Utiliser l'image",
+        "Bild verwenden"
+    }},
+    {{
+        "Welcome back. Your playlists and profile come with you.",
+        "Hola de nuevo. Tus playlists y tu perfil vienen contigo.",
+        "Que bom ver você de novo. Suas playlists e seu perfil vêm junto.",
+        "Bon retour. Vos playlists et votre profil vous suivent.",
+        "Willkommen zurück. Deine Playlists und dein Profil kommen mit."
+    }},
+    {{
+        "Welcome to Vorna!",
+        "¡Te damos la bienvenida a Vorna!",
+        "Boas-vindas ao Vorna!",
+        "Bienvenue dans Vorna !",
+        "Willkommen bei Vorna!"
+    }},
+    {{
+        "What happened, and what were you doing just before? It goes to the Vorna team (only the developer can read it).",
+        "¿Qué pasó y qué hacías justo antes? Va al equipo de Vorna (solo el desarrollador puede leerlo).",
+        "O que aconteceu e o que você fazia logo antes? Vai para a equipe do Vorna (só o desenvolvedor pode ler).",
+        "Que s'est-il passé, et que faisiez-vous juste avant ? Cela part à l'équipe Vorna (seul le développeur peut le lire).",
+        "Was ist passiert, und was hast du kurz davor gemacht? Es geht an das Vorna-Team (nur der Entwickler kann es lesen)."
+    }},
+    {{
+        "You can change any of these later in Settings.",
+        "Puedes cambiar todo esto luego en Ajustes.",
+        "Você pode mudar tudo isso depois nas Configurações.",
+        "Vous pourrez modifier tout cela plus tard dans les Réglages.",
+        "Du kannst all das später in den Einstellungen ändern."
+    }},
+    {{
+        "Your Windows user name and email addresses are blanked out before it's sent.",
+        "Tu nombre de usuario de Windows y las direcciones de correo se ocultan antes de enviarlo.",
+        "Seu nome de usuário do Windows e endereços de e-mail são apagados antes do envio.",
+        "Votre nom d'utilisateur Windows et les adresses e-mail sont masqués avant l'envoi.",
+        "Dein Windows-Benutzername und E-Mail-Adressen werden vor dem Senden geschwärzt."
+    }},
+    {{
+        "Your home page starts from them until what you play takes over.",
+        "Tu página de inicio parte de ellos hasta que manda lo que escuchas.",
+        "Sua página inicial parte deles até que o que você ouve assuma.",
+        "Votre accueil part d'eux jusqu'à ce que vos écoutes prennent le relais.",
+        "Deine Startseite beginnt mit ihnen, bis das übernimmt, was du hörst."
+    }},
+    {{
+        "Zoom",
+        "Zoom",
+        "Zoom",
+        "Zoom",
+        "Zoomen"
+    }},
+    {{
+        "Crop your picture",
+        "Recorta tu imagen",
+        "Recorte sua imagem",
+        "Recadrez votre image",
+        "Bild zuschneiden"
+    }},
+    {{
+        "Crop the cover",
+        "Recorta la portada",
+        "Recorte a capa",
+        "Recadrez la pochette",
+        "Cover zuschneiden"
+    }},
+    {{
+        "Usernames are 3–20 letters, numbers or _.",
+        "Los nombres de usuario tienen 3–20 letras, números o _.",
+        "Nomes de usuário têm 3–20 letras, números ou _.",
+        "Les noms d'utilisateur font 3 à 20 lettres, chiffres ou _.",
+        "Benutzernamen haben 3–20 Buchstaben, Ziffern oder _."
+    }},
+    {{
+        "The passwords don't match.",
+        "Las contraseñas no coinciden.",
+        "As senhas não coincidem.",
+        "Les mots de passe ne correspondent pas.",
+        "Die Passwörter stimmen nicht überein."
+    }},
+    {{
+        "Couldn't reach the accounts server.",
+        "No se pudo conectar con el servidor de cuentas.",
+        "Não foi possível acessar o servidor de contas.",
+        "Impossible de joindre le serveur de comptes.",
+        "Der Kontenserver ist nicht erreichbar."
+    }},
+    {{
+        "Pauses Vorna's extras while you play. Your music stays the same.",
+        "Pausa los extras de Vorna mientras juegas. Tu música sigue igual.",
+        "Pausa os extras do Vorna enquanto você joga. Sua música continua igual.",
+        "Met en pause les extras de Vorna pendant que vous jouez. Votre musique reste la même.",
+        "Pausiert die Extras von Vorna, während du spielst. Deine Musik bleibt gleich."
+    }},
+    {{
+        "The least Vorna can use: fewer pictures and redraws on top of Gaming Mode.",
+        "Lo mínimo que Vorna puede usar: menos imágenes y redibujos además del modo juego.",
+        "O mínimo que o Vorna pode usar: menos imagens e redesenhos além do modo jogo.",
+        "Le minimum que Vorna peut utiliser : moins d'images et de rafraîchissements en plus du mode jeu.",
+        "Das Wenigste, was Vorna braucht: weniger Bilder und Neuzeichnen zusätzlich zum Spielmodus."
+    }},
+    {{
+        "Shows the song you're playing on your Discord profile.",
+        "Muestra la canción que escuchas en tu perfil de Discord.",
+        "Mostra a música que você está ouvindo no seu perfil do Discord.",
+        "Affiche le titre que vous écoutez sur votre profil Discord.",
+        "Zeigt den Song, den du hörst, in deinem Discord-Profil."
+    }},
+    {{
+        "Plays the uncensored version of a song when there is one.",
+        "Reproduce la versión sin censura de una canción cuando existe.",
+        "Toca a versão sem censura de uma música quando houver.",
+        "Lit la version non censurée d'un titre quand il y en a une.",
+        "Spielt die unzensierte Version eines Songs, wenn es eine gibt."
     }},
 }};
 // clang-format on

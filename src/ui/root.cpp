@@ -11,8 +11,10 @@
 #include "base/unicode.h"
 #include "gui/layers.h"
 #include "gui/popup.h"
-#include "ui/dialogs/import_dialog.h"
+#include "ui/dialogs/host.h"
+#include "ui/dialogs/update_dialog.h"
 #include "ui/seams.h"
+#include "ui/setup/setup_wizard.h"
 #include "ui/shell.h"
 #include "widgets/focus.h"
 
@@ -255,6 +257,8 @@ void App::central_panel_ui(gui::Ui& ui) {
         const ImRect m = area.max_rect();
         gui::Ui inner = area.child(ImRect(m.Min.x + 24, m.Min.y + 16, std::max(m.Min.x + 24, m.Max.x - 24), m.Max.y),
                                    gui::Dir::TopDown, false, "page");
+        if (const auto banner = ui::update_banner_of(update.state, update.banner_closed))
+            ui::update_banner_ui(*this, inner, *banner);
         ui::page_contents(*this, inner);
         area.reserve(ImVec2(1, inner.min_rect().GetHeight() + 16 + 24));
     });
@@ -313,10 +317,10 @@ void App::root_ui(gui::Ctx& ctx) {
             central_panel_ui(page_ui);
         }
     });
-    // The import dialog, until the dialog host draws it.
-    ui::import_dialog_window(*this, ctx);
+    ui::dialogs_ui(*this, ctx);
     if (toast_slot)
         draw_toast(ctx);
+    ui::setup_overlay(*this, ctx);
     if (intro)
         intro_ui(ctx);
 }

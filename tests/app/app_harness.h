@@ -39,6 +39,7 @@ protected:
         options.start_player_thread = false;
         options.start_jobs = false;
         options.intro = false;
+        options.first_run_setup = false;
         options.monotonic = [this] { return clock; };
         options.trim_working_set = [] {};
         options.sleep = [this](std::chrono::nanoseconds d) {

@@ -1,5 +1,6 @@
 #include "ui/pages/seams.h"
 
+#include "app/app.h"
 #include "ui/helpers.h"
 
 namespace vorna::pages {
@@ -12,6 +13,8 @@ PageSeams& page_seams() {
 void seam_pick_picture(App& app, size_t playlist, gui::Ctx& ctx) {
     if (page_seams().pick_picture)
         page_seams().pick_picture(app, playlist, ctx);
+    else
+        app.pick_picture(playlist, ctx);
 }
 
 void page_title(gui::Ui& ui, std::string_view title, std::optional<std::string_view> subtitle) {

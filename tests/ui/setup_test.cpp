@@ -1,0 +1,132 @@
+// The first-run setup on the whole headless App: when it starts, its steps, the account job's
+// answer and its end.
+#include <gtest/gtest.h>
+
+#include "dialogs_harness.h"
+#include "ui/dialogs/seams.h"
+#include "ui/setup/setup_wizard.h"
+
+namespace vorna {
+namespace {
+
+class Setup : public test::DialogsHarness {
+protected:
+    Setup() {
+        options.first_run_setup = true;
+        env.set("VORNA_DEBUG_ACCOUNTS", std::string()); // no online features
+    }
+    ~Setup() override { ui::dialog_seams() = {}; }
+};
+
+TEST_F(Setup, StartsOnlyForAFreshLibrary) {
+    struct Case {
+        const char* what;
+        void (*change)(Saved&);
+        bool starts;
+    } cases[] = {
+        {"fresh", [](Saved&) {}, true},
+        {"intro seen", [](Saved& s) { s.intro_seen = true; }, false},
+        {"profile made", [](Saved& s) { s.profile.created = 5; }, false},
+        {"an artist followed", [](Saved& s) { s.followed_artists.push_back(ArtistInfo{}); }, false},
+        {"setup done", [](Saved& s) { s.setup_done = true; }, false},
+    };
+    for (const Case& c : cases) {
+        Saved saved;
+        c.change(saved);
+        stored_library(saved);
+        begin();
+        EXPECT_EQ(app->setup.has_value(), c.starts) << c.what;
+        if (c.starts) {
+            EXPECT_TRUE(app->saved.account_asked && app->saved.artists_picked && app->saved.profile.skipped);
+            EXPECT_FALSE(app->saved.setup_done);
+        } else {
+            EXPECT_TRUE(app->saved.setup_done) << c.what;
+        }
+    }
+}
+
+TEST_F(Setup, WalksToTheEndAppliesTheSettingsAndNeverReturns) {
+    begin();
+    ASSERT_TRUE(app->setup);
+    frames(3);
+    EXPECT_TRUE(drew("Welcome to Vorna!"));
+    key(test::key_enter); // without an accounts server the account step is skipped
+    ASSERT_TRUE(app->setup);
+    EXPECT_EQ(app->setup->step, setup_artists);
+    frames(3);
+    ASSERT_TRUE(click("Skip"));
+    EXPECT_EQ(app->setup->step, setup_settings);
+    frames(3);
+    ASSERT_TRUE(click("Gaming Mode"));
+    EXPECT_EQ(app->saved.settings.perf_mode, Mode::Gaming);
+    frames(2);
+    ASSERT_TRUE(click("Ultra-Gaming Mode"));
+    EXPECT_EQ(app->saved.settings.perf_mode, Mode::UltraLow);
+    frames(2);
+    ASSERT_TRUE(click("Gaming Mode")); // off ends Ultra-Gaming too
+    EXPECT_EQ(app->saved.settings.perf_mode, Mode::Normal);
+    EXPECT_FALSE(app->toast_slot);
+    frames(2);
+    ASSERT_TRUE(click("Continue"));
+    EXPECT_EQ(app->setup->step, setup_theme);
+    frames(3);
+    ASSERT_TRUE(click("Finish"));
+    EXPECT_EQ(app->setup->step, setup_done_step);
+    for (int i = 0; i < 200 && app->setup; ++i)
+        runner->step(0.05);
+    EXPECT_FALSE(app->setup);
+    EXPECT_TRUE(app->saved.setup_done);
+    EXPECT_TRUE(app->intro);
+}
+
+TEST(SetupRules, PerfModeGreetingAndUsernames) {
+    EXPECT_EQ(ui::setup_perf_mode(false, true), Mode::Normal);
+    EXPECT_EQ(ui::setup_perf_mode(true, false), Mode::Gaming);
+    EXPECT_EQ(ui::setup_perf_mode(true, true), Mode::UltraLow);
+    EXPECT_FLOAT_EQ(ui::setup_greeting_opacity(0), 0);
+    EXPECT_FLOAT_EQ(ui::setup_greeting_opacity(0.2), 0.5f);
+    EXPECT_FLOAT_EQ(ui::setup_greeting_opacity(1.0), 1);
+    EXPECT_FLOAT_EQ(ui::setup_greeting_opacity(1.45), 0.5f);
+    EXPECT_FLOAT_EQ(ui::setup_greeting_opacity(1.7), 0);
+    EXPECT_EQ(ui::setup_card_width(2, 2000), 760);
+    EXPECT_EQ(ui::setup_card_width(0, 2000), 560);
+    EXPECT_EQ(ui::setup_card_width(4, 300), 380);
+    for (const char* bad : {"ab", "abcdefghijklmnopqrstu", "a b", "a@b", "a-b", ""})
+        EXPECT_FALSE(ui::setup_username_ok(bad)) << bad;
+    for (const char* good : {"abc", "a.b_c9", "abcdefghijklmnopqrst"})
+        EXPECT_TRUE(ui::setup_username_ok(good)) << good;
+}
+
+TEST_F(Setup, ALateSignInIsAppliedWithoutGoingBack) {
+    std::vector<std::string> signed_in;
+    ui::dialog_seams().apply_sign_in = [&](App&, const Session& s, gui::Ctx&) { signed_in.push_back(s.username); };
+    begin();
+    struct Case {
+        uint8_t step;
+        uint8_t after;
+    } cases[] = {{setup_account, setup_artists}, {setup_settings, setup_settings},
+                 {setup_theme, setup_theme}};
+    for (const Case& c : cases) {
+        SetupState s;
+        s.step = c.step;
+        s.busy = true;
+        auto [tx, rx] = make_channel<SetupAccountMessage>();
+        s.account_rx = std::move(rx);
+        tx.send(Session{"t", "ada", ""});
+        ui::take_setup_account_result(*app, s, ctx());
+        EXPECT_EQ(s.step, c.after);
+        EXPECT_EQ(s.signed_in_name, "ada");
+        EXPECT_FALSE(s.busy);
+    }
+    // A sign-in still running when the setup ended reaches the App all the same.
+    auto [tx, rx] = make_channel<SetupAccountMessage>();
+    app->setup_account_rx = std::move(rx);
+    frame();
+    tx.send(Session{"t", "late", ""});
+    frame();
+    EXPECT_FALSE(app->setup_account_rx);
+    EXPECT_EQ(signed_in, (std::vector<std::string>{"ada", "ada", "ada", "late"}));
+}
+
+} // namespace
+} // namespace vorna
