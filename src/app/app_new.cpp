@@ -212,6 +212,8 @@ void App::take_start_switches() {
         import_dialog_open = true;
         import_link = sw.import_link;
     }
+    // The window shell: the artist picker opens with the first frame.
+    pick_artists_switch = sw.open_artist_picker;
 }
 
 Monotonic App::now() const {

@@ -11,6 +11,7 @@
 #include "base/unicode.h"
 #include "gui/layers.h"
 #include "gui/popup.h"
+#include "ui/lyrics_page.h"
 #include "ui/seams.h"
 #include "ui/shell.h"
 #include "widgets/focus.h"
@@ -286,9 +287,10 @@ void App::root_ui(gui::Ctx& ctx) {
                 root.painter().line(ImVec2(p.left.Max.x, p.left.Min.y), p.left.Max,
                                     gui::Stroke{lk.sidebar.stroke->width, lk.sidebar.stroke->color});
         }
-        // Right: the lyrics panel, drawn by the lyrics view once it exists.
+        // Right: the lyrics panel.
         if (p.lyrics_shown) {
-            (void)panel(root, p.right, frame, 16, 14, 16, 0, "right");
+            gui::Ui right = panel(root, p.right, frame, 16, 14, 16, 0, "right");
+            ui::lyrics_panel_ui(*this, right);
             if (!p.inset)
                 root.painter().line(p.right.Min, ImVec2(p.right.Min.x, p.right.Max.y), gui::Stroke{1, lk.colors.border});
         }
@@ -311,6 +313,7 @@ void App::root_ui(gui::Ctx& ctx) {
             central_panel_ui(page_ui);
         }
     });
+    artist_picker_step(ctx);
     if (toast_slot)
         draw_toast(ctx);
     if (intro)

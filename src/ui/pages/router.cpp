@@ -5,6 +5,7 @@
 #include "app/app.h"
 #include "base/paths.h"
 #include "base/tr.h"
+#include "ui/lyrics_page.h"
 #include "ui/pages/queue_page.h"
 #include "ui/pages/seams.h"
 #include "ui/pages/song_list.h"
@@ -112,11 +113,13 @@ void App::page_router(gui::Ui& area) {
         // Their bodies draw the loaded data; the protocol runs here for every one of them.
         pages::page_data_step(*this, area);
         break;
+    case K::Lyrics:
+        ui::lyrics_page(*this, area);
+        break;
     case K::Home:
     case K::Artist:
     case K::Settings:
     case K::Profile:
-    case K::Lyrics:
     case K::Diagnostics:
         // Drawn by their own bodies, which look their data up themselves.
         break;
