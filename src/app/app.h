@@ -45,6 +45,7 @@
 // The window shell.
 #include "gui/ui.h"
 #include "ui/intro.h"
+#include "ui/pick_artists.h"
 #include "widgets/song_action.h"
 // The play queue, songs ahead, local files, the taste profile and the library lists.
 #include <filesystem>
@@ -368,7 +369,6 @@ public:
     // Window shell (src/ui/): the root layout with its panels and shortcuts, the player bar, the
     // sidebar, the top bar, the mini player and the start-up intro.
     std::optional<float> volume_before_mute; // present exactly while muted
-    std::optional<double> search_edited_at;  // UI time of the search text's last edit
     std::optional<IntroState> intro;
     void root_ui(gui::Ctx& ctx);
     void shortcuts(gui::Ctx& ctx);
@@ -384,6 +384,14 @@ public:
     void player_side_buttons(gui::Ui& ui, const ImRect& rect);
     void seek_bar(gui::Ui& ui, float width);
     void sidebar_ui(gui::Ui& ui);
+    void playlist_menu(gui::Ui& menu, size_t index);
+    // The artist picker dialog (src/ui/pick_artists_dialog.cpp): opened by the "pick-artists"
+    // switch or once by itself; the root layout runs its step until the dialog host does.
+    std::optional<PickArtists> pick_artists;
+    bool pick_artists_switch = false;
+    void open_artist_picker(gui::Ctx& ctx);
+    void artist_picker_step(gui::Ctx& ctx);
+    void downloads_line(gui::Ui& ui);
     void top_bar(gui::Ui& ui);
     void central_panel_ui(gui::Ui& ui);
     void mini_player(gui::Ctx& ctx);

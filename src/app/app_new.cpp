@@ -243,6 +243,8 @@ void App::take_start_switches() {
         profile_edit = ProfileEdit{saved.profile.name, saved.profile.bio, saved.profile.picture, false};
     if (sw.new_profile)
         profile_edit = ProfileEdit{{}, {}, std::nullopt, true};
+    // The window shell: the artist picker opens with the first frame.
+    pick_artists_switch = sw.open_artist_picker;
 }
 
 Monotonic App::now() const {

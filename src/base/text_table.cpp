@@ -3000,6 +3000,30 @@ constinit const std::array<TextRow, text_table_rows> text_table = {{
         "Toca a versão sem censura de uma música quando houver.",
         "Lit la version non censurée d'un titre quand il y en a une.",
         "Spielt die unzensierte Version eines Songs, wenn es eine gibt."
+    // The window shell's search dropdown and top bar, the lyrics view and the artist picker.
+    {{"Remove", "Quitar", "Remover", "Retirer", "Entfernen"}},
+    {{
+        "Couldn't start the lyrics look-up.",
+        "No se pudo iniciar la búsqueda de la letra.",
+        "Não foi possível iniciar a busca da letra.",
+        "Impossible de lancer la recherche des paroles.",
+        "Die Songtext-Suche konnte nicht gestartet werden."
+    }},
+    {{
+        "Couldn't load the lyrics.",
+        "No se pudo cargar la letra.",
+        "Não foi possível carregar a letra.",
+        "Impossible de charger les paroles.",
+        "Der Songtext konnte nicht geladen werden."
+    }},
+    {{"Loading artists…", "Cargando artistas…", "Carregando artistas…", "Chargement des artistes…", "Künstler werden geladen…"}},
+    {{"No artists found", "No se encontraron artistas", "Nenhum artista encontrado", "Aucun artiste trouvé", "Keine Künstler gefunden"}},
+    {{
+        "Try another name or genre.",
+        "Prueba con otro nombre o género.",
+        "Tente outro nome ou gênero.",
+        "Essayez un autre nom ou genre.",
+        "Versuche einen anderen Namen oder ein anderes Genre."
     }},
 }};
 // clang-format on

@@ -59,6 +59,13 @@ void area(Ctx& ctx, std::string_view name, const ImRect& rect, Layer layer, bool
     ImGui::End();
 }
 
+std::optional<ImVec2> pointer_position() {
+    const ImVec2 m = ImGui::GetIO().MousePos;
+    if (!ImGui::IsMousePosValid(&m))
+        return std::nullopt;
+    return m;
+}
+
 void take_style(Ctx& from) {
     ImGuiContext* current = ImGui::GetCurrentContext();
     if (!from.imgui() || from.imgui() == current || !current)

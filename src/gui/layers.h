@@ -56,6 +56,9 @@ void note_text_editing(Ctx& ctx);
 // Ends the editing of the field (a code change of its text then shows at once).
 void end_text_editing(Ui& ui, Id id);
 
+// Where the pointer is over the current window's viewport, in points; none once it has left.
+std::optional<ImVec2> pointer_position();
+
 // Whether a window of size w × h at (x, y) overlaps the displays' union by at least min_w × min_h:
 // true when some display shares such an overlap with it.
 bool overlaps_displays(std::pair<float, float> pos, float w, float h, const std::vector<DisplayBounds>& displays,

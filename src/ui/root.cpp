@@ -13,6 +13,7 @@
 #include "gui/popup.h"
 #include "ui/dialogs/host.h"
 #include "ui/dialogs/update_dialog.h"
+#include "ui/lyrics_page.h"
 #include "ui/seams.h"
 #include "ui/setup/setup_wizard.h"
 #include "ui/shell.h"
@@ -292,9 +293,10 @@ void App::root_ui(gui::Ctx& ctx) {
                 root.painter().line(ImVec2(p.left.Max.x, p.left.Min.y), p.left.Max,
                                     gui::Stroke{lk.sidebar.stroke->width, lk.sidebar.stroke->color});
         }
-        // Right: the lyrics panel, drawn by the lyrics view once it exists.
+        // Right: the lyrics panel.
         if (p.lyrics_shown) {
-            (void)panel(root, p.right, frame, 16, 14, 16, 0, "right");
+            gui::Ui right = panel(root, p.right, frame, 16, 14, 16, 0, "right");
+            ui::lyrics_panel_ui(*this, right);
             if (!p.inset)
                 root.painter().line(p.right.Min, ImVec2(p.right.Min.x, p.right.Max.y), gui::Stroke{1, lk.colors.border});
         }
@@ -318,6 +320,7 @@ void App::root_ui(gui::Ctx& ctx) {
         }
     });
     ui::dialogs_ui(*this, ctx);
+    artist_picker_step(ctx);
     if (toast_slot)
         draw_toast(ctx);
     ui::setup_overlay(*this, ctx);

@@ -3,6 +3,7 @@
 #include "ui/sidebar.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/app.h"
 #include "base/perf.h"
@@ -15,6 +16,7 @@
 #include "widgets/artwork.h"
 #include "widgets/buttons.h"
 #include "widgets/focus.h"
+#include "widgets/menu.h"
 
 namespace vorna {
 
@@ -129,6 +131,46 @@ void brand(gui::Ui& ui, bool compact) {
 
 } // namespace
 
+void App::playlist_menu(gui::Ui& m, size_t i) {
+    menu_popup_style(m);
+    if (menu_item(m, icon(0xE3B4), "Rename") && i < saved.playlists.size())
+        rename_playlist_form = std::pair(i, saved.playlists[i].name);
+    if (menu_item(m, icon(0xED52), "Copy share code"))
+        copy_share_code(i, m.ctx());
+    menu_separator(m);
+    if (menu_item(m, icon(0xE4A6), "Delete") && i < saved.playlists.size())
+        delete_playlist_confirm = i;
+}
+
+void App::downloads_line(gui::Ui& ui) {
+    double sum = 0;
+    for (const auto& [song, progress] : active_downloads) {
+        if (!progress)
+            continue;
+        float f;
+        {
+            std::lock_guard lock(progress->mutex);
+            f = progress->fraction;
+        }
+        sum += std::isfinite(f) ? std::clamp(static_cast<double>(f), 0.0, 1.0) : 0.0;
+    }
+    const size_t running = active_downloads.size();
+    const double p = sum / static_cast<double>(running);
+    const size_t more = running + download_queue.size() - 1;
+    std::string text = std::string(tr("Downloading…")) + " " + std::to_string(static_cast<int>(std::lround(p * 100))) +
+                       "% \xC2\xB7 " + gui::one_line_text(active_downloads.front().first.title);
+    if (more > 0)
+        text += " (+" + std::to_string(more) + ")";
+    ui.add_space(4);
+    ui.row(22, gui::Dir::LeftToRight, true, [&](gui::Ui& row) {
+        const ImRect m = row.max_rect();
+        gui::spinner(row, ImVec2(m.Min.x + 12 + 8, m.GetCenter().y), 7, 2, look().colors.subtext);
+        const gui::Galley g = gui::layout_elided(row.ctx(), text, font(family_proportional, 11.5f), look().colors.subtext,
+                                                 std::max(1.0f, m.GetWidth() - 36));
+        row.painter().text(ImVec2(m.Min.x + 32, m.GetCenter().y - g.size.y / 2), g);
+    });
+}
+
 void App::sidebar_ui(gui::Ui& ui) {
     gui::Ctx& ctx = ui.ctx();
     const LookColors& c = look().colors;
@@ -163,7 +205,9 @@ void App::sidebar_ui(gui::Ui& ui) {
     entry("Recently Played", 0xE1A0, Page(Page::Kind::Recent), false, 0);
     entry("Queue", 0xE6AC, Page(Page::Kind::Queue), true, queue.size() > queue_pos + 1 ? queue.size() - queue_pos - 1 : 0);
     if (saved.settings.show_local_files)
-        entry("Local Files", 0xE25A, Page(Page::Kind::LocalFiles), true, 0);
+        entry("Local Files", 0xE25A, Page(Page::Kind::LocalFiles), true, local_tracks.size());
+    if (!compact && !active_downloads.empty())
+        downloads_line(ui);
     ui.add_space(14);
 
     if (compact) {
@@ -172,7 +216,8 @@ void App::sidebar_ui(gui::Ui& ui) {
         const std::string plus = icon(0xE3D4), import = icon(0xE5DC);
         e.icon = plus;
         e.label = "Create playlist";
-        (void)ui::sidebar_entry(ui, true, e); // the create-playlist dialog comes with the dialogs
+        if (ui::sidebar_entry(ui, true, e).clicked)
+            new_playlist_dialog.emplace(std::string(), std::vector<Track>{});
         e.icon = import;
         e.label = "Import playlist";
         if (ui::sidebar_entry(ui, true, e).clicked)
@@ -184,7 +229,8 @@ void App::sidebar_ui(gui::Ui& ui) {
             head.add_space(2);
             heading(head, "Playlists", false);
             gui::Ui buttons = row.child(m, gui::Dir::RightToLeft, true, "buttons");
-            (void)icon_button(buttons, icon(0xE3D4), 14, c.subtext, tr("Create playlist"));
+            if (icon_button(buttons, icon(0xE3D4), 14, c.subtext, tr("Create playlist")).clicked)
+                new_playlist_dialog.emplace(std::string(), std::vector<Track>{});
             if (icon_button(buttons, icon(0xE5DC), 14, c.subtext, tr("Import playlist")).clicked)
                 import_dialog_open = true;
         });
@@ -212,8 +258,11 @@ void App::sidebar_ui(gui::Ui& ui) {
             e.selected = page == Page::local(i);
             e.show_count = true;
             e.count = saved.playlists[i].tracks.size();
-            if (ui::sidebar_entry(list, compact, e).clicked)
+            const gui::Response r = ui::sidebar_entry(list, compact, e);
+            if (r.clicked)
                 navigate(Page::local(i), ctx);
+            gui::context_menu(list, r, gui::make_id(list.make_id("playlist_menu"), static_cast<uint64_t>(i)),
+                              [&](gui::Ui& m) { playlist_menu(m, i); });
         }
         if (saved.playlists.empty() && !compact) {
             const gui::Galley g = gui::layout_elided(ctx, tr("Make your first playlist with +"), font(family_proportional, 12),

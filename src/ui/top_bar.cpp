@@ -59,10 +59,10 @@ void App::top_bar(gui::Ui& ui) {
     const ImRect field(box.Min.x + 42, box.Min.y, std::max(box.Min.x + 43, box.Max.x - 64), box.Max.y);
     const gui::TextFieldResult f = gui::text_field(ui, field_id, field, search_text, fo);
     if (f.changed)
-        search_edited_at = ctx.time();
+        paste_changed_at = ctx.time();
     const bool opened_row = ui::search_box(*this, ui, box, f);
     if (f.enter_pressed && !opened_row) {
-        search_edited_at.reset();
+        paste_changed_at.reset();
         remember_search(search_text);
         open_pasted_link(ctx);
     }
@@ -81,7 +81,7 @@ void App::top_bar(gui::Ui& ui) {
         if (r.clicked) {
             gui::end_text_editing(ui, field_id);
             search_text.clear();
-            search_edited_at.reset();
+            paste_changed_at.reset();
             focus_search = true;
         }
     } else if (!f.has_focus) {

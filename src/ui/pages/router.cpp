@@ -11,6 +11,7 @@
 #include "ui/pages/charts.h"
 #include "ui/pages/online.h"
 #include "ui/pages/profile.h"
+#include "ui/lyrics_page.h"
 #include "ui/pages/queue_page.h"
 #include "ui/pages/search.h"
 #include "ui/pages/song_page.h"
@@ -143,10 +144,12 @@ void App::page_router(gui::Ui& area) {
     case K::Profile:
         profile_page_ui(*this, area);
         break;
+    case K::Lyrics:
+        ui::lyrics_page(*this, area);
+        break;
     case K::Home:
         home_page(area);
         break;
-    case K::Lyrics:
     case K::Diagnostics:
         // Drawn by their own bodies, which look their data up themselves.
         break;
