@@ -72,6 +72,8 @@ void App::logic(gui::Ctx& ctx) {
     discord_step(ctx);
 
     poll_problem_report(ctx);
+    // A file chooser's answer is acted on whichever page is shown.
+    poll_choosers(ctx);
 
     drain_channels(ctx);
 

@@ -7,7 +7,6 @@
 #include "gui/loaders.h"
 #include "gui/ui.h"
 #include "net/replay_cache.h"
-#include "ui/pages/settings_links.h"
 
 namespace vorna {
 
@@ -69,13 +68,6 @@ void App::apply_settings(const Settings& old, gui::Ctx& ctx) {
     player->dsp->store(dsp_record_from(now_settings));
     if (now_settings.show_local_files && !old.show_local_files)
         scan_music_folder(ctx);
-
-    // The theme, its colour scheme or the high-contrast palette changed: the look is made again.
-    if (now_settings.theme != old.theme || now_settings.scheme != old.scheme ||
-        now_settings.high_contrast != old.high_contrast) {
-        if (const auto& apply = pages::settings_links().apply_theme)
-            apply(*this, ctx);
-    }
 
     // Local files switched off while their page is shown.
     if (!now_settings.show_local_files && page.kind == Page::Kind::LocalFiles)

@@ -1,6 +1,7 @@
 // The settings page's desktop choosers: one at a time, run beside the window; the answer is acted on
 // in the frame it arrives (export, import, the offline folder).
 #include "app/app.h"
+#include "ui/crop/crop_dialog.h"
 #include "base/tr.h"
 #include "base/unicode.h"
 #include "ui/pages/settings_backups.h"
@@ -43,6 +44,9 @@ void App::poll_choosers(gui::Ctx& ctx) {
             saved.settings.offline_dir = path;
         else
             toast(tr_fill("Couldn't use that folder ({})", to_valid_utf8(path.string())), ctx);
+    } else if (const auto target = ui::target_of_purpose(answer->purpose)) {
+        // A picture for a playlist cover or the profile: the crop editor takes it from here.
+        ui::picture_chosen(*this, path, *target, ctx);
     }
 }
 

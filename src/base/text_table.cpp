@@ -2699,6 +2699,7 @@ constinit const std::array<TextRow, text_table_rows> text_table = {{
         "Não foi possível iniciar o pedido. Tente novamente.",
         "Impossible de lancer la demande. Réessayez.",
         "Die Anfrage konnte nicht gestartet werden. Versuche es noch einmal."
+    }},
     // Dialogs and first run.
     {{
         "Already have an account? Log in",
@@ -3000,6 +3001,7 @@ constinit const std::array<TextRow, text_table_rows> text_table = {{
         "Toca a versão sem censura de uma música quando houver.",
         "Lit la version non censurée d'un titre quand il y en a une.",
         "Spielt die unzensierte Version eines Songs, wenn es eine gibt."
+    }},
     // The window shell's search dropdown and top bar, the lyrics view and the artist picker.
     {{"Remove", "Quitar", "Remover", "Retirer", "Entfernen"}},
     {{

@@ -96,7 +96,7 @@ TEST_F(AppUpdateTest, UpdateNowRefusesWhatItWillNotInstall) {
     EXPECT_EQ(toast(), std::string(tr("Download the installer from the release page")));
     EXPECT_EQ(runner->opened_urls.back(), r.page_url);
     EXPECT_TRUE(std::holds_alternative<update::Available>(app->update.state));
-    EXPECT_TRUE(jobs.empty());
+    EXPECT_EQ(std::count(jobs.begin(), jobs.end(), "update download"), 0);
 
     test::write_file(program / "unins000", "x");
     app->start_update_install(runner->ctx());

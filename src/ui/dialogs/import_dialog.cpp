@@ -1,6 +1,10 @@
 // The import dialog's content.
 #include "ui/dialogs/import_dialog.h"
 
+#include "gui/modal.h"
+#include "ui/dialogs/host.h"
+#include "ui/dialogs/steps.h"
+
 #include <fmt/format.h>
 
 #include "app/app.h"
@@ -214,31 +218,14 @@ void import_dialog_step(App& app, gui::Ui& body) {
         app.import_dialog_open = false;
 }
 
-void import_dialog_window(App& app, gui::Ctx& ctx) {
+void import_step(App& app, gui::Ctx& ctx) {
     if (!app.import_dialog_open)
         return;
-    constexpr int scancode_escape = 41;
-    const LookColors& c = look().colors;
-    const ImRect screen(0, 0, ctx.info().width, ctx.info().height);
-    bool outside = false;
-    gui::area(ctx, "import-dialog", screen, gui::Layer::Foreground, true, [&](gui::Ui& ui) {
-        ui.painter().rect_filled(screen, 0, Color{0, 0, 0, 100});
-        const gui::Response backdrop = ui.interact(screen, ui.make_id("backdrop"), gui::SenseClick);
-        // The frame's height is last frame's; the first frame places it at the middle.
-        float& last_h = ctx.memory().get_or<float>(ui.make_id("height"), 420.0f);
-        const float w = content_width + 48;
-        const ImVec2 top_left(std::round(screen.GetCenter().x - w / 2), std::round(screen.GetCenter().y - last_h / 2));
-        const ImRect frame(top_left, ImVec2(top_left.x + w, top_left.y + last_h));
-        ui.painter().rect_filled(frame, look().radius_lg, c.card);
-        ui.painter().rect_stroke(frame, look().radius_lg, gui::Stroke{1, c.border}, gui::StrokeKind::Inside);
-        gui::Ui body = ui.child(ImRect(ImVec2(frame.Min.x + 24, frame.Min.y + 24), ImVec2(frame.Max.x - 24, screen.Max.y)),
-                                gui::Dir::TopDown, false, "import-body");
-        import_dialog_step(app, body);
-        last_h = body.min_rect().GetHeight() + 48;
-        outside = backdrop.clicked && !ui.pointer_in(frame);
-    });
-    const bool escape = ctx.input().consume_key(scancode_escape);
-    if ((outside || escape) && !app.import_rx)
+    constexpr gui::Id import_dialog_id = 0x696d706f7274; // "import"
+    const gui::ModalResponse r = dialog_modal(ctx, import_dialog_id, DialogFrame::Standard, content_width,
+                                              [&](gui::Ui& body) { import_dialog_step(app, body); });
+    // While an import runs, Escape and outside clicks leave the dialog open.
+    if (!app.import_rx && gui::should_close(ctx, r))
         app.import_dialog_open = false;
 }
 

@@ -28,10 +28,6 @@ size_t spotify_link_count(gui::Ctx& ctx, std::string_view text);
 // for. The host closes the dialog on its modal's own close request only while !app.import_rx.
 void import_dialog_step(App& app, gui::Ui& body);
 
-// Until the dialog host draws it: the dialog in a modal window of its own over the whole window
-// (backdrop, frame, Escape and outside clicks closing it only while no import runs).
-void import_dialog_window(App& app, gui::Ctx& ctx);
-
 // The placeholder of the empty link box (not translated).
 inline constexpr std::string_view import_link_placeholder = "https://open.spotify.com/playlist/…";
 

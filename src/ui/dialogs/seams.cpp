@@ -1,9 +1,48 @@
 #include "ui/dialogs/seams.h"
 
+#include "app/app.h"
+#include "services/diag.h"
+#include "services/update.h"
+#include "themes/theme_list.h"
+#include "ui/pick_artists_view.h"
+
 namespace vorna::ui {
 
+namespace {
+
+DialogSeams program_seams() {
+    DialogSeams s;
+    s.start_picture_chooser = [](App& app, const std::string& purpose, gui::Ctx& ctx) {
+        ChooserRequest request;
+        request.kind = ChooserKind::Open;
+        request.purpose = purpose;
+        request.filter = FileFilter{"Pictures", {"png", "jpg", "jpeg", "webp"}};
+        return app.start_chooser(request, ctx);
+    };
+    s.send_report = [](App& app, bool is_problem, std::string_view message, std::string_view details,
+                       gui::Ctx& ctx) { app.start_problem_report(is_problem, message, details, ctx); };
+    s.report_in_flight = [](const App& app) { return app.report_rx.has_value(); };
+    s.diagnostics_text = [](const App& app) { return diagnostics_report_text(app.diagnostics); };
+    s.start_update_check = [](App& app, gui::Ctx& ctx) { app.start_update_check(ctx); };
+    s.start_update_install = [](App& app, gui::Ctx& ctx) { app.start_update_install(ctx); };
+    s.release_page = [](const ReleaseInfo& release) { return safe_release_page(release); };
+    s.pick_artists_view = [](gui::Ui& ui, PickArtists& state, double now, float max_height) {
+        pick_artists_ui(state, ui, now, max_height);
+    };
+    s.setup_themes = [](const App& app) {
+        std::vector<std::string> names;
+        for (const Theme& t : app.themes)
+            if (t.builtin && t.name != hidden_theme)
+                names.push_back(t.name);
+        return names;
+    };
+    return s;
+}
+
+} // namespace
+
 DialogSeams& dialog_seams() {
-    static DialogSeams seams; // UI thread only
+    static DialogSeams seams = program_seams(); // UI thread only
     return seams;
 }
 

@@ -8,7 +8,6 @@ bool update_dialog_gates(const App&) {
     return true;
 }
 
-void import_step(App&, gui::Ctx&) {}
 void account_step(App&, gui::Ctx&) {}
 void profile_editor_step(App&, gui::Ctx&) {}
 void artist_picker_steps(App&, gui::Ctx&) {}
