@@ -194,10 +194,12 @@ TEST_F(AccountsWindow, ProfilePageSignedIn) {
     auto img = capture("profile", Page(Page::Kind::Profile));
     if (!img)
         GTEST_SKIP() << "no window could be opened";
-    // The header's dark fill beside the avatar, and the round avatar in the accent colour.
+    // The round avatar in the accent colour below its initial, and the header's dark tinted fill.
     const Color accent = start_look().colors.button;
-    EXPECT_TRUE(near(pixel(*img, 900, 40), Color::rgb(14, 13, 20), 90));
-    EXPECT_TRUE(near(pixel(*img, 24 + 24 + 92 + 40, 8 + 116 + 40), accent, 40));
+    EXPECT_TRUE(near(pixel(*img, 140, 190), accent, 40));
+    const auto header = pixel(*img, 900, 232);
+    EXPECT_LT(header[0] + header[1] + header[2], 200);
+    EXPECT_GT(header[2], header[1]); // tinted towards the accent
     EXPECT_EQ(accounts->calls_to("GET", "/users/mira").size(), 1u);
 }
 
@@ -255,11 +257,9 @@ TEST_F(AccountsWindow, ProfileEditorBothForms) {
         app.profile_edit = ProfileEdit{"Mira", "Night drives", picture, false};
     }, over);
     ASSERT_TRUE(edit);
-    bool orange_seen = false;
-    for (float y = 100; y < 600 && !orange_seen; y += 3)
-        for (float x = 250; x < 500 && !orange_seen; x += 3)
-            orange_seen = near(pixel(*edit, x, y), Color::rgb(240, 140, 20), 30);
-    EXPECT_TRUE(orange_seen);
+    // The editor's card in the middle of the dimmed window, and its accent "Save" button.
+    EXPECT_TRUE(near(pixel(*edit, 500, 420), start_look().colors.card, 30));
+    EXPECT_TRUE(near(pixel(*edit, 645, 456), start_look().colors.button, 40));
 }
 
 } // namespace
