@@ -64,6 +64,7 @@ TEST(TextTable, TranslationsKeepPlaceholdersAndTypography) {
     std::sort(templates.begin(), templates.end());
     EXPECT_EQ(templates,
               (std::vector<std::string_view>{
+                  "Couldn't copy the picture ({})",
                   "Couldn't read your library file ({}). Vorna won't save changes until it can be read.",
                   "Downloading {} songs", "Listeners of {} also listen to", "Other artists named {}", "Songs like {}", "{} Orbit",
                   "{} Radio"}));
