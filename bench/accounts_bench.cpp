@@ -151,7 +151,7 @@ void BM_PublicChangeCheck(benchmark::State& state) {
         bench.app->public_check_at = ctx.time() - 10;
         bench.app->check_public_playlists(ctx);
     }
-    if (bench.app->account_jobs != 0)
+    if (!bench.app->public_updates_in_flight.empty())
         state.SkipWithError("an unchanged playlist was uploaded");
 }
 BENCHMARK(BM_PublicChangeCheck)->Unit(benchmark::kMicrosecond);

@@ -1,5 +1,9 @@
 #include "gui/layers.h"
 
+#include <utility>
+
+#include "gui/text_mask.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,6 +15,15 @@
 #include "gui/fonts.h"
 
 namespace vorna::gui {
+
+namespace {
+// Set by mask_next_text_field for the one field that follows (UI thread only).
+bool mask_next_field = false;
+} // namespace
+
+void mask_next_text_field() {
+    mask_next_field = true;
+}
 
 namespace {
 // The windows of the layers above the panels, in the order they began this frame.
@@ -144,8 +157,11 @@ TextFieldResult text_field(Ui& ui, Id id, const ImRect& rect, std::string& text,
     ImGui::SetNextItemWidth(std::max(rect.GetWidth(), 1.0f));
     const std::string label = "##field" + std::to_string(id);
     size_t limit = options.char_limit;
+    const bool masked = std::exchange(mask_next_field, false);
     const bool changed = ImGui::InputTextWithHint(label.c_str(), options.hint.c_str(), &text,
-                                                  ImGuiInputTextFlags_CallbackEdit, limit_chars, &limit);
+                                                  ImGuiInputTextFlags_CallbackEdit |
+                                                      (masked ? ImGuiInputTextFlags_Password : 0),
+                                                  limit_chars, &limit);
     const bool active = ImGui::IsItemActive();
     const bool deactivated = ImGui::IsItemDeactivated();
     const bool hovered = ImGui::IsItemHovered();

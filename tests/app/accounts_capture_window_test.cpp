@@ -14,7 +14,11 @@
 #include "app/app.h"
 #include "fakes/fake_accounts.h"
 #include "gui/fonts_data.h"
+#include "gui/picture.h"
 #include "gui/runner.h"
+#include "ui/dialogs/account_dialog.h"
+#include "ui/dialogs/account_forms.h"
+#include "ui/pages/profile_editor.h"
 #include "online/accounts.h"
 #include "support/temp.h"
 #include "themes/look.h"
@@ -190,10 +194,12 @@ TEST_F(AccountsWindow, ProfilePageSignedIn) {
     auto img = capture("profile", Page(Page::Kind::Profile));
     if (!img)
         GTEST_SKIP() << "no window could be opened";
-    // The header's dark fill beside the avatar, and the round avatar in the accent colour.
+    // The round avatar in the accent colour below its initial, and the header's dark tinted fill.
     const Color accent = start_look().colors.button;
-    EXPECT_TRUE(near(pixel(*img, 900, 40), Color::rgb(14, 13, 20), 90));
-    EXPECT_TRUE(near(pixel(*img, 24 + 24 + 92 + 40, 8 + 116 + 40), accent, 40));
+    EXPECT_TRUE(near(pixel(*img, 140, 190), accent, 40));
+    const auto header = pixel(*img, 900, 232);
+    EXPECT_LT(header[0] + header[1] + header[2], 200);
+    EXPECT_GT(header[2], header[1]); // tinted towards the accent
     EXPECT_EQ(accounts->calls_to("GET", "/users/mira").size(), 1u);
 }
 
@@ -204,6 +210,56 @@ TEST_F(AccountsWindow, PlaylistPanelPrivateAndPublic) {
             GTEST_SKIP() << "no window could be opened";
         EXPECT_GT(img->width, 0u);
     }
+}
+
+TEST_F(AccountsWindow, AccountDialogWelcomeAndError) {
+    store_account_session(std::nullopt);
+    auto over = [](App& app, gui::Ctx& ctx) { account_dialog_step(app, ctx); };
+    auto welcome = capture("dialog_welcome", Page(Page::Kind::Liked), [](App& app) {
+        open_account_dialog(app, AccountMode::SignUp).welcome = true;
+    }, over);
+    if (!welcome)
+        GTEST_SKIP() << "no window could be opened";
+    // The dimmed window behind, and the badge in the accent colour at the dialog's top left.
+    EXPECT_TRUE(near(pixel(*welcome, 10, 10), start_look().colors.main.scaled(0.6f), 40));
+    auto error = capture("dialog_error", Page(Page::Kind::Liked), [](App& app) {
+        AccountDialog& d = open_account_dialog(app, AccountMode::SignUp);
+        d.welcome = true;
+        d.error = account_form_error(d, true); // an empty submit
+    }, over);
+    ASSERT_TRUE(error);
+    // The error box's fill appears somewhere down the middle column.
+    bool found = false;
+    for (float y = 200; y < 700 && !found; y += 2)
+        found = near(pixel(*error, 500, y), Color::rgb(58, 21, 32), 12);
+    EXPECT_TRUE(found);
+}
+
+TEST_F(AccountsWindow, ProfileEditorBothForms) {
+    const auto covers = dir.path() / "covers";
+    std::filesystem::create_directories(covers);
+    Pixels orange{64, 64, 3, std::vector<uint8_t>(64 * 64 * 3)};
+    for (size_t i = 0; i < orange.data.size(); i += 3) {
+        orange.data[i] = 240;
+        orange.data[i + 1] = 140;
+        orange.data[i + 2] = 20;
+    }
+    const auto png = encode_png(orange).value();
+    const auto picture = covers / "profile-1.png";
+    std::ofstream(picture, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    auto over = [](App& app, gui::Ctx& ctx) { (void)profile_editor_step(app, ctx, false); };
+    auto first = capture("editor_new", Page(Page::Kind::Liked), [](App& app) {
+        app.profile_edit = ProfileEdit{{}, {}, std::nullopt, true};
+    }, over);
+    if (!first)
+        GTEST_SKIP() << "no window could be opened";
+    auto edit = capture("editor_edit", Page(Page::Kind::Liked), [picture](App& app) {
+        app.profile_edit = ProfileEdit{"Mira", "Night drives", picture, false};
+    }, over);
+    ASSERT_TRUE(edit);
+    // The editor's card in the middle of the dimmed window, and its accent "Save" button.
+    EXPECT_TRUE(near(pixel(*edit, 500, 420), start_look().colors.card, 30));
+    EXPECT_TRUE(near(pixel(*edit, 645, 456), start_look().colors.button, 40));
 }
 
 } // namespace

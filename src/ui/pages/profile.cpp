@@ -265,11 +265,15 @@ void profile_page_ui(App& app, gui::Ui& ui) {
 
     if (session) {
         gui::RepaintHandle repaint = ctx.repaint();
-        const auto page = own_page_for_frame(user_page_store(), session->username, [&](std::string name) {
-            app.start_job("own public page", [name = std::move(name), repaint]() mutable {
+        // The look-up starts once the store's lock is let go, so a launcher that runs it at once
+        // cannot wait on that lock.
+        std::optional<std::string> fetch;
+        const auto page =
+            own_page_for_frame(user_page_store(), session->username, [&](std::string name) { fetch = std::move(name); });
+        if (fetch)
+            app.start_job("own public page", [name = std::move(*fetch), repaint]() mutable {
                 fetch_user_page_thread(std::move(name), repaint);
             });
-        });
         if (page && !page->playlists.empty()) {
             section_heading(ui, "Public playlists");
             std::vector<PlaylistInfo> views;

@@ -16,6 +16,8 @@ namespace vorna {
 namespace {
 
 constexpr Color white = Color::rgb(255, 255, 255);
+// Escape while a field is being edited ends the editing there and closes the editor as well.
+bool escape_in_field = false;
 
 void label(gui::Ui& ui, std::string_view text, const FontId& f, Color c, float width = 1e6f) {
     const gui::Galley g = gui::layout_elided(ui.ctx(), text, f, c, width);
@@ -113,6 +115,7 @@ void fields_column(gui::Ui& ui, ProfileEdit& edit, ProfileEditFlags& flags) {
     const auto name = field(ui, "name", edit.name, "What should we call you?", 30, take_focus);
     if (name.enter_pressed)
         flags.save = true;
+    escape_in_field = escape_in_field || name.escape_pressed;
     if (auto error = check_display_name(edit.name); error && !edit.name.empty()) {
         ui.add_space(3);
         label(ui, tr(*error), font(family_proportional, 12), c.button_active, ui.available_width());
@@ -127,6 +130,7 @@ void fields_column(gui::Ui& ui, ProfileEdit& edit, ProfileEditFlags& flags) {
     const auto bio = field(ui, "bio", edit.bio, "A line about you or your music", 120, false);
     if (bio.enter_pressed)
         flags.save = true;
+    escape_in_field = escape_in_field || bio.escape_pressed;
 }
 
 } // namespace
@@ -176,7 +180,13 @@ void profile_editor_ui(gui::Ui& ui, ProfileEdit& edit, ProfileEditFlags& flags, 
     gui::Ui fields = ui.child(ImRect(ImVec2(top.x + 130, top.y), ImVec2(ui.max_rect().Max.x, top.y + 1e5f)),
                               gui::Dir::TopDown, false, "fields");
     fields.set_item_spacing_y(0);
+    escape_in_field = false;
     fields_column(fields, edit, flags);
+    if (escape_in_field && !flags.busy) {
+        flags.open = false;
+        if (edit.first_run)
+            skipped = true;
+    }
     ui.reserve(ImVec2(0, std::max(pic.min_rect().Max.y, fields.min_rect().Max.y) - top.y));
 
     const bool valid = !check_display_name(edit.name).has_value();
