@@ -133,6 +133,8 @@ struct AppOptions {
     // checked against (the build's key, prefix and folder when unset).
     std::function<std::optional<std::filesystem::path>()> program_path;
     std::optional<DownloadChecks> download_checks;
+    // The automatic release checks (tests that run no network turn them off).
+    bool update_checks = true;
     // The background jobs App::new starts (catalogue fixes); off in tests that run no network.
     bool start_jobs = true;
 

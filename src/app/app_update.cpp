@@ -22,6 +22,8 @@ bool check_can_follow(const UpdateState& state) {
 } // namespace
 
 void App::update_step(gui::Ctx& ctx) {
+    if (!options_.update_checks)
+        return;
     Settings& settings = saved.settings;
     const UpdateCheckTimes times{ctx.time(), unix_now(), perf_paused(perf::lookups)};
     if (update_check_due(update, settings.check_updates, first_update_check_done, settings.update_checked_at,

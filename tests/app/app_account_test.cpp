@@ -334,6 +334,7 @@ TEST_F(AppAccounts, TheProfilePage) {
     stored_library(s);
     accounts.add_public({"Ab3dE5gH9k", "anna", "Shared mix"});
     start_router();
+    jobs.clear(); // the home page's own load at start
     open(Page(Page::Kind::Profile));
     EXPECT_TRUE(drew("ßtefan"));
     EXPECT_TRUE(drew("1 playlist · 1 liked songs · Member since 2024"));

@@ -32,6 +32,8 @@ protected:
         env.set("VORNA_DATA_DIR", dir.path().string());
         env.set("VORNA_DEBUG_OPEN", std::nullopt);
         env.set("VORNA_DEBUG_CAPTURE", std::nullopt);
+        // No accounts server unless a test names its fake: no welcome dialog, no requests.
+        env.set("VORNA_DEBUG_ACCOUNTS", "");
         store = std::make_unique<gui::KvStore>(dir / "data" / "app.ron");
         options.open_output = [] {
             return Result<std::unique_ptr<OutputStream>>(OutputStream::open_capture(48000));
@@ -40,6 +42,7 @@ protected:
         options.start_jobs = false;
         options.intro = false;
         options.first_run_setup = false;
+        options.update_checks = false;
         options.monotonic = [this] { return clock; };
         options.trim_working_set = [] {};
         options.sleep = [this](std::chrono::nanoseconds d) {

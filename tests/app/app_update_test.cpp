@@ -16,6 +16,7 @@ protected:
     uint64_t now = 1'800'000'000;
 
     AppUpdateTest() {
+        options.update_checks = true;
         options.start_job = [this](std::string label, std::function<void()>) {
             jobs.push_back(std::move(label));
             return true;

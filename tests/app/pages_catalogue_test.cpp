@@ -475,6 +475,7 @@ TEST_F(CataloguePages, ASongPageShowsItsCreditsAndPlaysLikesAndDownloads) {
 
 TEST_F(CataloguePages, SongsOutsideTheCatalogueComeFromTheOpenedSongs) {
     start_tall();
+    jobs.clear(); // the home page's own load at start
     Track local = test::song("local:/music/a.mp3", "Field recording");
     app->song_page_tracks[local.id] = local;
     app->navigate(Page::song(local.id), ctx());

@@ -189,6 +189,7 @@ TEST_F(OnlinePages, AUserPageListsThePublicPlaylistsOrSaysThereAreNone) {
 TEST_F(OnlinePages, WhileLoadingOrFailedTheRouterShowsItsStates) {
     loaders.public_playlist = [](std::string) { return PageOutcome(fail(std::string("That playlist link isn't right."))); };
     start_router();
+    jobs.clear(); // the home page's own load at start
     app->navigate(Page::public_playlist("bad"), ctx());
     frame();
     EXPECT_FALSE(drew("Road trip"));

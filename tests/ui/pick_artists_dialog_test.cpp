@@ -94,6 +94,8 @@ TEST_F(PickArtistsDialog, PicksBecomeFollowedArtistsInOrder) {
 
 TEST_F(PickArtistsDialog, SkipFollowsNobodyAndAChipSearchesAtOnce) {
     start_dialog();
+    // Away from Home, whose genre chips carry the same names as the picker's.
+    app->navigate(Page(Page::Kind::Queue), runner->ctx());
     app->pick_artists_switch = true;
     frame();
     frame();

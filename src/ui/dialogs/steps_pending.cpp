@@ -1,15 +1,35 @@
-// Host steps whose dialogs are not built yet: each does nothing until its dialog lands.
+// Host steps whose dialogs live with their own subsystems: the account dialog, the profile editor
+// and the artist picker.
 #include "ui/dialogs/steps.h"
+
+#include "app/app.h"
+#include "ui/crop/crop_dialog.h"
+#include "ui/dialogs/account_dialog.h"
+#include "ui/dialogs/seams.h"
+#include "ui/pages/profile_editor.h"
 
 namespace vorna::ui {
 
-// Neither the account dialog nor the artist picker exists yet.
-bool update_dialog_gates(const App&) {
-    return true;
+// The update dialog waits for the account dialog and the artist picker.
+bool update_dialog_gates(const App& app) {
+    return !app.account_dialog && !app.pick_artists;
 }
 
-void account_step(App&, gui::Ctx&) {}
-void profile_editor_step(App&, gui::Ctx&) {}
+void account_step(App& app, gui::Ctx& ctx) {
+    vorna::account_dialog_step(app, ctx);
+}
+
+void profile_editor_step(App& app, gui::Ctx& ctx) {
+    if (!app.profile_edit)
+        return;
+    // "Choose…" opens the picture chooser; the crop's output becomes the editor's picture.
+    if (vorna::profile_editor_step(app, ctx, app.crop.has_value())) {
+        if (const auto& start = dialog_seams().start_picture_chooser)
+            (void)start(app, picture_purpose(crop::ProfilePicture{}), ctx);
+    }
+}
+
+// The artist picker draws its own step from the root layout.
 void artist_picker_steps(App&, gui::Ctx&) {}
 
 } // namespace vorna::ui
