@@ -105,8 +105,11 @@ protected:
     std::optional<fs::path> capture(const std::string& name, const std::string& open, const Saved* library) {
         const fs::path data = dir / name;
         fs::create_directories(data);
-        if (library)
-            test::write_file(data / "library.ron", *Saved::write_text(*library));
+        // The first-run setup and the account invitation are done: the page itself is captured.
+        Saved stored = library ? *library : Saved{};
+        stored.setup_done = true;
+        stored.account_asked = true;
+        test::write_file(data / "library.ron", *Saved::write_text(stored));
         const fs::path shot = dir / (name + ".png");
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {

@@ -29,6 +29,8 @@ public:
         options.start_jobs = false;
         options.start_player_thread = false;
         options.intro = false;
+        options.first_run_setup = false;
+        options.update_checks = false;
         options.open_output = [] { return Result<std::unique_ptr<OutputStream>>(OutputStream::open_capture(48000)); };
         options.start_job = [](std::string, std::function<void()>) { return false; };
         app_ = std::make_unique<App>(ctx, nullptr, options);
