@@ -292,8 +292,13 @@ int vorna_main(int argc, char** argv) {
     install_crash_hook();
     treat_hangup_as_terminate();
     std::vector<std::string> args(argv, argv + argc);
-    if (wants_uninstall_options(args))
-        return run_uninstall_options();
+    if (wants_uninstall_options(args)) {
+        // As the normal start does: the measuring thread may still run, so no destructors.
+        const int code = run_uninstall_options();
+        std::fflush(stdout);
+        std::fflush(stderr);
+        _exit(code);
+    }
     const bool separate = separate_profile();
     if (!separate && hand_over_to_running_instance())
         return 0;
