@@ -33,15 +33,11 @@ struct BackdropState {
 
 #include <functional>
 
-#include <imgui.h>
-#include <imgui_internal.h>
+#include "gui/ui.h"
 
 namespace vorna {
 namespace gui {
-class Ui;
 struct Rgba8Image;
-class RepaintHandle;
-struct GradientVertex;
 } // namespace gui
 
 // What one frame of the backdrop needs from the rest of the program.
