@@ -1,5 +1,8 @@
 #include "online/accounts_records.h"
 
+#include <functional>
+#include <initializer_list>
+
 #include "base/json_reader.h"
 #include "library/backup_json.h"
 
@@ -12,114 +15,119 @@ bool whole_number(const Json& v) {
     return v.is_number_unsigned() || (v.is_number_integer() && v.get<int64_t>() >= 0);
 }
 
-Result<void> read_text(const Json& v, std::string_view key, std::string& out) {
-    if (!v.is_string())
-        return fail("invalid type for `" + std::string(key) + "`");
-    out = v.get<std::string>();
+Result<void> wrong_type(std::string_view key) {
+    return fail("invalid type for `" + std::string(key) + "`");
+}
+
+// One key of an object record and what reads its value into the record.
+struct Member {
+    std::string_view key;
+    std::function<Result<void>(const Json&, std::string_view key)> read; // gets the key for its error text
+};
+
+// The one reader of every object record: each member whose key the record knows is read in turn
+// (the first failure fails the whole); every other key is skipped without looking at its value.
+// Keys not seen keep the record's defaults.
+Result<void> read_members(const Json& value, std::string_view what, std::initializer_list<Member> members) {
+    if (!value.is_object())
+        return fail(std::string(what) + " is not an object");
+    for (auto it = value.begin(); it != value.end(); ++it)
+        for (const Member& m : members)
+            if (it.key() == m.key) {
+                if (auto ok = m.read(it.value(), m.key); !ok)
+                    return ok;
+                break;
+            }
     return {};
 }
 
-Result<void> read_number(const Json& v, std::string_view key, uint64_t& out) {
-    if (!whole_number(v))
-        return fail("invalid type for `" + std::string(key) + "`");
-    out = v.get<uint64_t>();
-    return {};
+Member text(std::string_view key, std::string& out) {
+    return {key, [&out](const Json& v, std::string_view name) -> Result<void> {
+                if (!v.is_string())
+                    return wrong_type(name);
+                out = v.get<std::string>();
+                return {};
+            }};
 }
 
-Result<void> read_link(const Json& v, std::string_view key, std::optional<std::string>& out) {
-    if (v.is_null()) {
-        out.reset();
-        return {};
-    }
-    if (!v.is_string())
-        return fail("invalid type for `" + std::string(key) + "`");
-    out = web_link_only(v.get<std::string>());
-    return {};
+Member number(std::string_view key, uint64_t& out) {
+    return {key, [&out](const Json& v, std::string_view name) -> Result<void> {
+                if (!whole_number(v))
+                    return wrong_type(name);
+                out = v.get<uint64_t>();
+                return {};
+            }};
 }
 
-bool starts_with_nocase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size())
-        return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i])
-            return false;
-    }
-    return true;
+// A picture link: null is none, and only http(s) links are kept.
+Member link(std::string_view key, std::optional<std::string>& out) {
+    return {key, [&out](const Json& v, std::string_view name) -> Result<void> {
+                if (v.is_null()) {
+                    out.reset();
+                    return {};
+                }
+                if (!v.is_string())
+                    return wrong_type(name);
+                out = web_link_only(v.get<std::string>());
+                return {};
+            }};
+}
+
+template <class T, class Read> Member list(std::string_view key, std::vector<T>& out, Read read_one) {
+    return {key, [&out, read_one](const Json& v, std::string_view name) -> Result<void> {
+                if (!v.is_array())
+                    return wrong_type(name);
+                out.clear();
+                out.reserve(v.size());
+                for (const auto& element : v) {
+                    auto one = read_one(element);
+                    if (!one)
+                        return fail(std::move(one.error()));
+                    out.push_back(std::move(*one));
+                }
+                return {};
+            }};
+}
+
+template <class T, class Read> Member object(std::string_view key, T& out, Read read_one) {
+    return {key, [&out, read_one](const Json& v, std::string_view) -> Result<void> {
+                auto one = read_one(v);
+                if (!one)
+                    return fail(std::move(one.error()));
+                out = std::move(*one);
+                return {};
+            }};
 }
 
 } // namespace
 
-
 Result<User> user_from_json(const Json& value) {
-    if (!value.is_object())
-        return fail("a user is not an object");
     User user;
-    for (auto it = value.begin(); it != value.end(); ++it) {
-        const std::string& key = it.key();
-        const Json& v = it.value();
-        Result<void> ok;
-        if (key == "username")
-            ok = read_text(v, key, user.username);
-        else if (key == "bio")
-            ok = read_text(v, key, user.bio);
-        else if (key == "created")
-            ok = read_number(v, key, user.created);
-        else if (key == "avatar")
-            ok = read_link(v, key, user.avatar);
-        if (!ok)
-            return fail(ok.error());
-    }
+    if (auto ok = read_members(value, "a user",
+                               {text("username", user.username), text("bio", user.bio),
+                                number("created", user.created), link("avatar", user.avatar)});
+        !ok)
+        return fail(std::move(ok.error()));
     return user;
 }
 
 Result<Listed> listed_from_json(const Json& value) {
-    if (!value.is_object())
-        return fail("a listed playlist is not an object");
     Listed out;
-    for (auto it = value.begin(); it != value.end(); ++it) {
-        const std::string& key = it.key();
-        const Json& v = it.value();
-        Result<void> ok;
-        if (key == "id")
-            ok = read_text(v, key, out.id);
-        else if (key == "name")
-            ok = read_text(v, key, out.name);
-        else if (key == "cover")
-            ok = read_link(v, key, out.cover);
-        else if (key == "count")
-            ok = read_number(v, key, out.count);
-        else if (key == "updated")
-            ok = read_number(v, key, out.updated);
-        if (!ok)
-            return fail(ok.error());
-    }
+    if (auto ok = read_members(value, "a listed playlist",
+                               {text("id", out.id), text("name", out.name), link("cover", out.cover),
+                                number("count", out.count), number("updated", out.updated)});
+        !ok)
+        return fail(std::move(ok.error()));
     return out;
 }
 
 Result<UserPage> user_page_from_json(const Json& value) {
-    if (!value.is_object())
-        return fail("a user page is not an object");
     UserPage page;
-    for (auto it = value.begin(); it != value.end(); ++it) {
-        if (it.key() == "user") {
-            auto user = user_from_json(it.value());
-            if (!user)
-                return fail(user.error());
-            page.user = std::move(*user);
-        } else if (it.key() == "playlists") {
-            if (!it.value().is_array())
-                return fail("invalid type for `playlists`");
-            for (const auto& element : it.value()) {
-                auto listed = listed_from_json(element);
-                if (!listed)
-                    return fail(listed.error());
-                page.playlists.push_back(std::move(*listed));
-            }
-        }
-    }
+    if (auto ok = read_members(value, "a user page",
+                               {object("user", page.user, user_from_json),
+                                list("playlists", page.playlists, listed_from_json)});
+        !ok)
+        return fail(std::move(ok.error()));
     return page;
 }
 
@@ -127,14 +135,12 @@ Result<Track> public_track_from_json(const Json& value) {
     if (!value.is_object())
         return fail("a song is not an object");
     // The library's own strict reader knows every key, type and default of a song.
-    const std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    const std::string dumped = value.dump(-1, ' ', false, Json::error_handler_t::replace);
     Track track;
-    json::Reader r(text);
+    json::Reader r(dumped);
     if (!track_from_json(r, track))
         return fail(r.error().empty() ? std::string("a song could not be read") : r.error());
-    // Songs from outside never name local files, and their pictures are web links only.
-    if (track.id.starts_with("local:"))
-        return fail("a song names a local file");
+    // Pictures from outside are web links only.
     track.cover_small = web_link_only(std::move(track.cover_small));
     track.cover_big = web_link_only(std::move(track.cover_big));
     track.preview = web_link_only(std::move(track.preview));
@@ -146,40 +152,16 @@ Result<Track> public_track_from_json(const Json& value) {
 }
 
 Result<Public> public_from_json(const Json& value) {
-    if (!value.is_object())
-        return fail("a public playlist is not an object");
     Public out;
-    for (auto it = value.begin(); it != value.end(); ++it) {
-        const std::string& key = it.key();
-        const Json& v = it.value();
-        Result<void> ok;
-        if (key == "id")
-            ok = read_text(v, key, out.id);
-        else if (key == "name")
-            ok = read_text(v, key, out.name);
-        else if (key == "description")
-            ok = read_text(v, key, out.description);
-        else if (key == "username")
-            ok = read_text(v, key, out.username);
-        else if (key == "cover")
-            ok = read_link(v, key, out.cover);
-        else if (key == "created")
-            ok = read_number(v, key, out.created);
-        else if (key == "updated")
-            ok = read_number(v, key, out.updated);
-        else if (key == "tracks") {
-            if (!v.is_array())
-                return fail("invalid type for `tracks`");
-            for (const auto& element : v) {
-                auto track = public_track_from_json(element);
-                if (!track)
-                    return fail(track.error());
-                out.tracks.push_back(std::move(*track));
-            }
-        }
-        if (!ok)
-            return fail(ok.error());
-    }
+    if (auto ok = read_members(value, "a public playlist",
+                               {text("id", out.id), text("name", out.name), text("description", out.description),
+                                text("username", out.username), link("cover", out.cover),
+                                number("created", out.created), number("updated", out.updated),
+                                list("tracks", out.tracks, public_track_from_json)});
+        !ok)
+        return fail(std::move(ok.error()));
+    // Someone else's list never names files on this computer: such songs are left out.
+    std::erase_if(out.tracks, [](const Track& t) { return t.id.starts_with("local:"); });
     return out;
 }
 

@@ -58,7 +58,8 @@ Result<User> user_from_json(const nlohmann::json& value);
 Result<Listed> listed_from_json(const nlohmann::json& value);
 Result<UserPage> user_page_from_json(const nlohmann::json& value);
 Result<Public> public_from_json(const nlohmann::json& value);
-// One song object of a public playlist.
+// One song object of a public playlist, its picture links http or https only (the Public reader
+// leaves out songs naming local files).
 Result<Track> public_track_from_json(const nlohmann::json& value);
 
 // The songs of a playlist as the server takes them: keys in ascending order, the artwork never

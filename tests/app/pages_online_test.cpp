@@ -1,10 +1,12 @@
 // The accounts server's pages: public playlists and other users' pages, their texts and links, and
-// the pages drawn by the router with clicks. The page data reaches them through the pages' table of
-// the accounts client's calls, filled here.
+// the pages drawn by the router with clicks: first with the pages' table of the accounts client's
+// calls filled by the test, then with the program's own loaders and calls against the fake server.
 #include <gtest/gtest.h>
 
 #include "app/app.h"
 #include "base/tr.h"
+#include "fakes/fake_accounts.h"
+#include "net/account.h"
 #include "online/deezer_pages.h"
 #include "router_harness.h"
 #include "ui/pages/online.h"
@@ -197,6 +199,163 @@ TEST_F(OnlinePages, WhileLoadingOrFailedTheRouterShowsItsStates) {
     frame();
     EXPECT_TRUE(drew("Something went wrong"));
     EXPECT_TRUE(drew("That playlist link isn't right."));
+}
+
+// The program's own loaders and calls, against the fake accounts server.
+class OnlinePagesFromServer : public test::RouterHarness {
+protected:
+    const std::string host = "accounts.example.test";
+    fakes::FakeServer web{{host}};
+    fakes::ScopedNetEnv net{web};
+    fakes::FakeAccounts accounts{web, host};
+
+    OnlinePagesFromServer() {
+        env.set("VORNA_DEBUG_ACCOUNTS", "https://" + host);
+        env.set("VORNA_DEBUG_SECRET_STORE", "memory");
+        forget_account_session_copy();
+        store_account_session(std::nullopt);
+        online_seams() = {};
+        const PageLoaders real = default_page_loaders();
+        loaders.public_playlist = real.public_playlist;
+        loaders.user = real.user;
+        accounts.add_user({"mira", "secret123", "mira@example.com", "Synths & coffee", "file:///etc/passwd", 1709251200});
+        fakes::FakePublic road{"AbCdEf1234", "mira", "Road trip"};
+        road.description = "Songs for the long drive north";
+        road.cover = "file:///dev/zero";
+        road.tracks = nlohmann::json::array({
+            {{"id", "dz:50"}, {"title", "Mile One"}, {"duration", 200}, {"artist", {{"id", "7"}, {"name", "Band"}}}},
+            {{"id", "local:/home/mira/private.mp3"}, {"title", "Private"}, {"duration", 100}},
+            {{"id", "dz:51"}, {"title", "Mile Two"}, {"duration", 210}, {"cover_small", "smb://lan/x.jpg"}},
+        });
+        accounts.add_public(road);
+        Saved s;
+        s.account_asked = true;
+        stored_library(s);
+    }
+    ~OnlinePagesFromServer() override {
+        store_account_session(std::nullopt);
+        forget_account_session_copy();
+    }
+    // Opens the page and runs its load (the home page's own load at start is dropped).
+    void open_loaded(Page p) {
+        jobs.clear();
+        app->navigate(std::move(p), ctx());
+        frame();
+        while (!jobs.empty())
+            finish();
+        frame();
+        frame();
+    }
+    void run_jobs() {
+        while (!jobs.empty()) {
+            auto now = std::move(jobs);
+            jobs.clear();
+            for (auto& j : now)
+                j.body();
+        }
+        frame();
+    }
+};
+
+TEST_F(OnlinePagesFromServer, APublicPlaylistShowsTheServersSongsAndReportsOnce) {
+    start_router();
+    open_loaded(Page::public_playlist("AbCdEf1234"));
+    EXPECT_TRUE(drew("Road trip"));
+    EXPECT_TRUE(drew(" · 2 songs")) << "the song naming someone's file is left out";
+    EXPECT_TRUE(drew("Songs for the long drive north"));
+    EXPECT_TRUE(drew("Mile One"));
+    EXPECT_TRUE(drew("Mile Two"));
+    EXPECT_FALSE(drew("Private"));
+    ASSERT_NE(widget("Save a copy"), nullptr) << "signed out, nothing is one's own";
+
+    ASSERT_TRUE(click("Save a copy"));
+    ASSERT_EQ(app->saved.playlists.size(), 1u);
+    EXPECT_EQ(test::ids_of(app->saved.playlists[0].tracks), (std::vector<std::string>{"dz:50", "dz:51"}));
+    EXPECT_EQ(app->saved.playlists[0].tracks[1].cover_small, std::nullopt);
+
+    ASSERT_TRUE(click("More"));
+    frame();
+    ASSERT_TRUE(click("Report playlist"));
+    EXPECT_EQ(app->account_jobs, 1u);
+    run_jobs();
+    EXPECT_EQ(app->account_jobs, 0u);
+    const auto posts = accounts.calls_to("POST", "/report");
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(nlohmann::json::parse(posts[0].body),
+              (nlohmann::json{{"playlist", "AbCdEf1234"}, {"reason", "Reported from Vorna"}}));
+    ASSERT_TRUE(app->toast_slot);
+    EXPECT_EQ(app->toast_slot->text, "Thanks. We'll take a look.");
+
+    // Signed in as the owner, the playlist is one's own: no heart and no copy.
+    store_account_session(Session{accounts.issue_token("mira"), "mira", "mira@example.com"});
+    frame();
+    EXPECT_EQ(widget("Save a copy"), nullptr);
+    EXPECT_EQ(widget("Save to your library"), nullptr);
+
+    ASSERT_TRUE(click("mira"));
+    EXPECT_EQ(app->page, Page(Page::Kind::Profile)) << "one's own name opens the profile page";
+}
+
+TEST_F(OnlinePagesFromServer, AUserPageShowsTheServersUserAndPlaylists) {
+    accounts.add_public({"Zz9zZz9zZz", "mira", "Late night"});
+    start_router();
+    open_loaded(Page::user("mira"));
+    EXPECT_TRUE(drew("@mira"));
+    EXPECT_TRUE(drew("Synths & coffee · 2 public playlists · Joined Mar 2024"));
+    EXPECT_TRUE(drew("Public playlists"));
+    EXPECT_EQ(widget("Edit profile"), nullptr);
+    ASSERT_TRUE(click("Copy link"));
+    EXPECT_EQ(runner->clipboard_text, "https://share.vorna.app/u.html?name=mira");
+    ASSERT_TRUE(click("Open on the website"));
+    EXPECT_EQ(runner->opened_urls.back(), "https://share.vorna.app/u.html?name=mira");
+
+    // Signed in meanwhile as the page's user: the profile's own buttons.
+    store_account_session(Session{accounts.issue_token("mira"), "mira", "mira@example.com"});
+    frame();
+    ASSERT_TRUE(click("Open on the website"));
+    EXPECT_EQ(runner->opened_urls.back(), "https://share.vorna.app/u.html?name=mira&me=1");
+    ASSERT_TRUE(click("Edit profile"));
+    ASSERT_TRUE(app->account_dialog);
+    EXPECT_EQ(app->account_dialog->mode, AccountMode::PublicProfile);
+    EXPECT_EQ(app->account_dialog->bio, "Synths & coffee");
+    app->account_dialog.reset();
+
+    ASSERT_TRUE(click("Late night, Playlist · mira"));
+    EXPECT_EQ(app->page, Page::public_playlist("Zz9zZz9zZz"));
+}
+
+TEST_F(OnlinePagesFromServer, FailedAndEmptyRepliesShowTheirStates) {
+    accounts.add_user({"bob", "pw", "bob@example.com", "", std::nullopt, 1700000000});
+    start_router();
+    open_loaded(Page::user("bob"));
+    EXPECT_TRUE(drew("No public playlists"));
+    EXPECT_TRUE(drew("Nothing public yet."));
+
+    struct Case {
+        const char* what;
+        fakes::Reply reply;
+    } cases[] = {
+        {"500", fakes::Reply::text("", 500)},
+        {"HTML", fakes::Reply::text("<html>hi</html>")},
+        {"bad record", fakes::Reply::json(R"({"id":"AbCdEf1234","tracks":[{"id":"dz:1","duration":"61"}]})")},
+    };
+    for (auto& c : cases) {
+        accounts.force("GET", "/playlists/{id}", c.reply);
+        app->page_cache.clear();
+        app->navigate(Page(Page::Kind::Home), ctx());
+        open_loaded(Page::public_playlist("AbCdEf1234"));
+        EXPECT_TRUE(drew("Something went wrong")) << c.what;
+        EXPECT_FALSE(drew("Road trip")) << c.what;
+    }
+    accounts.clear_forced();
+    const size_t before = accounts.calls_to("GET", "/playlists/AbCdEf1234").size();
+    ASSERT_TRUE(click("Try again"));
+    while (!jobs.empty())
+        finish();
+    frame();
+    frame();
+    EXPECT_EQ(accounts.calls_to("GET", "/playlists/AbCdEf1234").size(), before + 1);
+    EXPECT_TRUE(drew("Road trip"));
 }
 
 } // namespace

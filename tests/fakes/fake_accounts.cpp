@@ -208,7 +208,7 @@ Reply FakeAccounts::handle(const std::string& key, const RecordedRequest& r) {
             if (p.owner == name)
                 lists.push_back(Json{{"id", p.id},
                                      {"name", p.name},
-                                     {"cover", nullptr},
+                                     {"cover", p.cover},
                                      {"count", p.tracks.size()},
                                      {"updated", p.updated}});
         return Reply::json(Json{{"user", user_json(it->second)}, {"playlists", lists}}.dump());
@@ -232,9 +232,9 @@ Reply FakeAccounts::handle(const std::string& key, const RecordedRequest& r) {
         auto owner = users_.find(p.owner);
         return Reply::json(Json{{"id", p.id},
                                 {"name", p.name},
-                                {"description", ""},
+                                {"description", p.description},
                                 {"username", owner != users_.end() ? owner->second.username : p.owner},
-                                {"cover", nullptr},
+                                {"cover", p.cover},
                                 {"created", p.created},
                                 {"updated", p.updated},
                                 {"tracks", p.tracks}}

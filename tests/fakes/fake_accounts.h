@@ -35,6 +35,8 @@ struct FakePublic {
     nlohmann::json tracks = nlohmann::json::array();
     uint64_t created = 1700000100;
     uint64_t updated = 1700000100;
+    std::string description;
+    nlohmann::json cover = nullptr;
 };
 
 class FakeAccounts {

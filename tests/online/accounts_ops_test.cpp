@@ -162,9 +162,12 @@ TEST(AccountRecords, Readers) {
     EXPECT_FALSE(pub->tracks[0].cover_small);
     EXPECT_FALSE(pub->tracks[0].artist.picture);
     EXPECT_TRUE(public_from_json(json::parse("{}"))->tracks.empty());
-    // One bad song fails the whole playlist, and a song naming a local file is a bad song.
+    // One bad song fails the whole playlist; a song naming a local file is left out.
     EXPECT_FALSE(public_from_json(json::parse(R"({"tracks":[{"id":"dz:1","duration":"61"}]})")));
-    EXPECT_FALSE(public_from_json(json::parse(R"({"tracks":[{"id":"local:/home/u/a.mp3"}]})")));
+    auto mixed = public_from_json(json::parse(R"({"tracks":[{"id":"local:/home/u/a.mp3"},{"id":"dz:2"},{"id":"local:"}]})"));
+    ASSERT_TRUE(mixed) << mixed.error();
+    ASSERT_EQ(mixed->tracks.size(), 1u);
+    EXPECT_EQ(mixed->tracks[0].id, "dz:2");
 }
 
 TEST(AccountRecords, TracksToJsonByteForByte) {

@@ -8,12 +8,14 @@
 #include "app/share_link.h"
 #include "base/tr.h"
 #include "gui/popup.h"
+#include "net/account.h"
 #include "net/net.h"
 #include "online/deezer_pages.h"
 #include "library/changes.h"
 #include "ui/pages/catalogue_lists.h"
 #include "ui/pages/collection_header.h"
 #include "ui/pages/hero.h"
+#include "ui/pages/public_panel.h"
 #include "ui/pages/router.h"
 #include "widgets/buttons.h"
 #include "widgets/card_grid.h"
@@ -35,10 +37,12 @@ std::optional<std::string> web_only(std::optional<std::string> link) {
 }
 
 bool own_name(const App& app, std::string_view name) {
-    if (!online_seams().signed_in_name)
-        return false;
-    const auto me = online_seams().signed_in_name(app);
-    return me && *me == name;
+    if (online_seams().signed_in_name) {
+        const auto me = online_seams().signed_in_name(app);
+        return me && *me == name;
+    }
+    const auto session = load_account_session();
+    return session && session->username == name;
 }
 
 // Words laid out over as many lines as the width needs.
@@ -70,16 +74,31 @@ void wrapped_label(gui::Ui& ui, std::string_view text, const FontId& f, Color co
         flush();
 }
 
-void own_user_buttons(App& app, gui::Ui& row, const UserView& user, bool is_me) {
-    gui::Ctx& ctx = row.ctx();
-    const std::string link = user_share_link(user.username, false);
-    if (pill_button(row, icon(0xE2E2), "Copy link").clicked) {
-        ctx.copy_text(link);
-        app.toast(std::string(tr("Link copied")), ctx);
-    }
-    row.add_space(6);
-    if (pill_button(row, icon(0xE288), "Open on the website").clicked)
-        ctx.open_url(user_share_link(user.username, is_me));
+// The pages' forms of the accounts records a loader left in the cache.
+std::optional<PublicView> public_view_of(const PageData& data) {
+    const Public* p = data.get<Public>();
+    if (!p)
+        return std::nullopt;
+    return PublicView{p->id, p->name, p->description, p->username, p->cover, p->tracks};
+}
+
+std::optional<UserView> user_view_of(const PageData& data) {
+    const UserPage* page = data.get<UserPage>();
+    if (!page)
+        return std::nullopt;
+    UserView view{page->user.username, page->user.bio, page->user.avatar, page->user.created, {}};
+    view.playlists.reserve(page->playlists.size());
+    for (const Listed& l : page->playlists)
+        view.playlists.push_back(ListedView{l.id, l.name, l.cover, l.count});
+    return view;
+}
+
+std::optional<PublicView> public_of(const PageData& data) {
+    return online_seams().public_of ? online_seams().public_of(data) : public_view_of(data);
+}
+
+std::optional<UserView> user_of(const PageData& data) {
+    return online_seams().user_of ? online_seams().user_of(data) : user_view_of(data);
 }
 
 } // namespace
@@ -228,8 +247,12 @@ void public_playlist_page(App& app, gui::Ui& ui, const PublicView& view) {
         const std::string name = save_public_copy(app, view, pages_now(app));
         app.toast(fmt::format("{} “{}”", tr("Saved a copy:"), name), ctx);
     }
-    if (report && online_seams().report_playlist)
-        online_seams().report_playlist(app, view.id, ctx);
+    if (report) {
+        if (online_seams().report_playlist)
+            online_seams().report_playlist(app, view.id, ctx);
+        else
+            app.report_playlist(view.id, ctx);
+    }
     app.song_list(ui, "public", view.tracks, false, 0);
 }
 
@@ -254,7 +277,7 @@ void user_page(App& app, gui::Ui& ui, const UserView& user) {
         if (online_seams().user_page_actions)
             online_seams().user_page_actions(ctx, row, user, app, is_me);
         else
-            own_user_buttons(app, row, user, is_me);
+            user_page_actions(ctx, row, User{user.username, user.bio, user.created, user.avatar}, app, is_me);
     });
     ui.add_space(8);
 
@@ -278,20 +301,18 @@ void user_page(App& app, gui::Ui& ui, const UserView& user) {
 
 void public_page_arm(App& app, gui::Ui& ui) {
     if (const auto data = page_data_step(app, ui))
-        if (online_seams().public_of)
-            if (auto view = online_seams().public_of(*data))
-                public_playlist_page(app, ui, safe_public_view(std::move(*view)));
+        if (auto view = public_of(*data))
+            public_playlist_page(app, ui, safe_public_view(std::move(*view)));
 }
 
 void user_page_arm(App& app, gui::Ui& ui) {
     if (const auto data = page_data_step(app, ui))
-        if (online_seams().user_of)
-            if (auto user = online_seams().user_of(*data)) {
-                user->avatar = web_only(std::move(user->avatar));
-                for (ListedView& l : user->playlists)
-                    l.cover = web_only(std::move(l.cover));
-                user_page(app, ui, *user);
-            }
+        if (auto user = user_of(*data)) {
+            user->avatar = web_only(std::move(user->avatar));
+            for (ListedView& l : user->playlists)
+                l.cover = web_only(std::move(l.cover));
+            user_page(app, ui, *user);
+        }
 }
 
 } // namespace vorna::pages

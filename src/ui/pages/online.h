@@ -1,8 +1,8 @@
 #pragma once
 // The accounts server's pages: a public playlist (hero, description, play, heart, share link, the
 // web site, Save a copy, Report) and another user's page (hero, the profile's buttons, the public
-// playlists). The records and calls are the accounts client's; until they are part of the program
-// the pages read them through the small table below, which the router's arms hand on.
+// playlists). The records and calls are the accounts client's; the pages reach them through the
+// small table below, whose empty entries mean the program's own (tests put recorders there).
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -52,7 +52,7 @@ struct OnlineSeams {
     std::function<std::optional<UserView>(const PageData&)> user_of;
     // Starts the report of a public playlist (the accounts client's report job).
     std::function<void(App&, const std::string& public_id, gui::Ctx&)> report_playlist;
-    // The profile's button row of a user page (the accounts client's); the page's own when empty.
+    // The profile's button row of a user page (the accounts client's user_page_actions when empty).
     std::function<void(gui::Ctx&, gui::Ui&, const UserView&, App&, bool is_me)> user_page_actions;
     // The signed-in user's name, none when signed out.
     std::function<std::optional<std::string>(const App&)> signed_in_name;

@@ -11,6 +11,7 @@
 #include "net/net.h"
 #include "online/accounts.h"
 #include "ui/dialogs/account_dialog.h"
+#include "ui/pages/online.h"
 #include "widgets/buttons.h"
 #include "widgets/focus.h"
 
@@ -38,12 +39,11 @@ void public_badge(gui::Ui& ui) {
 } // namespace
 
 std::string public_playlist_link(const std::string& public_id) {
-    return fmt::format("{}p.html?id={}", share_site_base, public_id);
+    return pages::public_share_link(public_id);
 }
 
 std::string profile_link(const std::string& username) {
-    // A name from the server must not change the link's shape.
-    return fmt::format("{}u.html?name={}", share_site_base, url_encode(username));
+    return pages::user_share_link(username, false);
 }
 
 void public_playlist_panel(gui::Ui& ui, const std::optional<std::string>& public_id, size_t shareable, App& app,
@@ -81,13 +81,14 @@ void public_playlist_panel(gui::Ui& ui, const std::optional<std::string>& public
 }
 
 void user_page_actions(gui::Ctx& ctx, gui::Ui& ui, const User& user, App& app, bool is_me) {
+    ui.set_item_spacing(ImVec2(6, ui.item_spacing().y));
     const std::string link = profile_link(user.username);
     if (pill_button(ui, icon(0xE2E2), "Copy link").clicked) {
         ctx.copy_text(link);
         app.toast(std::string(tr("Link copied")), ctx);
     }
     if (pill_button(ui, icon(0xE288), "Open on the website").clicked)
-        ctx.open_url(is_me ? link + "&me=1" : link);
+        ctx.open_url(pages::user_share_link(user.username, is_me));
     if (is_me && pill_button(ui, icon(0xE3B4), "Edit profile").clicked) {
         AccountDialog& d = open_account_dialog(app, AccountMode::PublicProfile);
         d.bio = user.bio;
