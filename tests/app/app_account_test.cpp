@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "fakes/fake_accounts.h"
+#include "net/net.h"
 #include "online/accounts.h"
 #include "router_harness.h"
+#include "ui/dialogs/account_forms.h"
 #include "ui/pages/profile.h"
 #include "ui/pages/profile_editor.h"
 #include "ui/pages/public_panel.h"
@@ -182,6 +184,65 @@ TEST_F(AppAccounts, WhatEachResultDoes) {
         EXPECT_EQ(p.published, 0u);
     }
     EXPECT_EQ(toast(), "Your account was deleted");
+}
+
+TEST_F(AppAccounts, AStalledServerEndsEachJobWithItsTextAndChangesNothing) {
+    using namespace std::chrono_literals;
+    // The stall is for good; only the limit decides when each call ends.
+    struct ShortLimits {
+        AgentLimits saved = api_agent().limits();
+        ShortLimits() { api_agent().set_limits({1500ms, 0ms, 0ms}); }
+        ~ShortLimits() { api_agent().set_limits(saved); }
+    } limits;
+    fakes::Reply silent = fakes::Reply::json("{}");
+    silent.delay = fakes::forever;
+    const std::string timed_out = "The request timed out. Check your internet connection.";
+    library({playlist("Fine", {song("dz:3", "Three")})});
+    start_router();
+    jobs.clear(); // the home page's own load at start
+
+    accounts.force("POST", "/login", silent);
+    AccountDialog& d = open_account_dialog(*app, AccountMode::SignIn);
+    d.user = "anna";
+    d.pass = "secret123";
+    account_forms_ui(*app, ctx());
+    EXPECT_EQ(app->account_jobs, 1u);
+    run_jobs();
+    EXPECT_EQ(app->account_jobs, 0u);
+    ASSERT_TRUE(app->account_dialog);
+    EXPECT_EQ(app->account_dialog->error, timed_out) << "shown in the dialog it came from";
+    EXPECT_FALSE(load_account_session());
+    app->account_dialog.reset();
+
+    sign_in();
+    const auto session = load_account_session();
+    const struct {
+        const char* method;
+        const char* path;
+        std::function<void()> start;
+    } calls[] = {
+        {"POST", "/playlists", [&] { app->publish_playlist(0, ctx()); }},
+        {"POST", "/report", [&] { app->report_playlist("Zz9zZz9zZz", ctx()); }},
+        {"PUT", "/me", [&] {
+             open_account_dialog(*app, AccountMode::PublicProfile).bio = "new words";
+             account_forms_ui(*app, ctx());
+         }},
+    };
+    for (const auto& c : calls) {
+        accounts.force(c.method, c.path, silent);
+        c.start();
+        EXPECT_EQ(app->account_jobs, 1u) << c.path;
+        run_jobs();
+        EXPECT_EQ(app->account_jobs, 0u) << c.path;
+        const std::string shown =
+            app->account_dialog ? app->account_dialog->error.value_or("") : toast();
+        EXPECT_EQ(shown, timed_out) << c.path;
+        EXPECT_EQ(load_account_session(), session) << c.path;
+        app->account_dialog.reset();
+    }
+    EXPECT_FALSE(app->saved.playlists[0].public_id);
+    EXPECT_EQ(accounts.user("anna")->bio, "about anna");
+    web.release_stalls();
 }
 
 TEST_F(AppAccounts, ChangedPublicPlaylistsGoUpEveryFourSecondsWhileSignedIn) {
