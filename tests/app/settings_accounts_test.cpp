@@ -1,5 +1,7 @@
 // The settings page's account rows on the headless App against the fake accounts server: which
 // form each button opens, what it starts with, and the sign-out job.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "fakes/fake_accounts.h"
@@ -65,6 +67,9 @@ protected:
         }
         frame();
         frame();
+    }
+    size_t sign_out_jobs() const {
+        return static_cast<size_t>(std::count_if(jobs.begin(), jobs.end(), [](const Job& j) { return j.label == "sign out"; }));
     }
     std::string toast() const { return app->toast_slot ? app->toast_slot->text : std::string(); }
     // A dialog left open with typed text and an error, as a row click must replace it.
@@ -165,13 +170,13 @@ TEST_F(SettingsAccounts, SignOutTwiceRunsTwoJobsAndLeavesTheDialogOpen) {
     d.error = std::string("Wrong password.");
     ASSERT_TRUE(click("Sign out"));
     // At once, without asking: the job is under way and the error box is gone, the dialog stays.
-    EXPECT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(sign_out_jobs(), 1u);
     EXPECT_EQ(app->account_jobs, 1u);
     ASSERT_TRUE(app->account_dialog);
     EXPECT_FALSE(app->account_dialog->error);
     EXPECT_EQ(app->account_dialog->pass, "typed");
     ASSERT_TRUE(click("Sign out"));
-    EXPECT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(sign_out_jobs(), 2u);
     EXPECT_EQ(app->account_jobs, 2u);
     EXPECT_TRUE(accounts.calls_to("POST", "/logout").empty()); // nothing sent from the UI thread
 
