@@ -3,12 +3,15 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cmath>
+#include <fstream>
 #include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "app/switches.h"
+#include "audio/dsp.h"
 #include "base/paths.h"
 #include "base/tr.h"
 #include "gui/access_log.h"
@@ -394,6 +397,138 @@ TEST_F(SettingsPage, EqualizerCardAndItsBands) {
     EXPECT_EQ(app->saved.settings.eq_preset, "Flat");
     EXPECT_FALSE(app->player->dsp->load().eq.has_value());
     EXPECT_EQ(app->saved.settings.eq_custom.size(), 1u);
+}
+
+// The page's equaliser heard through the real player on the capture output: a two-tone song played
+// after a band drag comes out as the engine's own DSP stage makes it offline with the same gains.
+class SettingsEqualizerSound : public SettingsPage {
+protected:
+    static constexpr uint32_t rate = 48000;
+    std::vector<float> tone; // interleaved stereo, as the song file holds it
+    // The same tone twice: playing the song that plays already would only pause it.
+    std::filesystem::path song_file = dir / "tone.wav";
+    std::filesystem::path song_again = dir / "tone again.wav";
+
+    SettingsEqualizerSound() {
+        options.link_resolver = {}; // the song opens from its file through the program's own resolver
+        const size_t frames = 2 * rate;
+        for (size_t n = 0; n < frames; ++n) {
+            const double t = static_cast<double>(n) / rate;
+            const auto v = static_cast<float>(0.3 * std::sin(2 * M_PI * 1000 * t + 0.5) +
+                                              0.3 * std::sin(2 * M_PI * 150 * t + 1.0));
+            tone.push_back(v);
+            tone.push_back(-v);
+        }
+        // 32-bit float samples, so the decoded song is the tone to the bit.
+        std::ofstream f(song_file, std::ios::binary);
+        auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+        auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+        const auto bytes = static_cast<uint32_t>(tone.size() * 4);
+        f.write("RIFF", 4);
+        u32(36 + bytes);
+        f.write("WAVEfmt ", 8);
+        u32(16);
+        u16(3);
+        u16(2);
+        u32(rate);
+        u32(rate * 8);
+        u16(8);
+        u16(32);
+        f.write("data", 4);
+        u32(bytes);
+        f.write(reinterpret_cast<const char*>(tone.data()), bytes);
+        f.close();
+        std::filesystem::copy_file(song_file, song_again);
+    }
+    ~SettingsEqualizerSound() override {
+        if (app)
+            test::eventually([&] { return app->player->load_status_slot.use_count() == 1; });
+    }
+
+    // What the player thread does every 40 ms beside the output.
+    void tick() {
+        app->player->output()->advance(rate * 40 / 1000);
+        const DspRecord settings = app->player->dsp->load();
+        std::lock_guard lock(app->player->state->mutex);
+        player_tick(*app->player->state, app->player->state, settings, app->player->dsp,
+                    app->player->ahead_generation, app->player->next_opening_starter());
+    }
+    // Plays the song from its start; `frames` frames of what was heard from its first sound on.
+    std::vector<float> hear(const std::filesystem::path& file, size_t frames) {
+        const size_t from = app->player->output()->captured().size();
+        Track t;
+        t.id = "local:" + file.string();
+        t.title = "Tone";
+        t.duration = 2;
+        app->play_list({t}, 0, ctx());
+        if (!test::eventually([&] { return app->player->load_status().kind == LoadStatus::Kind::Ready; }))
+            return {};
+        // The whole song and the silence after it, so the next song starts from silence.
+        for (int i = 0; i < 200 && app->player->output()->captured().size() < from + 2 * 3 * rate; ++i)
+            tick();
+        const std::vector<float>& out = app->player->output()->captured();
+        size_t start = from;
+        while (start + 1 < out.size() && out[start] == 0.0f && out[start + 1] == 0.0f)
+            start += 2;
+        if (start + 2 * frames > out.size())
+            return {};
+        return std::vector<float>(out.begin() + static_cast<std::ptrdiff_t>(start),
+                                  out.begin() + static_cast<std::ptrdiff_t>(start + 2 * frames));
+    }
+    // The tone through a fresh DSP stage with these gains, as the engine runs it.
+    std::vector<float> offline(const EqGains& gains, size_t frames) const {
+        auto settings = std::make_shared<DspSettings>();
+        settings->store(dsp_record_from(true, gains, 0.0f, false, false, false));
+        Dsp dsp(settings, std::make_shared<GainRamp>(), rate, 2, 1.0f, false);
+        std::vector<float> out(tone.begin(), tone.begin() + static_cast<std::ptrdiff_t>(2 * frames));
+        for (size_t f = 0; f < frames; ++f)
+            dsp.process(&out[2 * f]);
+        return out;
+    }
+    static float largest_difference(const std::vector<float>& a, const std::vector<float>& b) {
+        float d = 0.0f;
+        for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+            d = std::max(d, std::fabs(a[i] - b[i]));
+        return d;
+    }
+};
+
+TEST_F(SettingsEqualizerSound, ABandDragIsHeardAsTheEngineShapesIt) {
+    Saved s;
+    s.volume = 1.0f; // the output heard at full scale
+    s.autoplay = false;
+    stored_library(s);
+    start_settings();
+    ASSERT_TRUE(click("Equalizer"));
+    frame();
+    const gui::WidgetInfo* band = widget("1KHz band");
+    ASSERT_TRUE(band);
+    const ImVec2 at = band->rect.GetCenter();
+    runner->push(gui::Event::moved(at.x, at.y));
+    frame();
+    runner->push(gui::Event::press(0, true));
+    frame();
+    runner->push(gui::Event::moved(at.x, at.y - 60));
+    frame();
+    runner->push(gui::Event::press(0, false));
+    frame();
+    const EqGains gains = app->saved.settings.eq_gains;
+    ASSERT_GT(gains[3], 0.0f);
+    EXPECT_EQ(std::fmod(gains[3] * 2.0f, 1.0f), 0.0f); // on the half-decibel grid
+
+    const size_t frames = rate / 2;
+    const std::vector<float> heard = hear(song_file, frames);
+    ASSERT_EQ(heard.size(), 2 * frames);
+    const std::vector<float> expected = offline(gains, frames);
+    EXPECT_LE(largest_difference(heard, expected), 1e-6f);
+    // And the equaliser did change what is heard.
+    EXPECT_GT(largest_difference(heard, {tone.begin(), tone.begin() + 2 * frames}), 0.05f);
+
+    ASSERT_TRUE(click("Reset"));
+    EXPECT_FALSE(app->player->dsp->load().eq.has_value());
+    const std::vector<float> plain = hear(song_again, frames);
+    ASSERT_EQ(plain.size(), 2 * frames);
+    EXPECT_EQ(largest_difference(plain, {tone.begin(), tone.begin() + 2 * frames}), 0.0f);
 }
 
 TEST_F(SettingsPage, AccountSectionOnlyWithAnAccountsServer) {
