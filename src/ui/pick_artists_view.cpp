@@ -8,6 +8,7 @@
 #include "base/perf.h"
 #include "base/tr.h"
 #include "gui/layers.h"
+#include "gui/modal.h"
 #include "gui/popup.h"
 #include "ui/helpers.h"
 #include "ui/shell.h"
@@ -200,6 +201,9 @@ void pick_artists_dialog_body(PickArtists& state, gui::Ui& ui, double now, float
         if (dialog_button(buttons, tr("Skip"), false, true).clicked)
             skip = true;
     });
+    // Only the topmost dialog reads Enter.
+    if (!gui::in_topmost_modal(ui))
+        return;
     const int enters = ctx.input().count_pressed(SDL_SCANCODE_RETURN) + ctx.input().count_pressed(SDL_SCANCODE_KP_ENTER);
     if (pick_artists_enter_continues(static_cast<size_t>(enters), n, ctx.focus().has(pick_artists_field_id())))
         continue_ = true;
