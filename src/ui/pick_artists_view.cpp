@@ -92,12 +92,16 @@ void result_area(PickArtists& state, gui::Ui& ui) {
         centred_text(ui, tr("Try another name or genre."), font(family_proportional, 13.5f), c.subtext);
         return;
     }
-    const PickerGrid grid = pick_artists_grid(ui.available_width() - 4);
+    // The rings of picked and focused cards reach 8 points past the card: kept inside the clip.
+    constexpr float ring_room = 8;
+    const PickerGrid grid = pick_artists_grid(ui.available_width() - 4 - 2 * ring_room);
     const std::vector<ArtistInfo> artists = state.found_artists; // a click may change the picks, not this list
+    ui.add_space(ring_room);
     for (size_t start = 0; start < artists.size(); start += grid.columns) {
         const size_t end = std::min(artists.size(), start + grid.columns);
         ui.row(grid.card_width + 26, gui::Dir::LeftToRight, false, [&](gui::Ui& row) {
             row.set_item_spacing(ImVec2(12, 0));
+            row.add_space(ring_room);
             for (size_t i = start; i < end; ++i)
                 artist_card(state, row, artists[i], grid.card_width, i);
         });
