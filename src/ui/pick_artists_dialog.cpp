@@ -1,30 +1,24 @@
 // The Pick artists dialog: its automatic opening for a library with nothing to start the home page
-// from, the dialog itself, and what Continue and Skip do. Until the dialog host draws it among the
-// other dialogs, the root layout calls the step and it shows in a window of its own over the shell.
+// from, the dialog itself in the host's modal window, and what Continue and Skip do.
 #include <algorithm>
 
 #include "app/app.h"
 #include "base/tr.h"
-#include "gui/layers.h"
+#include "ui/dialogs/host.h"
+#include "ui/dialogs/steps.h"
 #include "ui/pick_artists_view.h"
-#include "widgets/focus.h"
 
 namespace vorna {
 
 namespace {
 
-// The picker's searches run through the App's job launcher, so tests keep or refuse them.
-PickArtistsCalls picker_calls(App& app) {
-    PickArtistsCalls calls = default_pick_artists_calls();
-    calls.start = [&app](std::function<void()> body) { return app.start_job("pick artists", std::move(body)); };
-    return calls;
-}
+constexpr gui::Id pick_artists_dialog_id = 0x7069636b; // "pick"
 
 } // namespace
 
 void App::open_artist_picker(gui::Ctx& ctx) {
     pick_artists.emplace();
-    pick_artists_start_search(*pick_artists, ctx.repaint(), picker_calls(*this));
+    pick_artists_start_search(*pick_artists, ctx.repaint(), ui::app_picker_calls(*this));
 }
 
 void App::artist_picker_step(gui::Ctx& ctx) {
@@ -33,8 +27,9 @@ void App::artist_picker_step(gui::Ctx& ctx) {
         if (!pick_artists)
             open_artist_picker(ctx);
     }
-    // Opened by itself once, for a library without followed artists and with few played ones.
-    if (!pick_artists && !saved.artists_picked && !intro && options_.start_jobs) {
+    // Opened by itself once, for a library without followed artists and with few played ones,
+    // while no account dialog, profile editor or intro is showing.
+    if (!pick_artists && !saved.artists_picked && !account_dialog && !profile_edit && !intro && options_.start_jobs) {
         switch (pick_artists_start_rule(saved.artists_picked, saved.followed_artists.size(), saved.played_artists.size())) {
         case PickerStart::MarkPicked:
             saved.artists_picked = true;
@@ -48,25 +43,12 @@ void App::artist_picker_step(gui::Ctx& ctx) {
     }
     if (!pick_artists)
         return;
-    pick_artists_poll(*pick_artists, ctx.time(), ctx.repaint(), picker_calls(*this));
-    const float sw = ctx.info().width, sh = ctx.info().height;
-    const float width = std::clamp(sw - 80, 420.0f, 760.0f);
-    const float list_h = std::clamp(sh - 420, 220.0f, 520.0f);
+    pick_artists_poll(*pick_artists, ctx.time(), ctx.repaint(), ui::app_picker_calls(*this));
+    const ui::PickerSize size = ui::pick_artists_dialog_size(ctx.info().width, ctx.info().height);
     bool done = false, skip = false;
-    const float card_h = list_h + 330;
-    const ImRect card((sw - width - 48) / 2, std::max(8.0f, (sh - card_h) / 2), (sw + width + 48) / 2,
-                      std::max(8.0f, (sh - card_h) / 2) + card_h);
-    const LookColors& c = look().colors;
-    gui::area(ctx, "pick_artists_dialog", ImRect(0, 0, sw, sh), gui::Layer::Overlay, true, [&](gui::Ui& ui) {
-        gui::Painter p = ui.painter();
-        (void)ui.interact(ImRect(0, 0, sw, sh), ui.make_id("backdrop"), gui::SenseClick | gui::SenseDrag);
-        p.rect_filled(ImRect(0, 0, sw, sh), 0, Color{0, 0, 0, 100});
-        p.rect_filled(card, look().radius_lg, c.card);
-        p.rect_stroke(card, look().radius_lg, gui::Stroke{1, c.border}, gui::StrokeKind::Inside);
-        (void)ui.interact(card, ui.make_id("card"), gui::SenseClick | gui::SenseDrag);
-        gui::Ui body = ui.child(ImRect(card.Min.x + 24, card.Min.y + 24, card.Max.x - 24, card.Max.y - 24),
-                                gui::Dir::TopDown, false, "body");
-        ui::pick_artists_dialog_body(*pick_artists, body, ctx.time(), list_h, done, skip, picker_calls(*this));
+    // Neither Escape nor the backdrop closes it: only Continue and Skip.
+    ui::dialog_modal(ctx, pick_artists_dialog_id, ui::DialogFrame::Standard, size.width, [&](gui::Ui& body) {
+        ui::pick_artists_dialog_body(*pick_artists, body, ctx.time(), size.list_height, done, skip, ui::app_picker_calls(*this));
     });
     if (!done && !skip)
         return;
@@ -80,5 +62,24 @@ void App::artist_picker_step(gui::Ctx& ctx) {
     page_cache.erase("home");
     toast(std::string(tr("Your home page now starts from your artists")), ctx);
 }
+
+namespace ui {
+
+// The picker's searches run through the App's job launcher, so tests keep or refuse them.
+PickArtistsCalls app_picker_calls(App& app) {
+    PickArtistsCalls calls = default_pick_artists_calls();
+    calls.start = [&app](std::function<void()> body) { return app.start_job("pick artists", std::move(body)); };
+    return calls;
+}
+
+PickerSize pick_artists_dialog_size(float screen_width, float screen_height) {
+    return PickerSize{std::clamp(screen_width - 80, 420.0f, 760.0f), std::clamp(screen_height - 420, 220.0f, 520.0f)};
+}
+
+void artist_picker_steps(App& app, gui::Ctx& ctx) {
+    app.artist_picker_step(ctx);
+}
+
+} // namespace ui
 
 } // namespace vorna

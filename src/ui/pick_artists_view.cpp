@@ -8,6 +8,7 @@
 #include "base/perf.h"
 #include "base/tr.h"
 #include "gui/layers.h"
+#include "gui/modal.h"
 #include "gui/popup.h"
 #include "ui/helpers.h"
 #include "ui/shell.h"
@@ -91,12 +92,16 @@ void result_area(PickArtists& state, gui::Ui& ui) {
         centred_text(ui, tr("Try another name or genre."), font(family_proportional, 13.5f), c.subtext);
         return;
     }
-    const PickerGrid grid = pick_artists_grid(ui.available_width() - 4);
+    // The rings of picked and focused cards reach 8 points past the card: kept inside the clip.
+    constexpr float ring_room = 8;
+    const PickerGrid grid = pick_artists_grid(ui.available_width() - 4 - 2 * ring_room);
     const std::vector<ArtistInfo> artists = state.found_artists; // a click may change the picks, not this list
+    ui.add_space(ring_room);
     for (size_t start = 0; start < artists.size(); start += grid.columns) {
         const size_t end = std::min(artists.size(), start + grid.columns);
         ui.row(grid.card_width + 26, gui::Dir::LeftToRight, false, [&](gui::Ui& row) {
             row.set_item_spacing(ImVec2(12, 0));
+            row.add_space(ring_room);
             for (size_t i = start; i < end; ++i)
                 artist_card(state, row, artists[i], grid.card_width, i);
         });
@@ -200,6 +205,9 @@ void pick_artists_dialog_body(PickArtists& state, gui::Ui& ui, double now, float
         if (dialog_button(buttons, tr("Skip"), false, true).clicked)
             skip = true;
     });
+    // Only the topmost dialog reads Enter.
+    if (!gui::in_topmost_modal(ui))
+        return;
     const int enters = ctx.input().count_pressed(SDL_SCANCODE_RETURN) + ctx.input().count_pressed(SDL_SCANCODE_KP_ENTER);
     if (pick_artists_enter_continues(static_cast<size_t>(enters), n, ctx.focus().has(pick_artists_field_id())))
         continue_ = true;

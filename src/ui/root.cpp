@@ -320,7 +320,6 @@ void App::root_ui(gui::Ctx& ctx) {
         }
     });
     ui::dialogs_ui(*this, ctx);
-    artist_picker_step(ctx);
     if (toast_slot)
         draw_toast(ctx);
     ui::setup_overlay(*this, ctx);

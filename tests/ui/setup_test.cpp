@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dialogs_harness.h"
+#include "themes/theme_list.h"
 #include "ui/dialogs/seams.h"
 #include "ui/setup/setup_wizard.h"
 
@@ -77,6 +78,73 @@ TEST_F(Setup, WalksToTheEndAppliesTheSettingsAndNeverReturns) {
     EXPECT_FALSE(app->setup);
     EXPECT_TRUE(app->saved.setup_done);
     EXPECT_TRUE(app->intro);
+}
+
+TEST_F(Setup, ArtistStepPicksInThePickerViewAndThemeCardsShowTheirOwnColours) {
+    std::vector<std::string> started;
+    options.start_job = [&started](std::string label, std::function<void()>) {
+        started.push_back(std::move(label));
+        return true;
+    };
+    begin();
+    frames(2);
+    key(test::key_enter);
+    ASSERT_EQ(app->setup->step, setup_artists);
+    frames(2);
+    ASSERT_TRUE(app->setup->picker);
+    EXPECT_EQ(started, (std::vector<std::string>{"pick artists"})) << "through the App's job launcher";
+    PickArtists& picker = *app->setup->picker;
+    picker.loading = false;
+    picker.receiver.reset();
+    for (const char* id : {"7", "8", "9"}) {
+        ArtistInfo a;
+        a.id = id;
+        a.name = std::string("Artist ") + id;
+        picker.found_artists.push_back(a);
+    }
+    frames(2);
+    // The picker's own round cards, in its grid.
+    ASSERT_TRUE(click("Artist 9"));
+    ASSERT_TRUE(click("Artist 7"));
+    frames(2);
+    ASSERT_TRUE(widget("Artist 9") && widget("Artist 9")->selected);
+    EXPECT_TRUE(*widget("Artist 9")->selected);
+    ASSERT_TRUE(widget("Pick 1"));
+    EXPECT_FALSE(widget("Pick 1")->enabled);
+    ASSERT_TRUE(click("Artist 8"));
+    frames(2);
+    ASSERT_TRUE(click("Continue"));
+    ASSERT_EQ(app->setup->step, setup_settings);
+    std::vector<std::string> ids;
+    for (const ArtistInfo& a : app->saved.followed_artists)
+        ids.push_back(a.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"9", "7", "8"}));
+
+    frames(3);
+    ASSERT_TRUE(click("Continue"));
+    ASSERT_EQ(app->setup->step, setup_theme);
+    for (int i = 0; i < 4; ++i)
+        runner->step(0.25); // past the card's fade
+    frame();
+    size_t cards = 0;
+    for (const Theme& t : app->themes) {
+        if (!t.builtin || t.name == hidden_theme)
+            continue;
+        ++cards;
+        const gui::WidgetInfo* card = widget(t.name);
+        ASSERT_TRUE(card) << t.name;
+        // The preview's window and its sidebar, in the theme's first scheme, at the card's corner.
+        bool main = false, sidebar = false;
+        for (const gui::Shape& sh : ctx().shapes().shapes()) {
+            if (sh.kind != gui::ShapeKind::RectFilled || sh.rect.Min.x != card->rect.Min.x || sh.rect.Min.y != card->rect.Min.y)
+                continue;
+            main |= sh.color == t.schemes.front().main && sh.rect.GetWidth() == card->rect.GetWidth();
+            sidebar |= sh.color == t.schemes.front().sidebar && sh.rect.GetWidth() == 44;
+        }
+        EXPECT_TRUE(main && sidebar) << t.name;
+    }
+    EXPECT_GE(cards, 2u);
+    EXPECT_FALSE(widget(std::string(hidden_theme)));
 }
 
 TEST(SetupRules, PerfModeGreetingAndUsernames) {

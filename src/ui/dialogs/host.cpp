@@ -144,4 +144,27 @@ void dialogs_ui(App& app, gui::Ctx& ctx) {
     rename_playlist_step(app, ctx);
 }
 
+std::string topmost_dialog_name(const App& app) {
+    // The walk's order backwards: the first open one found is drawn last.
+    const std::pair<bool, const char*> walk[] = {
+        {app.rename_playlist_form.has_value(), "rename-playlist"},
+        {app.new_playlist_dialog.has_value(), "new-playlist"},
+        {app.delete_playlist_confirm.has_value(), "delete-playlist"},
+        {app.pick_artists.has_value(), "pick-artists"},
+        {app.crop.has_value(), "crop"},
+        {app.profile_edit.has_value(), "profile-editor"},
+        {app.account_dialog.has_value(), "account"},
+        {app.import_dialog_open, "import"},
+        {app.credits_song.has_value(), "credits"},
+        {app.pending_restore.has_value(), "restore"},
+        {update_dialog_shown(app), "update"},
+        {app.report_form.has_value(), "report-form"},
+        {app.crash_notice.has_value(), "crash-notice"},
+    };
+    for (const auto& [open, name] : walk)
+        if (open)
+            return name;
+    return {};
+}
+
 } // namespace vorna::ui

@@ -3,8 +3,6 @@
 #include "app/app.h"
 #include "services/diag.h"
 #include "services/update.h"
-#include "themes/theme_list.h"
-#include "ui/pick_artists_view.h"
 
 namespace vorna::ui {
 
@@ -26,16 +24,6 @@ DialogSeams program_seams() {
     s.start_update_check = [](App& app, gui::Ctx& ctx) { app.start_update_check(ctx); };
     s.start_update_install = [](App& app, gui::Ctx& ctx) { app.start_update_install(ctx); };
     s.release_page = [](const ReleaseInfo& release) { return safe_release_page(release); };
-    s.pick_artists_view = [](gui::Ui& ui, PickArtists& state, double now, float max_height) {
-        pick_artists_ui(state, ui, now, max_height);
-    };
-    s.setup_themes = [](const App& app) {
-        std::vector<std::string> names;
-        for (const Theme& t : app.themes)
-            if (t.builtin && t.name != hidden_theme)
-                names.push_back(t.name);
-        return names;
-    };
     return s;
 }
 

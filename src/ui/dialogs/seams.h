@@ -13,8 +13,6 @@
 #include "net/account.h"
 #include "services/update_state.h"
 #include "gui/ui.h"
-#include "ui/pick_artists.h"
-#include <vector>
 
 namespace vorna {
 class App;
@@ -48,11 +46,6 @@ struct DialogSeams {
         signup;
     // The age gate: the birth date for the request, or the error text.
     std::function<Result<std::string>(std::string_view birthday, bool month_first)> check_signup_age;
-    // The artist picker's view (pick_artists_ui), given the UI clock and the results' maximum height.
-    std::function<void(gui::Ui&, PickArtists&, double now, float max_height)> pick_artists_view;
-    // The theme step's themes (built-in, not hidden, in list order) and the swatch of one.
-    std::function<std::vector<std::string>(const App&)> setup_themes;
-    std::function<void(gui::Ui&, const std::string& theme, ImRect rect)> paint_theme_preview;
 };
 
 // The process-wide table (UI thread only), filled with the program's own calls where they exist.

@@ -2,6 +2,7 @@
 // The dialog host's steps, one per dialog, in the order of the walk (host.cpp). Each draws its
 // dialog when the App field says it is open and carries out its outcome in the same frame.
 #include "gui/ctx.h"
+#include "ui/pick_artists.h"
 
 namespace vorna {
 class App;
@@ -11,6 +12,8 @@ namespace vorna::ui {
 
 // The update dialog's gates of other dialogs (the account dialog and the artist picker are closed).
 bool update_dialog_gates(const App& app);
+// Whether the update dialog shows this frame (a release is waiting and nothing holds it back).
+bool update_dialog_shown(const App& app);
 
 void crash_notice_step(App& app, gui::Ctx& ctx);
 void report_result_step(App& app, gui::Ctx& ctx);
@@ -23,6 +26,14 @@ void account_step(App& app, gui::Ctx& ctx);
 void profile_editor_step(App& app, gui::Ctx& ctx);
 // The automatic opening of the artist picker, then the picker.
 void artist_picker_steps(App& app, gui::Ctx& ctx);
+// The picker dialog's body width and result height for a screen size (points).
+struct PickerSize {
+    float width;
+    float list_height;
+};
+PickerSize pick_artists_dialog_size(float screen_width, float screen_height);
+// The picker's searches through the App's job launcher (the dialog's and the setup's).
+PickArtistsCalls app_picker_calls(App& app);
 void delete_playlist_step(App& app, gui::Ctx& ctx);
 void new_playlist_step(App& app, gui::Ctx& ctx);
 void rename_playlist_step(App& app, gui::Ctx& ctx);

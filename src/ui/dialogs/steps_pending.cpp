@@ -1,5 +1,5 @@
-// Host steps whose dialogs live with their own subsystems: the account dialog, the profile editor
-// and the artist picker.
+// Host steps whose dialogs live with their own subsystems: the account dialog and the profile
+// editor. (The artist picker's steps are in src/ui/pick_artists_dialog.cpp.)
 #include "ui/dialogs/steps.h"
 
 #include "app/app.h"
@@ -10,9 +10,10 @@
 
 namespace vorna::ui {
 
-// The update dialog waits for the account dialog and the artist picker.
+// The update dialog waits for the account dialog, the artist picker and the first-run setup (whose
+// overlay would hide it while it took the keys); after the setup it waits for the intro too.
 bool update_dialog_gates(const App& app) {
-    return !app.account_dialog && !app.pick_artists;
+    return !app.account_dialog && !app.pick_artists && !app.setup;
 }
 
 void account_step(App& app, gui::Ctx& ctx) {
@@ -28,8 +29,5 @@ void profile_editor_step(App& app, gui::Ctx& ctx) {
             (void)start(app, picture_purpose(crop::ProfilePicture{}), ctx);
     }
 }
-
-// The artist picker draws its own step from the root layout.
-void artist_picker_steps(App&, gui::Ctx&) {}
 
 } // namespace vorna::ui

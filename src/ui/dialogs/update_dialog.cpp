@@ -140,10 +140,15 @@ void update_dialog_ui(gui::Ui& ui, const std::string& version, const std::string
         later = true;
 }
 
+bool update_dialog_shown(const App& app) {
+    return std::holds_alternative<update::Available>(app.update.state) && !app.report_form &&
+           !app.update_dialog_answered && !app.intro && update_dialog_gates(app);
+}
+
 void update_dialog_step(App& app, gui::Ctx& ctx) {
-    const auto* available = std::get_if<update::Available>(&app.update.state);
-    if (app.report_form || !available || app.update_dialog_answered || app.intro || !update_dialog_gates(app))
+    if (!update_dialog_shown(app))
         return;
+    const auto* available = std::get_if<update::Available>(&app.update.state);
     const std::string version = available->release.version, url = available->release.page_url;
     bool update_now = false, later = false;
     dialog_modal(ctx, update_dialog_id, DialogFrame::Standard, 400,

@@ -8,7 +8,10 @@
 #include "gui/modal.h"
 #include "net/account.h"
 #include "ui/dialogs/host.h"
-#include "ui/dialogs/seams.h"
+#include "themes/theme_list.h"
+#include "ui/dialogs/steps.h"
+#include "ui/pages/settings_themes.h"
+#include "ui/pick_artists_view.h"
 #include "ui/setup/setup_blocks.h"
 #include "widgets/focus.h"
 
@@ -64,46 +67,19 @@ void welcome_step(gui::Ui& ui, SetupState& s) {
     }
 }
 
-// Without the picker's own view: the found artists as buttons that pick and unpick.
-void plain_picker(gui::Ui& ui, PickArtists& picker, float max_height) {
-    if (picker.loading && picker.found_artists.empty())
-        setup_subtitle(ui, "Loading…");
-    if (picker.error_text)
-        setup_subtitle(ui, *picker.error_text);
-    const float w = ui.available_width();
-    gui::bounded_scroll_area(ui, ui.make_id("found"), w, max_height, [&](gui::Ui& area) {
-        gui::Ui row = area.child(ImRect(area.cursor(), ImVec2(area.cursor().x + w, area.cursor().y + 40)),
-                                 gui::Dir::LeftToRight, true, "r0");
-        int n = 0;
-        for (const ArtistInfo& a : picker.found_artists) {
-            if (row.available_width() < 140) {
-                area.reserve(ImVec2(w, 46));
-                row = area.child(ImRect(area.cursor(), ImVec2(area.cursor().x + w, area.cursor().y + 40)),
-                                 gui::Dir::LeftToRight, true, "r" + std::to_string(++n));
-            }
-            const bool picked = pick_artists_is_picked(picker, a.id);
-            if (setup_button(row, a.name, picked, true).clicked)
-                pick_artists_toggle_pick(picker, a);
-        }
-        area.reserve(ImVec2(w, 40));
-    });
-}
-
 void artists_step(gui::Ui& ui, SetupState& s, App& app, float max_height) {
     setup_title(ui, s.signed_in_name.empty() ? "Pick 3 artists you like" : "Perfect, now pick 3 artists you like");
     ui.add_space(6);
     setup_subtitle(ui, "Your home page starts from them until what you play takes over.");
     ui.add_space(18);
+    const PickArtistsCalls calls = app_picker_calls(app);
     if (!s.picker) {
         s.picker.emplace();
-        pick_artists_start_search(*s.picker, ui.ctx());
+        pick_artists_start_search(*s.picker, ui.ctx().repaint(), calls);
     }
-    pick_artists_poll(*s.picker, ui.ctx());
+    pick_artists_poll(*s.picker, ui.ctx().time(), ui.ctx().repaint(), calls);
     const float results = std::clamp(max_height - 420, 180.0f, 420.0f);
-    if (const auto& view = dialog_seams().pick_artists_view)
-        view(ui, *s.picker, ui.ctx().time(), results);
-    else
-        plain_picker(ui, *s.picker, results);
+    pick_artists_ui(*s.picker, ui, ui.ctx().time(), results, calls);
     const size_t picks = s.picker->picked_artists.size();
     const bool can = picks >= 3;
     const std::string label = can ? std::string(tr("Continue")) : std::string(tr("Pick")) + " " + std::to_string(3 - picks);
@@ -159,16 +135,19 @@ void theme_step(gui::Ui& ui, App& app, SetupState& s) {
     ui.add_space(6);
     setup_subtitle(ui, "It changes as you click, so try a few.");
     ui.add_space(20);
-    const auto& seams = dialog_seams();
-    const std::vector<std::string> themes = seams.setup_themes ? seams.setup_themes(app) : std::vector<std::string>{"Default"};
+    // Built-in themes only, the hidden one left out, in the list's order.
+    std::vector<const Theme*> themes;
+    for (const Theme& t : app.themes)
+        if (t.builtin && t.name != hidden_theme && !t.schemes.empty())
+            themes.push_back(&t);
     std::string current;
-    for (const std::string& t : themes)
-        if (ascii_iequal(t, app.saved.settings.theme)) {
-            current = t;
+    for (const Theme* t : themes)
+        if (ascii_iequal(t->name, app.saved.settings.theme)) {
+            current = t->name;
             break;
         }
     if (current.empty() && !themes.empty())
-        current = themes.front();
+        current = themes.front()->name;
     const float avail = ui.available_width();
     const float w = std::floor((avail - 28) / 3);
     std::optional<std::string> clicked;
@@ -178,14 +157,11 @@ void theme_step(gui::Ui& ui, App& app, SetupState& s) {
         ui.row(h, gui::Dir::LeftToRight, false, [&](gui::Ui& row) {
             row.set_item_spacing(ImVec2(14, 14));
             for (size_t k = 0; k < 3 && i < themes.size(); ++k, ++i) {
-                const std::string& name = themes[i];
+                const std::string& name = themes[i]->name;
                 const gui::Response r = row.allocate(ImVec2(w, h), gui::SenseClick, row.make_id(name));
                 const ImRect pv(r.rect.Min, ImVec2(r.rect.Max.x, r.rect.Min.y + 0.62f * w));
+                pages::paint_theme_preview(row, pv, themes[i]->schemes.front());
                 gui::Painter p = row.painter();
-                if (seams.paint_theme_preview)
-                    seams.paint_theme_preview(row, name, pv);
-                else
-                    p.rect_filled(pv, 12, look().colors.main);
                 const bool is_current = name == current;
                 const bool calm = app.saved.settings.perf_mode == Mode::UltraLow && software_drawing.load();
                 if (is_current)
