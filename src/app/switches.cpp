@@ -58,6 +58,8 @@ StartSwitch read_start_switch(const std::optional<std::string>& open,
         s.page = Page::Queue;
     else if (v == "settings")
         s.page = Page::Settings;
+    else if (v == "diagnostics")
+        s.page_debug = "Diagnostics";
     else if (take_prefix(v, "settings:", rest)) {
         s.page = Page::Settings;
         s.settings_section = rest;

@@ -36,6 +36,8 @@ std::string describe(const StartSwitch& s) {
         out += " picker";
     if (s.open_import)
         out += " import(" + s.import_link + ")";
+    if (s.page_debug)
+        out += " page:" + *s.page_debug;
     return out;
 }
 
@@ -56,6 +58,9 @@ TEST(StartSwitches, Table) {
         {"recent", std::nullopt, "Recent"},
         {"queue", std::nullopt, "Queue"},
         {"settings", std::nullopt, "Settings"},
+        {"diagnostics", std::nullopt, "Home page:Diagnostics"},
+        {"Diagnostics", std::nullopt, "Home"},
+        {"diagnostics:", std::nullopt, "Home"},
         {"search:", std::nullopt, "Search focus"},
         {"search:daft punk", std::nullopt, "Search(daft punk) focus"},
         {"artist:27", std::nullopt, "Artist(27)"},

@@ -9,6 +9,7 @@
 #include "ui/pages/artist.h"
 #include "ui/pages/catalogue_lists.h"
 #include "ui/pages/charts.h"
+#include "ui/pages/diagnostics.h"
 #include "ui/pages/online.h"
 #include "ui/pages/profile.h"
 #include "ui/lyrics_page.h"
@@ -151,7 +152,7 @@ void App::page_router(gui::Ui& area) {
         home_page(area);
         break;
     case K::Diagnostics:
-        // Drawn by their own bodies, which look their data up themselves.
+        pages::diagnostics_page_ui(*this, area);
         break;
     }
 }
