@@ -9,7 +9,10 @@
 #include "gui/layers.h"
 #include "gui/popup.h"
 #include "library/changes.h"
+#include "themes/theme_list.h"
+#include "ui/decorations.h"
 #include "ui/helpers.h"
+#include "ui/player_bar.h"
 #include "ui/seams.h"
 #include "ui/shell.h"
 #include "widgets/artwork.h"
@@ -57,7 +60,23 @@ float downloaded_fraction(const AudioPlayer& player) {
     return f ? f->get() : 0.0f;
 }
 
+// An opaque colour at `alpha`, its channels premultiplied.
+Color at_alpha(Color c, uint8_t alpha) {
+    auto mul = [alpha](uint8_t v) { return static_cast<uint8_t>((v * alpha + 127) / 255); };
+    return Color{mul(c.r), mul(c.g), mul(c.b), alpha};
+}
+
 } // namespace
+
+namespace ui {
+
+int runner_frame(double ui_time, bool playing, bool reduced) {
+    if (!playing || reduced || !std::isfinite(ui_time) || ui_time < 0)
+        return 0;
+    return static_cast<int>(std::fmod(std::floor(ui_time * 12), 8.0));
+}
+
+} // namespace ui
 
 void App::player_bar(gui::Ui& ui) {
     const ThemeLook& lk = look();
@@ -67,6 +86,12 @@ void App::player_bar(gui::Ui& ui) {
     const ui::PlayerBarLayout l = ui::player_bar_layout(R.Min.x, W, lk);
     gui::Painter p = ui.painter();
     const float x0 = l.block_left;
+    if (saved.settings.theme == hidden_theme) {
+        ImRect strip(R.Min.x - 24, R.Min.y, R.Max.x + 24, R.Max.y);
+        strip.ClipWithFull(ui.clip_rect());
+        if (strip.GetWidth() > 0 && strip.GetHeight() > 0)
+            ui::hidden_theme_strip(ui, strip, at_alpha(c.text, 22), 1.0f, 0.0f);
+    }
 
     if (!now_playing) {
         const gui::Galley g = gui::layout_elided(ui.ctx(), "Pick something to play", font(family_proportional, 13), c.text_faint, l.left_width);
@@ -260,6 +285,22 @@ void App::seek_bar(gui::Ui& ui, float width) {
             ui::seek_fraction(*this, *target);
     } else if (!r.dragged) {
         seek_drag.reset();
+    }
+    if (saved.settings.theme == hidden_theme && now_playing) {
+        const ImRect slider = r.rect;
+        const float scx = slider.GetCenter().y;
+        const bool playing = !playback_ended && !player->is_paused();
+        auto runner = ui::embedded_texture(ui.ctx(), ui::hidden_runner, ui::decoration_bytes(ui::hidden_runner), false);
+        ui::hidden_theme_strip(ui, ImRect(slider.Min.x, scx - 2.5f, slider.Max.x, scx + 2.5f),
+                               Color{0, 0, 0, 110}, 0.35f, 0.3f);
+        const int frame = ui::runner_frame(ui.ctx().time(), playing, reduced_motion());
+        if (playing && !reduced_motion())
+            ui.ctx().request_repaint_after(0.083333333);
+        const float at = slider.Min.x + std::clamp(std::isfinite(shown) ? shown : 0.0f, 0.0f, 1.0f) * slider.GetWidth();
+        const ImRect square(at - 13, scx - 10 - 13, at + 13, scx - 10 + 13);
+        if (runner->width > 0 && runner->height > 0)
+            ui.painter().image(runner->id, square, ImRect(frame * 0.125f, 0, (frame + 1) * 0.125f, 1),
+                               Color::rgb(255, 255, 255), 0);
     }
     {
         const ImRect box = ui.reserve(ImVec2(42, 16));

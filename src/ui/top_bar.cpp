@@ -2,12 +2,21 @@
 // round buttons at its right end.
 #include <algorithm>
 
+#include <array>
+#include <cmath>
+
 #include "app/app.h"
+#include "base/paths.h"
+#include "base/perf.h"
 #include "base/text.h"
 #include "base/tr.h"
 #include "gui/layers.h"
+#include "themes/theme.h"
+#include "ui/pages/profile.h"
 #include "ui/search.h"
 #include "ui/shell.h"
+#include "ui/top_bar.h"
+#include "widgets/artwork.h"
 #include "widgets/buttons.h"
 #include "widgets/focus.h"
 
@@ -19,7 +28,156 @@ gui::Id search_field_id() {
     return 0x73726368; // "srch"
 }
 
+std::string gaming_tooltip(uint8_t mode, uint8_t flags, bool software) {
+    if (static_cast<Mode>(mode) == Mode::Normal)
+        return tr_fill("{} (Ctrl+G)", tr("Gaming Mode: pause the extras while you play"));
+    struct Extra {
+        std::string_view text;
+        PerfFlags bit;
+        bool software_too;
+    };
+    static constexpr std::array<Extra, 5> extras{{
+        {"Animations and moving backgrounds", perf::animations, true},
+        {"Loading pages ahead", perf::preloading, false},
+        {"Background lookups (view counts, featured artists)", perf::lookups, false},
+        {"Smooth progress bar", perf::live_progress, true},
+        {"Covers in song lists and the song-colored background", perf::list_artwork, false},
+    }};
+    const std::string_view name = static_cast<Mode>(mode) == Mode::Gaming ? "Gaming Mode" : "Ultra-low resource";
+    std::string text = tr_fill("{} (Ctrl+G)", tr(name));
+    std::string paused;
+    for (const Extra& e : extras) {
+        if ((flags & e.bit) == 0 && !(software && e.software_too))
+            continue;
+        paused += paused.empty() ? "" : "\n• ";
+        paused += tr(e.text);
+    }
+    // Keeping every extra leaves nothing to list: no heading over an empty bullet.
+    if (paused.empty())
+        return text;
+    text += '\n';
+    text += tr("Paused while it's on (music plays the same):");
+    text += "\n• ";
+    text += paused;
+    return text;
+}
+
+const ColorScheme* other_brightness(const Theme& theme, const ColorScheme& current) {
+    const bool dark = current.main.dark();
+    for (const ColorScheme& s : theme.schemes)
+        if (s.main.dark() != dark)
+            return &s;
+    return nullptr;
+}
+
+bool has_light_and_dark(const Theme& theme) {
+    return !theme.schemes.empty() && other_brightness(theme, theme.schemes.front()) != nullptr;
+}
+
 } // namespace ui
+
+namespace {
+
+constexpr Color white = Color::rgb(255, 255, 255);
+
+// A 38-point round icon button of the top bar's right-hand group.
+gui::Response topbar_icon_button(gui::Ui& ui, std::string_view glyph, bool active, std::string_view tip) {
+    const gui::Response r = ui.allocate(ImVec2(38, 38), gui::SenseClick | gui::SenseFocus);
+    std::string_view name = tip.substr(0, std::min(tip.find('\n'), tip.size()));
+    if (!name.empty() && name.back() == '\r')
+        name.remove_suffix(1);
+    report_button(ui, r, name);
+    focus_ring(ui, r);
+    const float h =
+        gui::animate_bool(ui.ctx(), r.id, r.hovered && hover_effects_on(), gui::style_animation_time());
+    const LookColors& c = look().colors;
+    const ImVec2 centre = r.rect.GetCenter();
+    gui::Painter p = ui.painter();
+    Color glyph_color = c.button_active;
+    if (active) {
+        p.circle_filled(centre, 19, c.highlight_elevated);
+    } else {
+        if (h > 0)
+            p.circle_filled(centre, 15 + 4 * h, c.highlight.scaled(h));
+        glyph_color = mix(c.subtext, c.text, h);
+    }
+    p.icon_text(centre, glyph, font(family_proportional, 19), glyph_color);
+    gui::tooltip(ui, r, tip);
+    hand_on_hover(ui, r);
+    return r;
+}
+
+// The local profile's round picture or initial, as the profile page draws it.
+void paint_top_avatar(gui::Ui& ui, const ImRect& rect, const Profile& profile) {
+    const float w = rect.GetWidth();
+    if (profile.picture) {
+        cover_image(ui, rect, file_uri(*profile.picture), std::min(std::floor(w / 2), 255.0f));
+        return;
+    }
+    gui::Painter p = ui.painter();
+    p.circle_filled(rect.GetCenter(), w / 2, look().colors.button);
+    const std::string initial = profile_initial(profile.name);
+    if (initial.empty())
+        p.icon_text(rect.GetCenter(), icon(0xE4C2), font(family_proportional, 0.5f * w), white);
+    else
+        p.icon_text(rect.GetCenter(), initial, font(family_bold, 0.45f * w), white);
+}
+
+} // namespace
+
+void ui::top_bar_buttons(App& app, gui::Ui& ui) {
+    gui::Ctx& ctx = ui.ctx();
+    Saved& saved = app.saved;
+    const LookColors& c = look().colors;
+
+    const gui::Response avatar = ui.allocate(ImVec2(34, 34), gui::SenseClick | gui::SenseFocus);
+    paint_top_avatar(ui, avatar.rect, saved.profile);
+    if (app.page.kind == Page::Kind::Profile || (hover_effects_on() && avatar.hovered))
+        ui.painter().circle_stroke(avatar.rect.GetCenter(), 18, gui::Stroke{2, c.button_active});
+    const std::string label = saved.profile.name.empty() ? std::string(tr("Profile")) : saved.profile.name;
+    report_button(ui, avatar, label);
+    gui::tooltip(ui, avatar, label);
+    focus_ring(ui, avatar);
+    hand_on_hover(ui, avatar);
+    if (avatar.clicked) {
+        if (saved.profile.created != 0)
+            app.navigate(Page(Page::Kind::Profile), ctx);
+        else
+            app.profile_edit = ProfileEdit{{}, {}, std::nullopt, true};
+    }
+    ui.add_space(6);
+
+    if (topbar_icon_button(ui, icon(0xE272), app.page.kind == Page::Kind::Settings, tr("Settings")).clicked)
+        app.navigate(Page(Page::Kind::Settings), ctx);
+
+    const uint8_t mode = active_perf_mode.load(std::memory_order_relaxed);
+    const std::string gaming = ui::gaming_tooltip(mode, active_perf_flags.load(std::memory_order_relaxed),
+                                                  software_drawing.load(std::memory_order_relaxed));
+    if (topbar_icon_button(ui, icon(0xE26E), static_cast<Mode>(mode) != Mode::Normal, gaming).clicked)
+        app.toggle_gaming_mode(ctx);
+
+    const Theme* theme = find_theme(app.themes, saved.settings.theme);
+    if (theme && ui::has_light_and_dark(*theme)) {
+        const bool light = saved.light_mode;
+        if (topbar_icon_button(ui, icon(light ? 0xE330 : 0xE472), false,
+                               tr(light ? "Switch to dark mode" : "Switch to light mode"))
+                .clicked)
+            toggle_light_mode(app, ctx);
+    }
+}
+
+void ui::toggle_light_mode(App& app, gui::Ctx& ctx) {
+    Saved& saved = app.saved;
+    const Theme* theme = find_theme(app.themes, saved.settings.theme);
+    if (!theme)
+        return;
+    const ColorScheme& current = find_scheme(*theme, saved.settings.scheme);
+    if (const ColorScheme* other = ui::other_brightness(*theme, current)) {
+        saved.settings.scheme = other->name;
+        saved.light_mode = current.main.dark();
+    }
+    app.apply_theme(ctx);
+}
 
 void App::top_bar(gui::Ui& ui) {
     gui::Ctx& ctx = ui.ctx();
@@ -91,6 +249,11 @@ void App::top_bar(gui::Ui& ui) {
         p.line(ImVec2(chip.Min.x + 4, chip.Max.y - 1.5f), ImVec2(chip.Max.x - 4, chip.Max.y - 1.5f), gui::Stroke{1, c.border});
         p.icon_text(ImVec2(chip.GetCenter().x, chip.GetCenter().y - 0.5f), "Ctrl K", font(family_medium, 10.5f), c.subtext);
     }
+
+    const ImRect row = ui.max_rect();
+    const float left = std::min(ui.cursor().x, row.Max.x);
+    gui::Ui right = ui.child(ImRect(left, row.Min.y, row.Max.x, row.Max.y), gui::Dir::RightToLeft, true, "buttons");
+    ui::top_bar_buttons(*this, right);
 }
 
 } // namespace vorna

@@ -18,6 +18,8 @@
 #include "ui/helpers.h"
 #include "ui/mini.h"
 #include "ui/search.h"
+#include "ui/decorations.h"
+#include "ui/player_bar.h"
 #include "ui/shell.h"
 
 namespace vorna {
@@ -586,6 +588,128 @@ TEST(ToastLook, FadesAndRepaintsOverItsWholeLife) {
     }
     EXPECT_NEAR(ui::toast_look(0.0, life, false).offset, -90, 1e-4);
     EXPECT_EQ(ui::toast_look(0.2, life, false).offset, -104);
+}
+
+} // namespace
+} // namespace vorna
+
+namespace vorna {
+namespace {
+
+// The hidden theme's strip behind the player bar and on the seek slider, and the runner on it.
+class HiddenThemeDecorations : public ShellTest {
+protected:
+    struct Drawn {
+        std::vector<gui::Shape> strips, runners;
+    };
+    Drawn drawn() {
+        gui::Ctx& ctx = runner->ctx();
+        const auto strip = ui::embedded_texture(ctx, ui::hidden_strip, ui::decoration_bytes(ui::hidden_strip), true);
+        const auto figure =
+            ui::embedded_texture(ctx, ui::hidden_runner, ui::decoration_bytes(ui::hidden_runner), false);
+        ctx.shapes().enable(true);
+        ctx.shapes().clear();
+        frame();
+        Drawn d;
+        for (const gui::Shape& s : ctx.shapes().shapes()) {
+            if (s.kind != gui::ShapeKind::Image)
+                continue;
+            if (s.texture == strip->id)
+                d.strips.push_back(s);
+            if (s.texture == figure->id)
+                d.runners.push_back(s);
+        }
+        ctx.shapes().enable(false);
+        return d;
+    }
+};
+
+TEST_F(HiddenThemeDecorations, DrawnOnlyForTheHiddenThemeWithASong) {
+    start_shell();
+    app->saved.settings.theme = "wobble"; // the comparison is exact
+    frame();
+    const Track a = local_song("one", 20);
+    play_at({a}, 0);
+    EXPECT_TRUE(drawn().strips.empty());
+    EXPECT_TRUE(drawn().runners.empty());
+
+    app->saved.settings.theme = "Wobble";
+    const Drawn d = drawn();
+    ASSERT_EQ(d.strips.size(), 2u);
+    ASSERT_EQ(d.runners.size(), 1u);
+    const gui::WidgetInfo* seek = widget("Seek");
+    ASSERT_TRUE(seek);
+    const ImRect slider = seek->rect;
+    // The bar's strip: the bar widened by 24 each side, kept inside the window, faint text colour.
+    const gui::Shape& bar = d.strips[0];
+    EXPECT_GE(bar.rect.GetHeight(), ui::player_bar_height - 1);
+    EXPECT_GE(bar.rect.Min.x, 0);
+    EXPECT_LE(bar.rect.Max.x, 1280);
+    EXPECT_EQ(bar.color.a, 22);
+    // The band on the slider: 5 points high on its centre line, dark.
+    const gui::Shape& band = d.strips[1];
+    EXPECT_FLOAT_EQ(band.rect.GetHeight(), 5);
+    EXPECT_FLOAT_EQ(band.rect.GetCenter().y, slider.GetCenter().y);
+    EXPECT_FLOAT_EQ(band.rect.Min.x, slider.Min.x);
+    EXPECT_FLOAT_EQ(band.rect.Max.x, slider.Max.x);
+    EXPECT_EQ(band.color, (Color{0, 0, 0, 110}));
+    // The runner stands at the shown share, its bottom 3 points below the centre line.
+    const gui::Shape& fig = d.runners[0];
+    EXPECT_FLOAT_EQ(fig.rect.GetWidth(), 26);
+    EXPECT_FLOAT_EQ(fig.rect.Max.y, slider.GetCenter().y + 3);
+    EXPECT_NEAR(fig.rect.GetCenter().x, slider.Min.x, 1.0);
+    EXPECT_FLOAT_EQ(fig.uv.GetWidth(), 0.125f);
+
+    // Playing, it asks for the next frame in a twelfth of a second and changes frames.
+    play_seconds(5.0);
+    runner->advance(0.04);
+    const Drawn later = drawn();
+    ASSERT_EQ(later.runners.size(), 1u);
+    EXPECT_NEAR(later.runners[0].rect.GetCenter().x, slider.Min.x + 0.25f * slider.GetWidth(), 1.5);
+    const std::optional<double> next = runner->next_repaint();
+    ASSERT_TRUE(next);
+    EXPECT_LE(*next - runner->now(), 1.0 / 12 + 1e-6);
+
+    // Paused: frame 0, and nothing more is asked for.
+    click_widget("Pause");
+    ASSERT_TRUE(app->player->is_paused());
+    runner->run_until_idle();
+    runner->step(0.5);
+    const Drawn paused = drawn();
+    ASSERT_EQ(paused.runners.size(), 1u);
+    EXPECT_FLOAT_EQ(paused.runners[0].uv.Min.x, 0);
+    runner->step(0.5);
+    const std::optional<double> idle = runner->next_repaint();
+    EXPECT_TRUE(!idle || *idle > runner->now() + 2.0) << (idle ? *idle - runner->now() : -1);
+
+    // Ultra-low: no strips, the runner still drawn.
+    Settings old = app->saved.settings;
+    app->saved.settings.perf_mode = Mode::UltraLow;
+    app->apply_settings(old, runner->ctx());
+    const Drawn low = drawn();
+    EXPECT_TRUE(low.strips.empty());
+    EXPECT_EQ(low.runners.size(), 1u);
+    old = app->saved.settings;
+    app->saved.settings.perf_mode = Mode::Normal;
+    app->apply_settings(old, runner->ctx());
+}
+
+TEST(RunnerFrame, TwelveASecondWhilePlayingOnly) {
+    struct Case {
+        double t;
+        bool playing, reduced;
+        int want;
+    };
+    for (const Case& c : std::vector<Case>{{0.0, true, false, 0},
+                                           {0.09, true, false, 1},
+                                           {0.66, true, false, 7},
+                                           {0.67, true, false, 0},
+                                           {100.25, true, false, 3},
+                                           {0.5, false, false, 0},
+                                           {0.5, true, true, 0},
+                                           {std::nan(""), true, false, 0},
+                                           {1e300, true, false, 0}})
+        EXPECT_EQ(ui::runner_frame(c.t, c.playing, c.reduced), c.want) << c.t;
 }
 
 } // namespace
