@@ -660,9 +660,6 @@ public:
     // App::new's account steps: the picture look-up, the refresh and the start-up invitation.
     void start_account_steps(gui::Ctx& ctx);
 
-    // Debug captures (app_capture.cpp): VORNA_DEBUG_CAPTURE's step at the end of each frame.
-    void debug_capture_frame(gui::Ctx& ctx);
-
 private:
     Monotonic now() const;
     void trim_working_set();
