@@ -65,6 +65,9 @@ void App::navigate(Page target, gui::Ctx& ctx) {
     // What belongs to one page.
     album_highlight.reset();
     selected_rows.clear();
+    // The library lists' search, genre and order start afresh (Back and Forward keep them).
+    collection_filter = {};
+    library_search_open = false;
     details_queue.clear();
     for (const Track& song : youtube_lookup_queue)
         youtube_lookups_pending.erase(song.id);

@@ -1,6 +1,6 @@
 // The per-frame drawing entry: frame pacing while drawing in software, the graphics-adapter line,
-// the title-bar colours, the repaint trace, the window's contents and the mini player, the render
-// statistics and a requested immediate save.
+// the title-bar colours, the repaint trace, the window's contents and the mini player, the debug
+// capture, the render statistics and a requested immediate save.
 #include <cstdio>
 #include <thread>
 
@@ -42,45 +42,6 @@ std::string adapter_line_of(const painter::AdapterInfo& a) {
 RenderLog& render_log() {
     static RenderLog log; // UI thread only
     return log;
-}
-
-// VORNA_DEBUG_CAPTURE: a PNG path. The fifth frame (frames are asked for until then) of the main window, or
-// the first after the start-up intro, is captured into it, so that window tests can look at what the
-// program drew.
-struct DebugCapture {
-    std::optional<std::filesystem::path> path = [] {
-        auto v = env_var("VORNA_DEBUG_CAPTURE");
-        return v && !v->empty() ? std::optional<std::filesystem::path>(*v) : std::nullopt;
-    }();
-    bool asked = false;
-    bool written = false;
-};
-DebugCapture& debug_capture() {
-    static DebugCapture c; // UI thread only
-    return c;
-}
-constexpr painter::CaptureItem debug_capture_item = 0x766f726e61; // "vorna"
-
-void debug_capture_frame(gui::Ctx& ctx, bool overlay_shown) {
-    DebugCapture& c = debug_capture();
-    if (!c.path || c.written)
-        return;
-    if (!c.asked) {
-        if (ctx.frame() >= 5 && !overlay_shown) {
-            c.asked = true;
-            ctx.request_screenshot(debug_capture_item);
-        }
-        ctx.request_repaint(); // an idle window draws no frames of its own
-    }
-    for (const auto& shot : ctx.screenshots()) {
-        if (shot.item != debug_capture_item || !shot.image)
-            continue;
-        c.written = true;
-        Pixels pixels{shot.image->width, shot.image->height, 4, shot.image->rgba};
-        if (auto png = encode_png(pixels))
-            (void)write_file_atomic(
-                *c.path, std::string_view(reinterpret_cast<const char*>(png->data()), png->size()));
-    }
 }
 
 // Where the last applied title-bar colours are kept in the context's memory.
@@ -193,7 +154,7 @@ void App::ui(gui::Ctx& ctx) {
     if (saved.settings.mini_open)
         mini_player(ctx);
 
-    debug_capture_frame(ctx, intro.has_value());
+    debug_capture_frame(ctx);
 
     if (painter::frame_skip_enabled.load()) {
         RenderFrame f;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
+#include "gui/layers.h"
 #include "router_harness.h"
 #include "ui/pages/collection.h"
 #include "ui/pages/collection_header.h"
@@ -292,6 +293,124 @@ TEST_F(PagesCollection, AQueryMatchingNothingKeepsTheHeader) {
     EXPECT_NE(widget("Play"), nullptr);
     ASSERT_TRUE(click("Play"));
     EXPECT_TRUE(app->queue.empty()) << "the view list is empty; the queue ignores it";
+}
+
+TEST_F(PagesCollection, SearchInPlaylist) {
+    const std::vector<Track> songs = {song("dz:1", "Morning light"), song("dz:2", "Evening rain"),
+                                      song("dz:3", "Night drive")};
+    with_playlists({playlist("Mix", songs)});
+    start_router();
+    open(Page::local(0));
+    ASSERT_TRUE(click("Search in playlist"));
+    EXPECT_TRUE(app->library_search_open);
+    frame();
+    frame();
+    EXPECT_TRUE(gui::text_field_active(ctx())) << "an opened search can be typed into at once";
+
+    // Typing filters the table and clears a selection of its rows; Play starts what is shown.
+    app->selection_list = "local";
+    app->selected_rows = {0, 2};
+    runner->push(gui::Event::typed("rain"));
+    frame();
+    frame();
+    EXPECT_EQ(app->collection_filter.query, "rain");
+    EXPECT_TRUE(app->selected_rows.empty());
+    EXPECT_NE(row(songs[1]), nullptr);
+    EXPECT_EQ(row(songs[0]), nullptr);
+    ASSERT_TRUE(click("Play"));
+    EXPECT_EQ(test::ids_of(app->queue), (std::vector<std::string>{"dz:2"}));
+
+    // A box holding text stays when it loses the focus; the magnifier closes and empties it.
+    click_at(ImVec2(600, 690));
+    EXPECT_EQ(app->collection_filter.query, "rain");
+    EXPECT_TRUE(app->library_search_open);
+    ASSERT_TRUE(click("Search in playlist"));
+    EXPECT_FALSE(app->library_search_open);
+    EXPECT_TRUE(app->collection_filter.query.empty());
+    frame();
+    EXPECT_NE(row(songs[0]), nullptr);
+
+    // An empty box closes as soon as it loses the focus.
+    ASSERT_TRUE(click("Search in playlist"));
+    frame();
+    frame();
+    ASSERT_TRUE(gui::text_field_active(ctx()));
+    click_at(ImVec2(600, 690));
+    EXPECT_FALSE(app->library_search_open);
+
+    // Another page opens with the search closed and empty; Back keeps what the page shows.
+    ASSERT_TRUE(click("Search in playlist"));
+    frame();
+    frame();
+    runner->push(gui::Event::typed("night"));
+    frame();
+    EXPECT_EQ(app->collection_filter.query, "night");
+    open(Page(K::Liked));
+    EXPECT_TRUE(app->collection_filter.query.empty());
+    EXPECT_FALSE(app->library_search_open);
+    app->collection_filter.sort = PlaylistSort::Title;
+    app->go_back(ctx());
+    frame();
+    EXPECT_EQ(app->page, Page::local(0));
+    EXPECT_EQ(app->collection_filter.sort, PlaylistSort::Title);
+}
+
+TEST_F(PagesCollection, ImportedSongsAreMatchedTwentyFiveAtATime) {
+    std::vector<Track> songs;
+    for (int i = 0; i < 30; ++i)
+        songs.push_back(song("imp:spotify:" + std::to_string(i), "Imported " + std::to_string(i)));
+    songs.insert(songs.begin() + 1, songs[0]); // standing twice: searched once
+    songs.push_back(song("dz:9", "Catalogue"));
+    options.job_calls->search_track = [](const std::string&, const std::string& title,
+                                         uint32_t) -> Result<std::optional<Track>> {
+        if (title == "Imported 3")
+            return std::optional<Track>(song("dz:333", "Imported 3"));
+        return std::optional<Track>();
+    };
+    with_playlists({playlist("Imported", songs)});
+    start_router();
+    auto searches = [&] {
+        return std::count_if(jobs.begin(), jobs.end(), [](const Job& j) { return j.label == "track-search"; });
+    };
+    auto run_search = [&] {
+        for (auto it = jobs.begin(); it != jobs.end(); ++it)
+            if (it->label == "track-search") {
+                auto body = std::move(it->body);
+                jobs.erase(it);
+                body();
+                return;
+            }
+    };
+    open(Page::local(0));
+    ASSERT_EQ(searches(), 1);
+    EXPECT_EQ(app->import_asked.size(), 25u);
+    EXPECT_TRUE(app->import_asked.count("imp:spotify:24"));
+    EXPECT_FALSE(app->import_asked.count("imp:spotify:25"));
+    frame();
+    EXPECT_EQ(searches(), 1) << "one matching job at a time";
+
+    run_search();
+    frame();
+    frame();
+    // The match replaced the imported song and took its added time; the other five go next.
+    const auto& tracks = app->saved.playlists[0].tracks;
+    EXPECT_TRUE(std::any_of(tracks.begin(), tracks.end(), [](const Track& t) { return t.id == "dz:333"; }));
+    EXPECT_TRUE(app->saved.playlists[0].added.count("dz:333"));
+    ASSERT_EQ(searches(), 1);
+    EXPECT_EQ(app->import_asked.size(), 30u);
+    run_search();
+    frame();
+    frame();
+    EXPECT_EQ(searches(), 0) << "each imported song is handed over once per run";
+
+    EXPECT_FALSE(app->song_list_rx) << "the drain dropped the ended job's receiver";
+    // The songs one job gets: in list order, not tried before, each id once.
+    const std::unordered_set<std::string> tried = {"imp:a:1"};
+    const std::vector<Track> list = {song("imp:a:1", "A"), song("dz:1", "B"), song("imp:a:2", "C"),
+                                     song("imp:a:2", "C"), song("imp:a:3", "D")};
+    EXPECT_EQ(test::ids_of(pages::imported_songs_to_match(list, tried, 25)),
+              (std::vector<std::string>{"imp:a:2", "imp:a:3"}));
+    EXPECT_EQ(test::ids_of(pages::imported_songs_to_match(list, {}, 1)), (std::vector<std::string>{"imp:a:1"}));
 }
 
 // The queue page.

@@ -106,6 +106,8 @@ TEST(PagesHero, TheEditableCoverAndTitleReportClicks) {
     ASSERT_NE(title, nullptr);
     const ImVec2 at = title->rect.GetCenter();
     h.runner.push(gui::Event::moved(at.x, at.y));
+    h.frame();
+    EXPECT_EQ(h.runner.last().viewports.at(0).cursor, ImGuiMouseCursor_TextInput) << "the I-beam over the title";
     h.runner.push(gui::Event::press(0, true));
     h.frame();
     h.runner.push(gui::Event::press(0, false));

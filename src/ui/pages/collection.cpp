@@ -130,6 +130,43 @@ void album_genres_step(App& app, const std::vector<Track>& songs, gui::Ctx& ctx)
     });
 }
 
+std::vector<Track> imported_songs_to_match(const std::vector<Track>& songs,
+                                           const std::unordered_set<std::string>& tried, size_t at_most) {
+    std::vector<Track> out;
+    std::unordered_set<std::string_view> taken; // a song standing twice is searched once
+    for (const Track& t : songs) {
+        if (out.size() >= at_most)
+            break;
+        if (t.id.starts_with("imp:") && !tried.count(t.id) && taken.insert(t.id).second)
+            out.push_back(t);
+    }
+    return out;
+}
+
+namespace {
+// Imported songs handed to one track search at most; the rest wait for the next one.
+constexpr size_t imported_match_batch = 25;
+} // namespace
+
+void imported_match_step(App& app, const std::vector<Track>& songs, gui::Ctx& ctx) {
+    if (app.song_list_rx)
+        return; // a matching job runs; the drain drops its receiver once it has ended
+    std::vector<Track> batch = imported_songs_to_match(songs, app.import_asked, imported_match_batch);
+    if (batch.empty())
+        return;
+    for (const Track& t : batch)
+        app.import_asked.insert(t.id);
+    auto [tx, rx] = make_channel<SongListMessage>();
+    app.song_list_rx = std::move(rx);
+    gui::RepaintHandle handle = ctx.repaint();
+    JobRepaint repaint = [handle](double delay) { handle.request_repaint_after(delay); };
+    // Without a thread the sender goes with the body, and the drain finds the channel closed.
+    app.start_job("track-search", [tx = std::move(tx), batch = std::move(batch), repaint, sleep = app.job_sleeper(),
+                                   calls = app.job_calls()]() mutable {
+        track_search_job(std::move(tx), std::move(batch), repaint, sleep, calls);
+    });
+}
+
 void remove_from_playlist(App& app, size_t index, const std::string& id) {
     if (index < app.saved.playlists.size()) {
         LocalPlaylist& list = app.saved.playlists[index];
@@ -264,6 +301,7 @@ void App::collection_page(gui::Ui& ui, std::string_view title, std::string_view 
 
     album_genres_step(*this, songs, ctx);
     queue_track_lookups(songs);
+    imported_match_step(*this, songs, ctx);
     {
         // Links ahead for the first songs without a small cover that aren't files of this computer;
         // picked again only when the list changes.

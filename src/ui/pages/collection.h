@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "gui/ui.h"
@@ -32,6 +34,15 @@ bool remove_cover_file(const std::filesystem::path& cover, const std::filesystem
 // those failed and is dropped), then, with none pending, starts one job for at most 40 catalogue
 // albums of the list whose genres are neither known nor failed.
 void album_genres_step(App& app, const std::vector<Track>& songs, gui::Ctx& ctx);
+
+// Imported songs without a catalogue match ("imp:" ids) not handed to a search before, in list
+// order, each id once; at most `at_most`.
+std::vector<Track> imported_songs_to_match(const std::vector<Track>& songs,
+                                           const std::unordered_set<std::string>& tried, size_t at_most);
+
+// With no matching job running, hands the next imported songs of the list to one track search;
+// the drain applies its answers and drops the receiver when it has ended.
+void imported_match_step(App& app, const std::vector<Track>& songs, gui::Ctx& ctx);
 
 // "Remove from this playlist": every copy of the song leaves playlist `index` and its added time
 // goes; when the queue came from that playlist, its later copies leave the queue and the kept

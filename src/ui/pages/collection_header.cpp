@@ -4,6 +4,7 @@
 
 #include "app/app.h"
 #include "base/tr.h"
+#include "gui/layers.h"
 #include "gui/popup.h"
 #include "library/changes.h"
 #include "ui/pages/seams.h"
@@ -89,6 +90,46 @@ void sort_pill(App& app, gui::Ui& ui) {
     });
 }
 
+// "Search in playlist": the text box (while open or holding text) and the magnifier that opens it.
+// An empty box asks for the keyboard focus until it has it, and closes once it loses it.
+void playlist_search(App& app, gui::Ui& ui) {
+    const LookColors& c = look().colors;
+    std::string& query = app.collection_filter.query;
+    const gui::Id field_id = ui.make_id("playlist_search");
+    const bool shown = app.library_search_open || !query.empty();
+    // The box's place first, so that the magnifier to its left is known when the box loses focus.
+    ImRect box;
+    if (shown) {
+        box = ui.reserve(ImVec2(200, 32));
+        ui.add_space(4);
+    }
+    const gui::Response magnifier = icon_button(ui, icon(0xE30C), 17, c.subtext, "Search in playlist");
+    if (shown) {
+        const bool focused = ui.ctx().focus().has(field_id);
+        gui::Painter p = ui.painter();
+        p.rect_filled(box, 16, c.card);
+        p.rect_stroke(box, 16, gui::Stroke{1, focused ? c.button_active : c.border}, gui::StrokeKind::Inside);
+        gui::TextFieldOptions fo;
+        fo.hint = std::string(tr("Search in playlist"));
+        fo.font = font(family_proportional, 13);
+        fo.hint_color = c.text_faint;
+        fo.char_limit = 200;
+        fo.request_focus = app.library_search_open && query.empty() && !focused;
+        const ImRect field(box.Min.x + 14, box.Min.y, box.Max.x - 14, box.Max.y);
+        const gui::TextFieldResult f = gui::text_field(ui, field_id, field, query, fo);
+        // A press on the magnifier takes the focus too; its click closes the box itself.
+        if (app.library_search_open && query.empty() && f.lost_focus && !magnifier.hovered)
+            app.library_search_open = false;
+    }
+    if (magnifier.clicked) {
+        app.library_search_open = !app.library_search_open;
+        if (!app.library_search_open) {
+            gui::end_text_editing(ui, field_id);
+            query.clear();
+        }
+    }
+}
+
 void more_menu(App& app, gui::Ui& menu, size_t index, std::string_view name) {
     menu_popup_style(menu);
     if (menu_item(menu, icon(0xE3B4), "Rename"))
@@ -157,6 +198,8 @@ void own_playlist_header(App& app, gui::Ui& ui, const HeaderArgs& args) {
         }
         gui::Ui rest = row.child(ImRect(row.cursor(), row.max_rect().Max), gui::Dir::RightToLeft, true, "list_header");
         sort_pill(app, rest);
+        rest.add_space(8);
+        playlist_search(app, rest);
     });
 }
 

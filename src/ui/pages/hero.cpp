@@ -5,6 +5,7 @@
 
 #include "base/tr.h"
 #include "base/unicode.h"
+#include "gui/cursor.h"
 #include "widgets/artwork.h"
 #include "widgets/focus.h"
 #include "widgets/media_card.h"
@@ -98,6 +99,8 @@ HeroResponse banner(gui::Ui& ui, const HeroItem& item, const ImRect& band) {
         report_button(ui, r, std::string(tr("Rename")) + ": " + std::string(item.title));
         focus_ring(ui, r);
         gui::tooltip(ui, r, tr("Rename"));
+        if (r.hovered)
+            gui::set_text_cursor(); // the title reads as text that can be edited
         out.rename_clicked = r.clicked;
     }
 
