@@ -109,6 +109,10 @@ void App::frame_pacing(gui::Ctx& ctx) {
                 options_.sleep(wait);
             else
                 std::this_thread::sleep_for(wait);
+            // The sleep is no part of the frame's work.
+            const Monotonic woke = now();
+            ctx.runtime().add_frame_wait(
+                std::chrono::duration<double>(woke >= t ? woke - t : Monotonic::duration{}).count());
         }
     }
     previous_pacing_ = now();

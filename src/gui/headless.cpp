@@ -1,5 +1,7 @@
 #include "gui/headless.h"
 
+#include <algorithm>
+
 namespace vorna::gui {
 
 void RecordingPainter::paint(const PassOutput& pass) {
@@ -52,8 +54,12 @@ void HeadlessRunner::push(const Event& event, ViewportId viewport) {
 const PassOutput& HeadlessRunner::step(double dt) {
     now_.store(now_.load() + dt);
     repaint_->clear_due(now_.load());
+    const double frame_start = options_.frame_clock ? options_.frame_clock() : 0.0;
     passes_.push_back(runtime_->run_pass(now_.load()));
     painter_.paint(passes_.back());
+    const double waited = runtime_->take_frame_waits();
+    if (options_.frame_clock)
+        runtime_->set_previous_frame_cpu(std::max(0.0, options_.frame_clock() - frame_start - waited));
     if (passes_.back().quit)
         quit_ = true;
     return passes_.back();

@@ -2,6 +2,7 @@
 // A runner without a window for tests: scripted input, a virtual clock, and a recording painter
 // that keeps every pass's draw data and the textures it was given.
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -16,6 +17,9 @@ struct HeadlessOptions {
     WindowOptions window;
     float pixels_per_point = 1.0f;
     double start_time = 0.0;
+    // When set, each pass's time on this clock (seconds), less the waits the hooks report, becomes
+    // the next pass's previous_frame_cpu; without it nothing is measured.
+    std::function<double()> frame_clock;
 };
 
 // Keeps what a painter would be given.

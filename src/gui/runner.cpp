@@ -551,9 +551,10 @@ private:
             resized_.clear();
             if (!out.viewports.empty())
                 runtime_->set_first_painted(std::chrono::steady_clock::now());
-            // The frame's work without the waits on the display.
+            // The frame's work without the waits on the display and the hooks' own waits.
             const double spent =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - frame_start).count();
+            waited += runtime_->take_frame_waits();
             runtime_->set_previous_frame_cpu(std::max(0.0, spent - waited));
             if (out.quit)
                 break;

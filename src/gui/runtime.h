@@ -2,6 +2,7 @@
 // The frame loop shared by the native and the headless runner: it owns the contexts (one per
 // viewport, one shared font atlas), runs the App's hooks once per pass and turns Dear ImGui's draw
 // lists into the painter's clipped meshes.
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <deque>
@@ -13,6 +14,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <imgui/imgui.h>
@@ -106,6 +108,10 @@ public:
     // Set by the runner after each pass; none until then.
     std::optional<double> previous_frame_cpu() const { return previous_cpu_; }
     void set_previous_frame_cpu(double seconds) { previous_cpu_ = seconds; }
+    // Time the hooks spent waiting during this pass (the frame pacing's sleep), which the runner
+    // leaves out of the frame's time; taking it starts the next pass's sum.
+    void add_frame_wait(double seconds) { frame_waits_ += std::max(0.0, seconds); }
+    double take_frame_waits() { return std::exchange(frame_waits_, 0.0); }
     // When the runner finished painting its first frame (none before, and in the headless runner).
     std::optional<std::chrono::steady_clock::time_point> first_painted() const { return first_painted_; }
     void set_first_painted(std::chrono::steady_clock::time_point t) {
@@ -160,6 +166,7 @@ private:
     double time_ = 0;
     std::vector<RepaintCause> causes_;
     std::optional<double> previous_cpu_;
+    double frame_waits_ = 0;
     std::optional<std::chrono::steady_clock::time_point> first_painted_;
     double last_save_ = 0;
     uint64_t passes_ = 0;

@@ -3,6 +3,8 @@
 
 #include "services/render_stats.h"
 
+#include "app_harness.h"
+
 namespace vorna {
 namespace {
 
@@ -91,6 +93,43 @@ TEST(RenderStatsLog, MostlyIdleWindowWritesNothingButResetsThePainterCounts) {
     }
     EXPECT_TRUE(lines.empty());
     EXPECT_GE(feed.stats_taken, 1);
+}
+
+class RenderStatsApp : public test::AppHarness {
+protected:
+    // The runner times each pass on the App's own clock, which only the pacing sleep moves.
+    void start_timed() {
+        runner.reset();
+        gui::HeadlessOptions headless;
+        headless.frame_clock = [this] { return std::chrono::duration<double>(clock.time_since_epoch()).count(); };
+        runner = std::make_unique<gui::HeadlessRunner>(
+            headless,
+            [this](gui::Ctx& ctx, gui::KvStore* kv) -> std::unique_ptr<gui::AppHooks> {
+                auto made = std::make_unique<App>(ctx, kv, options);
+                app = made.get();
+                return made;
+            },
+            store.get());
+    }
+};
+
+TEST_F(RenderStatsApp, ThePacingSleepIsNotFrameTime) {
+    painter::AdapterInfo cpu;
+    cpu.name = "llvmpipe";
+    cpu.device_type = painter::DeviceType::Cpu;
+    options.adapter = cpu;
+    start_timed();
+    for (int i = 0; i < 3; ++i)
+        runner->step();
+    ASSERT_TRUE(painter::frame_skip_enabled.load());
+    for (int i = 0; i < 5; ++i) {
+        const size_t slept = sleeps.size();
+        runner->step();
+        ASSERT_EQ(sleeps.size(), slept + 1) << "an idle frame waits";
+        ASSERT_TRUE(runner->ctx().previous_frame_cpu());
+        EXPECT_NEAR(*runner->ctx().previous_frame_cpu(), 0.0, 1e-9)
+            << "the frame slept " << sleeps.back().count() << " ns";
+    }
 }
 
 TEST(RenderStatsLog, PhysicalPixels) {

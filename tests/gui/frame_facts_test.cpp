@@ -90,6 +90,36 @@ TEST(GuiRepaintCauses, TheContextShowsThisPassCausesAndThePreviousFrameTime) {
     EXPECT_DOUBLE_EQ(*cpu.back(), 0.012);
 }
 
+TEST(GuiRepaintCauses, TheFrameTimeLeavesOutTheWaitsTheHooksReport) {
+    // A pass of 4 ms work, a 60 ms wait reported, then 2 ms more work: 6 ms.
+    double clock = 100.0;
+    HeadlessOptions options;
+    options.frame_clock = [&] { return clock; };
+    std::vector<std::optional<double>> cpu;
+    bool report = true;
+    HeadlessRunner runner(options, app([&](Ctx& ctx) {
+                              cpu.push_back(ctx.previous_frame_cpu());
+                              clock += 0.004;
+                              clock += 0.060;
+                              if (report)
+                                  ctx.runtime().add_frame_wait(0.060);
+                              clock += 0.002;
+                          }));
+    runner.step();
+    ASSERT_TRUE(runner.ctx().previous_frame_cpu());
+    EXPECT_NEAR(*runner.ctx().previous_frame_cpu(), 0.006, 1e-9);
+    runner.step();
+    ASSERT_EQ(cpu.size(), 2u);
+    EXPECT_FALSE(cpu[0]);
+    ASSERT_TRUE(cpu[1]);
+    EXPECT_NEAR(*cpu[1], 0.006, 1e-9) << "each pass sees the one before";
+
+    // An unreported wait counts; the waits of one pass don't carry over into the next.
+    report = false;
+    runner.step();
+    EXPECT_NEAR(*runner.ctx().previous_frame_cpu(), 0.066, 1e-9);
+}
+
 class SizedLoader : public BytesLoader {
 public:
     SizedLoader(std::string prefix, size_t bytes) : prefix_(std::move(prefix)), bytes_(bytes) {}
