@@ -74,7 +74,6 @@ struct MatchWorld {
     fakes::ScopedNetEnv net{fake};
     fakes::ScopedEnv env{{{"VORNA_DEBUG_ACCOUNTS", "https://accounts.example.test"}}};
     std::vector<ImportedSong> songs;
-    std::vector<std::string> urls;
     MatchWorld() {
         DeezerSeams s;
         s.sleep = [](std::chrono::milliseconds) {};
@@ -104,41 +103,46 @@ MatchWorld& world() {
     return *w;
 }
 
-void BM_ImportMatch1000(benchmark::State& state) {
+// Matching the first `arg` songs, then replaying the very requests it made, one after another
+// through api_agent, in each iteration; "ratio" is matching over replaying.
+void BM_ImportMatchAgainstPlainLoop(benchmark::State& state) {
     MatchWorld& w = world();
+    const std::vector<ImportedSong> songs(w.songs.begin(), w.songs.begin() + state.range(0));
     ImportEnv env;
     env.sleep = [](std::chrono::milliseconds) {};
+    double ours = 0, plain = 0;
+    size_t requests = 0;
     for (auto _ : state) {
         reset_deezer_cache();
         w.fake.clear_requests();
         ImportProgress progress;
         std::atomic<bool> cancel{false};
-        auto got = match_imported_songs(ImportLinkKind::YouTube, w.songs, progress, cancel, env);
-        if (!got || got->second != 500)
+        auto start = std::chrono::steady_clock::now();
+        auto got = match_imported_songs(ImportLinkKind::YouTube, songs, progress, cancel, env);
+        ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!got || got->second != (songs.size() + 1) / 2) {
             state.SkipWithError("unexpected matches");
-    }
-    // The requests of one run, for the plain loop.
-    w.urls.clear();
-    for (const auto& r : w.fake.requests())
-        w.urls.push_back("https://" + r.host + r.target);
-    state.counters["requests"] = static_cast<double>(w.urls.size());
-}
-BENCHMARK(BM_ImportMatch1000)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_ImportMatchPlainLoop(benchmark::State& state) {
-    MatchWorld& w = world();
-    for (auto _ : state) {
-        for (const std::string& url : w.urls) {
+            break;
+        }
+        std::vector<std::string> urls;
+        for (const auto& r : w.fake.requests())
+            urls.push_back("https://" + r.host + r.target);
+        requests = urls.size();
+        start = std::chrono::steady_clock::now();
+        for (const std::string& url : urls) {
             Request req;
             req.url = url;
             auto resp = api_agent().send(req);
             if (resp)
                 benchmark::DoNotOptimize(resp->read_all(1 << 20));
         }
+        plain += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    state.counters["requests"] = static_cast<double>(w.urls.size());
+    state.counters["ratio"] = ours / plain;
+    state.counters["requests"] = static_cast<double>(requests);
+    state.counters["plain_ms"] = plain * 1000 / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_ImportMatchPlainLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportMatchAgainstPlainLoop)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The whole frame of the App on the headless runner with the dialog open (arg: pasted links).
 void BM_ImportDialogFrame(benchmark::State& state) {

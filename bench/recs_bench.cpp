@@ -1,14 +1,19 @@
 // The recommendations against references measured in the same run ("ratio" = ours / reference):
 // matching a 60-item up-next list when every catalogue search takes 100 ms against 36 searches one
 // after another; the radio mix of 40 + 24 + 48 songs against their dedupe keys computed once; the
-// search ranking with the 50,000-song library's profile against one name grade per known artist.
+// search ranking with the 50,000-song library's profile against one name grade per known artist;
+// the App building the radio's context on the UI thread from that library against one match_key
+// of every liked and playlist song's main artist.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 
+#include "app/app.h"
 #include "base/text.h"
+#include "gui/headless.h"
 #include "online/radio.h"
 #include "online/taste.h"
 #include "support/big_library.h"
@@ -19,6 +24,7 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 using vorna::bench::make_library;
 using vorna::bench::make_track;
+namespace gui = vorna::gui;
 
 double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -153,5 +159,90 @@ void BM_RankSearchResults(benchmark::State& state) {
     state.counters["known_artists"] = static_cast<double>(profile.known_artists.size());
 }
 BENCHMARK(BM_RankSearchResults)->Unit(benchmark::kMillisecond);
+
+// The App's own autoplay step with the 50,000-song library: when the queue's last song plays, it
+// builds the radio request (exclusions, recent artists, taste weights) and hands it to a job. The
+// job's body is kept and dropped outside the measured time, as a job thread would take it away.
+class NoHooks : public gui::AppHooks {
+public:
+    explicit NoHooks(std::unique_ptr<vorna::App> app) : app_(std::move(app)) {}
+    void ui(gui::Ctx&) override {}
+
+private:
+    std::unique_ptr<vorna::App> app_;
+};
+
+void BM_RadioContextOnUiThread(benchmark::State& state) {
+    const auto dir = std::filesystem::temp_directory_path() / "vorna-radio-context-bench";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    ::setenv("VORNA_DATA_DIR", dir.c_str(), 1);
+    ::setenv("VORNA_DEBUG_ACCOUNTS", "", 1);
+    std::vector<std::function<void()>> bodies;
+    size_t weights = 0;
+    vorna::AppOptions options;
+    options.open_output = [] {
+        return vorna::Result<std::unique_ptr<vorna::OutputStream>>(vorna::OutputStream::open_capture(48000));
+    };
+    options.start_player_thread = false;
+    options.start_jobs = false;
+    options.intro = false;
+    options.first_run_setup = false;
+    options.update_checks = false;
+    options.sleep = [](std::chrono::nanoseconds) {};
+    options.trim_working_set = [] {};
+    options.start_job = [&](std::string, std::function<void()> body) {
+        bodies.push_back(std::move(body));
+        return true;
+    };
+    options.build_radio = [&](const vorna::RadioRequest& r) {
+        weights = r.artist_weights.size();
+        return vorna::AutoplayRadioMessage{};
+    };
+    vorna::App* app = nullptr;
+    auto runner = std::make_unique<gui::HeadlessRunner>(
+        gui::HeadlessOptions{},
+        [&](gui::Ctx& ctx, gui::KvStore* kv) -> std::unique_ptr<gui::AppHooks> {
+            auto made = std::make_unique<vorna::App>(ctx, kv, options);
+            app = made.get();
+            return std::make_unique<NoHooks>(std::move(made));
+        },
+        nullptr);
+    app->saved = make_library();
+    app->saved.autoplay = true;
+    app->saved.repeat = vorna::Repeat::Off;
+    app->queue = {app->saved.liked[123]};
+    app->queue_pos = 0;
+    app->now_playing = app->queue[0];
+    gui::Ctx& ctx = runner->ctx();
+    double ours = 0, reference = 0;
+    for (auto _ : state) {
+        app->radio_seed.reset();
+        app->radio_rx.reset();
+        auto start = Clock::now();
+        app->autoplay_fill(ctx);
+        ours += seconds_since(start);
+        if (bodies.size() != 1) {
+            state.SkipWithError("no radio request");
+            break;
+        }
+        bodies.front()(); // reads the request's size
+        bodies.clear();
+        start = Clock::now();
+        size_t total = 0;
+        for (const vorna::Track& t : app->saved.liked)
+            total += vorna::match_key(t.artist.name).size();
+        for (const auto& p : app->saved.playlists)
+            for (const vorna::Track& t : p.tracks)
+                total += vorna::match_key(t.artist.name).size();
+        benchmark::DoNotOptimize(total);
+        reference += seconds_since(start);
+    }
+    state.counters["ratio"] = ours / reference;
+    state.counters["weights"] = static_cast<double>(weights);
+    runner.reset();
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_RadioContextOnUiThread)->Unit(benchmark::kMillisecond);
 
 } // namespace

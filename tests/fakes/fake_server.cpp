@@ -286,6 +286,9 @@ FakeServer::FakeServer(std::vector<std::string> hosts, Scheme scheme)
     if (!srv.is_valid())
         throw std::runtime_error("the fake server could not start");
     srv.set_keep_alive_max_count(10000);
+    // Headers and body go out in separate writes: without this, each reply's body waits for the
+    // client's delayed acknowledgement (about 40 ms a request).
+    srv.set_tcp_nodelay(true);
     srv.set_keep_alive_timeout(30);
     srv.set_payload_max_length(64 * 1024 * 1024);
     auto handler = [this](const httplib::Request& req, httplib::Response& res) {
