@@ -13,7 +13,7 @@ namespace vorna {
 namespace {
 
 const std::string host = "accounts.example.test";
-constexpr int key_enter = 40, key_escape = 41, key_tab = 43;
+constexpr int key_enter = 40, key_escape = 41;
 
 class DialogHooks : public gui::AppHooks {
 public:
@@ -91,6 +91,11 @@ protected:
                 j.body();
         }
         frame();
+    }
+    // A few frames, so that a dialog whose height changed is centred again.
+    void settle() {
+        for (int i = 0; i < 3; ++i)
+            frame();
     }
     const gui::WidgetInfo* field_focus() {
         for (const auto& w : ctx().access_log())
@@ -225,6 +230,89 @@ TEST_F(AccountDialogs, FieldsAndTheWelcome) {
     EXPECT_TRUE(app->saved.profile.skipped);
 }
 
+TEST_F(AccountDialogs, ClicksLandOnTheDialog) {
+    start_dialogs();
+    open_account_dialog(*app, AccountMode::SignIn);
+    frame();
+    frame();
+    // The first field asks for the keyboard while empty; a click on the button still lands.
+    ASSERT_TRUE(click("Sign in"));
+    ASSERT_TRUE(app->account_dialog);
+    EXPECT_EQ(app->account_dialog->error, "Enter your username or email, and your password.");
+    EXPECT_EQ(app->account_jobs, 0u);
+
+    settle(); // the error box makes the frame taller, and the frame is centred again
+    ASSERT_TRUE(click("Forgot password?"));
+    settle();
+    EXPECT_EQ(app->account_dialog->mode, AccountMode::ForgotPassword);
+    EXPECT_FALSE(app->account_dialog->error);
+
+    // A click on the frame keeps the dialog; one beside it closes it.
+    const gui::WidgetInfo* send = widget("Send code");
+    ASSERT_NE(send, nullptr);
+    click_at(ImVec2(send->rect.Max.x - 5, send->rect.Min.y - 8)); // the gap above the buttons
+    ASSERT_TRUE(app->account_dialog);
+    click_at(ImVec2(5, 5));
+    EXPECT_FALSE(app->account_dialog);
+    settle();
+
+    // Typed into (the first field has the keyboard; a click puts it in the password field just
+    // above "Forgot password?"), then sent with the button.
+    open_account_dialog(*app, AccountMode::SignIn);
+    settle();
+    runner->push(gui::Event::typed("anna"));
+    frame();
+    const gui::WidgetInfo* forgot = widget("Forgot password?");
+    ASSERT_NE(forgot, nullptr);
+    click_at(ImVec2(forgot->rect.Min.x + 60, forgot->rect.Min.y - 23));
+    runner->push(gui::Event::typed("secret123"));
+    settle();
+    EXPECT_EQ(app->account_dialog->user, "anna");
+    EXPECT_EQ(app->account_dialog->pass, "secret123");
+    ASSERT_TRUE(click("Sign in"));
+    EXPECT_EQ(app->account_jobs, 1u);
+    run_jobs();
+    EXPECT_FALSE(app->account_dialog);
+    ASSERT_TRUE(load_account_session());
+    EXPECT_EQ(load_account_session()->username, "anna");
+
+    // "Cancel" closes; with "Add your email" there is no way out but "Sign out".
+    open_account_dialog(*app, AccountMode::ChangePassword);
+    frame();
+    frame();
+    ASSERT_TRUE(click("Cancel"));
+    EXPECT_FALSE(app->account_dialog);
+    open_account_dialog(*app, AccountMode::Email).needs_email = true;
+    settle();
+    click_at(ImVec2(5, 5));
+    ASSERT_TRUE(app->account_dialog);
+    ASSERT_TRUE(click("Sign out"));
+    EXPECT_FALSE(app->account_dialog);
+}
+
+TEST_F(AccountDialogs, ClicksLandOnTheProfileEditor) {
+    start_dialogs();
+    app->profile_edit = ProfileEdit{"", "", std::nullopt, true};
+    frame();
+    frame();
+    // The empty name field asks for the keyboard; the picture and "Later" still take clicks.
+    ASSERT_TRUE(click("Choose picture"));
+    EXPECT_EQ(hooks->chooses, 1);
+    ASSERT_TRUE(app->profile_edit);
+    click_at(ImVec2(5, 5));
+    ASSERT_TRUE(app->profile_edit) << "a click beside the editor leaves it open";
+    ASSERT_TRUE(click("Later"));
+    EXPECT_FALSE(app->profile_edit);
+    EXPECT_TRUE(app->saved.profile.skipped);
+
+    app->profile_edit = ProfileEdit{"Mira", "synths", std::nullopt, false};
+    settle();
+    ASSERT_TRUE(click("Save"));
+    EXPECT_FALSE(app->profile_edit);
+    EXPECT_EQ(app->saved.profile.name, "Mira");
+    EXPECT_EQ(app->saved.profile.bio, "synths");
+}
+
 TEST_F(AccountDialogs, TheProfileEditor) {
     start_dialogs();
     app->profile_edit = ProfileEdit{"Mira", "", std::nullopt, false};
@@ -240,8 +328,6 @@ TEST_F(AccountDialogs, TheProfileEditor) {
     EXPECT_FALSE(app->saved.profile.skipped);
     EXPECT_EQ(app->saved.profile.name, "");
     (void)key_enter;
-    (void)key_tab;
-    (void)hooks;
 }
 
 } // namespace

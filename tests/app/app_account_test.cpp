@@ -419,6 +419,36 @@ TEST_F(AppAccounts, TheProfilePage) {
     EXPECT_FALSE(app->profile_edit->first_run);
 }
 
+TEST_F(AppAccounts, ProfilePlaylistRowsOutOfViewKeepTheirPlaceUndrawn) {
+    Saved s;
+    s.account_asked = true;
+    for (int i = 0; i < 60; ++i)
+        s.playlists.push_back(playlist("List " + std::to_string(i), {song("dz:" + std::to_string(i), "One")}));
+    s.recent = {song("dz:900", "Heard")};
+    stored_library(s);
+    start_router();
+    open(Page(Page::Kind::Profile));
+    const auto box_of = [&](const std::string& text) -> std::optional<ImRect> {
+        for (const auto& shape : ctx().shapes().shapes())
+            if (shape.kind == gui::ShapeKind::Text && shape.text == text)
+                return shape.rect;
+        return std::nullopt;
+    };
+    const auto top_of = [&](const std::string& text) -> std::optional<float> {
+        const auto box = box_of(text);
+        return box ? std::optional<float>(box->Min.y) : std::nullopt;
+    };
+    const auto first = top_of("List 0"), second = top_of("List 1");
+    ASSERT_TRUE(first && second);
+    EXPECT_FALSE(top_of("List 59")) << "far below the window";
+    // The section after the rows still starts below all sixty of them.
+    const auto heading = top_of("Recently played");
+    ASSERT_TRUE(heading);
+    EXPECT_GE(*heading, *first + 60 * (*second - *first) - 1);
+    click_at(box_of("List 1")->GetCenter());
+    EXPECT_EQ(app->page, Page::local(1));
+}
+
 TEST(ProfileRules, SubtitleInitialAndNames) {
     EXPECT_EQ(profile_subtitle(0, 0, 0), "0 playlists · 0 liked songs");
     EXPECT_EQ(profile_subtitle(1, 1, 0), "1 playlist · 1 liked songs");

@@ -7,9 +7,10 @@
 #include "base/tr.h"
 #include "base/unicode.h"
 #include "gui/layers.h"
+#include "gui/modal.h"
 #include "gui/text_mask.h"
 #include "ui/dialogs/account_forms.h"
-#include "ui/dialogs/account_dialog_modal.h"
+#include "ui/dialogs/host.h"
 #include "widgets/focus.h"
 
 #ifndef VORNA_PRIVACY_PAGE
@@ -176,6 +177,14 @@ bool link(gui::Ui& ui, std::string_view salt, std::string_view text, float size)
     return r.clicked;
 }
 
+// True on the first frame a field is drawn after frames without it.
+bool field_appearing(gui::Ctx& ctx, gui::Id id) {
+    uint64_t& last = ctx.memory().get_or<uint64_t>(gui::make_id(id, "drawn"), uint64_t{0});
+    const bool appearing = last + 1 != ctx.frame();
+    last = ctx.frame();
+    return appearing;
+}
+
 // A boxed, wrapped message (the notice and the error): measured once unseen, then the box and the
 // text over it.
 void message_box(gui::Ui& ui, std::string_view text, Color fill, Color colour) {
@@ -185,12 +194,12 @@ void message_box(gui::Ui& ui, std::string_view text, Color fill, Color colour) {
     gui::Ui measure = ui.child(area, gui::Dir::TopDown, false, "message-size");
     measure.set_item_spacing_y(0);
     measure.multiply_opacity(0);
-    wrapped_text(measure, tr(text), font(family_proportional, 12.5f), colour);
+    ui::dialog_text(measure, tr(text), colour, 12.5f);
     const float h = measure.min_rect().Max.y - start.y + 9;
     ui.painter().rect_filled(ImRect(start, ImVec2(start.x + w, start.y + h)), 8, fill);
     gui::Ui inner = ui.child(area, gui::Dir::TopDown, false, "message");
     inner.set_item_spacing_y(0);
-    wrapped_text(inner, tr(text), font(family_proportional, 12.5f), colour);
+    ui::dialog_text(inner, tr(text), colour, 12.5f);
     ui.reserve(ImVec2(w, h));
 }
 
@@ -240,7 +249,9 @@ gui::TextFieldResult account_field_with_focus(gui::Ui& ui, std::string_view labe
     o.hint = hint ? std::string(tr(*hint)) : std::string();
     o.font = f;
     o.hint_color = c.text_faint;
-    o.request_focus = request_focus;
+    // The keyboard is asked for on the frame the field appears only, and in the topmost dialog:
+    // asking on every frame would take each press from the controls beside the field.
+    o.request_focus = field_appearing(ui.ctx(), box_id) && request_focus && gui::in_topmost_modal(ui);
     o.char_limit = 1000;
     const ImRect inner(frame.Min.x + 12, frame.Min.y + 9, frame.Max.x - 12, frame.Max.y - 9);
     gui::Painter p = ui.painter();
@@ -276,7 +287,7 @@ void account_dialog_ui(AccountDialog& d, AccountMode mode, bool welcome, bool ne
     ImRect hr = ui.reserve(heading.size);
     ui.painter().text(hr.Min, heading);
     ui.add_space(8);
-    wrapped_text(ui, tr(t.sub), font(family_proportional, 13.5f), c.subtext);
+    ui::dialog_text(ui, tr(t.sub), c.subtext, 13.5f);
     ui.add_space(20);
 
     if (d.notice) {
@@ -372,11 +383,15 @@ void account_dialog_step(App& app, gui::Ctx& ctx) {
     const bool welcome = app.account_dialog->welcome;
     const bool needs_email = app.account_dialog->needs_email;
 
-    const AccountModal modal = account_modal(ctx, "account-dialog", body_width, [&](gui::Ui& ui) {
-        if (app.account_dialog)
-            account_dialog_ui(*app.account_dialog, mode, welcome, needs_email, busy, flags, ui);
-    });
-    const bool outside = modal.outside_click || modal.escape || std::exchange(escape_in_field, false);
+    constexpr gui::Id account_dialog_id = 0x61636374; // "acct"
+    const gui::ModalResponse modal = ui::dialog_modal(ctx, account_dialog_id, ui::DialogFrame::Standard, body_width,
+                                                      [&](gui::Ui& ui) {
+                                                          if (app.account_dialog)
+                                                              account_dialog_ui(*app.account_dialog, mode, welcome,
+                                                                                needs_email, busy, flags, ui);
+                                                      });
+    // A click beside the frame, Escape, or Escape that ended a field's editing.
+    const bool outside = gui::should_close(ctx, modal) || std::exchange(escape_in_field, false);
 
     if (flags.submit && !busy)
         account_forms_ui(app, ctx);

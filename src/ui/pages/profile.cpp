@@ -250,6 +250,13 @@ void profile_page_ui(App& app, gui::Ui& ui) {
         section_heading(ui, "Playlists");
         OwnPlaylistRequests requests;
         for (size_t i = 0; i < app.saved.playlists.size(); ++i) {
+            // A row out of view keeps its height and draws nothing: a large library has hundreds.
+            const ImRect spot(ui.cursor(), ImVec2(ui.cursor().x + ui.available_width(), ui.cursor().y + 48));
+            if (!ui.is_visible(spot)) {
+                ui.reserve(ImVec2(spot.GetWidth(), 48));
+                ui.add_space(6);
+                continue;
+            }
             const LocalPlaylist& list = app.saved.playlists[i];
             const auto cover = playlist_cover(app.saved.playlists, i);
             ui.row(48, gui::Dir::LeftToRight, true, [&](gui::Ui& row) {

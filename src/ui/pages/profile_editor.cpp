@@ -8,6 +8,7 @@
 #include "base/tr.h"
 #include "base/unicode.h"
 #include "gui/layers.h"
+#include "gui/modal.h"
 #include "widgets/artwork.h"
 #include "widgets/focus.h"
 
@@ -47,6 +48,14 @@ gui::Response text_button(gui::Ui& ui, std::string_view salt, std::string_view t
     return r;
 }
 
+// True on the first frame a field is drawn after frames without it.
+bool field_appearing(gui::Ctx& ctx, gui::Id id) {
+    uint64_t& last = ctx.memory().get_or<uint64_t>(gui::make_id(id, "drawn"), uint64_t{0});
+    const bool appearing = last + 1 != ctx.frame();
+    last = ctx.frame();
+    return appearing;
+}
+
 gui::TextFieldResult field(gui::Ui& ui, std::string_view id, std::string& text, std::string_view hint, size_t limit,
                            bool request_focus) {
     const LookColors& c = look().colors;
@@ -55,13 +64,16 @@ gui::TextFieldResult field(gui::Ui& ui, std::string_view id, std::string& text, 
     const ImRect frame = ui.reserve(ImVec2(ui.available_width(), line + 18));
     gui::Painter p = ui.painter();
     p.rect_filled(frame, 10, c.main);
+    const gui::Id box = gui::make_id(ui.make_id("profile-field"), id);
     gui::TextFieldOptions o;
     o.hint = std::string(tr(hint));
     o.font = f;
     o.hint_color = c.text_faint;
     o.char_limit = limit;
-    o.request_focus = request_focus;
-    const gui::TextFieldResult r = gui::text_field(ui, gui::make_id(ui.make_id("profile-field"), id),
+    // The keyboard is asked for on the frame the field appears only, and in the topmost dialog:
+    // asking on every frame would take each press from the controls beside the field.
+    o.request_focus = field_appearing(ui.ctx(), box) && request_focus && gui::in_topmost_modal(ui);
+    const gui::TextFieldResult r = gui::text_field(ui, box,
                                                    ImRect(frame.Min.x + 12, frame.Min.y + 9, frame.Max.x - 12,
                                                           frame.Max.y - 9),
                                                    text, o);

@@ -2,7 +2,7 @@
 // saving or closing.
 #include "app/app.h"
 #include "gui/artcache.h"
-#include "ui/dialogs/account_dialog_modal.h"
+#include "ui/dialogs/host.h"
 #include "ui/pages/profile_editor.h"
 
 namespace vorna {
@@ -20,10 +20,13 @@ bool profile_editor_step(App& app, gui::Ctx& ctx, bool picture_busy) {
     flags.busy = picture_busy;
     bool skipped = app.saved.profile.skipped;
     // Clicking beside the editor does not close it; Escape does while no picture is loading.
-    const AccountModal modal = account_modal(ctx, "profile-editor", 440, [&](gui::Ui& ui) {
+    constexpr gui::Id profile_editor_id = 0x70726f66; // "prof"
+    bool escape = false;
+    (void)ui::dialog_modal(ctx, profile_editor_id, ui::DialogFrame::Standard, 440, [&](gui::Ui& ui) {
         profile_editor_ui(ui, edit, flags, skipped);
+        escape = ui::dialog_escape(ui);
     });
-    if (modal.escape && !flags.busy) {
+    if (escape && !flags.busy) {
         flags.open = false;
         if (edit.first_run)
             skipped = true;
