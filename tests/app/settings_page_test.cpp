@@ -48,18 +48,22 @@ protected:
     }
     ~SettingsPage() override { pages::settings_links() = saved_links; }
 
-    void start_settings() {
+    // The default window holds the whole page, so every row is drawn. `whole_window`: the program's
+    // own window with the shell and the page's scroll area, instead of the page area alone.
+    void start_settings(float height = 9000, bool whole_window = false) {
         options.page_loaders = loaders;
         runner.reset();
         gui::HeadlessOptions ho;
         ho.window.width = 1100;
-        ho.window.height = 9000; // the whole page in view, so every row is drawn
+        ho.window.height = height;
         runner = std::make_unique<gui::HeadlessRunner>(
             ho,
-            [this](gui::Ctx& ctx, gui::KvStore* kv) -> std::unique_ptr<gui::AppHooks> {
+            [this, whole_window](gui::Ctx& ctx, gui::KvStore* kv) -> std::unique_ptr<gui::AppHooks> {
                 auto made = std::make_unique<App>(ctx, kv, options);
                 app = made.get();
                 ctx.shapes().enable(true);
+                if (whole_window)
+                    return made;
                 return std::make_unique<RouterHooks>(std::move(made));
             },
             store.get());
@@ -542,6 +546,34 @@ TEST_F(SettingsPage, AccountSectionOnlyWithAnAccountsServer) {
     ASSERT_TRUE(click("Sign in"));
     ASSERT_TRUE(click("Create account"));
     EXPECT_EQ(links_log, (std::vector<std::string>{"account:0:", "account:1:"}));
+}
+
+TEST_F(SettingsPage, SectionsOutOfViewKeepTheirPlaceAndCostNothing) {
+    start_settings(700, true);
+    app->settings_section = "Troubleshooting";
+    for (int i = 0; i < 6; ++i)
+        frame();
+    const gui::WidgetInfo* run_again = widget("Run again");
+    ASSERT_TRUE(run_again);
+    const float bottom = run_again->rect.Min.y;
+    EXPECT_FALSE(widget("Autoplay"));
+    EXPECT_FALSE(widget("Clear cache"));
+    // The Storage section is out of view: it measures nothing, and what is below stays put.
+    app->cache_size.reset();
+    const uint64_t reads = app->settings_disk_reads;
+    for (int i = 0; i < 3; ++i)
+        frame();
+    EXPECT_EQ(app->settings_disk_reads, reads);
+    EXPECT_FALSE(app->cache_size);
+    ASSERT_TRUE(widget("Run again"));
+    EXPECT_EQ(widget("Run again")->rect.Min.y, bottom);
+    // Back in view, it is drawn and measured again.
+    app->settings_section = "Storage";
+    for (int i = 0; i < 6; ++i)
+        frame();
+    EXPECT_TRUE(widget("Clear cache"));
+    EXPECT_TRUE(app->cache_size);
+    EXPECT_EQ(app->settings_disk_reads, reads + 1);
 }
 
 TEST_F(SettingsPage, OpenedAtASectionBySwitch) {

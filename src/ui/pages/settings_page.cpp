@@ -318,6 +318,25 @@ void chooser_layer(App& app, gui::Ctx& ctx) {
     });
 }
 
+// A section out of view is not drawn at all: it takes the height it had when last drawn, so the
+// scroll range and everything below stay where they were. Its rows and controls are then absent
+// from the accessibility log, as single rows out of view already are: the log lists what is on
+// screen. While a start-up switch looks for its heading every section is drawn.
+template <typename Draw>
+void section(gui::Ui& ui, App& app, std::string_view key, Draw&& draw) {
+    float& height = ui.ctx().memory().get_or<float>(gui::make_id(ui.id(), key), -1.0f);
+    const ImVec2 at = ui.cursor();
+    if (height >= 0 && !app.settings_section) {
+        const ImRect r(at, ImVec2(at.x + std::max(ui.available_width(), 1.0f), at.y + height));
+        if (!ui.is_visible(r)) {
+            ui.add_space(height);
+            return;
+        }
+    }
+    draw();
+    height = ui.cursor().y - at.y;
+}
+
 } // namespace
 
 void settings_heading(gui::Ui& ui, std::string_view text) {
@@ -375,65 +394,70 @@ void settings_page_ui(App& app, gui::Ui& page) {
     Settings& s = app.saved.settings;
     bool clear_clicked = false;
 
-    account_section(app, ui);
-
-    heading_at(ui, app, "Language");
-    settings_row(ui, tr("Choose language"), tr("Changes apply right away."),
-                 [&](gui::Ui& c) { language_picker(c, s.language); });
-
-    themes_section(app, ui);
-
-    heading_at(ui, app, "Autoplay");
-    settings_row(ui, tr("Autoplay"), tr("When your queue ends, keep playing similar songs."),
-                 [&](gui::Ui& c) { setting_toggle(c, app.saved.autoplay, "Autoplay"); });
-
-    heading_at(ui, app, "Audio quality");
-    settings_row(ui, tr("Streaming quality"),
-                 tr("Low uses less data. High is the best YouTube offers (usually 128 kbps AAC)."),
-                 [&](gui::Ui& c) { quality_combo(c, "stream_q", s.stream_quality); });
-    settings_row(ui, tr("Download"), tr("Quality of songs you download for offline listening."),
-                 [&](gui::Ui& c) { quality_combo(c, "download_q", s.download_quality); });
-
-    heading_at(ui, app, "Your Library");
-    bool import_clicked = false;
-    settings_row(ui, tr("Import a playlist"), tr("Bring in a playlist from YouTube, Spotify or SoundCloud."),
-                 [&](gui::Ui& c) { import_clicked = settings_button(c, tr("Import")); });
-    if (import_clicked)
-        app.import_dialog_open = true;
-    {
+    section(ui, app, "Account", [&] { account_section(app, ui); });
+    section(ui, app, "Language", [&] {
+        heading_at(ui, app, "Language");
+        settings_row(ui, tr("Choose language"), tr("Changes apply right away."),
+                     [&](gui::Ui& c) { language_picker(c, s.language); });
+    });
+    section(ui, app, "Themes", [&] { themes_section(app, ui); });
+    section(ui, app, "Autoplay", [&] {
+        heading_at(ui, app, "Autoplay");
+        settings_row(ui, tr("Autoplay"), tr("When your queue ends, keep playing similar songs."),
+                     [&](gui::Ui& c) { setting_toggle(c, app.saved.autoplay, "Autoplay"); });
+    });
+    section(ui, app, "Audio quality", [&] {
+        heading_at(ui, app, "Audio quality");
+        settings_row(ui, tr("Streaming quality"),
+                     tr("Low uses less data. High is the best YouTube offers (usually 128 kbps AAC)."),
+                     [&](gui::Ui& c) { quality_combo(c, "stream_q", s.stream_quality); });
+        settings_row(ui, tr("Download"), tr("Quality of songs you download for offline listening."),
+                     [&](gui::Ui& c) { quality_combo(c, "download_q", s.download_quality); });
+    });
+    section(ui, app, "Your Library", [&] {
+        heading_at(ui, app, "Your Library");
+        bool import_clicked = false;
+        settings_row(ui, tr("Import a playlist"), tr("Bring in a playlist from YouTube, Spotify or SoundCloud."),
+                     [&](gui::Ui& c) { import_clicked = settings_button(c, tr("Import")); });
+        if (import_clicked)
+            app.import_dialog_open = true;
         const auto music = music_dir();
         settings_row(ui, tr("Show Local Files"),
                      fmt::format("{} {}", tr("Songs from your Music folder:"), music ? music->string() : std::string()),
                      [&](gui::Ui& c) { setting_toggle(c, s.show_local_files, "Show Local Files"); });
-    }
+    });
 
-    playback_section(app, ui);
-    storage_section(app, ui, clear_clicked);
-    performance_section(app, ui);
+    section(ui, app, "Playback", [&] { playback_section(app, ui); });
+    section(ui, app, "Storage", [&] { storage_section(app, ui, clear_clicked); });
+    section(ui, app, "Performance", [&] { performance_section(app, ui); });
 
-    heading_at(ui, app, "Mini player");
     auto toggle_row = [&](std::string_view title, std::string_view desc, bool& v) {
         settings_row(ui, tr(title), tr(desc), [&](gui::Ui& c) { setting_toggle(c, v, title); });
     };
-    toggle_row("Show the mini player",
-               "A small window with the song and controls that stays on top of games (Ctrl+M). Drag it anywhere. Over "
-               "a game it shows in borderless or windowed mode, not exclusive full screen.",
-               s.mini_open);
-    toggle_row("Always on top", "Keep it above other windows.", s.mini_on_top);
-    toggle_row("Show the lyric being sung",
-               "For songs with synced lyrics, the mini player shows the current line instead of the artists.",
-               s.mini_lyrics);
+    section(ui, app, "Mini player", [&] {
+        heading_at(ui, app, "Mini player");
+        toggle_row("Show the mini player",
+                   "A small window with the song and controls that stays on top of games (Ctrl+M). Drag it anywhere. "
+                   "Over a game it shows in borderless or windowed mode, not exclusive full screen.",
+                   s.mini_open);
+        toggle_row("Always on top", "Keep it above other windows.", s.mini_on_top);
+        toggle_row("Show the lyric being sung",
+                   "For songs with synced lyrics, the mini player shows the current line instead of the artists.",
+                   s.mini_lyrics);
+    });
+    section(ui, app, "Compatibility", [&] {
+        heading_at(ui, app, "Compatibility");
+        toggle_row("High contrast mode", "Stronger colors and borders, easier to read.", s.high_contrast);
+        toggle_row("Moving background",
+                   "In themes with a song-colored background, let it drift slowly while music plays.",
+                   s.moving_background);
+        toggle_row("Reduce motion", "Turns off moving backgrounds and menu fades.", s.reduce_motion);
+    });
 
-    heading_at(ui, app, "Compatibility");
-    toggle_row("High contrast mode", "Stronger colors and borders, easier to read.", s.high_contrast);
-    toggle_row("Moving background", "In themes with a song-colored background, let it drift slowly while music plays.",
-               s.moving_background);
-    toggle_row("Reduce motion", "Turns off moving backgrounds and menu fades.", s.reduce_motion);
-
-    discord_section(app, ui);
-    data_section(app, ui);
-    updates_section(app, ui);
-    troubleshooting_section(app, ui);
+    section(ui, app, "Discord", [&] { discord_section(app, ui); });
+    section(ui, app, "Your data", [&] { data_section(app, ui); });
+    section(ui, app, "Updates", [&] { updates_section(app, ui); });
+    section(ui, app, "Troubleshooting", [&] { troubleshooting_section(app, ui); });
     ui.add_space(30);
     page.reserve(ImVec2(width, std::max(ui.cursor().y - page.cursor().y, 1.0f)));
 
