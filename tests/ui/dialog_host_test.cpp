@@ -200,6 +200,29 @@ TEST_F(DialogHost, PickerOpensByItselfOnlyWhenNoAccountDialogOrEditorShows) {
     EXPECT_TRUE(widget("Skip"));
 }
 
+TEST_F(DialogHost, CrashReportShowsItsLinesInViewOnly) {
+    sized_begin();
+    std::string text;
+    for (int i = 0; i < 5000; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    text += "last line without a break";
+    app->crash_notice = CrashNotice{"/tmp/report.txt", text};
+    frames(3);
+    EXPECT_TRUE(drew("line 0"));
+    EXPECT_TRUE(drew("line 5"));
+    EXPECT_FALSE(drew("line 4000"));
+    size_t lines = 0;
+    for (const auto& sh : ctx().shapes().shapes())
+        lines += sh.kind == gui::ShapeKind::Text && sh.text.starts_with("line ");
+    EXPECT_LT(lines, 20u) << "only what the 160-point area shows";
+    // A short report, replaced in place, is read anew.
+    app->crash_notice->text = "alpha\nbeta";
+    frames(2);
+    EXPECT_TRUE(drew("alpha"));
+    EXPECT_TRUE(drew("beta"));
+    EXPECT_FALSE(drew("line 0"));
+}
+
 TEST_F(DialogHost, UpdateDialogWaitsForTheSetupAndThePicker) {
     sized_begin();
     app->update.state = update::Available{release()};

@@ -1,6 +1,8 @@
 #include "ui/dialogs/seams.h"
 
 #include "app/app.h"
+#include "online/account_jobs.h"
+#include "online/accounts.h"
 #include "services/diag.h"
 #include "services/update.h"
 
@@ -24,6 +26,18 @@ DialogSeams program_seams() {
     s.start_update_check = [](App& app, gui::Ctx& ctx) { app.start_update_check(ctx); };
     s.start_update_install = [](App& app, gui::Ctx& ctx) { app.start_update_install(ctx); };
     s.release_page = [](const ReleaseInfo& release) { return safe_release_page(release); };
+    // The setup's account step: the accounts client, and the App taking the sign-in as the
+    // account dialog's does.
+    s.apply_sign_in = [](App& app, const Session& session, gui::Ctx& ctx) {
+        app.apply_account_result(account_event::SignedIn{session}, ctx);
+    };
+    s.login = [](std::string_view user, std::string_view password) { return accounts_login(user, password); };
+    s.signup = [](std::string_view user, std::string_view email, std::string_view password, std::string_view birthdate) {
+        return accounts_signup(user, email, password, birthdate);
+    };
+    s.check_signup_age = [](std::string_view birthday, bool month_first) {
+        return check_signup_age(birthday, month_first);
+    };
     return s;
 }
 

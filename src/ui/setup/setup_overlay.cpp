@@ -90,6 +90,9 @@ void setup_overlay(App& app, gui::Ctx& ctx) {
         }
     });
     if (s.step < setup_done_step) {
+        // The greeting's size is asked for ahead, so that its glyphs are baked before it fades in
+        // rather than in its first frame (a bake takes longer than the greeting lasts on a slow PC).
+        (void)gui::text_size(ctx, "P", font(family_bold, 30));
         const float card_w = setup_card_width(s.step, w);
         const float max_h = h - 60;
         CardHeight& known = ctx.memory().get_or<CardHeight>(gui::make_id(0x73657475, "card"), CardHeight{});
