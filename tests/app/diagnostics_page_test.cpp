@@ -169,6 +169,29 @@ TEST_F(DiagnosticsPage, FirstVisitMeasuresOnceAndTheFiguresStay) {
     EXPECT_EQ(held("storage scan"), 0u) << "a report is kept, so nothing starts by itself";
 }
 
+TEST_F(DiagnosticsPage, AScanThatEndsWithoutAReportWaitsForTheNextVisitOrRefresh) {
+    start_page();
+    ASSERT_EQ(held("storage scan"), 1u);
+    drop("storage scan");
+    for (int i = 0; i < 5; ++i)
+        frame();
+    EXPECT_EQ(held("storage scan"), 0u) << "no scan a frame while the page stays";
+    EXPECT_EQ(times_drawn("Checking…"), 3u);
+    EXPECT_FALSE(drew("Total"));
+    EXPECT_TRUE(enabled("Refresh"));
+
+    open(Page(Page::Kind::Home));
+    open(Page(Page::Kind::Diagnostics));
+    EXPECT_EQ(held("storage scan"), 1u) << "the next visit measures again";
+    drop("storage scan");
+    frame();
+    ASSERT_TRUE(press("Refresh"));
+    EXPECT_EQ(held("storage scan"), 1u);
+    run("storage scan");
+    frame();
+    EXPECT_TRUE(drew("Total"));
+}
+
 TEST_F(DiagnosticsPage, SelfTestRowsChangeOnTheirOwnAndWaitWhileThePageIsAway) {
     FakeServer fake({"api.deezer.com", "www.youtube.com", "lrclib.net", "api.github.com"});
     fakes::ScopedNetEnv net(fake);

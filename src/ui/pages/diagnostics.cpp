@@ -284,8 +284,12 @@ void diagnostics_page_ui(App& app, gui::Ui& page) {
     gui::Ctx& ctx = page.ctx();
     DiagnosticsState& d = app.diagnostics;
     const std::filesystem::path downloads = app.saved.settings.offline_folder();
-    // The first visit measures by itself; later visits show the kept figures.
-    if (!d.storage_scan && !d.storage)
+    // A visit without figures measures by itself; later visits show the kept figures. Only the
+    // visit's first frame starts it: a scan that keeps failing must not restart every frame.
+    uint64_t& drawn_at = ctx.memory().get_or<uint64_t>(gui::make_id(0x64696167u, "visit"), 0);
+    const bool visit_starts = drawn_at == 0 || ctx.frame() > drawn_at + 1;
+    drawn_at = ctx.frame();
+    if (visit_starts && !d.storage_scan && !d.storage)
         start_storage_scan(d.storage_scan, ctx.repaint(), downloads, app_jobs(app));
     poll_storage_scan(d);
     poll_self_test(d);
