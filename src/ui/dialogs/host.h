@@ -8,6 +8,7 @@
 // Also the pieces every dialog shares: the modal window with the standard frame (or the toolkit's
 // popup frame), the title, the wrapped text and the two kinds of dialog button.
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "gui/modal.h"
@@ -21,6 +22,10 @@ namespace vorna::ui {
 
 // Called by the root layout once per frame after the page area.
 void dialogs_ui(App& app, gui::Ctx& ctx);
+
+// A short fixed name of the open dialog drawn on top ("" when none): the last open one in the
+// walk's order. Captures and tests key on it.
+std::string topmost_dialog_name(const App& app);
 
 // The standard dialog frame (the scheme's card fill, a 1-point border, the large corner radius,
 // 24 points inside) or the toolkit's popup frame.
