@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "app/app.h"
+#include "app/capture.h"
 #include "audio/playback_log.h"
 #include "base/fileops.h"
 #include "base/paths.h"
@@ -158,7 +159,7 @@ void App::ui(gui::Ctx& ctx) {
     if (saved.settings.mini_open)
         mini_player(ctx);
 
-    debug_capture_frame(ctx);
+    debug_capture_frame(*this, ctx);
 
     if (painter::frame_skip_enabled.load()) {
         RenderFrame f;

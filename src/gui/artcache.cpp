@@ -329,6 +329,12 @@ bool ArtLoader::is_pending(const std::string& address) const {
     return it != entries_.end() && std::holds_alternative<ArtEntry::Pending>(it->second.state);
 }
 
+bool ArtLoader::has_pending() const {
+    std::lock_guard lock(mutex_);
+    return std::any_of(entries_.begin(), entries_.end(),
+                       [](const auto& e) { return std::holds_alternative<ArtEntry::Pending>(e.second.state); });
+}
+
 void ArtLoader::finish(const std::string& address, Result<std::vector<uint8_t>> outcome) {
     ArtEntry entry;
     if (outcome)

@@ -89,7 +89,8 @@ public:
     void forget_all() override;
     void end_pass(uint64_t) override {}
     size_t byte_size() const override;
-    bool has_pending() const override { return false; }
+    // Whether a picture asked for still waits for its fetch.
+    bool has_pending() const override;
 
     const std::shared_ptr<ArtQueue>& queue() const { return queue_; }
 

@@ -105,10 +105,12 @@ protected:
     std::optional<fs::path> capture(const std::string& name, const std::string& open, const Saved* library) {
         const fs::path data = dir / name;
         fs::create_directories(data);
-        // The first-run setup and the account invitation are done: the page itself is captured.
+        // The first-run setup, the account invitation and the artist picker are done: the page
+        // itself is captured (the capture waits for the page's data, when the picker would open).
         Saved stored = library ? *library : Saved{};
         stored.setup_done = true;
         stored.account_asked = true;
+        stored.artists_picked = true;
         test::write_file(data / "library.ron", *Saved::write_text(stored));
         const fs::path shot = dir / (name + ".png");
         std::vector<std::string> env;

@@ -413,6 +413,16 @@ TEST_F(PagesCollection, ImportedSongsAreMatchedTwentyFiveAtATime) {
     EXPECT_EQ(test::ids_of(pages::imported_songs_to_match(list, {}, 1)), (std::vector<std::string>{"imp:a:1"}));
 }
 
+TEST_F(PagesCollection, TheSharingRowsCountOfShareableSongs) {
+    LocalPlaylist p = playlist("P", {song("local:/a.mp3", "A"), song("dz:1", "One"), song("dz:2", "Two")});
+    EXPECT_EQ(pages::shareable_songs(p), 1u) << "private: only whether any can be shared";
+    p.public_id = "Ab3dE5gH9k";
+    EXPECT_EQ(pages::shareable_songs(p), 2u) << "public: the row tells how many are left out";
+    p.public_id.reset();
+    p.tracks = {song("local:/a.mp3", "A")};
+    EXPECT_EQ(pages::shareable_songs(p), 0u);
+}
+
 // The queue page.
 
 std::vector<Track> songs_of(std::initializer_list<const char*> ids) {

@@ -440,6 +440,7 @@ TEST_F(ArtFixture, TheToolkitsLoadUsesTheLoadersOwnRepaint) {
     EXPECT_EQ(toolkit.id(), "vorna::ArtLoader");
     EXPECT_EQ(toolkit.load("ftp://x").state, gui::BytesPoll::State::NotSupported);
     EXPECT_EQ(toolkit.load(base + "/p.png").state, gui::BytesPoll::State::Pending);
+    EXPECT_TRUE(toolkit.has_pending()) << "the picture waits for its fetch";
     start_downloaders();
     ASSERT_TRUE(repaints.wait_now(1));
     auto ready = toolkit.load(base + "/p.png");

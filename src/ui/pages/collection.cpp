@@ -148,12 +148,36 @@ namespace {
 constexpr size_t imported_match_batch = 25;
 } // namespace
 
+size_t shareable_songs(const LocalPlaylist& playlist) {
+    // A private playlist's row only asks whether any song can be shared: the first one found will do.
+    if (!playlist.public_id)
+        return std::any_of(playlist.tracks.begin(), playlist.tracks.end(),
+                           [](const Track& t) { return !t.id.starts_with("local:"); })
+                   ? 1
+                   : 0;
+    return songs_without_local(playlist.tracks).size();
+}
+
 void imported_match_step(App& app, const std::vector<Track>& songs, gui::Ctx& ctx) {
     if (app.song_list_rx)
         return; // a matching job runs; the drain drops its receiver once it has ended
-    std::vector<Track> batch = imported_songs_to_match(songs, app.import_asked, imported_match_batch);
-    if (batch.empty())
+    // The last list found to hold nothing more to match, by its songs, their number and how many
+    // songs had been handed over then: a long list is walked again only when one of them changed.
+    struct Scanned {
+        const App* app = nullptr;
+        const void* songs = nullptr;
+        size_t count = 0, asked = 0;
+        bool operator==(const Scanned&) const = default;
+    };
+    static Scanned nothing_left; // UI thread only
+    const Scanned now{&app, songs.data(), songs.size(), app.import_asked.size()};
+    if (nothing_left == now)
         return;
+    std::vector<Track> batch = imported_songs_to_match(songs, app.import_asked, imported_match_batch);
+    if (batch.empty()) {
+        nothing_left = now;
+        return;
+    }
     for (const Track& t : batch)
         app.import_asked.insert(t.id);
     auto [tx, rx] = make_channel<SongListMessage>();
@@ -274,7 +298,7 @@ void App::collection_page(gui::Ui& ui, std::string_view title, std::string_view 
     if (own_in_range && !accounts_base_url().empty()) {
         const LocalPlaylist& list = saved.playlists[*own];
         const std::optional<std::string> public_id = list.public_id;
-        const size_t shareable = songs_without_local(list.tracks).size();
+        const size_t shareable = shareable_songs(list);
         const size_t index = *own;
         ui.row(34, gui::Dir::LeftToRight, true,
                [&](gui::Ui& row) { public_playlist_panel(row, public_id, shareable, *this, index, ctx); });

@@ -40,6 +40,10 @@ void album_genres_step(App& app, const std::vector<Track>& songs, gui::Ctx& ctx)
 std::vector<Track> imported_songs_to_match(const std::vector<Track>& songs,
                                            const std::unordered_set<std::string>& tried, size_t at_most);
 
+// The songs of a playlist that its sharing row counts as shareable (not files of this computer): all
+// of them for a public playlist; for a private one only whether there is any (0 or 1).
+size_t shareable_songs(const LocalPlaylist& playlist);
+
 // With no matching job running, hands the next imported songs of the list to one track search;
 // the drain applies its answers and drops the receiver when it has ended.
 void imported_match_step(App& app, const std::vector<Track>& songs, gui::Ctx& ctx);

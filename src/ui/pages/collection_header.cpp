@@ -44,6 +44,8 @@ DownloadControl download_control(const App& app, const std::vector<Track>& songs
         return DownloadControl::None;
     if (all_done)
         return DownloadControl::Downloaded;
+    if (app.download_queue.empty() && app.active_downloads.empty())
+        return DownloadControl::Download; // nothing is on its way: no need to walk the list
     std::unordered_set<std::string_view> busy;
     for (const Track& t : app.download_queue)
         busy.insert(t.id);
