@@ -2,6 +2,7 @@
 // output, start-up state) and its first frame on the headless runner, and the resident memory after.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "gui/headless.h"
 #include "gui/kvstore.h"
 #include "gui/runner.h"
+#include "support/big_library.h"
 
 namespace {
 
@@ -167,6 +169,146 @@ void BM_ProgramFirstFramesAndIdleMemory(benchmark::State& state) {
     fs::remove_all(dir, ec);
 }
 BENCHMARK(BM_ProgramFirstFramesAndIdleMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The two libraries the real program is started with side by side: none at all (past the first-run
+// setup and the intro) and the library benchmark's 50,000 songs.
+struct ProgramLibraries {
+    std::string empty, large;
+};
+const ProgramLibraries& program_libraries() {
+    static const ProgramLibraries libraries = [] {
+        Saved empty;
+        Saved large = bench::make_library();
+        for (Saved* s : {&empty, &large}) {
+            s->setup_done = true;
+            s->account_asked = true;
+            s->intro_seen = true; // the capture waits for no intro
+        }
+        return ProgramLibraries{*Saved::write_text(empty), *Saved::write_text(large)};
+    }();
+    return libraries;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0.0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The program's resident and anonymous memory in kB.
+std::pair<long, long> program_memory_kb(pid_t pid) {
+    std::ifstream in(fmt::format("/proc/{}/status", pid));
+    std::string line;
+    long rss = 0, anon = 0;
+    while (std::getline(in, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            rss = std::strtol(line.c_str() + 6, nullptr, 10);
+        if (line.rfind("RssAnon:", 0) == 0)
+            anon = std::strtol(line.c_str() + 8, nullptr, 10);
+    }
+    return {rss, anon};
+}
+
+// From the program's start to the capture of its fifth frame, with the empty and the large library
+// taken in turns, five starts each; the medians and their ratio.
+void BM_ProgramStartBothLibraries(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path program = fs::read_symlink("/proc/self/exe", ec).parent_path() / "vorna";
+    if (!std::getenv("DISPLAY") || !fs::exists(program)) {
+        state.SkipWithError("needs a display and the program built beside the benchmarks");
+        return;
+    }
+    const fs::path dir = fs::temp_directory_path() / fmt::format("vorna-start-bench-{}", ::getpid());
+    const ProgramLibraries& libraries = program_libraries();
+    constexpr int rounds = 5;
+    std::vector<double> empty_ms, large_ms;
+    for (auto _ : state) {
+        for (int i = 0; i < 2 * rounds; ++i) {
+            const bool large = i % 2 == 1;
+            fs::remove_all(dir, ec);
+            fs::create_directories(dir);
+            std::ofstream(dir / "library.ron") << (large ? libraries.large : libraries.empty);
+            const auto start = std::chrono::steady_clock::now();
+            pid_t pid = spawn_program(program, dir, true);
+            if (pid < 0) {
+                state.SkipWithError("could not start the program");
+                return;
+            }
+            while (fs::file_size(dir / "shot.png", ec) == 0 || ec)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            (large ? large_ms : empty_ms).push_back(ms);
+        }
+    }
+    fs::remove_all(dir, ec);
+    const double empty = median(empty_ms), large = median(large_ms);
+    state.counters["empty_median_ms"] = empty;
+    state.counters["large_median_ms"] = large;
+    state.counters["ratio"] = empty > 0 ? large / empty : 0.0;
+    fmt::print(stderr, "five frames: empty library median {:.0f} ms, 50,000 songs median {:.0f} ms, ratio {:.2f}\n",
+               empty, large, empty > 0 ? large / empty : 0.0);
+}
+BENCHMARK(BM_ProgramStartBothLibraries)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// Resident memory 10 s after a start without capture: with the empty library, then with the large one
+// from library.ron, then again from the app.ron the second run saved when asked to quit. The library's
+// share is the difference to the empty start, also as a ratio to the size of its text.
+void BM_ProgramMemoryBothLibraries(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path program = fs::read_symlink("/proc/self/exe", ec).parent_path() / "vorna";
+    if (!std::getenv("DISPLAY") || !fs::exists(program)) {
+        state.SkipWithError("needs a display and the program built beside the benchmarks");
+        return;
+    }
+    const fs::path dir = fs::temp_directory_path() / fmt::format("vorna-memory-bench-{}", ::getpid());
+    const ProgramLibraries& libraries = program_libraries();
+    for (auto _ : state) {
+        std::pair<long, long> memory[3];
+        for (int run = 0; run < 3; ++run) {
+            if (run < 2) {
+                fs::remove_all(dir, ec);
+                fs::create_directories(dir);
+                std::ofstream(dir / "library.ron") << (run == 0 ? libraries.empty : libraries.large);
+            } else {
+                fs::remove(dir / "library.ron", ec); // this start reads the stored copy
+            }
+            pid_t pid = spawn_program(program, dir, false);
+            if (pid < 0) {
+                state.SkipWithError("could not start the program");
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::seconds(10));
+            memory[run] = program_memory_kb(pid);
+            ::kill(pid, SIGTERM); // the window system's quit: the library is saved into app.ron
+            ::waitpid(pid, nullptr, 0);
+        }
+        const double text_mb = double(libraries.large.size()) / (1024.0 * 1024.0);
+        auto mb = [](long kb) { return double(kb) / 1024.0; };
+        const double share = mb(memory[1].first - memory[0].first);
+        const double share_stored = mb(memory[2].first - memory[0].first);
+        state.counters["empty_rss_MB"] = mb(memory[0].first);
+        state.counters["large_rss_MB"] = mb(memory[1].first);
+        state.counters["large_stored_rss_MB"] = mb(memory[2].first);
+        state.counters["library_share_MB"] = share;
+        state.counters["share_to_text"] = share / text_mb;
+        state.counters["stored_share_to_text"] = share_stored / text_mb;
+        state.counters["text_MB"] = text_mb;
+        fmt::print(stderr,
+                   "resident 10 s after start: empty {:.1f} MB (anonymous {:.1f}), 50,000 songs {:.1f} MB "
+                   "(anonymous {:.1f}), from app.ron {:.1f} MB (anonymous {:.1f}); library share {:.1f} MB "
+                   "and {:.1f} MB = {:.2f}x and {:.2f}x its {:.1f} MB text\n",
+                   mb(memory[0].first), mb(memory[0].second), mb(memory[1].first), mb(memory[1].second),
+                   mb(memory[2].first), mb(memory[2].second), share, share_stored, share / text_mb,
+                   share_stored / text_mb, text_mb);
+    }
+    fs::remove_all(dir, ec);
+}
+BENCHMARK(BM_ProgramMemoryBothLibraries)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // The App in this process under the display, on the real runner and painter: from the start of the
 // runner (the window system, the GPU, App::new with the 50,000-song library from the toolkit's

@@ -5,7 +5,6 @@
 #include "base/clock.h"
 #include "base/fileops.h"
 #include "base/paths.h"
-#include "base/unicode.h"
 #include "gui/kvstore.h"
 #include "library/backup.h"
 #include "library/backup_json.h"
@@ -58,8 +57,13 @@ std::string backup_age_text(uint64_t backup_time, uint64_t now) {
 }
 
 LibraryLoad load_library(const LibrarySources& sources) {
+    // A storage copy that reads came out of app.ron just now: the file needn't be read a second time.
+    std::optional<Saved> stored;
+    if (sources.stored_text)
+        if (auto saved = Saved::parse(*sources.stored_text))
+            stored = std::move(*saved);
     LibraryFile app_ron;
-    if (sources.app_ron)
+    if (sources.app_ron && !stored)
         app_ron = read_library_file(*sources.app_ron);
     const fs::path spare_path = sources.data_folder / "library.ron";
     LibraryFile spare_file = read_library_file(spare_path);
@@ -70,21 +74,20 @@ LibraryLoad load_library(const LibrarySources& sources) {
     if (app_ron.unreadable || spare_file.unreadable) {
         LibraryLoad load{Saved::defaults(), std::string(unreadable_library_template),
                          app_ron.unreadable ? app_ron.unreadable : spare_file.unreadable, true};
-        if (sources.stored_text)
-            if (auto saved = Saved::parse(*sources.stored_text)) {
-                load.saved = std::move(*saved);
-                return load;
-            }
-        if (spare_file.bytes && is_valid_utf8(*spare_file.bytes))
+        if (stored) {
+            load.saved = std::move(*stored);
+            return load;
+        }
+        // The parse fails on ill-formed UTF-8 itself.
+        if (spare_file.bytes)
             if (auto saved = Saved::parse(*spare_file.bytes))
                 load.saved = std::move(*saved);
         return load;
     }
 
     // 1. The storage copy.
-    if (sources.stored_text)
-        if (auto saved = Saved::parse(*sources.stored_text))
-            return {std::move(*saved), std::nullopt};
+    if (stored)
+        return {std::move(*stored), std::nullopt};
 
     // 2. Any trace of a stored library in app.ron.
     const bool never_stored =
@@ -94,7 +97,7 @@ LibraryLoad load_library(const LibrarySources& sources) {
     // 3. The spare copy. A library.ron that was read but isn't a library is damage too: the next save
     // would replace it, so it is never taken for a first start.
     std::optional<Saved> spare;
-    if (spare_file.bytes && is_valid_utf8(*spare_file.bytes))
+    if (spare_file.bytes)
         if (auto saved = Saved::parse(*spare_file.bytes))
             spare = std::move(*saved);
     const bool spare_damaged = !spare && spare_file.bytes;

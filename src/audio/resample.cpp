@@ -175,7 +175,8 @@ __attribute__((target("avx2"))) void dot2_avx2(const float* k, const float* a, c
     out[1] = sb;
 }
 
-// With fused multiply-adds, eight wide, two chains per channel.
+// With fused multiply-adds, eight wide, two chains per channel; the last few taps through masked
+// loads, which read nothing past the end.
 __attribute__((target("avx2,fma"))) void dot2_fma(const float* k, const float* a, const float* b, size_t n,
                                                   float* out) {
     __m256 a0 = _mm256_setzero_ps(), a1 = _mm256_setzero_ps(), b0 = _mm256_setzero_ps(),
@@ -193,18 +194,19 @@ __attribute__((target("avx2,fma"))) void dot2_fma(const float* k, const float* a
         a0 = _mm256_fmadd_ps(k0, _mm256_loadu_ps(a + i), a0);
         b0 = _mm256_fmadd_ps(k0, _mm256_loadu_ps(b + i), b0);
     }
+    if (i < n) {
+        const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(n - i)), lanes);
+        __m256 k0 = _mm256_maskload_ps(k + i, mask);
+        a1 = _mm256_fmadd_ps(k0, _mm256_maskload_ps(a + i, mask), a1);
+        b1 = _mm256_fmadd_ps(k0, _mm256_maskload_ps(b + i, mask), b1);
+    }
     __m256 sa8 = _mm256_add_ps(a0, a1), sb8 = _mm256_add_ps(b0, b1);
     __m128 sa4 = _mm_add_ps(_mm256_castps256_ps128(sa8), _mm256_extractf128_ps(sa8, 1));
     __m128 sb4 = _mm_add_ps(_mm256_castps256_ps128(sb8), _mm256_extractf128_ps(sb8, 1));
     __m128 both = _mm_hadd_ps(sa4, sb4); // a01 a23 b01 b23
     both = _mm_hadd_ps(both, both);      // a b a b
-    float sa = _mm_cvtss_f32(both), sb = _mm_cvtss_f32(_mm_shuffle_ps(both, both, 1));
-    for (; i < n; ++i) {
-        sa += k[i] * a[i];
-        sb += k[i] * b[i];
-    }
-    out[0] = sa;
-    out[1] = sb;
+    _mm_storel_pi(reinterpret_cast<__m64*>(out), both);
 }
 
 #endif
@@ -240,6 +242,8 @@ Resampler::Resampler(std::unique_ptr<Decoder> decoder, uint32_t out_rate)
 void Resampler::configure() {
     in_rate_ = std::max<uint32_t>(1, decoder_->sample_rate());
     kernel_ = in_rate_ == out_rate_ ? nullptr : lookup_kernel(in_rate_, out_rate_);
+    step_frames_ = kernel_ ? kernel_->step / kernel_->phases : 0;
+    step_phases_ = kernel_ ? kernel_->step % kernel_->phases : 0;
     size_t lead = kernel_ ? static_cast<size_t>(kernel_->taps / 2 - 1) : 0;
     histories_.assign(channels_, std::vector<float>(lead, 0.0f));
     base_ = pushed_ = position_ = phase_ = 0;
@@ -259,7 +263,7 @@ std::optional<float> Resampler::next_sample() {
     }
     if (frame_index_ < channels_)
         return frame_[frame_index_++];
-    if (!compute_frame())
+    if (!compute_frame(frame_.data()))
         return kernel_ || !lost_kernel_ || in_rate_ != out_rate_ ? std::nullopt : decoder_->next_sample();
     frame_index_ = 1;
     return frame_[0];
@@ -321,24 +325,83 @@ size_t Resampler::fill(float* out, size_t n) {
         }
         return done;
     }
+    // What is left of a frame handed out in part.
+    for (; frame_index_ < channels_ && done < n; ++done)
+        out[done] = frame_[frame_index_++];
     while (done < n) {
-        if (frame_index_ >= channels_) {
-            if (!compute_frame()) {
-                if (!kernel_) // lost the kernel mid-song
-                    return done + fill(out + done, n - done);
-                break;
+        // Runs of whole frames while the input keeps coming at this rate; the frame-by-frame path
+        // below takes rate changes, the song's end and the last part frame.
+        if (const size_t run = (n - done) / channels_; run >= 2)
+            if (const size_t k = compute_run(out + done, std::min<size_t>(run, 64)); k > 0) {
+                done += k * channels_;
+                continue;
             }
-            frame_index_ = 0;
+        // Whole frames go straight into the output; a last part frame through frame_.
+        const bool whole = n - done >= channels_;
+        float* target = whole ? out + done : frame_.data();
+        if (!compute_frame(target)) {
+            if (!kernel_) // lost the kernel mid-song
+                return done + fill(out + done, n - done);
+            break;
         }
-        size_t take = std::min<size_t>(channels_ - frame_index_, n - done);
-        std::memcpy(out + done, frame_.data() + frame_index_, take * sizeof(float));
-        frame_index_ += static_cast<uint32_t>(take);
-        done += take;
+        if (whole) {
+            done += channels_;
+            continue;
+        }
+        for (frame_index_ = 0; done < n; ++done)
+            out[done] = frame_[frame_index_++];
     }
     return done;
 }
 
-bool Resampler::compute_frame() {
+size_t Resampler::compute_run(float* out, size_t frames) {
+    if (input_ended_)
+        return 0;
+    const uint64_t taps = kernel_->taps, phases = kernel_->phases;
+    // The input the last of these frames needs, read as compute_frame would read it, stopping
+    // before a rate change or at the end.
+    const uint64_t last = position_ + (phase_ + (frames - 1) * kernel_->step) / phases;
+    while (histories_[0].size() + base_ < last + taps) {
+        if (decoder_->sample_rate() != in_rate_)
+            break;
+        const uint32_t n = decoder_->read_frame(scratch_, 8);
+        if (n == 0) {
+            input_ended_ = true;
+            break;
+        }
+        const uint32_t kept = std::min<uint32_t>(n, 8);
+        for (uint32_t c = 0; c < channels_; ++c)
+            histories_[c].push_back(scratch_[std::min(c, kept - 1)]);
+        ++pushed_;
+    }
+    size_t k = 0;
+    for (; k < frames; ++k) {
+        if ((input_ended_ && position_ >= pushed_) || histories_[0].size() + base_ < position_ + taps)
+            break;
+        const uint64_t p = position_ - base_;
+        const float* coeffs = kernel_->coefficients.data() + phase_ * taps;
+        float* frame = out + k * channels_;
+        uint32_t c = 0;
+        for (; c + 1 < channels_; c += 2)
+            dot2(coeffs, histories_[c].data() + p, histories_[c + 1].data() + p, taps, frame + c);
+        if (c < channels_)
+            frame[c] = dot_product(coeffs, histories_[c].data() + p, taps);
+        phase_ += step_phases_;
+        position_ += step_frames_;
+        if (phase_ >= phases) {
+            phase_ -= phases;
+            ++position_;
+        }
+        if (p > 4096) {
+            for (auto& h : histories_)
+                h.erase(h.begin(), h.begin() + static_cast<ptrdiff_t>(p));
+            base_ += p;
+        }
+    }
+    return k;
+}
+
+bool Resampler::compute_frame(float* out) {
     for (;;) {
         if (input_ended_ && position_ >= pushed_)
             return false;
@@ -390,12 +453,16 @@ bool Resampler::compute_frame() {
     const float* coeffs = kernel_->coefficients.data() + phase_ * taps;
     uint32_t c = 0;
     for (; c + 1 < channels_; c += 2)
-        dot2(coeffs, histories_[c].data() + p, histories_[c + 1].data() + p, taps, &frame_[c]);
+        dot2(coeffs, histories_[c].data() + p, histories_[c + 1].data() + p, taps, out + c);
     if (c < channels_)
-        frame_[c] = dot_product(coeffs, histories_[c].data() + p, taps);
-    phase_ += kernel_->step;
-    position_ += phase_ / kernel_->phases;
-    phase_ %= kernel_->phases;
+        out[c] = dot_product(coeffs, histories_[c].data() + p, taps);
+    // The step in whole input frames and phases, without a division per frame.
+    phase_ += step_phases_;
+    position_ += step_frames_;
+    if (phase_ >= kernel_->phases) {
+        phase_ -= kernel_->phases;
+        ++position_;
+    }
     if (p > 4096)
         for (auto& h : histories_) {
             h.erase(h.begin(), h.begin() + static_cast<ptrdiff_t>(p));

@@ -67,7 +67,11 @@ public:
     Decoder& decoder() { return *decoder_; }
 
 private:
-    bool compute_frame();
+    // One output frame (all channels) into out; false at the end.
+    bool compute_frame(float* out);
+    // Up to `frames` whole frames into out while the input needs no rate change or end handling;
+    // how many.
+    size_t compute_run(float* out, size_t frames);
 
     std::vector<std::vector<float>> histories_;
     std::vector<float> frame_;
@@ -78,6 +82,7 @@ private:
     uint64_t pushed_ = 0;
     uint64_t position_ = 0;
     uint64_t phase_ = 0;
+    uint64_t step_frames_ = 0, step_phases_ = 0; // the kernel's step as whole frames and phases
     uint32_t frame_index_ = 0;
     uint32_t out_rate_;
     uint32_t in_rate_ = 0;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numeric>
+#include <optional>
 
 #include "audio_test_util.h"
 
@@ -211,4 +212,47 @@ TEST(Resampler, ConfigureStartsFromFreshHistories) {
     for (uint64_t l = k->taps / 2 - 1; l < k->taps; ++l)
         y += k->coefficients[l] * (float((l - (k->taps / 2 - 1)) % 100) / 100.0f);
     EXPECT_NEAR(*again.next_sample(), y, 1e-6);
+}
+
+// Pulled in chunks of any size, the output is the one sample at a time gives, through rate changes,
+// a lost kernel and the song's end.
+TEST(Resampler, ChunkedFillGivesTheSameSamples) {
+    struct Case {
+        const char* what;
+        uint32_t rate, channels;
+        uint64_t frames;
+        std::optional<std::pair<uint32_t, uint32_t>> change; // new rate and channels at the middle
+        uint32_t out_rate;
+    } cases[] = {
+        {"48 to 44.1 kHz stereo", 48000, 2, 30000, std::nullopt, 44100},
+        {"44.1 to 48 kHz mono", 44100, 1, 20000, std::nullopt, 48000},
+        {"a new rate midway", 48000, 2, 30000, std::pair{32000u, 2u}, 44100},
+        {"the output rate midway", 48000, 2, 30000, std::pair{44100u, 2u}, 44100},
+        {"stereo then mono", 44100, 2, 20000, std::pair{44100u, 1u}, 48000},
+    };
+    auto make = [](const Case& c) {
+        auto d = std::make_unique<FakeDecoder>(c.rate, c.channels, c.frames, [](uint64_t f, uint32_t ch) {
+            return float(std::sin(double(f) * 0.01 + ch)) * 0.5f;
+        });
+        if (c.change)
+            d->change_at(c.frames / 2, c.change->first, c.change->second);
+        return d;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Resampler one(make(c), c.out_rate);
+        const auto want = pull_all(one);
+        ASSERT_GT(want.size(), c.frames / 2);
+        for (size_t chunk : {size_t{1}, size_t{3}, size_t{128}, size_t{4097}}) {
+            Resampler r(make(c), c.out_rate);
+            std::vector<float> got(want.size() + 64);
+            size_t done = 0, n;
+            while ((n = r.fill(got.data() + done, std::min(chunk, got.size() - done))) > 0)
+                done += n;
+            got.resize(done);
+            ASSERT_EQ(got.size(), want.size()) << "chunks of " << chunk;
+            for (size_t i = 0; i < want.size(); ++i)
+                ASSERT_EQ(got[i], want[i]) << "chunks of " << chunk << " at " << i;
+        }
+    }
 }
