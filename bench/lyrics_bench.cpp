@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -35,6 +36,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// This thread's processor time: the ratios below are of work alone, which a loaded machine's
+// waits for a core leave out.
+double cpu_seconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 
 std::string big_lrc() {
     std::string out;
@@ -90,22 +99,27 @@ void BM_SplitTrimmedLines(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text().size()));
 }
 
-// Both side by side in each iteration, so that a loaded machine slows both alike.
+// Both side by side in each iteration (each freeing what it made), so that a loaded machine slows
+// both alike.
 void BM_ParseSyncedLyricsRatio(benchmark::State& state) {
     lyrics::Record r;
     r.synced_lyrics = text();
     double ours = 0, reference = 0;
     size_t lines = 0;
     for (auto _ : state) {
-        auto start = Clock::now();
-        Lyrics l = parse_synced_lyrics(r);
-        benchmark::DoNotOptimize(l.synced.data());
-        ours += seconds_since(start);
-        lines = l.synced.size();
-        start = Clock::now();
-        std::vector<std::string> split = split_trimmed(text());
-        benchmark::DoNotOptimize(split.data());
-        reference += seconds_since(start);
+        double start = cpu_seconds();
+        {
+            Lyrics l = parse_synced_lyrics(r);
+            benchmark::DoNotOptimize(l.synced.data());
+            lines = l.synced.size();
+        }
+        ours += cpu_seconds() - start;
+        start = cpu_seconds();
+        {
+            std::vector<std::string> split = split_trimmed(text());
+            benchmark::DoNotOptimize(split.data());
+        }
+        reference += cpu_seconds() - start;
     }
     state.counters["ratio"] = ours / reference;
     state.counters["lines"] = static_cast<double>(lines);
@@ -220,6 +234,38 @@ void BM_LyricsPageFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LyricsPageFrame)->Arg(20)->Arg(200)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+
+// The same two pages frame by frame in turn: two songs, one with 20 timed lines and one with 200,
+// each its own remembered heights; "ratio" is the 200-line frame's processor time over the
+// 20-line one's.
+void BM_LyricsPageFrameRatio(benchmark::State& state) {
+    LyricsApp bench("vorna-lyrics-page-ratio-bench", false);
+    App& app = *bench.app;
+    const Track few = timed_song("dz:20", 600), many = timed_song("dz:200", 600);
+    app.playback_ended = true;
+    bench.file_lyrics(few, lines_every(2.5f, 20));
+    bench.file_lyrics(many, lines_every(2.5f, 200));
+    app.navigate(Page(Page::Kind::Lyrics), bench.runner->ctx());
+    auto frame = [&](const Track& song) {
+        app.now_playing = song;
+        const double start = cpu_seconds();
+        bench.runner->step(1e-4);
+        return cpu_seconds() - start;
+    };
+    for (int i = 0; i < 30; ++i) { // the font atlas and the remembered heights of both
+        frame(few);
+        frame(many);
+    }
+    double t20 = 0, t200 = 0;
+    for (auto _ : state) {
+        t20 += frame(few);
+        t200 += frame(many);
+    }
+    state.counters["ratio"] = t200 / t20;
+    state.counters["us_20"] = t20 * 1e6 / static_cast<double>(state.iterations());
+    state.counters["us_200"] = t200 * 1e6 / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_LyricsPageFrameRatio)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 // The frames the timed view alone asks for over 60 s of a playing song with a line every 3 s
 // (3, 6, ... 60 s), paused for a minute half-way. The song is a 70 s silent file heard on the

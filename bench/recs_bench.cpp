@@ -3,10 +3,12 @@
 // after another; the radio mix of 40 + 24 + 48 songs against their dedupe keys computed once; the
 // search ranking with the 50,000-song library's profile against one name grade per known artist;
 // the App building the radio's context on the UI thread from that library against one match_key
-// of every liked and playlist song's main artist.
+// of every liked and playlist song's main artist. The matching is timed on the wall clock (it
+// waits); the pure computations by the thread's processor time.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -28,6 +30,14 @@ namespace gui = vorna::gui;
 
 double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// This thread's processor time, for the ratios of work alone: a loaded machine's waits for a core
+// stay out of them.
+double cpu_seconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 void BM_RadioMatchingOverlapsSearches(benchmark::State& state) {
@@ -103,15 +113,15 @@ void BM_RadioMix(benchmark::State& state) {
     for (auto _ : state) {
         auto queue_copy = up_next;
         auto extra_copy = extra;
-        auto start = Clock::now();
+        double start = cpu_seconds();
         benchmark::DoNotOptimize(vorna::radio_mix(seed, std::move(queue_copy), related, std::move(extra_copy), context));
-        ours += seconds_since(start);
-        start = Clock::now();
+        ours += cpu_seconds() - start;
+        start = cpu_seconds();
         for (const auto& s : up_next)
             benchmark::DoNotOptimize(vorna::radio_dedupe_key(s.song));
         for (const auto& s : extra)
             benchmark::DoNotOptimize(vorna::radio_dedupe_key(s.song));
-        reference += seconds_since(start);
+        reference += cpu_seconds() - start;
     }
     state.counters["ratio"] = ours / reference;
 }
@@ -145,15 +155,15 @@ void BM_RankSearchResults(benchmark::State& state) {
     };
     double ours = 0, reference = 0;
     for (auto _ : state) {
-        auto start = Clock::now();
+        double start = cpu_seconds();
         benchmark::DoNotOptimize(vorna::rank_search_results(query, profile, calls));
-        ours += seconds_since(start);
-        start = Clock::now();
+        ours += cpu_seconds() - start;
+        start = cpu_seconds();
         uint32_t sum = 0;
         for (const auto& [id, artist] : profile.known_artists)
             sum += vorna::name_match_grade(artist.name, query);
         benchmark::DoNotOptimize(sum);
-        reference += seconds_since(start);
+        reference += cpu_seconds() - start;
     }
     state.counters["ratio"] = ours / reference;
     state.counters["known_artists"] = static_cast<double>(profile.known_artists.size());
@@ -219,16 +229,16 @@ void BM_RadioContextOnUiThread(benchmark::State& state) {
     for (auto _ : state) {
         app->radio_seed.reset();
         app->radio_rx.reset();
-        auto start = Clock::now();
+        double start = cpu_seconds();
         app->autoplay_fill(ctx);
-        ours += seconds_since(start);
+        ours += cpu_seconds() - start;
         if (bodies.size() != 1) {
             state.SkipWithError("no radio request");
             break;
         }
         bodies.front()(); // reads the request's size
         bodies.clear();
-        start = Clock::now();
+        start = cpu_seconds();
         size_t total = 0;
         for (const vorna::Track& t : app->saved.liked)
             total += vorna::match_key(t.artist.name).size();
@@ -236,7 +246,7 @@ void BM_RadioContextOnUiThread(benchmark::State& state) {
             for (const vorna::Track& t : p.tracks)
                 total += vorna::match_key(t.artist.name).size();
         benchmark::DoNotOptimize(total);
-        reference += seconds_since(start);
+        reference += cpu_seconds() - start;
     }
     state.counters["ratio"] = ours / reference;
     state.counters["weights"] = static_cast<double>(weights);

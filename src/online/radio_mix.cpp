@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "base/text.h"
 #include "online/radio.h"
@@ -33,29 +34,57 @@ std::string dedupe_key(const Track& song, std::string_view artist_key) {
     size_t end = title.size();
     for (std::string_view marker : {" (", " [", " - "})
         end = std::min(end, title.find(marker));
-    std::string key = match_key(title.substr(0, end));
+    std::string key;
+    key.reserve(end + 1 + artist_key.size());
+    append_match_key(key, title.substr(0, end));
     key += '|';
     key += artist_key;
     return key;
 }
 
+constexpr std::string_view blocked_markers[] = {" x ", " mashup ", " aftermix "};
+
 bool blocked_words(std::string_view words) {
-    for (std::string_view marker : {" x ", " mashup ", " aftermix "})
+    for (std::string_view marker : blocked_markers)
         if (words.find(marker) != std::string::npos)
             return true;
     return false;
 }
 
-// has_version_mismatch over texts already put through normalize_for_match.
-// Keys start with a space and a word, so only word starts are tried, the first letter first.
-bool version_mismatch(std::string_view seed_words, std::string_view words) {
+// The version words and the blocked markers by the first letter of their first word.
+struct WordsByLetter {
+    std::array<std::vector<std::string_view>, 256> version;
+    std::array<std::vector<std::string_view>, 256> blocked;
+};
+
+const WordsByLetter& words_by_letter() {
+    static const WordsByLetter table = [] {
+        WordsByLetter t;
+        for (std::string_view key : version_words_spaced())
+            t.version[static_cast<unsigned char>(key[1])].push_back(key);
+        for (std::string_view key : blocked_markers)
+            t.blocked[static_cast<unsigned char>(key[1])].push_back(key);
+        return t;
+    }();
+    return table;
+}
+
+// has_version_mismatch over texts already put through normalize_for_match, and (when asked)
+// blocked_words, in one pass. Every key starts with a space and a word, and every space of such a
+// text but the last starts a word, so only word starts are tried, by their first letter.
+bool version_or_blocked(std::string_view seed_words, std::string_view words, bool check_blocked) {
+    const WordsByLetter& table = words_by_letter();
     for (size_t at = 0; at + 1 < words.size(); ++at) {
         if (words[at] != ' ')
             continue;
-        for (std::string_view key : version_words_spaced())
-            if (key[1] == words[at + 1] && words.compare(at, key.size(), key) == 0 &&
-                seed_words.find(key) == std::string_view::npos)
+        const auto letter = static_cast<unsigned char>(words[at + 1]);
+        for (std::string_view key : table.version[letter])
+            if (words.compare(at, key.size(), key) == 0 && seed_words.find(key) == std::string_view::npos)
                 return true;
+        if (check_blocked)
+            for (std::string_view key : table.blocked[letter])
+                if (words.compare(at, key.size(), key) == 0)
+                    return true;
     }
     return false;
 }
@@ -173,9 +202,9 @@ std::vector<RadioSong> radio_mix(const Track& seed, std::vector<RadioSong> up_ne
         const std::string seed_dedupe = radio_dedupe_key(seed);
         const std::string seed_words = normalize_for_match(seed.title);
         const bool seed_blocked = blocked_words(seed_words);
-        std::unordered_set<std::string_view> kept_ids;
-        std::unordered_set<std::string> kept_keys;
-        std::unordered_map<std::string_view, bool> cover_acts; // by artist key
+        std::unordered_set<std::string_view> kept_ids(2 * mixed.size());
+        std::unordered_set<std::string> kept_keys(2 * mixed.size());
+        std::unordered_map<std::string_view, bool> cover_acts(2 * mixed.size()); // by artist key
         for (const Entry& e : mixed) {
             const Track& t = e.song->song;
             if (t.id.empty() || t.id == seed.id)
@@ -183,10 +212,7 @@ std::vector<RadioSong> radio_mix(const Track& seed, std::vector<RadioSong> up_ne
             std::string dedupe = dedupe_key(t, e.key);
             if (dedupe == seed_dedupe || context.exclude_ids.contains(t.id) || context.exclude_keys.contains(dedupe))
                 continue;
-            const std::string words = normalize_for_match(t.title);
-            if (version_mismatch(seed_words, words))
-                continue;
-            if (!seed_blocked && blocked_words(words))
+            if (version_or_blocked(seed_words, normalize_for_match(t.title), !seed_blocked))
                 continue;
             // The artist key is the name's match key unless the name has none.
             auto cover = cover_acts.find(e.key);

@@ -132,6 +132,28 @@ TEST(RadioMix, FiltersInOrder) {
     EXPECT_EQ(radio_mix(blocked_seed, {rs("dz:5", "This x That", "Other")}, {}, {}, context).size(), 1u);
 }
 
+// The version and mash-up filters keep exactly the songs that the plain text helpers let through,
+// wherever the word stands in the title and whichever words the seed has.
+TEST(RadioMix, VersionAndMashUpFiltersAgreeWithTheTextHelpers) {
+    const std::vector<std::string> titles = {
+        "Fine",          "X Factor",          "Fine x",          "Boxx Song",        "One x Two",
+        "Axe Man",       "Mashup",            "The Mashup Mix",  "Aftermix",         "An AFTERMIX!",
+        "Live",          "Alive",             "Song (Live)",     "Song - Sped Up",   "Sped",
+        "Speed up",      "Acoustic x Live",   "Remixed",         "Song (Remix)",     "Karaoke Night",
+        "Instrumental",  "Fine [Slowed]",     "Fine (Lofi)",     "Café Live",        "",
+        "  ",            "x",                 "Song (Sped Up Version)"};
+    const std::vector<std::string> seeds = {"Seed Song", "Seed Song (Live)", "Seed x Friend", "Seed - Sped Up",
+                                            "Mashup Remix"};
+    for (const std::string& seed_title : seeds)
+        for (const std::string& title : titles) {
+            const Track s = track("dz:0", seed_title, "Seed");
+            const bool expected_kept = !has_version_mismatch(seed_title, title) &&
+                                       !(radio_blocked_title(title) && !radio_blocked_title(seed_title));
+            const size_t kept = radio_mix(s, {rs("dz:1", title, "Other")}, {}, {}, RadioContext{}).size();
+            EXPECT_EQ(kept, expected_kept ? 1u : 0u) << "seed \"" << seed_title << "\", title \"" << title << "\"";
+        }
+}
+
 TEST(RadioMix, SeedCapFollowsTheListLength) {
     struct Row {
         size_t passing;
