@@ -138,7 +138,8 @@ void add_matching_artists(const TasteProfile& profile, std::string_view query, s
             if (name_plain && key != query_key && key != 't')
                 continue;
         }
-        if (!present.contains(artist.id) && name_match_grade(artist.name, query) > 1)
+        // Most names fail the grade, so it goes before the id look-up.
+        if (name_match_grade(artist.name, query) > 1 && !present.contains(artist.id))
             found.emplace_back(score_of(profile.artist_scores, artist.id), &artist);
     }
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
