@@ -221,7 +221,7 @@ void import_dialog_step(App& app, gui::Ui& body) {
 void import_step(App& app, gui::Ctx& ctx) {
     if (!app.import_dialog_open)
         return;
-    constexpr gui::Id import_dialog_id = 0x696d706f7274; // "import"
+    constexpr gui::Id import_dialog_id = 0x696d7074; // "impt"
     const gui::ModalResponse r = dialog_modal(ctx, import_dialog_id, DialogFrame::Standard, content_width,
                                               [&](gui::Ui& body) { import_dialog_step(app, body); });
     // While an import runs, Escape and outside clicks leave the dialog open.
