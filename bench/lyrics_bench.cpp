@@ -390,6 +390,8 @@ void BM_LyricsTrustedCache(benchmark::State& state) {
     if (!answered)
         state.SkipWithError("the entry did not answer");
     state.counters["requests"] = static_cast<double>(fake.requests().size());
+    std::error_code ignored; // the debug log may still be writing into the folder
+    std::filesystem::remove_all(dir, ignored);
 }
 BENCHMARK(BM_LyricsTrustedCache)->Unit(benchmark::kMicrosecond);
 

@@ -156,8 +156,9 @@ void parse_line(std::string_view line, std::vector<LyricLine>& out) {
     if (count == 0)
         return;
     std::string text(trim_white_space(rest));
-    for (size_t i = 0; i < count; ++i)
+    for (size_t i = 0; i + 1 < count; ++i)
         out.push_back({i < 64 ? times[i] : more[i - 64], text});
+    out.push_back({count <= 64 ? times[count - 1] : more[count - 1 - 64], std::move(text)});
 }
 
 std::string feat_cut_title(const Track& song) {

@@ -60,6 +60,18 @@ TEST(LyricsParse, ManyTagsOnOneLine) {
     ASSERT_EQ(l.synced.size(), 100u);
     EXPECT_EQ(l.synced.front().at, 0.0f);
     EXPECT_EQ(l.synced.back().at, 59.0f);
+    // Every tag's line keeps the text, also around the first 64 tags kept on the stack.
+    for (int tags : {1, 63, 64, 65, 100}) {
+        std::string many;
+        for (int i = tags; i > 0; --i)
+            many += "[" + std::to_string(i) + ":00]";
+        const Lyrics got = parse_synced_lyrics(synced(many + " words "));
+        ASSERT_EQ(got.synced.size(), static_cast<size_t>(tags));
+        for (int i = 0; i < tags; ++i) {
+            EXPECT_EQ(got.synced[static_cast<size_t>(i)].at, 60.0f * static_cast<float>(i + 1)) << tags;
+            EXPECT_EQ(got.synced[static_cast<size_t>(i)].text, "words") << tags << " tags, line " << i;
+        }
+    }
 }
 
 TEST(LyricsParse, PlainAndInstrumental) {
