@@ -69,7 +69,8 @@ protected:
         frame();
     }
     size_t sign_out_jobs() const {
-        return static_cast<size_t>(std::count_if(jobs.begin(), jobs.end(), [](const Job& j) { return j.label == "sign out"; }));
+        return static_cast<size_t>(
+            std::count_if(jobs.begin(), jobs.end(), [](const Job& j) { return j.label == "sign out"; }));
     }
     std::string toast() const { return app->toast_slot ? app->toast_slot->text : std::string(); }
     // A dialog left open with typed text and an error, as a row click must replace it.
