@@ -10,6 +10,7 @@
 #include "app/app.h"
 #include "app/app_harness.h"
 #include "audio/audio_test_util.h"
+#include "base/perf.h"
 #include "gui/headless.h"
 #include "online/lyrics.h"
 #include "online/lyrics_state.h"
@@ -119,6 +120,8 @@ protected:
 };
 
 TEST_F(LyricsClock, TheCurrentLineFollowsThePlayerAndAsksOneFrameAtEachLineStart) {
+    if (!debug_repaint_enabled())
+        GTEST_SKIP() << "repaint tracing was fixed off earlier in this process; run the test alone";
     start_view();
     app->navigate(Page(Page::Kind::Lyrics), runner->ctx());
     runner->step(1.0 / 60);
