@@ -1,0 +1,269 @@
+// The dialogs on the headless App with the 50,000-song library: the frame in which each dialog opens
+// and the frame after it, against the same frames with nothing open (a 1 MB crash report, a restore
+// of a 50,000-song backup, credits of 200 people, the frame in which a 6000 × 4000 crop picture
+// arrives, the setup's theme step ...), each dialog opened once before timing. The first opening
+// in a run, which also bakes the dialog's new font sizes. And the host's own cost with nothing
+// open: a frame that walks the host twice against a plain frame (the difference is one more walk).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include <fmt/format.h>
+
+#include "app/app.h"
+#include "gui/headless.h"
+#include "gui/kvstore.h"
+#include "online/deezer_fetch.h"
+#include "support/big_library.h"
+#include "ui/crop/crop_dialog.h"
+#include "ui/dialogs/account_dialog.h"
+#include "ui/dialogs/host.h"
+
+namespace {
+
+using namespace vorna;
+
+enum Kind : int {
+    none, crash_notice, report_form, update_offer, restore, credits, import_dialog, account, profile_editor, crop,
+    pick_artists, delete_playlist, new_playlist, rename_playlist, setup_theme, kinds
+};
+constexpr const char* kind_names[kinds] = {"none",    "crash_1mb",      "report_form",     "update",
+                                           "restore_50k", "credits_200", "import",        "account",
+                                           "profile_editor", "crop_6000x4000", "pick_artists", "delete_playlist",
+                                           "new_playlist", "rename_playlist", "setup_theme"};
+
+// Runs the App's frame, and a second host walk after it when asked.
+class Hooks : public gui::AppHooks {
+public:
+    Hooks(std::unique_ptr<App> app, bool& twice) : app_(std::move(app)), twice_(twice) {}
+    void logic(gui::Ctx& ctx) override { app_->logic(ctx); }
+    void ui(gui::Ctx& ctx) override {
+        app_->ui(ctx);
+        if (twice_)
+            ui::dialogs_ui(*app_, ctx);
+    }
+    void save(gui::KvStore& kv) override { app_->save(kv); }
+    App* app() { return app_.get(); }
+
+private:
+    std::unique_ptr<App> app_;
+    bool& twice_;
+};
+
+CropImage noise(uint32_t w, uint32_t h) {
+    CropImage img{w, h, std::vector<uint8_t>(size_t(w) * h * 4, 0)};
+    for (size_t i = 0; i < img.rgba.size(); i += 4) {
+        img.rgba[i] = static_cast<uint8_t>(i * 7);
+        img.rgba[i + 1] = static_cast<uint8_t>(i >> 9);
+        img.rgba[i + 2] = 128;
+        img.rgba[i + 3] = 255;
+    }
+    return img;
+}
+
+struct DialogsApp {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "vorna-dialogs-bench";
+    std::unique_ptr<gui::KvStore> store;
+    std::unique_ptr<gui::HeadlessRunner> runner;
+    App* app = nullptr;
+    bool twice = false;
+    std::string crash_text;
+    std::shared_ptr<Saved> backup;
+    std::shared_ptr<const SongCredits> people;
+    CropImage big, preview;
+
+    DialogsApp() {
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        ::setenv("VORNA_DATA_DIR", dir.c_str(), 1);
+        ::setenv("VORNA_DEBUG_ACCOUNTS", "", 1);
+        ::unsetenv("VORNA_DEBUG_OPEN");
+        store = std::make_unique<gui::KvStore>(dir / "app.ron");
+        AppOptions options;
+        options.open_output = [] { return Result<std::unique_ptr<OutputStream>>(OutputStream::open_capture(48000)); };
+        options.start_player_thread = false;
+        options.start_jobs = false;
+        options.intro = false;
+        options.first_run_setup = false;
+        options.update_checks = false;
+        options.start_job = [](std::string, std::function<void()>) { return false; };
+        options.sleep = [](std::chrono::nanoseconds) {};
+        options.trim_working_set = [] {};
+        runner = std::make_unique<gui::HeadlessRunner>(
+            gui::HeadlessOptions{},
+            [&](gui::Ctx& ctx, gui::KvStore* kv) -> std::unique_ptr<gui::AppHooks> {
+                auto made = std::make_unique<Hooks>(std::make_unique<App>(ctx, kv, options), twice);
+                app = made->app();
+                return made;
+            },
+            store.get());
+        app->saved = bench::make_library();
+        app->saved.artists_picked = true;
+        backup = std::make_shared<Saved>(bench::make_library());
+        for (int line = 0; crash_text.size() < (1u << 20); ++line)
+            crash_text += fmt::format("  {:5} vorna::frame_{}::draw at src/ui/page_{}.cpp:{}\n", line, line % 97, line % 31, line);
+        auto c = std::make_shared<SongCredits>();
+        for (int i = 0; i < 200; ++i)
+            c->contributors.push_back({fmt::format("Person Number {}", i), i % 3 ? "Composer" : "Producer"});
+        c->album = "Glass Hours";
+        c->label = "Northlight Records";
+        c->release_date = "2024-03-08";
+        people = c;
+        big = noise(6000, 4000);
+        preview = noise(1024, 683);
+        runner->step();
+    }
+    ~DialogsApp() {
+        runner.reset();
+        std::filesystem::remove_all(dir);
+    }
+
+    void close_all() {
+        gui::Ctx& ctx = runner->ctx();
+        app->crash_notice.reset();
+        app->report_form.reset();
+        app->update.state = update::Idle{};
+        app->update_dialog_answered = false;
+        app->pending_restore.reset();
+        app->credits_song.reset();
+        app->import_dialog_open = false;
+        app->account_dialog.reset();
+        app->profile_edit.reset();
+        ui::close_crop(*app, ctx);
+        app->pick_artists.reset();
+        app->delete_playlist_confirm.reset();
+        app->new_playlist_dialog.reset();
+        app->rename_playlist_form.reset();
+        app->setup.reset();
+    }
+
+    void open(Kind k) {
+        switch (k) {
+        case none: break;
+        case crash_notice: app->crash_notice = CrashNotice{dir / "crash.txt", crash_text}; break;
+        case report_form: app->report_form = ReportForm{std::string(2900, 'x'), true}; break;
+        case update_offer: {
+            ReleaseInfo r;
+            r.version = "2.4.0";
+            r.page_url = "https://example.com/releases/2.4.0";
+            app->update.state = update::Available{r};
+            break;
+        }
+        case restore: app->pending_restore = PendingRestore{"20 December 2026, 18:04", backup}; break;
+        case credits:
+            app->credits_song = app->saved.liked.front();
+            app->credits_state = people;
+            break;
+        case import_dialog:
+            app->import_dialog_open = true;
+            app->import_link = "https://open.spotify.com/playlist/37i9dQZF1DXcBWIGoYBM5M";
+            break;
+        case account: open_account_dialog(*app, AccountMode::SignIn); break;
+        case profile_editor: app->profile_edit = ProfileEdit{"Mira", "Night drives.", std::nullopt, false}; break;
+        case crop: {
+            auto [tx, rx] = make_channel<CropPictureMessage>();
+            auto made = std::make_shared<CropPicture>();
+            made->image = big; // copied outside the timed frames
+            made->preview = preview;
+            tx.send(CropPictureMessage(std::move(made)));
+            CropState s;
+            s.target = crop::PlaylistCover{0};
+            s.picture_rx = std::move(rx);
+            app->crop = std::move(s);
+            break;
+        }
+        case pick_artists: {
+            PickArtists p;
+            for (int i = 0; i < 24; ++i) {
+                ArtistInfo a;
+                a.id = std::to_string(900 + i);
+                a.name = fmt::format("Artist {}", i);
+                p.found_artists.push_back(a);
+            }
+            app->pick_artists = std::move(p);
+            break;
+        }
+        case delete_playlist: app->delete_playlist_confirm = 0; break;
+        case new_playlist: app->new_playlist_dialog.emplace(std::string("Sunday"), std::vector<Track>{}); break;
+        case rename_playlist: app->rename_playlist_form.emplace(0, "Road trip"); break;
+        case setup_theme:
+            app->setup.emplace();
+            app->setup->step = setup_theme;
+            break;
+        case kinds: break;
+        }
+    }
+};
+
+constexpr double tick = 1e-4;
+
+// Args: the dialog, and the frame (0 the one in which it opens, 1 the next).
+void BM_DialogFrame(benchmark::State& state) {
+    DialogsApp bench;
+    const Kind kind = static_cast<Kind>(state.range(0));
+    const bool next = state.range(1) == 1;
+    for (int i = 0; i < 20; ++i)
+        bench.runner->step(tick);
+    // Opened once before timing: the first opening in a run also bakes the dialog's new font sizes
+    // into the atlas (BM_DialogFirstOpening measures that).
+    bench.open(kind);
+    for (int i = 0; i < 4; ++i)
+        bench.runner->step(tick);
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench.close_all();
+        bench.runner->step(tick);
+        bench.runner->step(tick);
+        bench.open(kind);
+        if (next) {
+            bench.runner->step(tick);
+            state.ResumeTiming();
+            bench.runner->step(tick);
+        } else {
+            state.ResumeTiming();
+            bench.runner->step(tick);
+        }
+    }
+    state.SetLabel(kind_names[kind]);
+    bench.close_all();
+}
+BENCHMARK(BM_DialogFrame)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, kinds - 1, 1), {0, 1}})
+    ->ArgNames({"dialog", "next"})
+    ->Unit(benchmark::kMicrosecond);
+
+// The first opening of a dialog in a run: its frame and the next, which bakes the new sizes.
+void BM_DialogFirstOpening(benchmark::State& state) {
+    const Kind kind = static_cast<Kind>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto bench = std::make_unique<DialogsApp>();
+        for (int i = 0; i < 20; ++i)
+            bench->runner->step(tick);
+        bench->open(kind);
+        state.ResumeTiming();
+        bench->runner->step(tick);
+        bench->runner->step(tick);
+        state.PauseTiming();
+        bench->close_all();
+        bench.reset();
+        state.ResumeTiming();
+    }
+    state.SetLabel(kind_names[kind]);
+}
+BENCHMARK(BM_DialogFirstOpening)->Arg(none)->Arg(rename_playlist)->Arg(crop)->ArgNames({"dialog"})->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The host with nothing open: walked once (the plain frame) or twice.
+void BM_HostIdle(benchmark::State& state) {
+    DialogsApp bench;
+    bench.twice = state.range(0) == 1;
+    for (int i = 0; i < 20; ++i)
+        bench.runner->step(tick);
+    for (auto _ : state)
+        bench.runner->step(tick);
+    state.SetLabel(bench.twice ? "walked twice" : "plain frame");
+}
+BENCHMARK(BM_HostIdle)->Arg(0)->Arg(1)->ArgNames({"twice"})->Unit(benchmark::kMicrosecond);
+
+} // namespace
