@@ -325,17 +325,65 @@ size_t Resampler::fill(float* out, size_t n) {
         }
         return done;
     }
+    // Runs of whole frames while the input keeps coming at this rate, read as compute_frame reads
+    // it; the frame-by-frame path takes rate changes, the song's end and the last part frame.
+    auto run_frames = [this](float* dest, size_t frames) -> size_t {
+        if (input_ended_)
+            return 0;
+        const uint64_t taps = kernel_->taps, phases = kernel_->phases;
+        // The input the last of these frames needs, read as compute_frame would read it, stopping
+        // before a rate change or at the end.
+        const uint64_t last = position_ + (phase_ + (frames - 1) * kernel_->step) / phases;
+        while (histories_[0].size() + base_ < last + taps) {
+            if (decoder_->sample_rate() != in_rate_)
+                break;
+            const uint32_t got = decoder_->read_frame(scratch_, 8);
+            if (got == 0) {
+                input_ended_ = true;
+                break;
+            }
+            const uint32_t kept = std::min<uint32_t>(got, 8);
+            for (uint32_t c = 0; c < channels_; ++c)
+                histories_[c].push_back(scratch_[std::min(c, kept - 1)]);
+            ++pushed_;
+        }
+        size_t k = 0;
+        for (; k < frames; ++k) {
+            if ((input_ended_ && position_ >= pushed_) || histories_[0].size() + base_ < position_ + taps)
+                break;
+            const uint64_t p = position_ - base_;
+            const float* coeffs = kernel_->coefficients.data() + phase_ * taps;
+            float* frame = dest + k * channels_;
+            uint32_t c = 0;
+            for (; c + 1 < channels_; c += 2)
+                dot2(coeffs, histories_[c].data() + p, histories_[c + 1].data() + p, taps, frame + c);
+            if (c < channels_)
+                frame[c] = dot_product(coeffs, histories_[c].data() + p, taps);
+            phase_ += step_phases_;
+            position_ += step_frames_;
+            if (phase_ >= phases) {
+                phase_ -= phases;
+                ++position_;
+            }
+            if (p > 4096) {
+                for (auto& h : histories_)
+                    h.erase(h.begin(), h.begin() + static_cast<ptrdiff_t>(p));
+                base_ += p;
+            }
+        }
+        return k;
+    };
     // What is left of a frame handed out in part.
     for (; frame_index_ < channels_ && done < n; ++done)
         out[done] = frame_[frame_index_++];
     while (done < n) {
-        // Runs of whole frames while the input keeps coming at this rate; the frame-by-frame path
-        // below takes rate changes, the song's end and the last part frame.
-        if (const size_t run = (n - done) / channels_; run >= 2)
-            if (const size_t k = compute_run(out + done, std::min<size_t>(run, 64)); k > 0) {
+        if (const size_t run = (n - done) / channels_; run >= 2 && !input_ended_) {
+            const size_t k = run_frames(out + done, std::min<size_t>(run, 64));
+            if (k > 0) {
                 done += k * channels_;
                 continue;
             }
+        }
         // Whole frames go straight into the output; a last part frame through frame_.
         const bool whole = n - done >= channels_;
         float* target = whole ? out + done : frame_.data();
@@ -352,53 +400,6 @@ size_t Resampler::fill(float* out, size_t n) {
             out[done] = frame_[frame_index_++];
     }
     return done;
-}
-
-size_t Resampler::compute_run(float* out, size_t frames) {
-    if (input_ended_)
-        return 0;
-    const uint64_t taps = kernel_->taps, phases = kernel_->phases;
-    // The input the last of these frames needs, read as compute_frame would read it, stopping
-    // before a rate change or at the end.
-    const uint64_t last = position_ + (phase_ + (frames - 1) * kernel_->step) / phases;
-    while (histories_[0].size() + base_ < last + taps) {
-        if (decoder_->sample_rate() != in_rate_)
-            break;
-        const uint32_t n = decoder_->read_frame(scratch_, 8);
-        if (n == 0) {
-            input_ended_ = true;
-            break;
-        }
-        const uint32_t kept = std::min<uint32_t>(n, 8);
-        for (uint32_t c = 0; c < channels_; ++c)
-            histories_[c].push_back(scratch_[std::min(c, kept - 1)]);
-        ++pushed_;
-    }
-    size_t k = 0;
-    for (; k < frames; ++k) {
-        if ((input_ended_ && position_ >= pushed_) || histories_[0].size() + base_ < position_ + taps)
-            break;
-        const uint64_t p = position_ - base_;
-        const float* coeffs = kernel_->coefficients.data() + phase_ * taps;
-        float* frame = out + k * channels_;
-        uint32_t c = 0;
-        for (; c + 1 < channels_; c += 2)
-            dot2(coeffs, histories_[c].data() + p, histories_[c + 1].data() + p, taps, frame + c);
-        if (c < channels_)
-            frame[c] = dot_product(coeffs, histories_[c].data() + p, taps);
-        phase_ += step_phases_;
-        position_ += step_frames_;
-        if (phase_ >= phases) {
-            phase_ -= phases;
-            ++position_;
-        }
-        if (p > 4096) {
-            for (auto& h : histories_)
-                h.erase(h.begin(), h.begin() + static_cast<ptrdiff_t>(p));
-            base_ += p;
-        }
-    }
-    return k;
 }
 
 bool Resampler::compute_frame(float* out) {

@@ -69,9 +69,6 @@ public:
 private:
     // One output frame (all channels) into out; false at the end.
     bool compute_frame(float* out);
-    // Up to `frames` whole frames into out while the input needs no rate change or end handling;
-    // how many.
-    size_t compute_run(float* out, size_t frames);
 
     std::vector<std::vector<float>> histories_;
     std::vector<float> frame_;
