@@ -127,7 +127,9 @@ void debug_capture_frame(App& app, gui::Ctx& ctx) {
         if (!c.folder)
             c.done = true;
     }
-    if (c.done || ctx.frame() < 5)
+    if (c.done)
+        return;
+    if (ctx.frame() < 5)
         return ctx.request_repaint(); // an idle window draws no frames of its own
     const double t = ctx.time();
     const std::string moment = debug_capture_moment(app);

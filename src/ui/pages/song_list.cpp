@@ -15,8 +15,10 @@ namespace vorna::pages {
 
 std::string total_duration_text(const std::vector<Track>& songs) {
     uint32_t total = 0;
+    // Only songs of 30 s or less can have a fixed length: the others skip that look-up, which
+    // matters on a subtitle drawn every frame over a long playlist.
     for (const Track& t : songs)
-        total += effective_duration(t);
+        total += t.duration > 30 ? t.duration : effective_duration(t);
     const uint32_t hours = total / 3600, minutes = (total % 3600) / 60;
     if (total >= 3600)
         return fmt::format("{} hr {} min", hours, minutes);
