@@ -388,13 +388,17 @@ public:
     void sidebar_ui(gui::Ui& ui);
     void playlist_menu(gui::Ui& menu, size_t index);
     // The artist picker dialog (src/ui/pick_artists_dialog.cpp): opened by the "pick-artists"
-    // switch or once by itself; the root layout runs its step until the dialog host does.
+    // switch or once by itself; the dialog host's walk runs its step.
     std::optional<PickArtists> pick_artists;
     bool pick_artists_switch = false;
     void open_artist_picker(gui::Ctx& ctx);
     void artist_picker_step(gui::Ctx& ctx);
     void downloads_line(gui::Ui& ui);
     void top_bar(gui::Ui& ui);
+    // The top bar's right-hand group, drawn right to left: avatar, Settings, Gaming Mode, light/dark.
+    void top_bar_buttons(gui::Ui& ui);
+    // Moves to the first scheme of the current theme whose brightness differs, then applies the theme.
+    void toggle_light_mode(gui::Ctx& ctx);
     void central_panel_ui(gui::Ui& ui);
     void mini_player(gui::Ctx& ctx);
     void intro_ui(gui::Ctx& ctx);

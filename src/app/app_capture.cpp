@@ -20,6 +20,7 @@
 #include "gui/picture.h"
 #include "gui/runner.h"
 #include "painter/painter.h"
+#include "ui/dialogs/host.h"
 
 namespace vorna {
 
@@ -86,18 +87,12 @@ void write_png(const fs::path& path, const painter::ScreenshotEvent& shot) {
 
 } // namespace
 
-std::function<std::string(const App&)>& capture_dialog_name() {
-    static std::function<std::string(const App&)> name; // UI thread only
-    return name;
-}
-
 std::string debug_capture_moment(const App& app) {
     std::string m = "page " + page_debug_text(app.page);
     if (app.setup)
         m += fmt::format(" setup {}", app.setup->step);
-    if (const auto& name = capture_dialog_name(); name)
-        if (const std::string dialog = name(app); !dialog.empty())
-            m += " dialog " + dialog;
+    if (const std::string dialog = ui::topmost_dialog_name(app); !dialog.empty())
+        m += " dialog " + dialog;
     return m;
 }
 

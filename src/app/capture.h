@@ -1,16 +1,11 @@
 #pragma once
 // VORNA_DEBUG_CAPTURE: captures of the main window for tests and for looking at what the program drew.
-#include <functional>
 #include <string>
 
 #include "gui/ctx.h"
 
 namespace vorna {
 class App;
-
-// The short name of the open dialog drawn on top ("" when none), which the folder captures key on:
-// the dialog host's topmost_dialog_name, called through this seam until the host has it.
-std::function<std::string(const App&)>& capture_dialog_name();
 
 // The capture's step at the end of each frame.
 void debug_capture_frame(App& app, gui::Ctx& ctx);

@@ -125,7 +125,8 @@ void paint_top_avatar(gui::Ui& ui, const ImRect& rect, const Profile& profile) {
 
 } // namespace
 
-void ui::top_bar_buttons(App& app, gui::Ui& ui) {
+void App::top_bar_buttons(gui::Ui& ui) {
+    App& app = *this;
     gui::Ctx& ctx = ui.ctx();
     Saved& saved = app.saved;
     const LookColors& c = look().colors;
@@ -162,11 +163,12 @@ void ui::top_bar_buttons(App& app, gui::Ui& ui) {
         if (topbar_icon_button(ui, icon(light ? 0xE330 : 0xE472), false,
                                tr(light ? "Switch to dark mode" : "Switch to light mode"))
                 .clicked)
-            toggle_light_mode(app, ctx);
+            toggle_light_mode(ctx);
     }
 }
 
-void ui::toggle_light_mode(App& app, gui::Ctx& ctx) {
+void App::toggle_light_mode(gui::Ctx& ctx) {
+    App& app = *this;
     Saved& saved = app.saved;
     const Theme* theme = find_theme(app.themes, saved.settings.theme);
     if (!theme)
@@ -253,7 +255,7 @@ void App::top_bar(gui::Ui& ui) {
     const ImRect row = ui.max_rect();
     const float left = std::min(ui.cursor().x, row.Max.x);
     gui::Ui right = ui.child(ImRect(left, row.Min.y, row.Max.x, row.Max.y), gui::Dir::RightToLeft, true, "buttons");
-    ui::top_bar_buttons(*this, right);
+    top_bar_buttons(right);
 }
 
 } // namespace vorna

@@ -7,16 +7,7 @@
 #include "gui/ui.h"
 #include "themes/theme.h"
 
-namespace vorna {
-class App;
-}
-
 namespace vorna::ui {
-
-// Draws the group into a right-to-left region; the first button sits at the right edge.
-void top_bar_buttons(App& app, gui::Ui& ui);
-// Moves to the first scheme of the current theme whose brightness differs, then applies the theme.
-void toggle_light_mode(App& app, gui::Ctx& ctx);
 
 // The Gaming Mode button's hover text for a mode, its pause flags and whether the UI is drawn in
 // software: one line in Normal mode, or while nothing is paused; else the mode's name, a heading

@@ -108,10 +108,6 @@ TEST(CaptureFolderWindow, OnePngPerPageAndDialog) {
     library.setup_done = true; // no first-run setup over the pages
     library.account_asked = true;
     test::write_file(dir / "data" / "library.ron", *Saved::write_text(library));
-    // The dialog host's name of the open dialog, as the captures ask for it.
-    capture_dialog_name() = [](const App& app) {
-        return app.delete_playlist_confirm ? std::string("delete-playlist") : std::string();
-    };
     dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE);
     set_current_look(start_look());
     bool finished = false;
@@ -124,7 +120,6 @@ TEST(CaptureFolderWindow, OnePngPerPageAndDialog) {
     auto ran = gui::run(options, [&](gui::Ctx& ctx, gui::KvStore* kv) {
         return std::make_unique<ScriptHooks>(ctx, kv, folder, finished);
     });
-    capture_dialog_name() = nullptr;
     if (!ran)
         GTEST_SKIP() << "no window could be opened";
     EXPECT_TRUE(finished) << "not every capture landed";

@@ -217,7 +217,7 @@ TEST_F(TopBar, LightDarkSwitchWalksTheThemesSchemes) {
     EXPECT_FALSE(widget("Switch to light mode"));
     EXPECT_FALSE(widget("Switch to dark mode"));
     // Without it the call changes no setting.
-    ui::toggle_light_mode(*app, runner->ctx());
+    app->toggle_light_mode(runner->ctx());
     EXPECT_EQ(app->saved.settings.scheme, "Midnight");
 }
 
