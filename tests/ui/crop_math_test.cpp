@@ -140,6 +140,16 @@ TEST_F(CropLoad, AGoodPictureArrivesAsRgbaWithItsPreview) {
     EXPECT_EQ((*m)->preview.width, 552u);
 }
 
+TEST_F(CropLoad, OnlyThePreviewComesPremultiplied) {
+    // The cut works on the straight colours; the preview is ready for its texture.
+    const CropPictureMessage m = crop::load_picture(write("half.png", png_of(8, 8, 4)));
+    ASSERT_TRUE(m) << m.error();
+    EXPECT_EQ((*m)->image.rgba[0], 128);
+    EXPECT_EQ((*m)->image.rgba[3], 128);
+    EXPECT_NEAR((*m)->preview.rgba[0], 64, 1);
+    EXPECT_EQ((*m)->preview.rgba[3], 128);
+}
+
 TEST_F(CropLoad, BadFilesGiveTheReadError) {
     std::vector<uint8_t> truncated = png_of(64, 64, 4);
     truncated.resize(truncated.size() / 2);

@@ -259,7 +259,6 @@ void crop_editor_ui(App& app, gui::Ctx& ctx) {
             } else {
                 CropPicture& picture = **message;
                 gui::Rgba8Image img{picture.preview.width, picture.preview.height, std::move(picture.preview.rgba)};
-                gui::premultiply(img.rgba);
                 if (state.preview_texture)
                     ctx.textures().free(*state.preview_texture);
                 state.preview_texture = ctx.textures().create("crop-preview", std::move(img));

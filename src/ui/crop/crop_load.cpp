@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "gui/artcache.h"
 #include "gui/picture.h"
+#include "gui/textures.h"
 #include "ui/crop/crop_math.h"
 
 namespace vorna::crop {
@@ -74,6 +75,8 @@ CropPictureMessage load_picture(const fs::path& path) {
     }
     const Size p = preview_size(image.width, image.height);
     picture->preview = p.width == image.width && p.height == image.height ? image : area_shrink(image, p.width, p.height);
+    // Premultiplied here, off the UI thread, so the frame it arrives in only hands it to a texture.
+    gui::premultiply(picture->preview.rgba);
     return picture;
 }
 

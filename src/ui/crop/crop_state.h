@@ -30,7 +30,7 @@ struct CropImage {
 };
 
 // What the loading thread sends: the picture at full size with its shrunk preview (at most 1024 on
-// both sides, made on that thread), or the error text.
+// both sides, made and premultiplied on that thread), or the error text.
 struct CropPicture {
     CropImage image;
     CropImage preview;
