@@ -57,7 +57,10 @@ TEST_F(AppDiscord, StatusFollowsThePlayer) {
         rx = std::move(r);
     };
     ASSERT_TRUE(app->local_scan_rx);
-    auto scanned = app->local_scan_rx->try_recv();
+    // The scan runs on its own thread: on a busy machine it may not be done yet.
+    std::optional<std::vector<Track>> scanned;
+    if (std::vector<Track> found; app->local_scan_rx->recv_timeout(found, std::chrono::seconds(60)) == RecvStatus::Value)
+        scanned = std::move(found);
     ASSERT_TRUE(scanned && scanned->size() == 1);
     app->local_tracks = std::move(*scanned);
     app->local_scanning = false;
