@@ -107,22 +107,6 @@ gui::Response topbar_icon_button(gui::Ui& ui, std::string_view glyph, bool activ
     return r;
 }
 
-// The local profile's round picture or initial, as the profile page draws it.
-void paint_top_avatar(gui::Ui& ui, const ImRect& rect, const Profile& profile) {
-    const float w = rect.GetWidth();
-    if (profile.picture) {
-        cover_image(ui, rect, file_uri(*profile.picture), std::min(std::floor(w / 2), 255.0f));
-        return;
-    }
-    gui::Painter p = ui.painter();
-    p.circle_filled(rect.GetCenter(), w / 2, look().colors.button);
-    const std::string initial = profile_initial(profile.name);
-    if (initial.empty())
-        p.icon_text(rect.GetCenter(), icon(0xE4C2), font(family_proportional, 0.5f * w), white);
-    else
-        p.icon_text(rect.GetCenter(), initial, font(family_bold, 0.45f * w), white);
-}
-
 } // namespace
 
 void App::top_bar_buttons(gui::Ui& ui) {
@@ -132,7 +116,7 @@ void App::top_bar_buttons(gui::Ui& ui) {
     const LookColors& c = look().colors;
 
     const gui::Response avatar = ui.allocate(ImVec2(34, 34), gui::SenseClick | gui::SenseFocus);
-    paint_top_avatar(ui, avatar.rect, saved.profile);
+    paint_avatar(ui, avatar.rect, saved.profile);
     if (app.page.kind == Page::Kind::Profile || (hover_effects_on() && avatar.hovered))
         ui.painter().circle_stroke(avatar.rect.GetCenter(), 18, gui::Stroke{2, c.button_active});
     const std::string label = saved.profile.name.empty() ? std::string(tr("Profile")) : saved.profile.name;

@@ -44,24 +44,6 @@ PlaylistInfo listed_view(const Listed& listed, const std::string& owner) {
     return PlaylistInfo{"vorna:" + listed.id, listed.name, listed.cover, owner, listed.count};
 }
 
-// The round avatar of the local profile: the picture, or the initial (or the user icon) on the
-// accent colour. Stands in the page header; the top bar draws its own.
-void paint_avatar(gui::Ui& ui, const ImRect& rect, const Profile& profile) {
-    const float w = rect.GetWidth();
-    if (profile.picture) {
-        const std::string uri = file_uri(*profile.picture);
-        cover_image(ui, rect, uri, std::min(std::floor(w / 2), 255.0f));
-        return;
-    }
-    gui::Painter p = ui.painter();
-    p.circle_filled(rect.GetCenter(), w / 2, look().colors.button);
-    const std::string initial = profile_initial(profile.name);
-    if (initial.empty())
-        p.icon_text(rect.GetCenter(), icon(0xE4C2), font(family_proportional, 0.5f * w), white);
-    else
-        p.icon_text(rect.GetCenter(), initial, font(family_bold, 0.45f * w), white);
-}
-
 // The 12 strongest played artists. Sorting thousands of them every frame would cost more than the
 // whole page, so the order is kept until the list changes or a minute passes (UI thread only).
 const std::vector<Visit>& top_artists(const std::vector<Visit>& played, uint64_t now) {
@@ -143,6 +125,22 @@ void header(App& app, gui::Ui& ui, const Profile& profile, bool& open_editor) {
 }
 
 } // namespace
+
+void paint_avatar(gui::Ui& ui, const ImRect& rect, const Profile& profile) {
+    const float w = rect.GetWidth();
+    if (profile.picture) {
+        const std::string uri = file_uri(*profile.picture);
+        cover_image(ui, rect, uri, std::min(std::floor(w / 2), 255.0f));
+        return;
+    }
+    gui::Painter p = ui.painter();
+    p.circle_filled(rect.GetCenter(), w / 2, look().colors.button);
+    const std::string initial = profile_initial(profile.name);
+    if (initial.empty())
+        p.icon_text(rect.GetCenter(), icon(0xE4C2), font(family_proportional, 0.5f * w), white);
+    else
+        p.icon_text(rect.GetCenter(), initial, font(family_bold, 0.45f * w), white);
+}
 
 std::string profile_subtitle(size_t playlists, size_t liked, uint64_t created) {
     std::string out = fmt::format("{} {} · {} {}", playlists, tr(playlists == 1 ? "playlist" : "playlists"), liked,

@@ -22,6 +22,9 @@ std::string profile_subtitle(size_t playlists, size_t liked, uint64_t created);
 // What the avatar shows without a picture: the name's first character upper-cased (full Unicode),
 // or empty for the icon.
 std::string profile_initial(const std::string& name);
+// The round avatar of the local profile: the picture, or the initial (or the user icon) on the
+// accent colour; the page header and the top bar draw it.
+void paint_avatar(gui::Ui& ui, const ImRect& rect, const Profile& profile);
 
 // The edit, share and handle row of the own page.
 void profile_page_actions(App& app, const Profile& profile, const std::optional<Session>& session, gui::Ui& ui);
