@@ -241,41 +241,48 @@ protected:
     }
 };
 
-TEST_F(LibraryPagesWindow, EveryLibraryPageWithItsPictures) {
-    struct Case {
-        const char* name;
-        Page page;
-        std::vector<int> requested; // pictures the page asks the fake for
-        size_t served_pixels;        // at least this many pixels of the served pictures' colour
-    };
-    const std::vector<Case> cases = {
-        {"liked", Page(Page::Kind::Liked), {1, 3, 5}, 3 * 24}, // song 7 lies below the window
-        {"playlist_cover_file", Page::local(0), {10, 11, 12}, 3 * 24},
-        {"playlist_empty", Page::local(1), {}, 0},
-        {"playlist_first_picture", Page::local(2), {21, 22}, 100 * 100},
-        {"recent", Page(Page::Kind::Recent), {23, 24}, 2 * 24},
-        {"local_files", Page(Page::Kind::LocalFiles), {}, 0},  // the three scanned files, no pictures
-        {"liked_albums", Page(Page::Kind::LikedAlbums), {30, 31, 32}, 3 * 100 * 100},
-        {"liked_playlists", Page(Page::Kind::LikedPlaylists), {40, 41}, 2 * 100 * 100},
-        {"followed_artists", Page(Page::Kind::FollowedArtists), {50, 51}, 2 * 60 * 60},
-        {"queue", Page(Page::Kind::Queue), {27, 28}, 2 * 24},
-    };
-    for (const Case& c : cases) {
-        const auto png = capture(c.name, c.page);
-        ASSERT_TRUE(png) << c.name << ": the program did not draw and capture in time";
-        const Image img = load_png(*png);
-        ASSERT_EQ(img.w, 1280) << c.name;
-        ASSERT_EQ(img.h, 800) << c.name;
-        for (int i : c.requested)
-            EXPECT_TRUE(fetched(i)) << c.name << ": picture " << i << " was not asked for";
-        EXPECT_GE(img.count(served_colour), c.served_pixels) << c.name << ": the pictures are not in the capture";
-        // Something is drawn across the page area, right of the sidebar and under the top bar.
-        const auto background = img.at(1270, 700);
-        EXPECT_LT(img.count(260, 80, 1280, 720, background), size_t(1020) * 640 * 95 / 100) << c.name;
-        if (std::string_view(c.name) == "playlist_cover_file")
-            EXPECT_GT(img.count(cover_file_colour), size_t(100 * 100)) << "the playlist's own cover file";
-    }
+struct PageCase {
+    const char* name;
+    Page page;
+    std::vector<int> requested; // pictures the page asks the fake for
+    size_t served_pixels;        // at least this many pixels of the served pictures' colour
+};
+
+void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
+
+// One program start per page, each its own test, so a slow machine's start-ups don't add up.
+class LibraryPageWindow : public LibraryPagesWindow, public ::testing::WithParamInterface<PageCase> {};
+
+TEST_P(LibraryPageWindow, DrawsThePageWithItsPictures) {
+    const PageCase& c = GetParam();
+    const auto png = capture(c.name, c.page);
+    ASSERT_TRUE(png) << c.name << ": the program did not draw and capture in time";
+    const Image img = load_png(*png);
+    ASSERT_EQ(img.w, 1280) << c.name;
+    ASSERT_EQ(img.h, 800) << c.name;
+    for (int i : c.requested)
+        EXPECT_TRUE(fetched(i)) << c.name << ": picture " << i << " was not asked for";
+    EXPECT_GE(img.count(served_colour), c.served_pixels) << c.name << ": the pictures are not in the capture";
+    // Something is drawn across the page area, right of the sidebar and under the top bar.
+    const auto background = img.at(1270, 700);
+    EXPECT_LT(img.count(260, 80, 1280, 720, background), size_t(1020) * 640 * 95 / 100) << c.name;
+    if (std::string_view(c.name) == "playlist_cover_file")
+        EXPECT_GT(img.count(cover_file_colour), size_t(100 * 100)) << "the playlist's own cover file";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Library, LibraryPageWindow,
+    ::testing::Values(PageCase{"liked", Page(Page::Kind::Liked), {1, 3, 5}, 3 * 24}, // song 7 lies below the window
+                      PageCase{"playlist_cover_file", Page::local(0), {10, 11, 12}, 3 * 24},
+                      PageCase{"playlist_empty", Page::local(1), {}, 0},
+                      PageCase{"playlist_first_picture", Page::local(2), {21, 22}, 100 * 100},
+                      PageCase{"recent", Page(Page::Kind::Recent), {23, 24}, 2 * 24},
+                      PageCase{"local_files", Page(Page::Kind::LocalFiles), {}, 0}, // three scanned files, no pictures
+                      PageCase{"liked_albums", Page(Page::Kind::LikedAlbums), {30, 31, 32}, 3 * 100 * 100},
+                      PageCase{"liked_playlists", Page(Page::Kind::LikedPlaylists), {40, 41}, 2 * 100 * 100},
+                      PageCase{"followed_artists", Page(Page::Kind::FollowedArtists), {50, 51}, 2 * 60 * 60},
+                      PageCase{"queue", Page(Page::Kind::Queue), {27, 28}, 2 * 24}),
+    [](const ::testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace vorna
