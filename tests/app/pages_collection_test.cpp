@@ -413,6 +413,51 @@ TEST_F(PagesCollection, ImportedSongsAreMatchedTwentyFiveAtATime) {
     EXPECT_EQ(test::ids_of(pages::imported_songs_to_match(list, {}, 1)), (std::vector<std::string>{"imp:a:1"}));
 }
 
+// A list found to hold nothing left to match is not walked again until it changes; what was found
+// belongs to that App only.
+TEST_F(PagesCollection, AListWithNothingLeftToMatchIsWalkedAgainOnceItChanges) {
+    std::vector<Track> songs;
+    for (int i = 0; i < 3; ++i)
+        songs.push_back(song("imp:spotify:" + std::to_string(i), "Imported " + std::to_string(i)));
+    options.job_calls->search_track = [](const std::string&, const std::string&,
+                                         uint32_t) -> Result<std::optional<Track>> { return std::optional<Track>(); };
+    with_playlists({playlist("Imported", songs)});
+    auto searches = [&] {
+        return std::count_if(jobs.begin(), jobs.end(), [](const Job& j) { return j.label == "track-search"; });
+    };
+    auto run_searches = [&] {
+        while (searches() > 0)
+            for (auto it = jobs.begin(); it != jobs.end(); ++it)
+                if (it->label == "track-search") {
+                    auto body = std::move(it->body);
+                    jobs.erase(it);
+                    body();
+                    frame();
+                    frame();
+                    break;
+                }
+    };
+    start_router();
+    open(Page::local(0));
+    ASSERT_EQ(searches(), 1);
+    run_searches();
+    EXPECT_EQ(app->import_asked.size(), 3u);
+    EXPECT_TRUE(app->page_frame_cache.imports_done) << "nothing left in this list";
+
+    app->saved.playlists[0].tracks.push_back(song("imp:spotify:new", "Imported later"));
+    frame();
+    ASSERT_EQ(searches(), 1) << "the changed list is walked again";
+    EXPECT_TRUE(app->import_asked.count("imp:spotify:new"));
+    run_searches();
+    EXPECT_EQ(app->import_asked.size(), 4u);
+
+    // A new App over the same library starts from nothing tried.
+    start_router();
+    open(Page::local(0));
+    EXPECT_EQ(searches(), 1);
+    EXPECT_FALSE(app->import_asked.empty());
+}
+
 TEST_F(PagesCollection, TheSharingRowsCountOfShareableSongs) {
     LocalPlaylist p = playlist("P", {song("local:/a.mp3", "A"), song("dz:1", "One"), song("dz:2", "Two")});
     EXPECT_EQ(pages::shareable_songs(p), 1u) << "private: only whether any can be shared";

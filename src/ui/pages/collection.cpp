@@ -161,21 +161,15 @@ size_t shareable_songs(const LocalPlaylist& playlist) {
 void imported_match_step(App& app, const std::vector<Track>& songs, gui::Ctx& ctx) {
     if (app.song_list_rx)
         return; // a matching job runs; the drain drops its receiver once it has ended
-    // The last list found to hold nothing more to match, by its songs, their number and how many
-    // songs had been handed over then: a long list is walked again only when one of them changed.
-    struct Scanned {
-        const App* app = nullptr;
-        const void* songs = nullptr;
-        size_t count = 0, asked = 0;
-        bool operator==(const Scanned&) const = default;
-    };
-    static Scanned nothing_left; // UI thread only
-    const Scanned now{&app, songs.data(), songs.size(), app.import_asked.size()};
-    if (nothing_left == now)
+    // A long list is walked again only when it, or the songs handed over, changed.
+    std::optional<PageFrameCache::ListKey>& done = app.page_frame_cache.imports_done;
+    const PageFrameCache::ListKey key{songs.data(), songs.size(), app.import_asked.size(), 0};
+    if (done == key)
         return;
+    done.reset();
     std::vector<Track> batch = imported_songs_to_match(songs, app.import_asked, imported_match_batch);
     if (batch.empty()) {
-        nothing_left = now;
+        done = key;
         return;
     }
     for (const Track& t : batch)

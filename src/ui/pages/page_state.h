@@ -32,6 +32,9 @@ struct PageFrameCache {
         bool operator==(const ListKey&) const = default;
     };
     std::optional<ListKey> genres_done;
+    // The last list found to hold no imported song left to match: its songs, their number and how
+    // many songs had been handed to a search then (in `known`).
+    std::optional<ListKey> imports_done;
     // The songs handed to the link look-ups ahead, kept while the list is the same.
     ListKey ahead_key;
     std::vector<Track> ahead;
