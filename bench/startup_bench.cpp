@@ -209,8 +209,16 @@ std::pair<long, long> program_memory_kb(pid_t pid) {
     return {rss, anon};
 }
 
-// From the program's start to the capture of its fifth frame, with the empty and the large library
-// taken in turns, five starts each; the medians and their ratio.
+// app.ron as the program leaves it, holding the library under its key.
+void write_stored_library(const std::filesystem::path& dir, const std::string& text) {
+    gui::KvStore store(dir / "data" / "app.ron");
+    store.set(library_storage_key, text);
+    (void)store.flush();
+}
+
+// From the program's start to the capture of its fifth frame, with the empty library, the large one
+// from library.ron and the large one from app.ron taken in turns, five starts each; the medians and
+// their ratios to the empty start.
 void BM_ProgramStartBothLibraries(benchmark::State& state) {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -222,13 +230,16 @@ void BM_ProgramStartBothLibraries(benchmark::State& state) {
     const fs::path dir = fs::temp_directory_path() / fmt::format("vorna-start-bench-{}", ::getpid());
     const ProgramLibraries& libraries = program_libraries();
     constexpr int rounds = 5;
-    std::vector<double> empty_ms, large_ms;
+    std::vector<double> series_ms[3]; // empty, large from library.ron, large from app.ron
     for (auto _ : state) {
-        for (int i = 0; i < 2 * rounds; ++i) {
-            const bool large = i % 2 == 1;
+        for (int i = 0; i < 3 * rounds; ++i) {
+            const int series = i % 3;
             fs::remove_all(dir, ec);
             fs::create_directories(dir);
-            std::ofstream(dir / "library.ron") << (large ? libraries.large : libraries.empty);
+            if (series == 2)
+                write_stored_library(dir, libraries.large);
+            else
+                std::ofstream(dir / "library.ron") << (series == 1 ? libraries.large : libraries.empty);
             const auto start = std::chrono::steady_clock::now();
             pid_t pid = spawn_program(program, dir, true);
             if (pid < 0) {
@@ -241,16 +252,21 @@ void BM_ProgramStartBothLibraries(benchmark::State& state) {
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
-            (large ? large_ms : empty_ms).push_back(ms);
+            series_ms[series].push_back(ms);
         }
     }
     fs::remove_all(dir, ec);
-    const double empty = median(empty_ms), large = median(large_ms);
+    const double empty = median(series_ms[0]), large = median(series_ms[1]), stored = median(series_ms[2]);
+    auto ratio = [&](double v) { return empty > 0 ? v / empty : 0.0; };
     state.counters["empty_median_ms"] = empty;
     state.counters["large_median_ms"] = large;
-    state.counters["ratio"] = empty > 0 ? large / empty : 0.0;
-    fmt::print(stderr, "five frames: empty library median {:.0f} ms, 50,000 songs median {:.0f} ms, ratio {:.2f}\n",
-               empty, large, empty > 0 ? large / empty : 0.0);
+    state.counters["stored_median_ms"] = stored;
+    state.counters["ratio"] = ratio(large);
+    state.counters["stored_ratio"] = ratio(stored);
+    fmt::print(stderr,
+               "five frames: empty library median {:.0f} ms, 50,000 songs median {:.0f} ms ({:.2f}x), from "
+               "app.ron {:.0f} ms ({:.2f}x)\n",
+               empty, large, ratio(large), stored, ratio(stored));
 }
 BENCHMARK(BM_ProgramStartBothLibraries)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
@@ -309,6 +325,56 @@ void BM_ProgramMemoryBothLibraries(benchmark::State& state) {
     fs::remove_all(dir, ec);
 }
 BENCHMARK(BM_ProgramMemoryBothLibraries)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The library's part of a start in this process, with the 50,000-song library: from app.ron as the
+// program leaves it beside library.ron (the store's load, then the App's load taking the text from
+// it) against from library.ron alone (one read and parse, no store); medians of loads taken in turns.
+void BM_LibraryLoadFromAppRon(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / fmt::format("vorna-library-load-bench-{}", ::getpid());
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    fs::create_directories(dir);
+    ::setenv("VORNA_DATA_DIR", dir.c_str(), 1);
+    const std::string& text = program_libraries().large;
+    write_stored_library(dir, text);
+    std::ofstream(dir / "library.ron") << text;
+    constexpr int rounds = 7;
+    std::vector<double> stored_ms, spare_ms;
+    auto elapsed_ms = [](auto start) {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    for (auto _ : state) {
+        for (int i = 0; i < rounds; ++i) {
+            {
+                const auto start = std::chrono::steady_clock::now();
+                gui::KvStore store(dir / "data" / "app.ron");
+                (void)store.load();
+                LibraryLoad loaded = load_library(&store);
+                stored_ms.push_back(elapsed_ms(start));
+                benchmark::DoNotOptimize(loaded);
+                if (loaded.saved.liked.size() != 50000 || loaded.message)
+                    state.SkipWithError("the stored library did not load");
+            }
+            {
+                fs::rename(dir / "data" / "app.ron", dir / "app.ron.away", ec);
+                const auto start = std::chrono::steady_clock::now();
+                LibraryLoad loaded = load_library(nullptr);
+                spare_ms.push_back(elapsed_ms(start));
+                benchmark::DoNotOptimize(loaded);
+                fs::rename(dir / "app.ron.away", dir / "data" / "app.ron", ec);
+            }
+        }
+    }
+    fs::remove_all(dir, ec);
+    const double stored = median(stored_ms), spare = median(spare_ms);
+    state.counters["app_ron_ms"] = stored;
+    state.counters["library_ron_ms"] = spare;
+    state.counters["ratio"] = spare > 0 ? stored / spare : 0.0;
+    fmt::print(stderr, "library load, 50,000 songs: from app.ron {:.1f} ms, from library.ron {:.1f} ms, {:.2f}x\n",
+               stored, spare, spare > 0 ? stored / spare : 0.0);
+}
+BENCHMARK(BM_LibraryLoadFromAppRon)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // The App in this process under the display, on the real runner and painter: from the start of the
 // runner (the window system, the GPU, App::new with the 50,000-song library from the toolkit's

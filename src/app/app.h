@@ -206,7 +206,7 @@ inline constexpr std::string_view library_storage_key = "vorna_state_v1";
 // The storage copy first, library.ron as its spare copy, then the newest readable backup; a damaged
 // storage file is kept in the backups folder before any backup is read.
 LibraryLoad load_library(const LibrarySources& sources);
-LibraryLoad load_library(const gui::KvStore* storage);
+LibraryLoad load_library(gui::KvStore* storage);
 
 // "today", "yesterday" or "{} days ago" for a backup's age.
 std::string backup_age_text(uint64_t backup_time, uint64_t now);

@@ -137,10 +137,11 @@ LibraryLoad load_library(const LibrarySources& sources) {
                                "it was kept in the backups folder."};
 }
 
-LibraryLoad load_library(const gui::KvStore* storage) {
+LibraryLoad load_library(gui::KvStore* storage) {
     LibrarySources sources;
+    // Taken, not copied: the store still has it in the file for its next write.
     if (storage)
-        sources.stored_text = storage->get(library_storage_key);
+        sources.stored_text = storage->take(library_storage_key);
     sources.app_ron = ui_state_path();
     sources.data_folder = data_dir();
     sources.now = unix_now();

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -15,9 +17,29 @@ namespace vorna::gui {
 
 namespace {
 
+// A multiply-and-shift hash over 8-byte words, unrelated to SipHash. Only ever compared in memory.
+uint64_t word_hash(std::string_view text) {
+    constexpr uint64_t k = 0xff51afd7ed558ccdull;
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ text.size();
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t w;
+        std::memcpy(&w, text.data() + i, 8);
+        h = (h ^ w) * k;
+        h ^= h >> 29;
+    }
+    uint64_t last = 0;
+    if (i < text.size())
+        std::memcpy(&last, text.data() + i, text.size() - i);
+    h = (h ^ last) * k;
+    h ^= h >> 32;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    return h ^ (h >> 29);
+}
+
 // Two independent hashes and the length stand for a text left on disk.
 uint64_t text_hash(std::string_view text) {
-    return siphash13(text) ^ (fnv1a64(text) * 0x9E3779B97F4A7C15ull);
+    return siphash13(text) ^ (word_hash(text) * 0x9E3779B97F4A7C15ull);
 }
 
 struct Decoded {
@@ -97,13 +119,15 @@ Result<std::map<std::string, std::string, std::less<>>> KvStore::decode(std::str
     return out;
 }
 
-void KvStore::leave_on_disk(Value& v, uint64_t offset, uint64_t length) {
+void KvStore::leave_on_disk(Value& v, uint64_t offset, uint64_t length, bool keep) {
     v.size = v.text.size();
     v.hash = text_hash(v.text);
     v.offset = offset;
     v.length = length;
     v.on_disk = true;
-    std::string().swap(v.text);
+    v.kept = keep;
+    if (!keep)
+        std::string().swap(v.text);
 }
 
 std::optional<std::string> KvStore::read_back(const Value& v) const {
@@ -138,11 +162,14 @@ Result<void> KvStore::load() {
     auto decoded = decode_at(text);
     if (!decoded)
         return fail(fmt::format("Couldn't read {}: {}", path_->string(), decoded.error()));
+    std::string().swap(text);
+    // A large text is kept as read until it is taken, so that its first reader needn't decode the
+    // file again.
     for (auto& [k, d] : *decoded) {
         Value& v = values_[k];
         v.text = std::move(d.value);
         if (v.text.size() >= spill_bytes)
-            leave_on_disk(v, d.start, d.end - d.start);
+            leave_on_disk(v, d.start, d.end - d.start, true);
     }
     return {};
 }
@@ -151,16 +178,26 @@ std::optional<std::string> KvStore::get(std::string_view key) const {
     auto it = values_.find(key);
     if (it == values_.end())
         return std::nullopt;
-    if (it->second.on_disk)
+    if (it->second.on_disk && !it->second.kept)
         return read_back(it->second);
     return it->second.text;
+}
+
+std::optional<std::string> KvStore::take(std::string_view key) {
+    auto it = values_.find(key);
+    if (it == values_.end() || !it->second.kept)
+        return get(key);
+    Value& v = it->second;
+    v.kept = false;
+    return std::exchange(v.text, std::string());
 }
 
 void KvStore::set(std::string_view key, std::string value) {
     auto it = values_.find(key);
     if (it != values_.end()) {
         const Value& old = it->second;
-        if (old.on_disk ? old.size == value.size() && old.hash == text_hash(value) : old.text == value)
+        if (old.on_disk && !old.kept ? old.size == value.size() && old.hash == text_hash(value)
+                                     : old.text == value)
             return;
     }
     Value v;
@@ -193,7 +230,7 @@ Result<void> KvStore::flush() {
     // dropped; the App sets the library again at its next save.
     std::map<std::string_view, std::string> back;
     for (auto it = values_.begin(); it != values_.end();) {
-        if (it->second.on_disk) {
+        if (it->second.on_disk && !it->second.kept) {
             auto text = read_back(it->second);
             if (!text) {
                 it = values_.erase(it);
@@ -215,7 +252,7 @@ Result<void> KvStore::flush() {
         w.text(k);
         w.ch(':');
         const size_t start = w.out.size();
-        const std::string& text = v.on_disk ? back.at(k) : v.text;
+        const std::string& text = v.on_disk && !v.kept ? back.at(k) : v.text;
         w.text(text);
         // A text with ill-formed UTF-8 reads back changed, so it stays in memory.
         if (text.size() >= spill_bytes && (v.on_disk || is_valid_utf8(text)))
@@ -233,6 +270,9 @@ Result<void> KvStore::flush() {
             if (v.on_disk) {
                 v.offset = at->second.first;
                 v.length = at->second.second;
+                if (v.kept)
+                    std::string().swap(v.text);
+                v.kept = false;
             } else {
                 leave_on_disk(v, at->second.first, at->second.second);
             }

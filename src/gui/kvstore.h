@@ -2,7 +2,8 @@
 // The toolkit's key-value store app.ron: texts under keys in the record notation, kept in memory and
 // written whole (through a temporary file) on flush. Large texts (the library) are not kept in memory
 // once they are on disk: the store remembers where they stand in the file and reads them back when
-// asked or when the file is written again.
+// asked or when the file is written again. A large text read by load stays in memory until it is
+// taken or the file is written.
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -23,6 +24,9 @@ public:
     // and never written (flush fails) until a later load reads it.
     Result<void> load();
     std::optional<std::string> get(std::string_view key) const;
+    // The same, handing over a large text still held since load instead of copying it; the store
+    // reads it back from the file from then on.
+    std::optional<std::string> take(std::string_view key);
     void set(std::string_view key, std::string value);
     void remove(std::string_view key);
     // Writes the file when something changed since the last flush.
@@ -42,13 +46,14 @@ public:
 private:
     struct Value {
         std::string text;
-        bool on_disk = false; // text is empty; the encoded text stands at [offset, offset + length)
+        bool on_disk = false; // the encoded text stands at [offset, offset + length)
+        bool kept = false;    // on disk, with text still holding it; else an on-disk text is empty
         uint64_t offset = 0, length = 0;
         size_t size = 0; // of the text itself
         uint64_t hash = 0;
     };
     std::optional<std::string> read_back(const Value& v) const;
-    void leave_on_disk(Value& v, uint64_t offset, uint64_t length);
+    void leave_on_disk(Value& v, uint64_t offset, uint64_t length, bool keep = false);
 
     std::optional<std::filesystem::path> path_;
     std::map<std::string, Value, std::less<>> values_;

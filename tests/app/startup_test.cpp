@@ -17,6 +17,7 @@
 #include "app/app.h"
 #include "app/startup.h"
 #include "base/fileops.h"
+#include "gui/kvstore.h"
 #include "library/backup.h"
 #include "support/temp.h"
 
@@ -329,6 +330,43 @@ TEST_F(LibraryLoadTest, DamagedCopyIsMentionedOnlyWhenWritten) {
     EXPECT_EQ(result.message, "Your library file was damaged and there was no backup to restore.");
     EXPECT_FALSE(result.saving_off);
     EXPECT_TRUE(damaged_copies().empty());
+}
+
+// A large stored library goes from the store to the App as read by the store's load, and stays in
+// app.ron for the next write: the store holds no copy once the App has it.
+TEST_F(LibraryLoadTest, StoredLibraryIsHandedOverFromTheStoreAndStaysInTheFile) {
+    test::ScopedEnv env;
+    env.set("VORNA_DATA_DIR", dir.path().string());
+    Saved library = library_named("stored");
+    for (int i = 0; i < 8000; ++i) {
+        Track t;
+        t.id = "dz:" + std::to_string(i);
+        t.title = "A song with a \"quoted\" title, number " + std::to_string(i);
+        library.liked.push_back(std::move(t));
+    }
+    const std::string text = *Saved::write_text(library);
+    ASSERT_GE(text.size(), gui::KvStore::spill_bytes);
+    {
+        gui::KvStore first(app_ron);
+        first.set(library_storage_key, text);
+        ASSERT_TRUE(first.flush());
+    }
+    gui::KvStore store(app_ron);
+    ASSERT_TRUE(store.load());
+    auto result = load_library(&store);
+    EXPECT_EQ(result.saved, library);
+    EXPECT_FALSE(result.message);
+    EXPECT_FALSE(result.saving_off);
+    EXPECT_LT(store.held_bytes(), 1000u) << "no copy left in the store";
+    EXPECT_FALSE(fs::exists(backups));
+
+    store.set(library_storage_key, text);
+    EXPECT_FALSE(store.dirty()) << "the same library is no change";
+    store.set("other", "x");
+    ASSERT_TRUE(store.flush());
+    gui::KvStore again(app_ron);
+    ASSERT_TRUE(again.load());
+    EXPECT_EQ(again.take(library_storage_key), text) << "the next write kept the library";
 }
 
 // A closed terminal takes the SIGTERM path (the window system's quit, then the last save).

@@ -9,6 +9,11 @@ using namespace vorna;
 // Reference values from CPython's bytes hash with PYTHONHASHSEED=0, which is SipHash-1-3 with a zero
 // key (CPython maps the empty input to 0 itself, so it is left out).
 TEST(SipHash13, MatchesReferenceValues) {
+    std::string every_byte_four_times, fifty_foxes;
+    for (int i = 0; i < 1024; ++i)
+        every_byte_four_times += static_cast<char>(i % 256);
+    for (int i = 0; i < 50; ++i)
+        fifty_foxes += "The quick brown fox ";
     struct Case {
         std::string input;
         uint64_t expected;
@@ -18,6 +23,8 @@ TEST(SipHash13, MatchesReferenceValues) {
         {"hello world", 0xb1b1f2e707e4ac8aULL},
         {"0123456789abcdef", 0x1d42b30f7e060c24ULL},
         {std::string(20, '\xff'), 0xa5e5f4ef8d505a1fULL},
+        {every_byte_four_times + "abc", 0x95475f39af211f3aULL},
+        {fifty_foxes, 0x379a40e5d4a79161ULL},
     };
     for (const auto& c : cases)
         EXPECT_EQ(siphash13(c.input), c.expected) << c.input;

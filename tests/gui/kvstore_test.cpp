@@ -92,6 +92,8 @@ TEST(GuiKvStore, LargeTextsStayOnDiskAndReadBackWhole) {
 
     KvStore again(file);
     ASSERT_TRUE(again.load());
+    EXPECT_GE(again.held_bytes(), library.size()) << "held as read until taken";
+    EXPECT_EQ(again.take("vorna_state_v1"), library);
     EXPECT_LT(again.held_bytes(), 100u);
     EXPECT_EQ(again.get("vorna_state_v1"), library);
     EXPECT_EQ(again.get("ui"), "changed");
@@ -102,7 +104,7 @@ TEST(GuiKvStore, LargeTextsStayOnDiskAndReadBackWhole) {
     ASSERT_TRUE(again.flush());
     KvStore third(file);
     ASSERT_TRUE(third.load());
-    EXPECT_EQ(third.get("vorna_state_v1"), changed);
+    EXPECT_EQ(third.take("vorna_state_v1"), changed);
 
     // The file replaced under the store: its remembered place no longer holds that text.
     std::string other = read_file(file);
@@ -120,6 +122,48 @@ TEST(GuiKvStore, LargeTextsStayOnDiskAndReadBackWhole) {
     KvStore fifth(file);
     ASSERT_TRUE(fifth.load());
     EXPECT_EQ(fifth.get("vorna_state_v1"), library);
+}
+
+// A large text read by load is handed over as it was read, once: no second read of the file, no copy
+// left behind. Until then a write of the file writes it from memory and lets it go.
+TEST(GuiKvStore, ALargeTextReadAtLoadIsHandedOverOnce) {
+    TempDir dir;
+    auto file = dir / "app.ron";
+    std::string library;
+    while (library.size() < KvStore::spill_bytes + 10)
+        library += "(title:\"Song \\\"quoted\\\" ♪\"),";
+    {
+        KvStore first(file);
+        first.set("vorna_state_v1", library);
+        first.set("ui", "small");
+        ASSERT_TRUE(first.flush());
+    }
+
+    KvStore store(file);
+    ASSERT_TRUE(store.load());
+    // The file changed under the store after its load: what was read is what is handed over.
+    const std::string before = read_file(file);
+    std::string other = before;
+    std::replace(other.begin(), other.end(), 'S', 'Z');
+    vorna::test::write_file(file, other);
+    EXPECT_EQ(store.get("vorna_state_v1"), library) << "a look is a copy";
+    EXPECT_EQ(store.take("vorna_state_v1"), library);
+    EXPECT_LT(store.held_bytes(), 100u);
+    EXPECT_FALSE(store.get("vorna_state_v1")) << "from now on read back, and the file no longer holds it";
+    EXPECT_EQ(store.take("ui"), "small") << "a small text stays";
+    EXPECT_EQ(store.get("ui"), "small");
+
+    vorna::test::write_file(file, before);
+    KvStore unread(file);
+    ASSERT_TRUE(unread.load());
+    unread.set("ui", "changed");
+    ASSERT_TRUE(unread.flush());
+    EXPECT_LT(unread.held_bytes(), 100u) << "written, then left on disk";
+    EXPECT_EQ(unread.take("vorna_state_v1"), library);
+    KvStore back(file);
+    ASSERT_TRUE(back.load());
+    EXPECT_EQ(back.take("vorna_state_v1"), library);
+    EXPECT_EQ(back.get("ui"), "changed");
 }
 
 } // namespace
