@@ -11,10 +11,11 @@
 
 #include "app/app.h"
 #include "fakes/fake_server.h"
+#include "support/fake_catalogue.h"
 #include "gui/pictures.h"
 #include "net/fixes.h"
 #include "online/deezer_request.h"
-#include "support/real_program.h"
+#include "support/fake_catalogue.h"
 #include "support/temp.h"
 #include "support/window_capture.h"
 #include "themes/look.h"
@@ -25,13 +26,6 @@ namespace {
 const std::string deezer = "api.deezer.com";
 const std::string pictures = "e-cdns-images.dzcdn.net";
 const std::string accounts = "accounts.example.test";
-
-std::string fixture(const std::string& name) {
-    std::ifstream in(std::string(VORNA_TEST_DIR) + "/fixtures/deezer/" + name);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class CataloguePagesWindow : public ::testing::Test {
 protected:
@@ -51,7 +45,7 @@ protected:
         const std::vector<uint8_t> png = test::png_of(96, 96, false);
         const std::string picture_body(png.begin(), png.end());
         const auto on = [&](const std::string& path, const std::string& file) {
-            const std::string body = fixture(file);
+            const std::string body = test::deezer_fixture(file);
             fake.on(deezer, path, fakes::Reply::json(body));
             // Every picture the reply names is served by the picture host.
             const std::regex link("https://" + std::regex_replace(pictures, std::regex("\\."), "\\.") + "(/[^\"]+)");
@@ -70,7 +64,7 @@ protected:
         on("/playlist/908622995", "playlist_paged.json");
         on("/track/3135556", "track.json");
         fake.on(deezer, "/playlist/908622995/tracks", [](const fakes::RecordedRequest& r) {
-            return fakes::Reply::json(fixture(r.query("index") == "100" ? "playlist_paged_tracks_100.json"
+            return fakes::Reply::json(test::deezer_fixture(r.query("index") == "100" ? "playlist_paged_tracks_100.json"
                                                                         : "playlist_paged_tracks_0.json"));
         });
     }

@@ -14,6 +14,7 @@
 #include "fakes/fake_server.h"
 #include "gui/pictures.h"
 #include "library/saved.h"
+#include "support/fake_catalogue.h"
 #include "support/real_program.h"
 #include "support/temp.h"
 
@@ -35,13 +36,6 @@ std::string track(int id, const std::string& title, int artist, const std::strin
     return fmt::format(R"({{"id":{},"title":"{}","duration":{},"rank":{},"artist":{{"id":{},"name":"{}"}},)"
                        R"("album":{{"id":{},"title":"Album {}","cover_small":"{}","cover_big":"{}"}},"type":"track"}})",
                        id, title, 180 + id % 90, 900000 + id % 1000, artist, name, 300 + pic, pic, cover(pic), cover(pic));
-}
-
-std::string list(const std::vector<std::string>& items) {
-    std::string out = R"({"data":[)";
-    for (size_t i = 0; i < items.size(); ++i)
-        out += (i ? "," : "") + items[i];
-    return out + fmt::format(R"(],"total":{}}})", items.size());
 }
 
 // The songs every reply here uses.
@@ -80,9 +74,9 @@ protected:
         fake.on(deezer, "/chart/0",
                 fakes::Reply::json(fmt::format(R"({{"tracks":{},"albums":{{"data":[{}]}},"artists":{{"data":[{}]}},)"
                                                R"("playlists":{{"data":[{}]}}}})",
-                                               list(chart_tracks()), albums, artists, playlists)));
-        fake.on(deezer, "/chart/0/tracks", fakes::Reply::json(list(chart_tracks())));
-        fake.on(deezer, "/search/track", fakes::Reply::json(list(chart_tracks())));
+                                               test::list_json(chart_tracks()), albums, artists, playlists)));
+        fake.on(deezer, "/chart/0/tracks", fakes::Reply::json(test::list_json(chart_tracks())));
+        fake.on(deezer, "/search/track", fakes::Reply::json(test::list_json(chart_tracks())));
         fake.on(deezer, "/artist/27/related", fakes::Reply::json(R"({"data":[]})"));
         test::serve_no_fixes(fake, accounts);
         fake.on(accounts, "/search", fakes::Reply::json(R"({"users":[]})"));

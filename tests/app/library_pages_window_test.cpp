@@ -17,6 +17,7 @@
 #include "fakes/fake_server.h"
 #include "gui/picture.h"
 #include "library/saved.h"
+#include "support/fake_catalogue.h"
 #include "support/real_program.h"
 #include "support/temp.h"
 

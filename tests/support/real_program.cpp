@@ -146,11 +146,6 @@ bool wait_for_file(const fs::path& path, Program& program, std::chrono::millisec
     return false;
 }
 
-void serve_no_fixes(fakes::FakeServer& fake, const std::string& accounts_host) {
-    fake.on(accounts_host, "/fixes", fakes::Reply::json(R"({"fixes":{}})"));
-    fake.on(accounts_host, "/artist-extra", fakes::Reply::json(R"({"hide":[],"add":[],"tracks":[],"albums":[]})"));
-}
-
 std::vector<std::string> fake_server_env(const fakes::FakeServer& fake) {
     return {"VORNA_DEBUG_CONNECT_TO=" + fake.connect_to(), "VORNA_DEBUG_CA_FILE=" + fakes::test_ca_file(),
             "NO_PROXY=127.0.0.1,localhost"};

@@ -65,9 +65,6 @@ private:
 // Waits until the file has bytes; false when the program ended first or the limit passed.
 bool wait_for_file(const std::filesystem::path& path, Program& program, std::chrono::milliseconds limit);
 
-// The accounts server's answers every start asks for: no fixes, nothing added to artists' pages.
-void serve_no_fixes(fakes::FakeServer& fake, const std::string& accounts_host);
-
 // The variables that send the program's requests to the fake server, with its own certificate.
 std::vector<std::string> fake_server_env(const fakes::FakeServer& fake);
 
