@@ -1,17 +1,12 @@
 // The moving backdrop's cost on the Vulkan device at 1280 × 800: a frame like the painter benchmark's
 // (20,000 vertices over 50 textures) under the window's panel fills, without (/0) and with (/1) the
 // backdrop's three glows and the inset panel's corner masks. Software drawing stays off.
-#include <cstdlib>
-#include <memory>
-#include <random>
-
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_vulkan.h>
 #include <benchmark/benchmark.h>
 
 #include "gui/ui.h"
 #include "painter/frame_stats.h"
 #include "painter/painter.h"
+#include "support/painter_window.h"
 #include "themes/backdrop.h"
 
 namespace vorna {
@@ -37,30 +32,12 @@ void quad(Mesh& mesh, float x0, float y0, float x1, float y1, Color c) {
 }
 
 struct Scene {
-    SDL_Window* window = nullptr;
-    std::unique_ptr<Painter> painter;
+    bench::PainterWindow w{"backdrop bench"};
     std::vector<ClippedPrimitive> plain, with_backdrop;
-    Window win;
-    std::string error;
 
     Scene() {
-        if (!std::getenv("DISPLAY") || SDL_Init(SDL_INIT_VIDEO) != 0) {
-            error = "no display";
+        if (!w.error.empty())
             return;
-        }
-        window = SDL_CreateWindow("backdrop bench", 0, 0, 1280, 800, SDL_WINDOW_VULKAN);
-        if (!window) {
-            error = SDL_GetError();
-            return;
-        }
-        painter = std::make_unique<Painter>(PainterConfig{}, RendererSettings{}, false, nullptr);
-        int w = 0, h = 0;
-        SDL_Vulkan_GetDrawableSize(window, &w, &h);
-        win = Window{window, uint32_t(w), uint32_t(h)};
-        if (auto e = painter->set_window(0, &win)) {
-            error = e->debug_text();
-            return;
-        }
         TexturesDelta textures;
         textures.set.push_back({white, {ImageDelta{1, 1, std::vector<uint8_t>(4, 255), {}, std::nullopt}}});
         // The window's panels: the frame, the rounded page panel, the player bar.
@@ -72,26 +49,7 @@ struct Scene {
         const ImRect page(240, 72, 1272, 712);
         // What the pages draw over it.
         std::vector<ClippedPrimitive> content;
-        std::mt19937 rng(7);
-        std::uniform_real_distribution<float> px(0, 1240), py(0, 760), size(4, 40);
-        for (uint64_t t = 1; t <= 50; ++t) {
-            ImageDelta img{64, 64, std::vector<uint8_t>(64 * 64 * 4, uint8_t(t * 5)), {}, std::nullopt};
-            textures.set.push_back({TextureId{TextureKind::Managed, t}, {img}});
-            Mesh mesh;
-            mesh.texture = TextureId{TextureKind::Managed, t};
-            for (int q = 0; q < 100; ++q) {
-                float x = px(rng), y = py(rng), s = size(rng);
-                uint32_t base = uint32_t(mesh.vertices.size());
-                uint32_t c = 0x80000000u | (uint32_t(t) * 0x030507u & 0x7F7F7Fu);
-                mesh.vertices.push_back({x, y, 0, 0, c});
-                mesh.vertices.push_back({x + s, y, 1, 0, c});
-                mesh.vertices.push_back({x + s, y + s, 1, 1, c});
-                mesh.vertices.push_back({x, y + s, 0, 1, c});
-                for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u})
-                    mesh.indices.push_back(base + i);
-            }
-            content.push_back(ClippedPrimitive{{0, 0, 1280, 800}, std::move(mesh)});
-        }
+        bench::add_textured_quads(textures, content);
         // The backdrop: three glows, then the masks of the panel's two lower corners.
         Mesh glows;
         glows.texture = white;
@@ -125,13 +83,7 @@ struct Scene {
             with_backdrop.push_back(c);
         }
         const float clear[4] = {0, 0, 0, 1};
-        painter->paint_frame(0, 1.0f, clear, plain, textures, {}, &win);
-    }
-    ~Scene() {
-        painter.reset();
-        if (window)
-            SDL_DestroyWindow(window);
-        SDL_Quit();
+        w.painter->paint_frame(0, 1.0f, clear, plain, textures, {}, &w.win);
     }
 };
 
@@ -142,8 +94,8 @@ Scene& scene() {
 
 void BM_backdrop_frame(benchmark::State& state) {
     Scene& s = scene();
-    if (!s.error.empty()) {
-        state.SkipWithError(s.error.c_str());
+    if (!s.w.error.empty()) {
+        state.SkipWithError(s.w.error.c_str());
         return;
     }
     frame_skip_enabled = false;
@@ -151,7 +103,7 @@ void BM_backdrop_frame(benchmark::State& state) {
     const float clear[4] = {0, 0, 0, 1};
     for (auto _ : state) {
         TexturesDelta none;
-        benchmark::DoNotOptimize(s.painter->paint_frame(0, 1.0f, clear, frame, none, {}, &s.win));
+        benchmark::DoNotOptimize(s.w.painter->paint_frame(0, 1.0f, clear, frame, none, {}, &s.w.win));
     }
 }
 BENCHMARK(BM_backdrop_frame)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);

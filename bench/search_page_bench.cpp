@@ -2,17 +2,12 @@
 // search whose results hold 10,000 songs against one of 10, and a later frame of each.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <filesystem>
-
 #include <fmt/format.h>
-#include <imgui/imgui.h>
 
 #include "app/app.h"
-#include "gui/headless.h"
-#include "gui/kvstore.h"
 #include "online/deezer_pages.h"
 #include "online/search.h"
+#include "support/page_bench.h"
 #include "ui/pages/search.h"
 
 namespace {
@@ -36,67 +31,23 @@ std::vector<Track> found_songs(size_t n) {
     return songs;
 }
 
-class Hooks : public gui::AppHooks {
-public:
-    explicit Hooks(std::unique_ptr<App> app) : app_(std::move(app)) {}
-    void logic(gui::Ctx& ctx) override { app_->logic(ctx); }
-    void ui(gui::Ctx& ctx) override {
-        app_->ui(ctx);
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
-        ImGui::Begin("##pages", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-        gui::Ui area = gui::Ui::root(ctx, "page_area");
-        app_->page_router(area);
-        ImGui::End();
-    }
+// A ready search entry whose results hold n songs, shown in the "Songs" view.
+void fill_search(App& app, gui::Ctx& ctx, size_t n) {
+    auto results = std::make_shared<CatalogResults>();
+    results->songs = found_songs(n);
+    auto data = std::make_shared<PageData>();
+    data->value = PageData::Search{results};
+    app.page_cache["search:found"] = PageEntry{PageEntry::Ready{data}};
+    pages::set_search_filter(ctx, pages::SearchFilter::Songs);
+}
 
-private:
-    std::unique_ptr<App> app_;
-};
-
-struct SearchApp {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "vorna-search-page-bench";
-    gui::KvStore store{dir / "app.ron"};
-    std::unique_ptr<gui::HeadlessRunner> runner;
-    App* app = nullptr;
-
-    explicit SearchApp(size_t n) {
-        std::filesystem::create_directories(dir);
-        ::setenv("VORNA_DATA_DIR", dir.c_str(), 1);
-        AppOptions options;
-        options.open_output = [] { return Result<std::unique_ptr<OutputStream>>(OutputStream::open_capture(48000)); };
-        options.start_player_thread = false;
-        options.start_jobs = false;
-        options.start_job = [](std::string, std::function<void()>) { return true; }; // jobs never run
-        options.sleep = [](std::chrono::nanoseconds) {};
-        options.trim_working_set = [] {};
-        runner = std::make_unique<gui::HeadlessRunner>(
-            gui::HeadlessOptions{},
-            [&](gui::Ctx& ctx, gui::KvStore* kv) -> std::unique_ptr<gui::AppHooks> {
-                auto made = std::make_unique<App>(ctx, kv, options);
-                app = made.get();
-                return std::make_unique<Hooks>(std::move(made));
-            },
-            &store);
-        auto results = std::make_shared<CatalogResults>();
-        results->songs = found_songs(n);
-        auto data = std::make_shared<PageData>();
-        data->value = PageData::Search{results};
-        app->page_cache["search:found"] = PageEntry{PageEntry::Ready{data}};
-        pages::set_search_filter(runner->ctx(), pages::SearchFilter::Songs);
-        runner->step();
-    }
-    ~SearchApp() {
-        runner.reset();
-        std::filesystem::remove_all(dir);
-    }
-};
-
-constexpr double tick = 1e-4;
+using bench::tick;
 
 // Args: songs, first (1) or later (0) frame.
 void BM_SearchSongsViewFrame(benchmark::State& state) {
-    SearchApp bench(static_cast<size_t>(state.range(0)));
+    bench::PageBenchApp bench("vorna-search-page-bench", [&](App& app, gui::Ctx& ctx) {
+        fill_search(app, ctx, static_cast<size_t>(state.range(0)));
+    });
     App& app = *bench.app;
     gui::Ctx& ctx = bench.runner->ctx();
     const Page target = Page::search("found");
@@ -106,17 +57,7 @@ void BM_SearchSongsViewFrame(benchmark::State& state) {
     bench.runner->step(0.5);
     for (int i = 0; i < 30; ++i)
         bench.runner->step(tick);
-    for (auto _ : state) {
-        if (first) {
-            app.navigate(Page(Page::Kind::Queue), ctx);
-            bench.runner->step(tick);
-        }
-        const auto start = std::chrono::steady_clock::now();
-        if (first)
-            app.navigate(target, ctx);
-        bench.runner->step(tick);
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
+    bench::time_page_frames(state, bench, target, first, Page(Page::Kind::Queue));
 }
 BENCHMARK(BM_SearchSongsViewFrame)
     ->ArgsProduct({{10, 10000}, {1, 0}})

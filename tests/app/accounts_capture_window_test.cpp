@@ -1,37 +1,25 @@
 // The accounts screens in a real window against the fake accounts server: the profile page signed
 // in with its public playlists, and an own playlist's sharing row, private and public. Captured to
 // test-artifacts/accounts_*.png and checked at known places.
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 
 #include <gtest/gtest.h>
-#include <imgui/imgui.h>
-#include <stb_image_write.h>
 
 #include "app/app.h"
 #include "fakes/fake_accounts.h"
-#include "gui/fonts_data.h"
 #include "gui/picture.h"
-#include "gui/runner.h"
 #include "ui/dialogs/account_dialog.h"
 #include "ui/dialogs/account_forms.h"
 #include "ui/pages/profile_editor.h"
 #include "online/accounts.h"
 #include "support/temp.h"
+#include "support/window_capture.h"
 #include "themes/look.h"
 
 namespace vorna {
 namespace {
-
-bool fonts_there() {
-    for (const char* k : {"Geist-Regular", "Geist-Bold", "phosphor", "phosphor-fill"})
-        if (embedded_font(k).empty())
-            return false;
-    return true;
-}
 
 Track song(int i, bool local = false) {
     Track t;
@@ -63,98 +51,33 @@ Saved library() {
     return s;
 }
 
-struct Shot {
-    std::shared_ptr<const painter::ColorImage> image;
-    int frames = 0;
-};
-
-class ScreenApp : public gui::AppHooks {
-public:
-    ScreenApp(gui::Ctx& ctx, Shot& shot, Page page, std::function<void(App&)> prepare,
-              std::function<void(App&, gui::Ctx&)> over)
-        : shot_(shot), over_(std::move(over)) {
-        AppOptions options;
-        options.start_jobs = false;
-        options.start_player_thread = false;
-        options.intro = false;
-        options.open_output = [] { return Result<std::unique_ptr<OutputStream>>(OutputStream::open_capture(48000)); };
-        options.start_job = [](std::string, std::function<void()> body) {
-            body(); // the fake answers at once
-            return true;
-        };
-        app_ = std::make_unique<App>(ctx, nullptr, options);
-        app_->saved = library();
-        app_->account_dialog.reset();
-        app_->page = std::move(page);
-        if (prepare)
-            prepare(*app_);
-    }
-    std::array<float, 4> clear_color() const override {
-        Color m = current_look().colors.main;
-        return {m.r / 255.0f, m.g / 255.0f, m.b / 255.0f, 1.0f};
-    }
-    void ui(gui::Ctx& ctx) override {
-        const int frame = ++shot_.frames;
-        app_->drain_channels(ctx);
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
-        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(24, 0));
-        ImGui::Begin("##pages", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
-        ImGui::PopStyleVar();
-        gui::Ui area = gui::Ui::root(ctx, "page_area");
-        app_->page_router(area);
-        ImGui::End();
-        if (over_)
-            over_(*app_, ctx);
-        if (frame == 40)
-            ctx.request_screenshot(1);
-        for (const auto& s : ctx.screenshots())
-            if (s.item == 1)
-                shot_.image = s.image;
-        if (shot_.image || frame > 400)
-            ctx.send(gui::ViewportCommand::close());
-        else
-            ctx.request_repaint_after(0.02);
-    }
-
-private:
-    Shot& shot_;
-    std::function<void(App&, gui::Ctx&)> over_;
-    std::unique_ptr<App> app_;
-};
-
 std::shared_ptr<const painter::ColorImage> capture(const std::string& name, Page page,
                                                    std::function<void(App&)> prepare = {},
                                                    std::function<void(App&, gui::Ctx&)> over = {}) {
-    dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE);
-    set_current_look(start_look());
-    Shot shot;
-    gui::RunOptions options;
-    options.window.title = "Vorna accounts";
-    options.window.width = 1000;
-    options.window.height = 700;
-    options.window.resizable = false;
-    auto ran = gui::run(options, [&](gui::Ctx& ctx, gui::KvStore*) {
-        return std::make_unique<ScreenApp>(ctx, shot, page, prepare, over);
-    });
-    if (!ran || !shot.image)
-        return nullptr;
-    const auto& img = *shot.image;
-    std::filesystem::create_directories("test-artifacts");
-    stbi_write_png(("test-artifacts/accounts_" + name + ".png").c_str(), int(img.width), int(img.height), 4,
-                   img.rgba.data(), int(img.width * 4));
-    return shot.image;
+    AppOptions options = test::still_app_options();
+    options.start_job = [](std::string, std::function<void()> body) {
+        body(); // the fake answers at once
+        return true;
+    };
+    test::PageAreaScene scene;
+    scene.prepare = [&](App& app, gui::Ctx&) {
+        app.saved = library();
+        app.account_dialog.reset();
+        app.page = std::move(page);
+        if (prepare)
+            prepare(app);
+    };
+    scene.before = [](App& app, gui::Ctx& ctx) { app.drain_channels(ctx); };
+    scene.after = over;
+    auto img = test::capture_page_area("Vorna accounts", 1000, 700, options, scene);
+    if (img)
+        test::keep_png(*img, "accounts_" + name);
+    return img;
 }
 
-std::array<int, 3> pixel(const painter::ColorImage& img, float x, float y) {
-    const uint32_t px = static_cast<uint32_t>(x * img.width / 1000), py = static_cast<uint32_t>(y * img.height / 700);
-    const uint8_t* p = img.rgba.data() + (size_t(py) * img.width + px) * 4;
-    return {p[0], p[1], p[2]};
-}
+std::array<int, 3> pixel(const painter::ColorImage& img, float x, float y) { return test::pixel(img, x, y, 1000, 700); }
 
-bool near(std::array<int, 3> a, Color b, int tolerance = 24) {
-    return std::abs(a[0] - b.r) + std::abs(a[1] - b.g) + std::abs(a[2] - b.b) <= tolerance;
-}
+bool near(std::array<int, 3> a, Color b, int tolerance = 24) { return test::distance(a, b) <= tolerance; }
 
 class AccountsWindow : public ::testing::Test {
 protected:
@@ -164,14 +87,9 @@ protected:
     std::unique_ptr<fakes::ScopedNetEnv> net;
     std::unique_ptr<fakes::FakeAccounts> accounts;
     void SetUp() override {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no display";
-        if (!fonts_there())
-            GTEST_SKIP() << "the UI fonts were not there at build time";
-        env.set("VORNA_DATA_DIR", dir.path().string());
-        env.set("VORNA_DEBUG_OPEN", std::nullopt);
-        env.set("VORNA_DEBUG_CAPTURE", std::nullopt);
-        env.set("VORNA_DEBUG_ACCOUNTS", "https://accounts.example.test");
+        if (auto why = test::window_unavailable())
+            GTEST_SKIP() << *why;
+        test::window_test_env(env, dir.path(), "https://accounts.example.test");
         env.set("VORNA_DEBUG_SECRET_STORE", "memory");
         net = std::make_unique<fakes::ScopedNetEnv>(web);
         accounts = std::make_unique<fakes::FakeAccounts>(web, "accounts.example.test");

@@ -10,6 +10,7 @@
 #include "app_harness.h"
 #include "base/problems.h"
 #include "fakes/fake_server.h"
+#include "support/fake_catalogue.h"
 #include "net/fixes.h"
 #include "online/deezer_pages.h"
 #include "online/deezer_request.h"
@@ -22,53 +23,27 @@ using K = Page::Kind;
 const std::string deezer = "api.deezer.com";
 const std::string accounts = "accounts.example.test";
 
-std::string fixture(const std::string& name) {
-    std::ifstream in(std::string(VORNA_TEST_DIR) + "/fixtures/deezer/" + name);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::string track_json(int id, const std::string& title, int artist = 27) {
     return fmt::format(R"({{"id":{},"title":"{}","duration":200,"rank":{},"artist":{{"id":{},"name":"Artist {}"}},)"
                        R"("album":{{"id":302127,"title":"Discovery"}},"type":"track"}})",
                        id, title, 1000 - id, artist, artist);
 }
 
-std::string list_json(const std::vector<std::string>& items) {
-    std::string out = R"({"data":[)";
-    for (size_t i = 0; i < items.size(); ++i)
-        out += (i ? "," : "") + items[i];
-    return out + fmt::format(R"(],"total":{}}})", items.size());
-}
+using test::list_json;
 
 class AppDeezerPages : public test::AppHarness {
 protected:
     fakes::FakeServer fake{{deezer, accounts}};
     fakes::ScopedNetEnv net{fake};
+    test::FakeCatalogue catalogue{env, fake, accounts};
     std::vector<std::function<void()>> jobs;
 
     AppDeezerPages() {
-        env.set("VORNA_DEBUG_ACCOUNTS", "https://" + accounts);
-        env.set("VORNA_DEBUG_SECRET_STORE", "memory");
-        reset_deezer_cache();
-        forget_fixes();
-        DeezerSeams seams;
-        seams.sleep = [](std::chrono::milliseconds) {};
-        seams.utc_day = [] { return int64_t{20600}; };
-        set_deezer_seams(seams);
-        fake.on(accounts, "/fixes", fakes::Reply::json(R"({"fixes":{}})"));
-        fake.on(accounts, "/artist-extra", fakes::Reply::json(R"({"hide":[],"add":[],"tracks":[],"albums":[]})"));
         options.start_job = [this](std::string, std::function<void()> body) {
             jobs.push_back(std::move(body));
             return true;
         };
         options.page_loaders.reset(); // the program's own, home feed included
-    }
-    ~AppDeezerPages() override {
-        set_deezer_seams({});
-        reset_deezer_cache();
-        forget_fixes();
     }
     void on(const std::string& path, std::string body) { fake.on(deezer, path, fakes::Reply::json(std::move(body))); }
 
@@ -91,17 +66,17 @@ protected:
 };
 
 TEST_F(AppDeezerPages, CataloguePagesFillFromTheirReplies) {
-    on("/chart/0", fixture("chart.json"));
+    on("/chart/0", test::deezer_fixture("chart.json"));
     on("/chart/132/tracks", list_json({track_json(1, "Chart one"), track_json(2, "Chart two")}));
-    on("/album/302127", fixture("album_full.json"));
-    on("/playlist/31", fixture("playlist.json"));
+    on("/album/302127", test::deezer_fixture("album_full.json"));
+    on("/playlist/31", test::deezer_fixture("playlist.json"));
     on("/playlist/31/tracks", list_json({track_json(1, "A"), track_json(2, "B"), track_json(3, "C")}));
-    on("/artist/27", fixture("artist.json"));
+    on("/artist/27", test::deezer_fixture("artist.json"));
     on("/artist/27/top", list_json({track_json(5, "Top five"), track_json(6, "Top six")}));
     on("/artist/27/albums", list_json({}));
     on("/artist/27/related", list_json({}));
     on("/artist/27/radio", list_json({track_json(7, "Radio seven", 28), track_json(8, "Radio eight", 29)}));
-    on("/track/3135556", fixture("track.json"));
+    on("/track/3135556", test::deezer_fixture("track.json"));
     start();
 
     const PageEntry& home = open(Page(K::Home));

@@ -6,6 +6,7 @@
 
 #include "app_harness.h"
 #include "fakes/fake_server.h"
+#include "support/fake_catalogue.h"
 #include "net/fixes.h"
 #include "online/deezer_pages.h"
 #include "online/deezer_request.h"
@@ -23,38 +24,20 @@ std::string track_json(int id, const std::string& title, int artist, const std::
                        id, title, 1000 - id, artist, name);
 }
 
-std::string list_json(const std::vector<std::string>& items) {
-    std::string out = R"({"data":[)";
-    for (size_t i = 0; i < items.size(); ++i)
-        out += (i ? "," : "") + items[i];
-    return out + fmt::format(R"(],"total":{}}})", items.size());
-}
+using test::list_json;
 
 class AppSearchPage : public test::AppHarness {
 protected:
     fakes::FakeServer fake{{deezer, accounts}};
     fakes::ScopedNetEnv net{fake};
+    test::FakeCatalogue catalogue{env, fake, accounts, std::nullopt};
     std::vector<std::function<void()>> jobs;
 
     AppSearchPage() {
-        env.set("VORNA_DEBUG_ACCOUNTS", "https://" + accounts);
-        env.set("VORNA_DEBUG_SECRET_STORE", "memory");
-        reset_deezer_cache();
-        forget_fixes();
-        DeezerSeams seams;
-        seams.sleep = [](std::chrono::milliseconds) {};
-        set_deezer_seams(seams);
-        fake.on(accounts, "/fixes", fakes::Reply::json(R"({"fixes":{}})"));
-        fake.on(accounts, "/artist-extra", fakes::Reply::json(R"({"hide":[],"add":[],"tracks":[],"albums":[]})"));
         options.start_job = [this](std::string, std::function<void()> body) {
             jobs.push_back(std::move(body));
             return true;
         };
-    }
-    ~AppSearchPage() override {
-        set_deezer_seams({});
-        reset_deezer_cache();
-        forget_fixes();
     }
 
     const PageEntry* search(const std::string& text) {

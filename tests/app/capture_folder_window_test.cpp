@@ -1,33 +1,23 @@
 // VORNA_DEBUG_CAPTURE naming a folder, in a real window: the App draws its whole window while the
 // test moves from page to page and opens a dialog; one PNG lands for each new page or dialog once
 // the window has settled, and none while nothing changes.
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <filesystem>
 
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
 
 #include "app/app.h"
 #include "app/capture.h"
-#include "gui/fonts_data.h"
-#include "gui/runner.h"
 #include "library/saved.h"
+#include "support/real_program.h"
 #include "support/temp.h"
+#include "support/window_capture.h"
 #include "themes/look.h"
 
 namespace vorna {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool fonts_there() {
-    for (const char* k : {"Geist-Regular", "Geist-Bold", "phosphor", "phosphor-fill"})
-        if (embedded_font(k).empty())
-            return false;
-    return true;
-}
 
 size_t pngs_in(const fs::path& folder) {
     size_t n = 0;
@@ -42,11 +32,8 @@ class ScriptHooks : public gui::AppHooks {
 public:
     ScriptHooks(gui::Ctx& ctx, gui::KvStore* kv, fs::path folder, bool& finished)
         : folder_(std::move(folder)), finished_(finished) {
-        AppOptions options;
+        AppOptions options = test::window_app_options();
         options.start_jobs = false;
-        options.start_player_thread = false;
-        options.intro = false;
-        options.open_output = [] { return Result<std::unique_ptr<OutputStream>>(OutputStream::open_capture(48000)); };
         options.start_job = [](std::string, std::function<void()>) { return false; };
         app_ = std::make_unique<App>(ctx, kv, options); // the library written by the test
         app_->navigate(Page(Page::Kind::Liked), ctx);
@@ -84,15 +71,12 @@ private:
 };
 
 TEST(CaptureFolderWindow, OnePngPerPageAndDialog) {
-    if (!std::getenv("DISPLAY"))
-        GTEST_SKIP() << "no display";
-    if (!fonts_there())
-        GTEST_SKIP() << "the UI fonts were not there at build time";
+    if (auto why = test::window_unavailable())
+        GTEST_SKIP() << *why;
     test::TempDir dir;
     test::ScopedEnv env;
     const fs::path folder = dir / "shots";
-    env.set("VORNA_DATA_DIR", (dir / "data").string());
-    env.set("VORNA_DEBUG_OPEN", std::nullopt);
+    test::window_test_env(env, dir / "data");
     env.set("VORNA_DEBUG_CAPTURE", folder.string() + "/");
     Saved library;
     Track t;
@@ -108,16 +92,8 @@ TEST(CaptureFolderWindow, OnePngPerPageAndDialog) {
     library.setup_done = true; // no first-run setup over the pages
     library.account_asked = true;
     test::write_file(dir / "data" / "library.ron", *Saved::write_text(library));
-    dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE);
-    set_current_look(start_look());
     bool finished = false;
-    gui::RunOptions options;
-    options.window.title = "Vorna";
-    options.window.width = 1280;
-    options.window.height = 800;
-    options.window.resizable = false;
-    gui::KvStore store(dir / "data" / "app.ron");
-    auto ran = gui::run(options, [&](gui::Ctx& ctx, gui::KvStore* kv) {
+    const bool ran = test::run_window("Vorna", 1280, 800, [&](gui::Ctx& ctx, gui::KvStore* kv) {
         return std::make_unique<ScriptHooks>(ctx, kv, folder, finished);
     });
     if (!ran)
@@ -129,16 +105,12 @@ TEST(CaptureFolderWindow, OnePngPerPageAndDialog) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"000-page-Liked.png", "001-page-Local-0.png",
                                                "002-page-Local-0-dialog-delete-playlist.png"}));
-    fs::create_directories("test-artifacts");
     for (const auto& name : names) {
-        int w = 0, h = 0, n = 0;
-        unsigned char* px = stbi_load((folder / name).c_str(), &w, &h, &n, 4);
-        EXPECT_TRUE(px) << name;
-        EXPECT_EQ(w, 1280) << name;
-        EXPECT_EQ(h, 800) << name;
-        stbi_image_free(px);
-        fs::copy_file(folder / name, fs::path("test-artifacts") / ("capture_folder_" + name),
-                      fs::copy_options::overwrite_existing);
+        const test::PngImage img = test::load_png(folder / name);
+        EXPECT_TRUE(img.loaded()) << name;
+        EXPECT_EQ(img.w, 1280) << name;
+        EXPECT_EQ(img.h, 800) << name;
+        test::keep_artifact(folder / name, "capture_folder_" + name);
     }
 }
 

@@ -1,21 +1,17 @@
 // Every dialog of the walk, the four update banners, the credits loading and loaded and both crop
 // masks with a picture, drawn by the real App in one real window, one scene after another, each
 // captured to test-artifacts/dialog_<name>.png and checked at a few places.
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
 
 #include <gtest/gtest.h>
-#include <stb_image_write.h>
 
 #include "app/app.h"
-#include "gui/fonts_data.h"
-#include "gui/runner.h"
 #include "online/deezer_fetch.h"
 #include "support/temp.h"
+#include "support/window_capture.h"
 #include "themes/look.h"
 #include "ui/crop/crop_dialog.h"
 #include "ui/dialogs/account_dialog.h"
@@ -23,13 +19,6 @@
 
 namespace vorna {
 namespace {
-
-bool fonts_there() {
-    for (const char* k : {"Geist-Regular", "Geist-Bold", "phosphor", "phosphor-fill"})
-        if (embedded_font(k).empty())
-            return false;
-    return true;
-}
 
 Track song(int i) {
     Track t;
@@ -195,15 +184,7 @@ constexpr int frames_per_scene = 24;
 class ScenesApp : public gui::AppHooks {
 public:
     ScenesApp(gui::Ctx& ctx, Shots& shots) : shots_(shots), scenes_(scenes()) {
-        AppOptions options;
-        options.start_jobs = false;
-        options.start_player_thread = false;
-        options.intro = false;
-        options.first_run_setup = false;
-        options.update_checks = false;
-        options.open_output = [] { return Result<std::unique_ptr<OutputStream>>(OutputStream::open_capture(48000)); };
-        options.start_job = [](std::string, std::function<void()>) { return false; };
-        app_ = std::make_unique<App>(ctx, nullptr, options);
+        app_ = std::make_unique<App>(ctx, nullptr, test::still_app_options());
         LocalPlaylist p;
         p.name = "Road trip";
         for (int i = 0; i < 6; ++i)
@@ -212,10 +193,7 @@ public:
         app_->saved.artists_picked = true;
         app_->page = Page::local(0);
     }
-    std::array<float, 4> clear_color() const override {
-        Color m = current_look().colors.main;
-        return {m.r / 255.0f, m.g / 255.0f, m.b / 255.0f, 1.0f};
-    }
+    std::array<float, 4> clear_color() const override { return test::main_clear_color(); }
     void logic(gui::Ctx& ctx) override { app_->logic(ctx); }
     void ui(gui::Ctx& ctx) override {
         const int frame = shots_.frames++;
@@ -249,51 +227,35 @@ private:
     std::unique_ptr<App> app_;
 };
 
-std::array<int, 3> pixel(const painter::ColorImage& img, float x, float y) {
-    const uint32_t px = static_cast<uint32_t>(x * img.width / 1280), py = static_cast<uint32_t>(y * img.height / 800);
-    const uint8_t* p = img.rgba.data() + (size_t(py) * img.width + px) * 4;
-    return {p[0], p[1], p[2]};
-}
+std::array<int, 3> pixel(const painter::ColorImage& img, float x, float y) { return test::pixel(img, x, y, 1280, 800); }
 
-int distance(std::array<int, 3> a, Color b) { return std::abs(a[0] - b.r) + std::abs(a[1] - b.g) + std::abs(a[2] - b.b); }
+using test::distance;
 
 class DialogsCaptureWindow : public ::testing::Test {
 protected:
     test::TempDir dir;
     test::ScopedEnv env;
     void SetUp() override {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no display";
-        if (!fonts_there())
-            GTEST_SKIP() << "the UI fonts were not there at build time";
-        env.set("VORNA_DATA_DIR", dir.path().string());
-        env.set("VORNA_DEBUG_OPEN", std::nullopt);
-        env.set("VORNA_DEBUG_CAPTURE", std::nullopt);
-        env.set("VORNA_DEBUG_ACCOUNTS", "");
+        if (auto why = test::window_unavailable())
+            GTEST_SKIP() << *why;
+        test::window_test_env(env, dir.path(), "");
     }
 };
 
 TEST_F(DialogsCaptureWindow, EveryDialogBannerAndCropMask) {
-    dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE);
-    set_current_look(start_look());
     Shots shots;
-    gui::RunOptions options;
-    options.window.title = "Vorna dialogs";
-    options.window.width = 1280;
-    options.window.height = 800;
-    options.window.resizable = false;
-    auto ran = gui::run(options, [&](gui::Ctx& ctx, gui::KvStore*) { return std::make_unique<ScenesApp>(ctx, shots); });
+    const bool ran = test::run_window("Vorna dialogs", 1280, 800, [&](gui::Ctx& ctx, gui::KvStore*) {
+        return std::make_unique<ScenesApp>(ctx, shots);
+    });
     if (!ran || shots.images.empty())
         GTEST_SKIP() << "no window could be opened";
-    std::filesystem::create_directories("test-artifacts");
     const LookColors c = start_look().colors;
     for (const Scene& s : scenes()) {
         SCOPED_TRACE(s.name);
         const auto it = shots.images.find(s.name);
         ASSERT_TRUE(it != shots.images.end() && it->second);
         const painter::ColorImage& img = *it->second;
-        stbi_write_png(("test-artifacts/dialog_" + s.name + ".png").c_str(), int(img.width), int(img.height), 4,
-                       img.rgba.data(), int(img.width * 4));
+        test::keep_png(img, "dialog_" + s.name);
         EXPECT_EQ(shots.topmost[s.name], s.topmost);
         // The sidebar's empty lower part: darkened by the backdrop only while a dialog is open.
         const int plain = distance(pixel(img, 60, 640), c.sidebar);

@@ -5,22 +5,18 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
 
 #include "fakes/fake_server.h"
 #include "gui/pictures.h"
 #include "library/saved.h"
+#include "support/fake_catalogue.h"
+#include "support/real_program.h"
 #include "support/temp.h"
-
-extern char** environ;
 
 namespace vorna {
 namespace {
@@ -32,11 +28,6 @@ const std::string deezer = "api.deezer.com";
 const std::string pictures = "e-cdns-images.dzcdn.net";
 const std::string accounts = "accounts.example.test";
 
-fs::path program_path() {
-    std::error_code ec;
-    return fs::read_symlink("/proc/self/exe", ec).parent_path() / "vorna";
-}
-
 std::string cover(int i) {
     return fmt::format("https://{}/images/cover/{}/250x250.png", pictures, i);
 }
@@ -45,13 +36,6 @@ std::string track(int id, const std::string& title, int artist, const std::strin
     return fmt::format(R"({{"id":{},"title":"{}","duration":{},"rank":{},"artist":{{"id":{},"name":"{}"}},)"
                        R"("album":{{"id":{},"title":"Album {}","cover_small":"{}","cover_big":"{}"}},"type":"track"}})",
                        id, title, 180 + id % 90, 900000 + id % 1000, artist, name, 300 + pic, pic, cover(pic), cover(pic));
-}
-
-std::string list(const std::vector<std::string>& items) {
-    std::string out = R"({"data":[)";
-    for (size_t i = 0; i < items.size(); ++i)
-        out += (i ? "," : "") + items[i];
-    return out + fmt::format(R"(],"total":{}}})", items.size());
 }
 
 // The songs every reply here uses.
@@ -68,10 +52,8 @@ protected:
     test::TempDir dir;
 
     void SetUp() override {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no test display";
-        if (!fs::exists(program_path()))
-            GTEST_SKIP() << "the program is not built beside the tests";
+        if (auto why = test::real_program_unavailable())
+            GTEST_SKIP() << *why;
         const std::string png = [] {
             auto bytes = test::png_of(64, 64, false);
             return std::string(bytes.begin(), bytes.end());
@@ -92,12 +74,11 @@ protected:
         fake.on(deezer, "/chart/0",
                 fakes::Reply::json(fmt::format(R"({{"tracks":{},"albums":{{"data":[{}]}},"artists":{{"data":[{}]}},)"
                                                R"("playlists":{{"data":[{}]}}}})",
-                                               list(chart_tracks()), albums, artists, playlists)));
-        fake.on(deezer, "/chart/0/tracks", fakes::Reply::json(list(chart_tracks())));
-        fake.on(deezer, "/search/track", fakes::Reply::json(list(chart_tracks())));
+                                               test::list_json(chart_tracks()), albums, artists, playlists)));
+        fake.on(deezer, "/chart/0/tracks", fakes::Reply::json(test::list_json(chart_tracks())));
+        fake.on(deezer, "/search/track", fakes::Reply::json(test::list_json(chart_tracks())));
         fake.on(deezer, "/artist/27/related", fakes::Reply::json(R"({"data":[]})"));
-        fake.on(accounts, "/fixes", fakes::Reply::json(R"({"fixes":{}})"));
-        fake.on(accounts, "/artist-extra", fakes::Reply::json(R"({"hide":[],"add":[],"tracks":[],"albums":[]})"));
+        test::serve_no_fixes(fake, accounts);
         fake.on(accounts, "/search", fakes::Reply::json(R"({"users":[]})"));
     }
 
@@ -112,89 +93,18 @@ protected:
         stored.account_asked = true;
         stored.artists_picked = true;
         test::write_file(data / "library.ron", *Saved::write_text(stored));
-        const fs::path shot = dir / (name + ".png");
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            std::string_view v(*e);
-            if (v.starts_with("VORNA_") || v.starts_with("SDL_AUDIODRIVER=") || v.starts_with("NO_PROXY=") ||
-                v.starts_with("no_proxy="))
-                continue;
-            env.emplace_back(*e);
-        }
-        env.push_back("VORNA_DATA_DIR=" + data.string());
-        env.push_back("VORNA_DEBUG_CAPTURE=" + shot.string());
-        env.push_back("VORNA_DEBUG_OPEN=" + open);
-        env.push_back("VORNA_DEBUG_CONNECT_TO=" + fake.connect_to());
-        env.push_back("VORNA_DEBUG_CA_FILE=" + fakes::test_ca_file());
-        env.push_back("VORNA_DEBUG_ACCOUNTS=https://" + accounts);
-        env.push_back("VORNA_DEBUG_SECRET_STORE=memory");
-        env.push_back("NO_PROXY=127.0.0.1,localhost");
-        env.push_back("SDL_AUDIODRIVER=dummy");
-        env.push_back("ASAN_OPTIONS=detect_leaks=0");
-        std::vector<char*> envp;
-        for (auto& s : env)
-            envp.push_back(s.data());
-        envp.push_back(nullptr);
-        std::string path = program_path().string();
-        char* argv[] = {path.data(), nullptr};
-        pid_t pid = -1;
-        if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
-            return std::nullopt;
-        const auto end = std::chrono::steady_clock::now() + 90s;
-        bool drawn = false;
-        while (std::chrono::steady_clock::now() < end) {
-            std::error_code ec;
-            if (fs::file_size(shot, ec) > 0 && !ec) {
-                drawn = true;
-                break;
-            }
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                break;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        if (pid > 0) {
-            std::this_thread::sleep_for(200ms); // the file is written whole; let it land
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        if (!drawn)
-            return std::nullopt;
-        fs::create_directories("test-artifacts");
-        const fs::path kept = fs::path("test-artifacts") / ("home_pages_" + name + ".png");
-        fs::copy_file(shot, kept, fs::copy_options::overwrite_existing);
-        return kept;
+        test::ProgramStart start;
+        start.drop = {"VORNA_", "SDL_AUDIODRIVER=", "NO_PROXY=", "no_proxy="};
+        start.env = test::fake_server_env(fake);
+        start.env.push_back("VORNA_DATA_DIR=" + data.string());
+        start.env.push_back("VORNA_DEBUG_OPEN=" + open);
+        start.env.push_back("VORNA_DEBUG_ACCOUNTS=https://" + accounts);
+        start.env.push_back("VORNA_DEBUG_SECRET_STORE=memory");
+        return test::capture_program(start, dir / (name + ".png"), "home_pages_" + name + ".png", 90s);
     }
-
-    struct Image {
-        int w = 0, h = 0;
-        std::vector<uint8_t> rgba;
-        std::array<int, 3> at(int x, int y) const {
-            const uint8_t* p = rgba.data() + (static_cast<size_t>(y) * w + x) * 4;
-            return {p[0], p[1], p[2]};
-        }
-        // How many pixels in the rect are close to the colour.
-        size_t count(int x0, int y0, int x1, int y1, std::array<int, 3> c) const {
-            size_t n = 0;
-            for (int y = y0; y < y1; ++y)
-                for (int x = x0; x < x1; ++x) {
-                    auto p = at(x, y);
-                    n += std::abs(p[0] - c[0]) + std::abs(p[1] - c[1]) + std::abs(p[2] - c[2]) < 12;
-                }
-            return n;
-        }
-    };
-    static Image load(const fs::path& png) {
-        Image img;
-        int n = 0;
-        unsigned char* px = stbi_load(png.c_str(), &img.w, &img.h, &n, 4);
-        if (px) {
-            img.rgba.assign(px, px + static_cast<size_t>(img.w) * img.h * 4);
-            stbi_image_free(px);
-        }
-        return img;
+    // Pixels of the rect close to the colour.
+    static size_t count(const test::PngImage& img, int x0, int y0, int x1, int y1, std::array<int, 3> c) {
+        return img.count(x0, y0, x1, y1, c, 12);
     }
 };
 
@@ -228,38 +138,38 @@ Saved library() {
 TEST_F(HomePagesWindow, HomeChartsAndSearchFromTheFakeCatalogue) {
     const auto first_run = capture("home_first_run", "page:Home", nullptr);
     ASSERT_TRUE(first_run) << "the program did not draw and capture in time";
-    const Image banner = load(*first_run);
+    const test::PngImage banner = test::load_png(*first_run);
     ASSERT_EQ(banner.w, 1280);
     ASSERT_EQ(banner.h, 800);
     EXPECT_FALSE(fake.requests_to("/chart/0").empty()) << "the home feed was asked for";
     // The welcome banner's own purple fills a wide band of the page area.
-    EXPECT_GT(banner.count(240, 60, 1280, 320, {28, 20, 52}), 20000u);
+    EXPECT_GT(count(banner, 240, 60, 1280, 320, {28, 20, 52}), 20000u);
 
     const Saved lib = library();
     const auto home = capture("home_library", "page:Home", &lib);
     ASSERT_TRUE(home);
-    const Image greeted = load(*home);
-    EXPECT_EQ(greeted.count(240, 60, 1280, 320, {28, 20, 52}), 0u) << "no banner with a library";
+    const test::PngImage greeted = test::load_png(*home);
+    EXPECT_EQ(count(greeted, 240, 60, 1280, 320, {28, 20, 52}), 0u) << "no banner with a library";
     EXPECT_FALSE(fake.requests_to("/artist/27/related").empty()) << "the played artist seeds a section";
     // The quick-access tiles fill the band under the greeting.
     const auto page = greeted.at(1200, 110);
-    EXPECT_LT(greeted.count(264, 134, 750, 190, page), 27000u / 4);
+    EXPECT_LT(count(greeted, 264, 134, 750, 190, page), 27000u / 4);
 
     const auto charts = capture("charts", "page:Charts", &lib);
     ASSERT_TRUE(charts);
     EXPECT_FALSE(fake.requests_to("/chart/0/tracks").empty());
     EXPECT_EQ(fake.requests_to("/chart/0/tracks").back().query("limit"), "100");
     // The round Play button above the list.
-    const Image chart = load(*charts);
-    EXPECT_LT(chart.count(272, 196, 308, 230, chart.at(1200, 160)), 300u);
+    const test::PngImage chart = test::load_png(*charts);
+    EXPECT_LT(count(chart, 272, 196, 308, 230, chart.at(1200, 160)), 300u);
 
     const auto search = capture("search", "search:daft punk", &lib);
     ASSERT_TRUE(search);
     ASSERT_FALSE(fake.requests_to("/search/track").empty());
     EXPECT_EQ(fake.requests_to("/search/track").back().query("q"), "daft punk");
     // The top result card beside the songs: hardly any page background inside it.
-    const Image found = load(*search);
-    EXPECT_LT(found.count(270, 220, 610, 430, found.at(1100, 650)), 340u * 210 / 10);
+    const test::PngImage found = test::load_png(*search);
+    EXPECT_LT(count(found, 270, 220, 610, 430, found.at(1100, 650)), 340u * 210 / 10);
     // The covers came from the picture host.
     EXPECT_FALSE(fake.requests_to("/images/cover/1/250x250.png").empty());
 }

@@ -6,24 +6,20 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
 
 #include "app/page.h"
 #include "audio/audio_test_util.h"
 #include "fakes/fake_server.h"
 #include "gui/picture.h"
 #include "library/saved.h"
+#include "support/fake_catalogue.h"
+#include "support/real_program.h"
 #include "support/temp.h"
-
-extern char** environ;
 
 namespace vorna {
 namespace {
@@ -45,11 +41,6 @@ std::string solid_png(std::array<int, 3> c) {
             p.data[i + k] = static_cast<uint8_t>(c[k]);
     const auto bytes = encode_png(p).value();
     return std::string(bytes.begin(), bytes.end());
-}
-
-fs::path program_path() {
-    std::error_code ec;
-    return fs::read_symlink("/proc/self/exe", ec).parent_path() / "vorna";
 }
 
 std::string picture(int i) {
@@ -112,37 +103,6 @@ Saved generated_library(const fs::path& cover_file) {
     return s;
 }
 
-struct Image {
-    int w = 0, h = 0;
-    std::vector<uint8_t> rgba;
-    std::array<int, 3> at(int x, int y) const {
-        const uint8_t* p = rgba.data() + (static_cast<size_t>(y) * w + x) * 4;
-        return {p[0], p[1], p[2]};
-    }
-    // Pixels in the rect close to the colour.
-    size_t count(int x0, int y0, int x1, int y1, std::array<int, 3> c) const {
-        size_t n = 0;
-        for (int y = std::max(0, y0); y < std::min(h, y1); ++y)
-            for (int x = std::max(0, x0); x < std::min(w, x1); ++x) {
-                auto p = at(x, y);
-                n += std::abs(p[0] - c[0]) + std::abs(p[1] - c[1]) + std::abs(p[2] - c[2]) < 24;
-            }
-        return n;
-    }
-    size_t count(std::array<int, 3> c) const { return count(0, 0, w, h, c); }
-};
-
-Image load_png(const fs::path& png) {
-    Image img;
-    int n = 0;
-    unsigned char* px = stbi_load(png.c_str(), &img.w, &img.h, &n, 4);
-    if (px) {
-        img.rgba.assign(px, px + static_cast<size_t>(img.w) * img.h * 4);
-        stbi_image_free(px);
-    }
-    return img;
-}
-
 class LibraryPagesWindow : public ::testing::Test {
 protected:
     fakes::FakeServer fake{{pictures, accounts}};
@@ -150,10 +110,8 @@ protected:
     fs::path data, home;
 
     void SetUp() override {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no test display";
-        if (!fs::exists(program_path()))
-            GTEST_SKIP() << "the program is not built beside the tests";
+        if (auto why = test::real_program_unavailable())
+            GTEST_SKIP() << *why;
         data = dir / "data";
         home = dir / "home";
         fs::create_directories(data / "covers");
@@ -164,8 +122,7 @@ protected:
             r.content_type = "image/png";
             fake.on(pictures, fmt::format("/images/cover/{}/250x250.png", i), r);
         }
-        fake.on(accounts, "/fixes", fakes::Reply::json(R"({"fixes":{}})"));
-        fake.on(accounts, "/artist-extra", fakes::Reply::json(R"({"hide":[],"add":[],"tracks":[],"albums":[]})"));
+        test::serve_no_fixes(fake, accounts);
         const fs::path cover = data / "covers" / "playlist-road.png";
         test::write_file(cover, solid_png(cover_file_colour));
         test::write_file(data / "library.ron", *Saved::write_text(generated_library(cover)));
@@ -178,62 +135,16 @@ protected:
 
     // Runs the program on the page until it has written its capture; the kept copy, or none.
     std::optional<fs::path> capture(const std::string& name, const Page& page) {
-        const fs::path shot = dir / (name + ".png");
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            std::string_view v(*e);
-            if (v.starts_with("VORNA_") || v.starts_with("SDL_AUDIODRIVER=") || v.starts_with("NO_PROXY=") ||
-                v.starts_with("no_proxy=") || v.starts_with("HOME=") || v.starts_with("USERPROFILE="))
-                continue;
-            env.emplace_back(*e);
-        }
-        env.push_back("HOME=" + home.string());
-        env.push_back("VORNA_DATA_DIR=" + data.string());
-        env.push_back("VORNA_TOOLS_DIR=" + (dir / "tools").string());
-        env.push_back("VORNA_DEBUG_CAPTURE=" + shot.string());
-        env.push_back("VORNA_DEBUG_OPEN=page:" + page_debug_text(page));
-        env.push_back("VORNA_DEBUG_CONNECT_TO=" + fake.connect_to());
-        env.push_back("VORNA_DEBUG_CA_FILE=" + fakes::test_ca_file());
-        env.push_back("VORNA_DEBUG_ACCOUNTS=https://" + accounts);
-        env.push_back("VORNA_DEBUG_SECRET_STORE=memory");
-        env.push_back("NO_PROXY=127.0.0.1,localhost");
-        env.push_back("SDL_AUDIODRIVER=dummy");
-        env.push_back("ASAN_OPTIONS=detect_leaks=0");
-        std::vector<char*> envp;
-        for (auto& s : env)
-            envp.push_back(s.data());
-        envp.push_back(nullptr);
-        std::string path = program_path().string();
-        char* argv[] = {path.data(), nullptr};
-        pid_t pid = -1;
-        if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
-            return std::nullopt;
-        const auto end = std::chrono::steady_clock::now() + 90s;
-        bool drawn = false;
-        while (std::chrono::steady_clock::now() < end) {
-            std::error_code ec;
-            if (fs::file_size(shot, ec) > 0 && !ec) {
-                drawn = true;
-                break;
-            }
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                break;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        if (pid > 0) {
-            std::this_thread::sleep_for(200ms); // the file is written whole; let it land
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        if (!drawn)
-            return std::nullopt;
-        fs::create_directories("test-artifacts");
-        const fs::path kept = fs::path("test-artifacts") / ("library_" + name + ".png");
-        fs::copy_file(shot, kept, fs::copy_options::overwrite_existing);
-        return kept;
+        test::ProgramStart start;
+        start.drop = {"VORNA_", "SDL_AUDIODRIVER=", "NO_PROXY=", "no_proxy=", "HOME=", "USERPROFILE="};
+        start.env = test::fake_server_env(fake);
+        start.env.push_back("HOME=" + home.string());
+        start.env.push_back("VORNA_DATA_DIR=" + data.string());
+        start.env.push_back("VORNA_TOOLS_DIR=" + (dir / "tools").string());
+        start.env.push_back("VORNA_DEBUG_OPEN=page:" + page_debug_text(page));
+        start.env.push_back("VORNA_DEBUG_ACCOUNTS=https://" + accounts);
+        start.env.push_back("VORNA_DEBUG_SECRET_STORE=memory");
+        return test::capture_program(start, dir / (name + ".png"), "library_" + name + ".png", 90s);
     }
 
     bool fetched(int i) const {
@@ -257,17 +168,17 @@ TEST_P(LibraryPageWindow, DrawsThePageWithItsPictures) {
     const PageCase& c = GetParam();
     const auto png = capture(c.name, c.page);
     ASSERT_TRUE(png) << c.name << ": the program did not draw and capture in time";
-    const Image img = load_png(*png);
+    const test::PngImage img = test::load_png(*png);
     ASSERT_EQ(img.w, 1280) << c.name;
     ASSERT_EQ(img.h, 800) << c.name;
     for (int i : c.requested)
         EXPECT_TRUE(fetched(i)) << c.name << ": picture " << i << " was not asked for";
-    EXPECT_GE(img.count(served_colour), c.served_pixels) << c.name << ": the pictures are not in the capture";
+    EXPECT_GE(img.count(served_colour, 24), c.served_pixels) << c.name << ": the pictures are not in the capture";
     // Something is drawn across the page area, right of the sidebar and under the top bar.
     const auto background = img.at(1270, 700);
-    EXPECT_LT(img.count(260, 80, 1280, 720, background), size_t(1020) * 640 * 95 / 100) << c.name;
+    EXPECT_LT(img.count(260, 80, 1280, 720, background, 24), size_t(1020) * 640 * 95 / 100) << c.name;
     if (std::string_view(c.name) == "playlist_cover_file")
-        EXPECT_GT(img.count(cover_file_colour), size_t(100 * 100)) << "the playlist's own cover file";
+        EXPECT_GT(img.count(cover_file_colour, 24), size_t(100 * 100)) << "the playlist's own cover file";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,47 +1,19 @@
 // The library pages drawn by the page router in a real window from a generated library, captured
 // to test-artifacts/pages_*.png and checked at a few known places. Pictures come from a loader of
 // "pic://" gradients.
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <filesystem>
 
 #include <gtest/gtest.h>
-#include <imgui/imgui.h>
-#include <stb_image_write.h>
 
 #include "app/app.h"
-#include "gui/fonts_data.h"
-#include "gui/loaders.h"
 #include "gui/pictures.h"
-#include "gui/runner.h"
 #include "support/temp.h"
+#include "support/window_capture.h"
 #include "themes/look.h"
 
 namespace vorna {
 namespace {
-
-bool fonts_there() {
-    for (const char* k : {"Geist-Regular", "Geist-Bold", "phosphor", "phosphor-fill"})
-        if (embedded_font(k).empty())
-            return false;
-    return true;
-}
-
-class PictureLoader : public gui::BytesLoader {
-public:
-    std::string_view id() const override { return "pictures"; }
-    gui::BytesPoll load(std::string_view uri) override {
-        if (uri.rfind("pic://", 0) != 0)
-            return gui::BytesPoll::not_supported();
-        return gui::BytesPoll::ready(test::png_of(64, 64, false));
-    }
-    void forget(std::string_view) override {}
-    void forget_all() override {}
-    void end_pass(uint64_t) override {}
-    size_t byte_size() const override { return 0; }
-    bool has_pending() const override { return false; }
-};
 
 Track song(int i, bool picture) {
     Track t;
@@ -80,100 +52,35 @@ Saved generated_library() {
     return s;
 }
 
-struct Shot {
-    std::shared_ptr<const painter::ColorImage> image;
-    int frames = 0;
-};
-
-class PageApp : public gui::AppHooks {
-public:
-    PageApp(gui::Ctx& ctx, Shot& shot, Page page) : shot_(shot), page_(std::move(page)) {
-        AppOptions options;
-        options.start_jobs = false;
-        options.start_player_thread = false;
-        options.open_output = [] { return Result<std::unique_ptr<OutputStream>>(OutputStream::open_capture(48000)); };
-        options.start_job = [](std::string, std::function<void()>) { return false; };
-        app_ = std::make_unique<App>(ctx, nullptr, options);
-        ctx.loaders().add(std::make_shared<PictureLoader>());
-        app_->saved = generated_library();
-        app_->liked_snapshot.reset();
-        app_->queue = {song(40, true), song(41, true), song(42, false)};
-        app_->queue_pos = 0;
-        app_->now_playing = app_->queue[0];
-        app_->page = page_;
-    }
-    std::array<float, 4> clear_color() const override {
-        Color m = current_look().colors.main;
-        return {m.r / 255.0f, m.g / 255.0f, m.b / 255.0f, 1.0f};
-    }
-    void ui(gui::Ctx& ctx) override {
-        const int frame = ++shot_.frames;
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
-        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(24, 0));
-        ImGui::Begin("##pages", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
-        ImGui::PopStyleVar();
-        gui::Ui area = gui::Ui::root(ctx, "page_area");
-        app_->page_router(area);
-        ImGui::End();
-        if (frame == 40)
-            ctx.request_screenshot(1);
-        for (const auto& s : ctx.screenshots())
-            if (s.item == 1)
-                shot_.image = s.image;
-        if (shot_.image || frame > 400)
-            ctx.send(gui::ViewportCommand::close());
-        else
-            ctx.request_repaint_after(0.02);
-    }
-
-private:
-    Shot& shot_;
-    Page page_;
-    std::unique_ptr<App> app_;
-};
-
 std::shared_ptr<const painter::ColorImage> capture(const std::string& name, Page page) {
-    dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE);
-    set_current_look(start_look());
-    Shot shot;
-    gui::RunOptions options;
-    options.window.title = "Vorna pages";
-    options.window.width = 1000;
-    options.window.height = 700;
-    options.window.resizable = false;
-    auto ran = gui::run(options, [&](gui::Ctx& ctx, gui::KvStore*) { return std::make_unique<PageApp>(ctx, shot, page); });
-    if (!ran || !shot.image)
-        return nullptr;
-    const auto& img = *shot.image;
-    std::filesystem::create_directories("test-artifacts");
-    stbi_write_png(("test-artifacts/pages_" + name + ".png").c_str(), int(img.width), int(img.height), 4,
-                   img.rgba.data(), int(img.width * 4));
-    return shot.image;
+    test::PageAreaScene scene;
+    scene.prepare = [&page](App& app, gui::Ctx& ctx) {
+        ctx.loaders().add(test::gradient_pictures());
+        app.saved = generated_library();
+        app.liked_snapshot.reset();
+        app.queue = {song(40, true), song(41, true), song(42, false)};
+        app.queue_pos = 0;
+        app.now_playing = app.queue[0];
+        app.page = page;
+    };
+    auto img = test::capture_page_area("Vorna pages", 1000, 700, test::still_app_options(), scene);
+    if (img)
+        test::keep_png(*img, "pages_" + name);
+    return img;
 }
 
-std::array<int, 3> pixel(const painter::ColorImage& img, float x, float y) {
-    const uint32_t px = static_cast<uint32_t>(x * img.width / 1000), py = static_cast<uint32_t>(y * img.height / 700);
-    const uint8_t* p = img.rgba.data() + (size_t(py) * img.width + px) * 4;
-    return {p[0], p[1], p[2]};
-}
+std::array<int, 3> pixel(const painter::ColorImage& img, float x, float y) { return test::pixel(img, x, y, 1000, 700); }
 
-bool differs(std::array<int, 3> a, Color b) {
-    return std::abs(a[0] - b.r) + std::abs(a[1] - b.g) + std::abs(a[2] - b.b) > 24;
-}
+bool differs(std::array<int, 3> a, Color b) { return test::distance(a, b) > 24; }
 
 class PagesWindow : public ::testing::Test {
 protected:
     test::TempDir dir;
     test::ScopedEnv env;
     void SetUp() override {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no display";
-        if (!fonts_there())
-            GTEST_SKIP() << "the UI fonts were not there at build time";
-        env.set("VORNA_DATA_DIR", dir.path().string());
-        env.set("VORNA_DEBUG_OPEN", std::nullopt);
-        env.set("VORNA_DEBUG_CAPTURE", std::nullopt);
+        if (auto why = test::window_unavailable())
+            GTEST_SKIP() << *why;
+        test::window_test_env(env, dir.path());
     }
 };
 

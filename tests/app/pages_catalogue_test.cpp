@@ -8,6 +8,7 @@
 #include "app/app.h"
 #include "base/tr.h"
 #include "fakes/fake_server.h"
+#include "support/fake_catalogue.h"
 #include "net/fixes.h"
 #include "online/deezer_pages.h"
 #include "online/deezer_request.h"
@@ -217,47 +218,26 @@ TEST(CatalogueTexts, SongFacts) {
 const std::string deezer = "api.deezer.com";
 const std::string accounts = "accounts.example.test";
 
-std::string fixture(const std::string& name) {
-    std::ifstream in(std::string(VORNA_TEST_DIR) + "/fixtures/deezer/" + name);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class CataloguePages : public test::RouterHarness {
 protected:
     fakes::FakeServer fake{{deezer, accounts}};
     fakes::ScopedNetEnv net{fake};
+    test::FakeCatalogue catalogue{env, fake, accounts};
 
     CataloguePages() {
-        env.set("VORNA_DEBUG_ACCOUNTS", "https://" + accounts);
-        env.set("VORNA_DEBUG_SECRET_STORE", "memory");
-        reset_deezer_cache();
-        forget_fixes();
-        DeezerSeams seams;
-        seams.sleep = [](std::chrono::milliseconds) {};
-        seams.utc_day = [] { return int64_t{20600}; };
-        set_deezer_seams(seams);
-        fake.on(accounts, "/fixes", fakes::Reply::json(R"({"fixes":{}})"));
-        fake.on(accounts, "/artist-extra", fakes::Reply::json(R"({"hide":[],"add":[],"tracks":[],"albums":[]})"));
-        on("/album/302127", fixture("album_full.json"));
-        on("/artist/27", fixture("artist.json"));
-        on("/artist/27/top", fixture("artist_27_top.json"));
-        on("/artist/27/albums", fixture("artist_27_albums.json"));
-        on("/artist/27/related", fixture("artist_27_related.json"));
-        on("/artist/27/radio", fixture("artist_27_radio.json"));
-        on("/playlist/908622995", fixture("playlist_paged.json"));
+        on("/album/302127", test::deezer_fixture("album_full.json"));
+        on("/artist/27", test::deezer_fixture("artist.json"));
+        on("/artist/27/top", test::deezer_fixture("artist_27_top.json"));
+        on("/artist/27/albums", test::deezer_fixture("artist_27_albums.json"));
+        on("/artist/27/related", test::deezer_fixture("artist_27_related.json"));
+        on("/artist/27/radio", test::deezer_fixture("artist_27_radio.json"));
+        on("/playlist/908622995", test::deezer_fixture("playlist_paged.json"));
         fake.on(deezer, "/playlist/908622995/tracks", [](const fakes::RecordedRequest& r) {
-            return fakes::Reply::json(fixture(r.query("index") == "100" ? "playlist_paged_tracks_100.json"
+            return fakes::Reply::json(test::deezer_fixture(r.query("index") == "100" ? "playlist_paged_tracks_100.json"
                                                                         : "playlist_paged_tracks_0.json"));
         });
         // The real loaders, as the program has them.
         loaders = default_page_loaders();
-    }
-    ~CataloguePages() override {
-        set_deezer_seams({});
-        reset_deezer_cache();
-        forget_fixes();
     }
     void on(const std::string& path, std::string body) { fake.on(deezer, path, fakes::Reply::json(std::move(body))); }
 
@@ -410,7 +390,7 @@ TEST_F(CataloguePages, AnArtistOpenedByNameLooksTheNameUpAndMovesToTheId) {
 
 TEST_F(CataloguePages, FailedRepliesShowTheErrorAndTryAgainAsksOnce) {
     fake.on(deezer, "/album/5", fakes::Reply::json("{}", 500));
-    on("/playlist/6", fixture("error_800.json"));
+    on("/playlist/6", test::deezer_fixture("error_800.json"));
     fake.on(deezer, "/artist/7", fakes::Reply::text("<html>busy</html>"));
     start_tall();
     for (const Page& p : {Page::album("5"), Page::playlist("6"), Page::artist("7")}) {
@@ -430,10 +410,10 @@ TEST_F(CataloguePages, FailedRepliesShowTheErrorAndTryAgainAsksOnce) {
 
 TEST_F(CataloguePages, EmptyPagesLeaveTheirPartsOut) {
     on("/artist/9", R"({"id":9,"name":"Quiet","nb_fan":0,"nb_album":0})");
-    on("/artist/9/top", fixture("empty_list.json"));
-    on("/artist/9/albums", fixture("empty_list.json"));
-    on("/artist/9/related", fixture("empty_list.json"));
-    on("/artist/9/radio", fixture("empty_list.json"));
+    on("/artist/9/top", test::deezer_fixture("empty_list.json"));
+    on("/artist/9/albums", test::deezer_fixture("empty_list.json"));
+    on("/artist/9/related", test::deezer_fixture("empty_list.json"));
+    on("/artist/9/radio", test::deezer_fixture("empty_list.json"));
     start_tall();
     app->navigate(Page::artist("9"), ctx());
     run_jobs();
@@ -447,7 +427,7 @@ TEST_F(CataloguePages, EmptyPagesLeaveTheirPartsOut) {
 }
 
 TEST_F(CataloguePages, ASongPageShowsItsCreditsAndPlaysLikesAndDownloads) {
-    on("/track/3135556", fixture("track.json"));
+    on("/track/3135556", test::deezer_fixture("track.json"));
     start_tall();
     app->navigate(Page::song("dz:3135556"), ctx());
     frame();

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "fakes/fake_server.h"
+#include "support/fake_catalogue.h"
 #include "home_pages_harness.h"
 #include "net/fixes.h"
 #include "online/deezer_request.h"
@@ -19,35 +20,14 @@ using K = Page::Kind;
 const std::string deezer = "api.deezer.com";
 const std::string accounts = "accounts.example.test";
 
-std::string fixture(const std::string& name) {
-    std::ifstream in(std::string(VORNA_TEST_DIR) + "/fixtures/deezer/" + name);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class PagesHomeOnline : public test::TallRouterHarness {
 protected:
     fakes::FakeServer fake{{deezer, accounts}};
     fakes::ScopedNetEnv net{fake};
+    test::FakeCatalogue catalogue{env, fake, accounts};
 
     PagesHomeOnline() {
-        env.set("VORNA_DEBUG_ACCOUNTS", "https://" + accounts);
-        env.set("VORNA_DEBUG_SECRET_STORE", "memory");
-        reset_deezer_cache();
-        forget_fixes();
-        DeezerSeams seams;
-        seams.sleep = [](std::chrono::milliseconds) {};
-        seams.utc_day = [] { return int64_t{20600}; };
-        set_deezer_seams(seams);
-        fake.on(accounts, "/fixes", fakes::Reply::json(R"({"fixes":{}})"));
-        fake.on(accounts, "/artist-extra", fakes::Reply::json(R"({"hide":[],"add":[],"tracks":[],"albums":[]})"));
         fake.on(accounts, "/search", fakes::Reply::json(R"({"users":[]})"));
-    }
-    ~PagesHomeOnline() override {
-        set_deezer_seams({});
-        reset_deezer_cache();
-        forget_fixes();
     }
     void on(const std::string& path, fakes::Reply reply) { fake.on(deezer, path, std::move(reply)); }
     void start_program_loaders() {
@@ -58,7 +38,7 @@ protected:
 };
 
 TEST_F(PagesHomeOnline, HomeShowsTheChartAndItsRows) {
-    on("/chart/0", fakes::Reply::json(fixture("chart.json")));
+    on("/chart/0", fakes::Reply::json(test::deezer_fixture("chart.json")));
     start_program_loaders();
     frame();
     EXPECT_TRUE(drew("Any song. Any artist."));
@@ -82,8 +62,8 @@ TEST_F(PagesHomeOnline, HomeShowsTheChartAndItsRows) {
 }
 
 TEST_F(PagesHomeOnline, ChartsOfTwoGenresAndAFailedOne) {
-    on("/chart/0/tracks", fakes::Reply::json(fixture("chart_0_tracks.json")));
-    on("/chart/152/tracks", fakes::Reply::json(fixture("chart_152_tracks.json")));
+    on("/chart/0/tracks", fakes::Reply::json(test::deezer_fixture("chart_0_tracks.json")));
+    on("/chart/152/tracks", fakes::Reply::json(test::deezer_fixture("chart_152_tracks.json")));
     on("/chart/464/tracks", fakes::Reply::json("{}", 500));
     start_program_loaders();
     open(Page(K::Charts));
@@ -125,7 +105,7 @@ TEST_F(PagesHomeOnline, ChartsOfTwoGenresAndAFailedOne) {
 }
 
 TEST_F(PagesHomeOnline, SearchResultsPlayFromARow) {
-    on("/search/track", fakes::Reply::json(fixture("chart_0_tracks.json")));
+    on("/search/track", fakes::Reply::json(test::deezer_fixture("chart_0_tracks.json")));
     start_program_loaders();
     open(Page::search("daft punk"));
     finish_all();

@@ -1,59 +1,23 @@
 // The Lyrics page and the lyrics panel in a real window, with a generated song playing on the
 // capture output past its third line: captured to test-artifacts/lyrics_*.png and checked for the
 // highlighted line.
-#include <dlfcn.h>
-
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include <gtest/gtest.h>
-#include <stb_image_write.h>
 
 #include "app/app.h"
-#include "gui/fonts_data.h"
-#include "gui/runner.h"
 #include "online/lyrics.h"
 #include "online/lyrics_state.h"
 #include "support/temp.h"
+#include "support/tone_wav.h"
+#include "support/window_capture.h"
 #include "themes/look.h"
 
 namespace vorna {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool fonts_there() {
-    for (const char* k : {"Geist-Regular", "Geist-Bold", "phosphor", "phosphor-fill"})
-        if (embedded_font(k).empty())
-            return false;
-    return true;
-}
-
-void write_wav(const fs::path& path, double seconds, uint32_t rate) {
-    const auto frames = static_cast<uint32_t>(seconds * rate);
-    std::ofstream f(path, std::ios::binary);
-    auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
-    f.write("RIFF", 4);
-    u32(36 + frames * 4);
-    f.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(2);
-    u32(rate);
-    u32(rate * 4);
-    u16(4);
-    u16(16);
-    f.write("data", 4);
-    u32(frames * 4);
-    for (uint32_t i = 0; i < frames; ++i) {
-        const auto s = static_cast<int16_t>(2000 * std::sin(2 * M_PI * 220.0 * i / rate));
-        u16(static_cast<uint16_t>(s));
-        u16(static_cast<uint16_t>(s));
-    }
-}
 
 struct Shot {
     std::shared_ptr<const painter::ColorImage> image;
@@ -64,13 +28,7 @@ struct Shot {
 class LyricsApp : public gui::AppHooks {
 public:
     LyricsApp(gui::Ctx& ctx, Shot& shot, const fs::path& song_file, bool panel) : shot_(shot) {
-        AppOptions options;
-        options.start_jobs = false;
-        options.start_player_thread = false;
-        options.intro = false;
-        options.first_run_setup = false;
-        options.update_checks = false;
-        options.open_output = [] { return Result<std::unique_ptr<OutputStream>>(OutputStream::open_capture(48000)); };
+        AppOptions options = test::still_app_options();
         options.start_job = [](std::string, std::function<void()>) { return true; };
         app_ = std::make_unique<App>(ctx, nullptr, options);
         song_.id = "local:" + song_file.string();
@@ -101,18 +59,11 @@ public:
             at_ = frames_;
         }
         app_->ui(ctx);
-        if (played_ && frames_ == at_ + 30) {
+        const bool now = played_ && frames_ == at_ + 30;
+        if (now)
             if (const gui::WidgetInfo* w = ctx.find_widget(want_line_); w && w->selected && *w->selected)
                 shot_.current_line = w->rect;
-            ctx.request_screenshot(1);
-        }
-        for (const auto& s : ctx.screenshots())
-            if (s.item == 1)
-                shot_.image = s.image;
-        if (shot_.image || frames_ > 600)
-            ctx.send(gui::ViewportCommand::close());
-        else
-            ctx.request_repaint_after(0.02);
+        test::capture_step(ctx, now, frames_, 600, shot_.image);
     }
 
 private:
@@ -129,34 +80,19 @@ protected:
     test::TempDir dir;
     test::ScopedEnv env;
     void SetUp() override {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no display";
-        if (!fonts_there())
-            GTEST_SKIP() << "the UI fonts were not there at build time";
-        env.set("VORNA_DATA_DIR", dir.path().string());
-        env.set("VORNA_DEBUG_OPEN", std::nullopt);
-        env.set("VORNA_DEBUG_CAPTURE", std::nullopt);
-        env.set("VORNA_DEBUG_ACCOUNTS", "");
-        write_wav(dir / "clock.wav", 60, 8000);
+        if (auto why = test::window_unavailable())
+            GTEST_SKIP() << *why;
+        test::window_test_env(env, dir.path(), "");
+        test::write_tone_wav(dir / "clock.wav", 60, 8000, 220, 2000);
     }
     Shot capture(const std::string& name, bool panel) {
-        dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE);
-        set_current_look(start_look());
         Shot shot;
-        gui::RunOptions options;
-        options.window.title = "Vorna lyrics";
-        options.window.width = 1280;
-        options.window.height = 800;
-        options.window.resizable = false;
-        auto ran = gui::run(options, [&](gui::Ctx& ctx, gui::KvStore*) {
+        const bool ran = test::run_window("Vorna lyrics", 1280, 800, [&](gui::Ctx& ctx, gui::KvStore*) {
             return std::make_unique<LyricsApp>(ctx, shot, dir / "clock.wav", panel);
         });
         if (!ran || !shot.image)
             return shot;
-        const auto& img = *shot.image;
-        fs::create_directories("test-artifacts");
-        stbi_write_png(("test-artifacts/lyrics_" + name + ".png").c_str(), int(img.width), int(img.height), 4,
-                       img.rgba.data(), int(img.width * 4));
+        test::keep_png(*shot.image, "lyrics_" + name);
         return shot;
     }
 };

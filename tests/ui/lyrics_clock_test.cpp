@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
-#include "app/app_harness.h"
+#include "app/shell_harness.h"
 #include "audio/audio_test_util.h"
 #include "base/perf.h"
 #include "gui/headless.h"
@@ -21,69 +21,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A quiet 16-bit stereo tone at a low rate, so a song of minutes stays small.
-void write_wav(const fs::path& path, double seconds, uint32_t rate) {
-    const auto frames = static_cast<uint32_t>(seconds * rate);
-    std::ofstream f(path, std::ios::binary);
-    auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
-    f.write("RIFF", 4);
-    u32(36 + frames * 4);
-    f.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(2);
-    u32(rate);
-    u32(rate * 4);
-    u16(4);
-    u16(16);
-    f.write("data", 4);
-    u32(frames * 4);
-    for (uint32_t i = 0; i < frames; ++i) {
-        const auto s = static_cast<int16_t>(3000 * std::sin(2 * M_PI * 220.0 * i / rate));
-        u16(static_cast<uint16_t>(s));
-        u16(static_cast<uint16_t>(s));
-    }
-}
-
-class LyricsClock : public test::AppHarness {
+class LyricsClock : public test::ShellHarness {
 protected:
     LyricsClock() {
         // Repaint requests keep the file that made them.
         env.set("VORNA_DEBUG_REPAINT", "1");
         options.start_job = [](std::string, std::function<void()>) { return true; };
     }
-    ~LyricsClock() override {
-        if (app)
-            test::eventually([&] { return app->player->load_status_slot.use_count() == 1; });
-    }
-    void start_view() {
-        start();
-        gui::ViewportInfo info = runner->ctx().info();
-        info.width = 1280;
-        info.height = 800;
-        info.focused = true;
-        runner->runtime().set_info(gui::main_viewport, info);
-        app->intro.reset();
-        runner->run_until_idle();
-        runner->step(20.0);
-        runner->run_until_idle();
-    }
-    const gui::WidgetInfo* widget(const std::string& label) { return runner->ctx().find_widget(label); }
     bool current(const std::string& line) {
         const gui::WidgetInfo* w = widget(line);
         return w && w->selected && *w->selected;
-    }
-    void click(const std::string& label) {
-        const gui::WidgetInfo* w = widget(label);
-        ASSERT_TRUE(w) << label;
-        const ImVec2 c = w->rect.GetCenter();
-        runner->push(gui::Event::moved(c.x, c.y));
-        runner->step(1.0 / 60);
-        runner->push(gui::Event::press(0, true));
-        runner->step(1.0 / 60);
-        runner->push(gui::Event::press(0, false));
-        runner->step(1.0 / 60);
     }
     // dt of UI time and, unless paused, as much played audio; one frame at the end. Whether the
     // frame answered a request of the lyrics view.
@@ -96,25 +43,15 @@ protected:
                 return true;
         return false;
     }
-    double position() { return std::chrono::duration<double>(app->player->position()).count(); }
     Track song;
     void play_song() {
-        const fs::path path = dir / "clock.wav";
-        write_wav(path, 254, 8000);
-        song.id = "local:" + path.string();
+        // A quiet tone at a low rate, so a song of minutes stays small.
+        song = tone_song("clock", 254, 8000, 220, 3000);
         song.title = "Clockwork";
-        song.artist.name = "Tester";
-        song.duration = 254;
         Lyrics l;
         l.synced = {{2, "first words"}, {5, "second words"}, {63.5f, "middle words"}, {200, "late words"}};
         app->lyrics_cache[song.id].state = LyricsState::Ready{std::make_shared<const Lyrics>(std::move(l))};
-        app->queue = {song};
-        app->queue_pos = 0;
-        app->now_playing = song;
-        app->playback_ended = true;
-        click("Play");
-        ASSERT_TRUE(test::eventually([&] { return app->player->load_status().kind == LoadStatus::Kind::Ready; }));
-        runner->step(1.0 / 60);
+        play_at({song}, 0);
         ASSERT_FALSE(app->player->is_paused());
     }
 };
@@ -122,7 +59,7 @@ protected:
 TEST_F(LyricsClock, TheCurrentLineFollowsThePlayerAndAsksOneFrameAtEachLineStart) {
     if (!debug_repaint_enabled())
         GTEST_SKIP() << "repaint tracing was fixed off earlier in this process; run the test alone";
-    start_view();
+    start_shell();
     app->navigate(Page(Page::Kind::Lyrics), runner->ctx());
     runner->step(1.0 / 60);
     play_song();
@@ -142,7 +79,7 @@ TEST_F(LyricsClock, TheCurrentLineFollowsThePlayerAndAsksOneFrameAtEachLineStart
     EXPECT_FALSE(current("first words"));
 
     // Paused: no request from the view, however long the wait.
-    click("Pause");
+    click_widget("Pause");
     ASSERT_TRUE(app->player->is_paused());
     advance(0.05);
     for (int i = 0; i < 3; ++i)
@@ -150,9 +87,9 @@ TEST_F(LyricsClock, TheCurrentLineFollowsThePlayerAndAsksOneFrameAtEachLineStart
     EXPECT_TRUE(current("second words"));
 
     // A click on a line seeks to its time (63.5 s of 254: a quarter); it is current once the seek lands.
-    click("Play");
+    click_widget("Play");
     ASSERT_FALSE(app->player->is_paused());
-    click("middle words");
+    click_widget("middle words");
     for (int i = 0; i < 20 && std::abs(position() - 63.5) > 0.5; ++i)
         advance(0.05);
     EXPECT_NEAR(position(), 63.5, 0.5);

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
-#include "app/app_harness.h"
+#include "app/shell_harness.h"
 #include "audio/audio_test_util.h"
 #include "base/perf.h"
 #include "gui/headless.h"
@@ -27,101 +27,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A 16-bit stereo sine of the given length.
-void write_wav(const fs::path& path, double seconds, uint32_t rate = 48000) {
-    const auto frames = static_cast<uint32_t>(seconds * rate);
-    std::ofstream f(path, std::ios::binary);
-    auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
-    f.write("RIFF", 4);
-    u32(36 + frames * 4);
-    f.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(2);
-    u32(rate);
-    u32(rate * 4);
-    u16(4);
-    u16(16);
-    f.write("data", 4);
-    u32(frames * 4);
-    for (uint32_t i = 0; i < frames; ++i) {
-        const auto s = static_cast<int16_t>(8000 * std::sin(2 * M_PI * 440.0 * i / rate));
-        u16(static_cast<uint16_t>(s));
-        u16(static_cast<uint16_t>(s));
-    }
-}
-
-class ShellTest : public test::AppHarness {
+class ShellTest : public test::ShellHarness {
 protected:
-    ~ShellTest() override {
-        // The loader threads ask the runner for a repaint as they end: they must be gone first.
-        if (app)
-            test::eventually([&] { return app->player->load_status_slot.use_count() == 1; });
-    }
-    void start_shell(float w = 1280, float h = 800) {
-        start();
-        set_size(w, h);
-        app->intro.reset();
-        runner->run_until_idle();
-        runner->step(20.0); // start-up toasts end
-        runner->run_until_idle();
-    }
-    void set_size(float w, float h) {
-        gui::ViewportInfo info = runner->ctx().info();
-        info.width = w;
-        info.height = h;
-        info.focused = true;
-        runner->runtime().set_info(gui::main_viewport, info);
-    }
-    void frame(double dt = 1.0 / 60.0) { runner->step(dt); }
     void key(int scancode, uint16_t mods = 0, gui::ViewportId v = gui::main_viewport) {
         runner->push(gui::Event::key(scancode, true, mods), v);
         frame();
         runner->push(gui::Event::key(scancode, false, mods), v);
         frame();
     }
-    void click(float x, float y, int button = 0, gui::ViewportId v = gui::main_viewport) {
-        runner->push(gui::Event::moved(x, y), v);
-        frame();
-        runner->push(gui::Event::press(button, true), v);
-        frame();
-        runner->push(gui::Event::press(button, false), v);
-        frame();
-    }
-    const gui::WidgetInfo* widget(const std::string& label, gui::ViewportId v = gui::main_viewport) {
-        return runner->ctx(v).find_widget(label);
-    }
-    void click_widget(const std::string& label, gui::ViewportId v = gui::main_viewport) {
-        const gui::WidgetInfo* w = widget(label, v);
-        ASSERT_TRUE(w) << label;
-        const ImVec2 c = w->rect.GetCenter();
-        click(c.x, c.y, 0, v);
-    }
-    Track local_song(const std::string& name, double seconds) {
-        const fs::path path = dir / (name + ".wav");
-        write_wav(path, seconds);
-        Track t;
-        t.id = "local:" + path.string();
-        t.title = name;
-        t.artist.name = "Tester";
-        t.duration = static_cast<uint32_t>(seconds);
-        return t;
-    }
-    // Plays queue[pos] and waits until the loader made it current.
-    void play_at(std::vector<Track> songs, size_t pos) {
-        app->queue = std::move(songs);
-        app->queue_pos = pos;
-        app->now_playing = app->queue[pos];
-        app->playback_ended = true; // nothing loaded: play starts the song
-        click_widget("Play");
-        ASSERT_TRUE(test::eventually([&] { return app->player->load_status().kind == LoadStatus::Kind::Ready; }));
-        frame();
-    }
+    // A 16-bit stereo sine of the given length.
+    Track local_song(const std::string& name, double seconds) { return tone_song(name, seconds, 48000, 440, 8000); }
     void play_seconds(double s) {
         app->player->output()->advance(static_cast<size_t>(s * app->player->output()->sample_rate()));
     }
-    double position() { return std::chrono::duration<double>(app->player->position()).count(); }
 };
 
 TEST_F(ShellTest, AnIdleWindowAsksForNoFrames) {

@@ -1,22 +1,17 @@
 // The widget families drawn in a real window and captured to test-artifacts/widgets_*.png, checked
 // at a few known pixels. Hover looks come from keyboard focus, which draws rows and entries hot.
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 
 #include <gtest/gtest.h>
 #include <imgui/imgui.h>
-#include <stb_image_write.h>
 
-#include "gui/fonts_data.h"
-#include "gui/loaders.h"
 #include "gui/pictures.h"
 #include "gui/popup.h"
-#include "gui/runner.h"
 #include "gui/theme.h"
 #include "gui/ui.h"
+#include "support/window_capture.h"
 #include "widgets/artwork.h"
 #include "widgets/buttons.h"
 #include "themes/look.h"
@@ -32,29 +27,6 @@
 namespace vorna {
 namespace {
 
-bool fonts_there() {
-    for (const char* k : {"Geist-Regular", "Geist-Medium", "Geist-SemiBold", "Geist-Bold", "phosphor", "phosphor-fill"})
-        if (embedded_font(k).empty())
-            return false;
-    return true;
-}
-
-// Gradient pictures under "pic://".
-class PictureLoader : public gui::BytesLoader {
-public:
-    std::string_view id() const override { return "pictures"; }
-    gui::BytesPoll load(std::string_view uri) override {
-        if (uri.rfind("pic://", 0) != 0)
-            return gui::BytesPoll::not_supported();
-        return gui::BytesPoll::ready(test::png_of(64, 64, false));
-    }
-    void forget(std::string_view) override {}
-    void forget_all() override {}
-    void end_pass(uint64_t) override {}
-    size_t byte_size() const override { return 0; }
-    bool has_pending() const override { return false; }
-};
-
 using Scene = std::function<void(gui::Ui&, int frame)>;
 
 struct Shot {
@@ -66,12 +38,9 @@ class CaptureApp : public gui::AppHooks {
 public:
     CaptureApp(gui::Ctx& ctx, Shot& shot, Scene scene) : shot_(shot), scene_(std::move(scene)) {
         install_fonts(ctx);
-        ctx.loaders().add(std::make_shared<PictureLoader>());
+        ctx.loaders().add(test::gradient_pictures());
     }
-    std::array<float, 4> clear_color() const override {
-        Color m = current_look().colors.main;
-        return {m.r / 255.0f, m.g / 255.0f, m.b / 255.0f, 1.0f};
-    }
+    std::array<float, 4> clear_color() const override { return test::main_clear_color(); }
     void ui(gui::Ctx& ctx) override {
         int frame = ++shot_.frames;
         ImGui::SetNextWindowPos(ImVec2(0, 0));
@@ -83,15 +52,7 @@ public:
         gui::Ui root = gui::Ui::root(ctx, "root");
         scene_(root, frame);
         ImGui::End();
-        if (frame == 40)
-            ctx.request_screenshot(1);
-        for (const auto& s : ctx.screenshots())
-            if (s.item == 1)
-                shot_.image = s.image;
-        if (shot_.image || frame > 400)
-            ctx.send(gui::ViewportCommand::close());
-        else
-            ctx.request_repaint_after(0.02);
+        test::capture_step(ctx, frame == 40, frame, 400, shot_.image);
     }
 
 private:
@@ -101,33 +62,19 @@ private:
 
 // Runs the scene in a window, writes the PNG and returns the image (null when it could not run).
 std::shared_ptr<const painter::ColorImage> capture(const std::string& name, float w, float h, Scene scene) {
-    dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE);
-    set_current_look(start_look());
     Shot shot;
-    gui::RunOptions options;
-    options.window.title = "Vorna widgets";
-    options.window.width = w;
-    options.window.height = h;
-    options.window.resizable = false;
-    auto ran = gui::run(options, [&](gui::Ctx& ctx, gui::KvStore*) { return std::make_unique<CaptureApp>(ctx, shot, scene); });
-    if (!ran)
+    if (!test::run_window("Vorna widgets", w, h, [&](gui::Ctx& ctx, gui::KvStore*) {
+            return std::make_unique<CaptureApp>(ctx, shot, scene);
+        }))
         return nullptr;
-    if (shot.image) {
-        const auto& img = *shot.image;
-        std::filesystem::create_directories("test-artifacts");
-        stbi_write_png(("test-artifacts/widgets_" + name + ".png").c_str(), int(img.width), int(img.height), 4,
-                       img.rgba.data(), int(img.width * 4));
-    }
+    if (shot.image)
+        test::keep_png(*shot.image, "widgets_" + name);
     return shot.image;
 }
 
 struct Pixel {
     const painter::ColorImage& img;
-    std::array<int, 3> operator()(float x, float y) const {
-        uint32_t px = static_cast<uint32_t>(x * img.width / width), py = static_cast<uint32_t>(y * img.height / height);
-        const uint8_t* p = img.rgba.data() + (size_t(py) * img.width + px) * 4;
-        return {p[0], p[1], p[2]};
-    }
+    std::array<int, 3> operator()(float x, float y) const { return test::pixel(img, x, y, width, height); }
     float width, height;
 };
 
@@ -138,10 +85,9 @@ void expect_near(std::array<int, 3> got, Color want, const char* what, int toler
 }
 
 #define NEED_WINDOW()                                                                                          \
-    if (!std::getenv("DISPLAY"))                                                                               \
-        GTEST_SKIP() << "no display";                                                                          \
-    if (!fonts_there())                                                                                        \
-        GTEST_SKIP() << "the UI fonts were not there at build time"
+    if (auto why = test::window_unavailable(                                                                   \
+            {"Geist-Regular", "Geist-Medium", "Geist-SemiBold", "Geist-Bold", "phosphor", "phosphor-fill"}))     \
+    GTEST_SKIP() << *why
 
 std::vector<Track> capture_songs() {
     std::vector<Track> songs(7);

@@ -1,0 +1,97 @@
+#include "support/page_bench.h"
+
+#include <chrono>
+#include <cstdlib>
+
+#include <fmt/format.h>
+#include <imgui/imgui.h>
+
+namespace vorna::bench {
+
+namespace {
+
+class Hooks : public gui::AppHooks {
+public:
+    explicit Hooks(std::unique_ptr<App> app) : app_(std::move(app)) {}
+    void logic(gui::Ctx& ctx) override { app_->logic(ctx); }
+    void ui(gui::Ctx& ctx) override {
+        app_->ui(ctx);
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+        ImGui::Begin("##pages", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+        gui::Ui area = gui::Ui::root(ctx, "page_area");
+        app_->page_router(area);
+        ImGui::End();
+    }
+
+private:
+    std::unique_ptr<App> app_;
+};
+
+} // namespace
+
+std::vector<Track> page_songs(size_t n, std::string_view prefix) {
+    std::vector<Track> songs;
+    songs.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        Track t;
+        t.id = fmt::format("{}{}", prefix, 4000000 + i);
+        t.title = fmt::format("Song number {} (Live)", i);
+        t.duration = 150 + static_cast<uint32_t>(i % 200);
+        t.artist.id = fmt::format("{}", i % 2000);
+        t.artist.name = fmt::format("Artist {}", i % 2000);
+        t.album = AlbumRef{fmt::format("{}", 900000 + i % 800), fmt::format("Album {}", i % 800)};
+        t.cover_small = fmt::format("https://pics.example/{}.jpg", i % 800);
+        songs.push_back(std::move(t));
+    }
+    return songs;
+}
+
+PageBenchApp::PageBenchApp(const std::string& name, const std::function<void(App&, gui::Ctx&)>& fill)
+    : dir(std::filesystem::temp_directory_path() / name), store(dir / "app.ron") {
+    std::filesystem::create_directories(dir);
+    ::setenv("VORNA_DATA_DIR", dir.c_str(), 1);
+    AppOptions options;
+    options.open_output = [] { return Result<std::unique_ptr<OutputStream>>(OutputStream::open_capture(48000)); };
+    options.start_player_thread = false;
+    options.start_jobs = false;
+    options.start_job = [](std::string, std::function<void()>) { return true; }; // jobs never run
+    options.sleep = [](std::chrono::nanoseconds) {};
+    options.trim_working_set = [] {};
+    runner = std::make_unique<gui::HeadlessRunner>(
+        gui::HeadlessOptions{},
+        [&](gui::Ctx& ctx, gui::KvStore* kv) -> std::unique_ptr<gui::AppHooks> {
+            auto made = std::make_unique<App>(ctx, kv, options);
+            app = made.get();
+            return std::make_unique<Hooks>(std::move(made));
+        },
+        &store);
+    fill(*app, runner->ctx());
+    runner->step();
+}
+
+PageBenchApp::~PageBenchApp() {
+    runner.reset();
+    std::filesystem::remove_all(dir);
+}
+
+void time_page_frames(benchmark::State& state, PageBenchApp& bench, const Page& target, bool first, const Page& away,
+                      const std::function<void(App&)>& on_away) {
+    App& app = *bench.app;
+    gui::Ctx& ctx = bench.runner->ctx();
+    for (auto _ : state) {
+        if (first) {
+            app.navigate(away, ctx);
+            bench.runner->step(tick);
+            if (on_away)
+                on_away(app);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        if (first)
+            app.navigate(target, ctx);
+        bench.runner->step(tick);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+
+} // namespace vorna::bench

@@ -1,0 +1,47 @@
+#pragma once
+// The App on the headless runner for the page benchmarks: a data folder of its own, no player
+// thread and no jobs (a job asked for never runs), no sleeps; each frame draws the App and then
+// its page router alone across the window. And the frame timing they share.
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/app.h"
+#include "gui/headless.h"
+#include "gui/kvstore.h"
+
+namespace vorna::bench {
+
+// A tiny step of the runner's clock, so that the App's 15-second housekeeping (saving the library)
+// stays out of the measured frames.
+constexpr double tick = 1e-4;
+
+// Songs with ids `prefix` + 4000000 + i, of 2,000 artists and 800 albums with covers.
+std::vector<Track> page_songs(size_t n, std::string_view prefix);
+
+class PageBenchApp {
+public:
+    // `fill` puts the page's data in before the first frame.
+    PageBenchApp(const std::string& name, const std::function<void(App&, gui::Ctx&)>& fill);
+    ~PageBenchApp();
+    PageBenchApp(const PageBenchApp&) = delete;
+    PageBenchApp& operator=(const PageBenchApp&) = delete;
+
+    std::filesystem::path dir;
+    gui::KvStore store;
+    std::unique_ptr<gui::HeadlessRunner> runner;
+    App* app = nullptr;
+};
+
+// Times one frame a round: with `first`, the frame that opens `target` after a frame on `away`
+// (`on_away` runs then, untimed); without, a later frame on it.
+void time_page_frames(benchmark::State& state, PageBenchApp& bench, const Page& target, bool first,
+                      const Page& away, const std::function<void(App&)>& on_away = {});
+
+} // namespace vorna::bench
