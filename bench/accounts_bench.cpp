@@ -15,6 +15,7 @@
 #include "net/account.h"
 #include "online/accounts.h"
 #include "support/big_library.h"
+#include "support/page_bench.h"
 
 namespace {
 
@@ -74,14 +75,8 @@ struct BenchApp {
         ::setenv("VORNA_DEBUG_SECRET_STORE", "memory", 1);
         ::setenv("VORNA_DEBUG_ACCOUNTS", "http://127.0.0.1:9", 1);
         saved.account_asked = true;
-        AppOptions options;
-        options.open_output = [] { return Result<std::unique_ptr<OutputStream>>(OutputStream::open_capture(48000)); };
-        options.start_player_thread = false;
-        options.start_jobs = false;
+        AppOptions options = bench::bench_app_options();
         options.intro = false;
-        options.start_job = [](std::string, std::function<void()>) { return true; }; // jobs never run
-        options.sleep = [](std::chrono::nanoseconds) {};
-        options.trim_working_set = [] {};
         store_account_session(Session{"bench-token", "bench", "bench@example.com"});
         runner = std::make_unique<gui::HeadlessRunner>(
             gui::HeadlessOptions{},

@@ -30,18 +30,30 @@ private:
 
 } // namespace
 
-std::vector<Track> page_songs(size_t n, std::string_view prefix) {
+AppOptions bench_app_options() {
+    AppOptions options;
+    options.open_output = [] { return Result<std::unique_ptr<OutputStream>>(OutputStream::open_capture(48000)); };
+    options.start_player_thread = false;
+    options.start_jobs = false;
+    options.start_job = [](std::string, std::function<void()>) { return true; }; // jobs never run
+    options.sleep = [](std::chrono::nanoseconds) {};
+    options.trim_working_set = [] {};
+    return options;
+}
+
+std::vector<Track> page_songs(size_t n, const SongShape& shape) {
     std::vector<Track> songs;
     songs.reserve(n);
     for (size_t i = 0; i < n; ++i) {
         Track t;
-        t.id = fmt::format("{}{}", prefix, 4000000 + i);
-        t.title = fmt::format("Song number {} (Live)", i);
-        t.duration = 150 + static_cast<uint32_t>(i % 200);
-        t.artist.id = fmt::format("{}", i % 2000);
-        t.artist.name = fmt::format("Artist {}", i % 2000);
-        t.album = AlbumRef{fmt::format("{}", 900000 + i % 800), fmt::format("Album {}", i % 800)};
-        t.cover_small = fmt::format("https://pics.example/{}.jpg", i % 800);
+        t.id = fmt::format("{}{}", shape.prefix, shape.first_id + i);
+        t.title = fmt::format("{}{}{}", shape.title, i, shape.suffix);
+        t.duration = shape.duration + static_cast<uint32_t>(i % shape.duration_spread);
+        t.artist.id = fmt::format("{}", i % shape.artists);
+        t.artist.name = fmt::format("Artist {}", i % shape.artists);
+        t.album = AlbumRef{fmt::format("{}", shape.first_album + i % shape.albums),
+                           fmt::format("Album {}", i % shape.albums)};
+        t.cover_small = fmt::format("https://pics.example/{}.jpg", i % shape.albums);
         songs.push_back(std::move(t));
     }
     return songs;
@@ -51,13 +63,7 @@ PageBenchApp::PageBenchApp(const std::string& name, const std::function<void(App
     : dir(std::filesystem::temp_directory_path() / name), store(dir / "app.ron") {
     std::filesystem::create_directories(dir);
     ::setenv("VORNA_DATA_DIR", dir.c_str(), 1);
-    AppOptions options;
-    options.open_output = [] { return Result<std::unique_ptr<OutputStream>>(OutputStream::open_capture(48000)); };
-    options.start_player_thread = false;
-    options.start_jobs = false;
-    options.start_job = [](std::string, std::function<void()>) { return true; }; // jobs never run
-    options.sleep = [](std::chrono::nanoseconds) {};
-    options.trim_working_set = [] {};
+    const AppOptions options = bench_app_options();
     runner = std::make_unique<gui::HeadlessRunner>(
         gui::HeadlessOptions{},
         [&](gui::Ctx& ctx, gui::KvStore* kv) -> std::unique_ptr<gui::AppHooks> {

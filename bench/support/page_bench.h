@@ -22,8 +22,24 @@ namespace vorna::bench {
 // stays out of the measured frames.
 constexpr double tick = 1e-4;
 
-// Songs with ids `prefix` + 4000000 + i, of 2,000 artists and 800 albums with covers.
-std::vector<Track> page_songs(size_t n, std::string_view prefix);
+// The App's options in the benchmarks: the capture output, no player thread and no jobs (a job
+// asked for never runs), no sleeps, no working-set trims.
+AppOptions bench_app_options();
+
+// How the generated songs look: song i is `prefix` + (first_id + i), titled `title` + i + `suffix`,
+// of `artists` artists and `albums` albums with covers.
+struct SongShape {
+    std::string_view prefix = "dz:";
+    size_t first_id = 4000000;
+    std::string_view title = "Song number ", suffix = " (Live)";
+    uint32_t duration = 150, duration_spread = 200;
+    size_t artists = 2000;
+    size_t first_album = 900000, albums = 800;
+};
+std::vector<Track> page_songs(size_t n, const SongShape& shape);
+inline std::vector<Track> page_songs(size_t n, std::string_view prefix) {
+    return page_songs(n, SongShape{.prefix = prefix});
+}
 
 class PageBenchApp {
 public:
