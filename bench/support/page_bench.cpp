@@ -12,10 +12,11 @@ namespace {
 
 class Hooks : public gui::AppHooks {
 public:
-    explicit Hooks(std::unique_ptr<App> app) : app_(std::move(app)) {}
+    Hooks(std::unique_ptr<App> app, bool app_ui) : app_(std::move(app)), app_ui_(app_ui) {}
     void logic(gui::Ctx& ctx) override { app_->logic(ctx); }
     void ui(gui::Ctx& ctx) override {
-        app_->ui(ctx);
+        if (app_ui_)
+            app_->ui(ctx);
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
         ImGui::Begin("##pages", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
@@ -26,6 +27,7 @@ public:
 
 private:
     std::unique_ptr<App> app_;
+    bool app_ui_;
 };
 
 } // namespace
@@ -59,17 +61,17 @@ std::vector<Track> page_songs(size_t n, const SongShape& shape) {
     return songs;
 }
 
-PageBenchApp::PageBenchApp(const std::string& name, const std::function<void(App&, gui::Ctx&)>& fill)
+PageBenchApp::PageBenchApp(const std::string& name, const std::function<void(App&, gui::Ctx&)>& fill,
+                           const AppOptions& options, bool app_ui)
     : dir(std::filesystem::temp_directory_path() / name), store(dir / "app.ron") {
     std::filesystem::create_directories(dir);
     ::setenv("VORNA_DATA_DIR", dir.c_str(), 1);
-    const AppOptions options = bench_app_options();
     runner = std::make_unique<gui::HeadlessRunner>(
         gui::HeadlessOptions{},
         [&](gui::Ctx& ctx, gui::KvStore* kv) -> std::unique_ptr<gui::AppHooks> {
             auto made = std::make_unique<App>(ctx, kv, options);
             app = made.get();
-            return std::make_unique<Hooks>(std::move(made));
+            return std::make_unique<Hooks>(std::move(made), app_ui);
         },
         &store);
     fill(*app, runner->ctx());

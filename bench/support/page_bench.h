@@ -43,8 +43,10 @@ inline std::vector<Track> page_songs(size_t n, std::string_view prefix) {
 
 class PageBenchApp {
 public:
-    // `fill` puts the page's data in before the first frame.
-    PageBenchApp(const std::string& name, const std::function<void(App&, gui::Ctx&)>& fill);
+    // `fill` puts the page's data in before the first frame. Without `app_ui` a frame draws the
+    // page router alone.
+    PageBenchApp(const std::string& name, const std::function<void(App&, gui::Ctx&)>& fill,
+                 const AppOptions& options = bench_app_options(), bool app_ui = true);
     ~PageBenchApp();
     PageBenchApp(const PageBenchApp&) = delete;
     PageBenchApp& operator=(const PageBenchApp&) = delete;
