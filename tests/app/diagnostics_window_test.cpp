@@ -35,14 +35,10 @@ bool shows(const painter::ColorImage& img, Color c, int y0, int y1) {
     return false;
 }
 
-class DiagnosticsWindow : public ::testing::Test {
+class DiagnosticsWindow : public test::WindowTest {
 protected:
-    test::TempDir dir;
-    test::ScopedEnv env;
     void SetUp() override {
-        if (auto why = test::window_unavailable())
-            GTEST_SKIP() << *why;
-        test::window_test_env(env, dir.path(), "");
+        WindowTest::SetUp();
         env.set("VORNA_TOOLS_DIR", (dir / "no-tools").string());
     }
 };
