@@ -27,8 +27,8 @@
 #include "gui/kvstore.h"
 #include "online/lyrics.h"
 #include "online/lyrics_state.h"
-#include "ui/lyrics_page.h"
 #include "support/page_bench.h"
+#include "ui/lyrics_page.h"
 
 using namespace vorna;
 

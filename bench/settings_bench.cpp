@@ -14,9 +14,9 @@
 #include "gui/kvstore.h"
 #include "library/backup.h"
 #include "support/big_library.h"
+#include "support/page_bench.h"
 #include "themes/theme.h"
 #include "ui/pages/settings_links.h"
-#include "support/page_bench.h"
 
 namespace {
 

@@ -34,7 +34,9 @@ private:
 
 AppOptions bench_app_options() {
     AppOptions options;
-    options.open_output = [] { return Result<std::unique_ptr<OutputStream>>(OutputStream::open_capture(48000)); };
+    options.open_output = [] {
+        return Result<std::unique_ptr<OutputStream>>(OutputStream::open_capture(48000));
+    };
     options.start_player_thread = false;
     options.start_jobs = false;
     options.start_job = [](std::string, std::function<void()>) { return true; }; // jobs never run
@@ -83,8 +85,8 @@ PageBenchApp::~PageBenchApp() {
     std::filesystem::remove_all(dir);
 }
 
-void time_page_frames(benchmark::State& state, PageBenchApp& bench, const Page& target, bool first, const Page& away,
-                      const std::function<void(App&)>& on_away) {
+void time_page_frames(benchmark::State& state, PageBenchApp& bench, const Page& target, bool first,
+                      const Page& away, const std::function<void(App&)>& on_away) {
     App& app = *bench.app;
     gui::Ctx& ctx = bench.runner->ctx();
     for (auto _ : state) {
@@ -98,7 +100,8 @@ void time_page_frames(benchmark::State& state, PageBenchApp& bench, const Page& 
         if (first)
             app.navigate(target, ctx);
         bench.runner->step(tick);
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
 }
 

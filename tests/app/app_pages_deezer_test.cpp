@@ -10,10 +10,10 @@
 #include "app_harness.h"
 #include "base/problems.h"
 #include "fakes/fake_server.h"
-#include "support/fake_catalogue.h"
 #include "net/fixes.h"
 #include "online/deezer_pages.h"
 #include "online/deezer_request.h"
+#include "support/fake_catalogue.h"
 
 namespace vorna {
 namespace {

@@ -6,11 +6,11 @@
 
 #include "app_harness.h"
 #include "fakes/fake_server.h"
-#include "support/fake_catalogue.h"
 #include "net/fixes.h"
 #include "online/deezer_pages.h"
 #include "online/deezer_request.h"
 #include "online/search.h"
+#include "support/fake_catalogue.h"
 
 namespace vorna {
 namespace {

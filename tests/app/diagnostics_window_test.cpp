@@ -24,7 +24,9 @@ std::array<int, 3> pixel(const painter::ColorImage& img, int x, int y) {
     return test::pixel(img, float(x), float(y), shot_width, shot_height);
 }
 
-bool near(std::array<int, 3> a, Color b, int slack) { return test::distance(a, b) <= slack; }
+bool near(std::array<int, 3> a, Color b, int slack) {
+    return test::distance(a, b) <= slack;
+}
 
 // Whether a colour close to c shows anywhere in the band of rows [y0, y1).
 bool shows(const painter::ColorImage& img, Color c, int y0, int y1) {

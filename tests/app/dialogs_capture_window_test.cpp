@@ -227,7 +227,9 @@ private:
     std::unique_ptr<App> app_;
 };
 
-std::array<int, 3> pixel(const painter::ColorImage& img, float x, float y) { return test::pixel(img, x, y, 1280, 800); }
+std::array<int, 3> pixel(const painter::ColorImage& img, float x, float y) {
+    return test::pixel(img, x, y, 1280, 800);
+}
 
 using test::distance;
 

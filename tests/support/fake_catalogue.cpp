@@ -27,7 +27,8 @@ std::string list_json(const std::vector<std::string>& items) {
 
 void serve_no_fixes(fakes::FakeServer& fake, const std::string& accounts_host) {
     fake.on(accounts_host, "/fixes", fakes::Reply::json(R"({"fixes":{}})"));
-    fake.on(accounts_host, "/artist-extra", fakes::Reply::json(R"({"hide":[],"add":[],"tracks":[],"albums":[]})"));
+    fake.on(accounts_host, "/artist-extra",
+            fakes::Reply::json(R"({"hide":[],"add":[],"tracks":[],"albums":[]})"));
 }
 
 FakeCatalogue::FakeCatalogue(ScopedEnv& env, fakes::FakeServer& fake, const std::string& accounts_host,

@@ -79,8 +79,9 @@ struct PageAreaScene {
     std::function<void(App&, gui::Ctx&)> after = {};   // each frame, after it
 };
 // The capture, or none when no window could be opened.
-std::shared_ptr<const painter::ColorImage> capture_page_area(const std::string& title, float width, float height,
-                                                             const AppOptions& options, const PageAreaScene& scene);
+std::shared_ptr<const painter::ColorImage> capture_page_area(const std::string& title, float width,
+                                                             float height, const AppOptions& options,
+                                                             const PageAreaScene& scene);
 
 struct PageShot {
     std::shared_ptr<const painter::ColorImage> image; // none when no window could be opened
