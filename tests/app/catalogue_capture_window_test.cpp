@@ -4,8 +4,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
-#include <fstream>
-#include <sstream>
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,6 @@
 // the router from the program's own loaders against the fake api.deezer.com, with clicks.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "app/app.h"
 #include "base/tr.h"
 #include "fakes/fake_server.h"

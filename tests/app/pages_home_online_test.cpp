@@ -3,9 +3,6 @@
 // run by the test, and what the pages show and do with the answers, good and bad.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "fakes/fake_server.h"
 #include "home_pages_harness.h"
 #include "net/fixes.h"
