@@ -7,35 +7,16 @@
 #include <filesystem>
 
 #include <fmt/format.h>
-#include <imgui/imgui.h>
 
 #include "app/app.h"
-#include "gui/headless.h"
-#include "gui/kvstore.h"
 #include "net/account.h"
 #include "online/accounts.h"
 #include "support/big_library.h"
+#include "support/page_bench.h"
 
 namespace {
 
 using namespace vorna;
-
-class Hooks : public gui::AppHooks {
-public:
-    explicit Hooks(std::unique_ptr<App> app) : app_(std::move(app)) {}
-    void logic(gui::Ctx& ctx) override { app_->logic(ctx); }
-    void ui(gui::Ctx& ctx) override {
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
-        ImGui::Begin("##pages", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-        gui::Ui area = gui::Ui::root(ctx, "page_area");
-        app_->page_router(area);
-        ImGui::End();
-    }
-
-private:
-    std::unique_ptr<App> app_;
-};
 
 Saved small_library() {
     Saved s;
@@ -62,47 +43,34 @@ Saved large_library() {
     return s;
 }
 
-struct BenchApp {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "vorna-accounts-bench";
-    gui::KvStore store{dir / "app.ron"};
-    std::unique_ptr<gui::HeadlessRunner> runner;
-    App* app = nullptr;
+// Signed in to an accounts server nothing answers, with secrets in memory: set before the App starts.
+AppOptions signed_in_options() {
+    ::setenv("VORNA_DEBUG_SECRET_STORE", "memory", 1);
+    ::setenv("VORNA_DEBUG_ACCOUNTS", "http://127.0.0.1:9", 1);
+    store_account_session(Session{"bench-token", "bench", "bench@example.com"});
+    AppOptions options = bench::bench_app_options();
+    options.intro = false;
+    return options;
+}
 
-    explicit BenchApp(Saved saved) {
-        std::filesystem::create_directories(dir);
-        ::setenv("VORNA_DATA_DIR", dir.c_str(), 1);
-        ::setenv("VORNA_DEBUG_SECRET_STORE", "memory", 1);
-        ::setenv("VORNA_DEBUG_ACCOUNTS", "http://127.0.0.1:9", 1);
-        saved.account_asked = true;
-        AppOptions options;
-        options.open_output = [] { return Result<std::unique_ptr<OutputStream>>(OutputStream::open_capture(48000)); };
-        options.start_player_thread = false;
-        options.start_jobs = false;
-        options.intro = false;
-        options.start_job = [](std::string, std::function<void()>) { return true; }; // jobs never run
-        options.sleep = [](std::chrono::nanoseconds) {};
-        options.trim_working_set = [] {};
-        store_account_session(Session{"bench-token", "bench", "bench@example.com"});
-        runner = std::make_unique<gui::HeadlessRunner>(
-            gui::HeadlessOptions{},
-            [&](gui::Ctx& ctx, gui::KvStore* kv) -> std::unique_ptr<gui::AppHooks> {
-                auto made = std::make_unique<App>(ctx, kv, options);
-                app = made.get();
-                return std::make_unique<Hooks>(std::move(made));
-            },
-            &store);
-        app->saved = std::move(saved);
-        app->account_dialog.reset();
-        runner->step();
-    }
+// The page router alone on the library.
+struct BenchApp : bench::PageBenchApp {
+    explicit BenchApp(Saved saved)
+        : PageBenchApp(
+              "vorna-accounts-bench",
+              [&](App& app, gui::Ctx&) {
+                  saved.account_asked = true;
+                  app.saved = std::move(saved);
+                  app.account_dialog.reset();
+              },
+              signed_in_options(), false) {}
     ~BenchApp() {
         runner.reset();
         store_account_session(std::nullopt);
-        std::filesystem::remove_all(dir);
     }
 };
 
-constexpr double tick = 1e-4;
+using bench::tick;
 
 // Arg: 0 the 10-song library, 1 the large one.
 void BM_ProfilePageFrame(benchmark::State& state) {

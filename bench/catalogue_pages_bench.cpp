@@ -26,8 +26,9 @@ using bench::tick;
 
 // Args: songs, first (1) or later (0) frame.
 void BM_CataloguePlaylistFrame(benchmark::State& state) {
-    bench::PageBenchApp bench("vorna-catalogue-pages-bench",
-                              [&](App& app, gui::Ctx&) { fill_playlist(app, static_cast<size_t>(state.range(0))); });
+    bench::PageBenchApp bench("vorna-catalogue-pages-bench", [&](App& app, gui::Ctx&) {
+        fill_playlist(app, static_cast<size_t>(state.range(0)));
+    });
     App& app = *bench.app;
     gui::Ctx& ctx = bench.runner->ctx();
     const Page target = Page::playlist("908622995");

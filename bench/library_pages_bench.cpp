@@ -38,8 +38,9 @@ using bench::tick;
 
 // Args: page (0 own playlist, 1 Local Files, 2 Liked Songs), songs, first (1) or later (0) frame.
 void BM_LibraryPageFrame(benchmark::State& state) {
-    bench::PageBenchApp bench("vorna-library-pages-bench",
-                              [&](App& app, gui::Ctx&) { fill_library(app, static_cast<size_t>(state.range(1))); });
+    bench::PageBenchApp bench("vorna-library-pages-bench", [&](App& app, gui::Ctx&) {
+        fill_library(app, static_cast<size_t>(state.range(1)));
+    });
     App& app = *bench.app;
     gui::Ctx& ctx = bench.runner->ctx();
     const Page target = page_of(state.range(0));

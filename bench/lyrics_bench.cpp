@@ -27,6 +27,7 @@
 #include "gui/kvstore.h"
 #include "online/lyrics.h"
 #include "online/lyrics_state.h"
+#include "support/page_bench.h"
 #include "ui/lyrics_page.h"
 
 using namespace vorna;
@@ -172,16 +173,10 @@ struct LyricsApp {
         ::setenv("VORNA_DATA_DIR", dir.c_str(), 1);
         ::setenv("VORNA_DEBUG_ACCOUNTS", "", 1);
         store = std::make_unique<gui::KvStore>(dir / "app.ron");
-        AppOptions options;
-        options.open_output = [] { return Result<std::unique_ptr<OutputStream>>(OutputStream::open_capture(48000)); };
-        options.start_player_thread = false;
-        options.start_jobs = false;
+        AppOptions options = bench::bench_app_options();
         options.intro = false;
         options.first_run_setup = false;
         options.update_checks = false;
-        options.start_job = [](std::string, std::function<void()>) { return true; }; // jobs never run
-        options.sleep = [](std::chrono::nanoseconds) {};
-        options.trim_working_set = [] {};
         runner = std::make_unique<gui::HeadlessRunner>(
             gui::HeadlessOptions{},
             [&](gui::Ctx& ctx, gui::KvStore* kv) -> std::unique_ptr<gui::AppHooks> {

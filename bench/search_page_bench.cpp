@@ -2,8 +2,6 @@
 // search whose results hold 10,000 songs against one of 10, and a later frame of each.
 #include <benchmark/benchmark.h>
 
-#include <fmt/format.h>
-
 #include "app/app.h"
 #include "online/deezer_pages.h"
 #include "online/search.h"
@@ -15,20 +13,14 @@ namespace {
 using namespace vorna;
 
 std::vector<Track> found_songs(size_t n) {
-    std::vector<Track> songs;
-    songs.reserve(n);
-    for (size_t i = 0; i < n; ++i) {
-        Track t;
-        t.id = fmt::format("dz:{}", 5000000 + i);
-        t.title = fmt::format("Found song {} (Radio Edit)", i);
-        t.duration = 160 + static_cast<uint32_t>(i % 150);
-        t.artist.id = fmt::format("{}", i % 2500);
-        t.artist.name = fmt::format("Artist {}", i % 2500);
-        t.album = AlbumRef{fmt::format("{}", 700000 + i % 900), fmt::format("Album {}", i % 900)};
-        t.cover_small = fmt::format("https://pics.example/{}.jpg", i % 900);
-        songs.push_back(std::move(t));
-    }
-    return songs;
+    return bench::page_songs(n, {.first_id = 5000000,
+                                 .title = "Found song ",
+                                 .suffix = " (Radio Edit)",
+                                 .duration = 160,
+                                 .duration_spread = 150,
+                                 .artists = 2500,
+                                 .first_album = 700000,
+                                 .albums = 900});
 }
 
 // A ready search entry whose results hold n songs, shown in the "Songs" view.

@@ -14,6 +14,7 @@
 #include "gui/kvstore.h"
 #include "library/backup.h"
 #include "support/big_library.h"
+#include "support/page_bench.h"
 #include "themes/theme.h"
 #include "ui/pages/settings_links.h"
 
@@ -54,17 +55,12 @@ struct SettingsApp {
         for (int i = 0; i < 40; ++i)
             (void)write_backup(Saved{}, BackupKind::Saved, dir / "backups", 1700000000 + static_cast<uint64_t>(i));
         store = std::make_unique<gui::KvStore>(dir / "app.ron");
-        AppOptions options;
-        options.open_output = [] { return Result<std::unique_ptr<OutputStream>>(OutputStream::open_capture(48000)); };
-        options.start_player_thread = false;
-        options.start_jobs = false;
+        AppOptions options = bench::bench_app_options();
         options.intro = false;
         options.start_job = [](std::string, std::function<void()> body) {
             body(); // inline, so the backups list arrives at once
             return true;
         };
-        options.sleep = [](std::chrono::nanoseconds) {};
-        options.trim_working_set = [] {};
         runner = std::make_unique<gui::HeadlessRunner>(
             gui::HeadlessOptions{},
             [&](gui::Ctx& ctx, gui::KvStore* kv) -> std::unique_ptr<gui::AppHooks> {

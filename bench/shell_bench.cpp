@@ -10,6 +10,7 @@
 #include "gui/headless.h"
 #include "gui/kvstore.h"
 #include "support/big_library.h"
+#include "support/page_bench.h"
 
 namespace {
 
@@ -29,16 +30,10 @@ struct ShellApp {
         // Cover pictures and look-ups meet a closed local port, never the network.
         ::setenv("VORNA_DEBUG_CONNECT_TO", "::127.0.0.1:9", 1);
         store = std::make_unique<gui::KvStore>(dir / "app.ron");
-        AppOptions options;
-        options.open_output = [] { return Result<std::unique_ptr<OutputStream>>(OutputStream::open_capture(48000)); };
-        options.start_player_thread = false;
-        options.start_jobs = false;
+        AppOptions options = bench::bench_app_options();
         options.intro = false;
         options.first_run_setup = false;
         options.update_checks = false;
-        options.start_job = [](std::string, std::function<void()>) { return true; };
-        options.sleep = [](std::chrono::nanoseconds) {};
-        options.trim_working_set = [] {};
         runner = std::make_unique<gui::HeadlessRunner>(
             gui::HeadlessOptions{},
             [&](gui::Ctx& ctx, gui::KvStore* kv) -> std::unique_ptr<gui::AppHooks> {

@@ -12,10 +12,11 @@ namespace {
 
 class Hooks : public gui::AppHooks {
 public:
-    explicit Hooks(std::unique_ptr<App> app) : app_(std::move(app)) {}
+    Hooks(std::unique_ptr<App> app, bool app_ui) : app_(std::move(app)), app_ui_(app_ui) {}
     void logic(gui::Ctx& ctx) override { app_->logic(ctx); }
     void ui(gui::Ctx& ctx) override {
-        app_->ui(ctx);
+        if (app_ui_)
+            app_->ui(ctx);
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
         ImGui::Begin("##pages", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
@@ -26,44 +27,53 @@ public:
 
 private:
     std::unique_ptr<App> app_;
+    bool app_ui_;
 };
 
 } // namespace
 
-std::vector<Track> page_songs(size_t n, std::string_view prefix) {
-    std::vector<Track> songs;
-    songs.reserve(n);
-    for (size_t i = 0; i < n; ++i) {
-        Track t;
-        t.id = fmt::format("{}{}", prefix, 4000000 + i);
-        t.title = fmt::format("Song number {} (Live)", i);
-        t.duration = 150 + static_cast<uint32_t>(i % 200);
-        t.artist.id = fmt::format("{}", i % 2000);
-        t.artist.name = fmt::format("Artist {}", i % 2000);
-        t.album = AlbumRef{fmt::format("{}", 900000 + i % 800), fmt::format("Album {}", i % 800)};
-        t.cover_small = fmt::format("https://pics.example/{}.jpg", i % 800);
-        songs.push_back(std::move(t));
-    }
-    return songs;
-}
-
-PageBenchApp::PageBenchApp(const std::string& name, const std::function<void(App&, gui::Ctx&)>& fill)
-    : dir(std::filesystem::temp_directory_path() / name), store(dir / "app.ron") {
-    std::filesystem::create_directories(dir);
-    ::setenv("VORNA_DATA_DIR", dir.c_str(), 1);
+AppOptions bench_app_options() {
     AppOptions options;
-    options.open_output = [] { return Result<std::unique_ptr<OutputStream>>(OutputStream::open_capture(48000)); };
+    options.open_output = [] {
+        return Result<std::unique_ptr<OutputStream>>(OutputStream::open_capture(48000));
+    };
     options.start_player_thread = false;
     options.start_jobs = false;
     options.start_job = [](std::string, std::function<void()>) { return true; }; // jobs never run
     options.sleep = [](std::chrono::nanoseconds) {};
     options.trim_working_set = [] {};
+    return options;
+}
+
+std::vector<Track> page_songs(size_t n, const SongShape& shape) {
+    std::vector<Track> songs;
+    songs.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        Track t;
+        t.id = fmt::format("{}{}", shape.prefix, shape.first_id + i);
+        t.title = fmt::format("{}{}{}", shape.title, i, shape.suffix);
+        t.duration = shape.duration + static_cast<uint32_t>(i % shape.duration_spread);
+        t.artist.id = fmt::format("{}", i % shape.artists);
+        t.artist.name = fmt::format("Artist {}", i % shape.artists);
+        t.album = AlbumRef{fmt::format("{}", shape.first_album + i % shape.albums),
+                           fmt::format("Album {}", i % shape.albums)};
+        t.cover_small = fmt::format("https://pics.example/{}.jpg", i % shape.albums);
+        songs.push_back(std::move(t));
+    }
+    return songs;
+}
+
+PageBenchApp::PageBenchApp(const std::string& name, const std::function<void(App&, gui::Ctx&)>& fill,
+                           const AppOptions& options, bool app_ui)
+    : dir(std::filesystem::temp_directory_path() / name), store(dir / "app.ron") {
+    std::filesystem::create_directories(dir);
+    ::setenv("VORNA_DATA_DIR", dir.c_str(), 1);
     runner = std::make_unique<gui::HeadlessRunner>(
         gui::HeadlessOptions{},
         [&](gui::Ctx& ctx, gui::KvStore* kv) -> std::unique_ptr<gui::AppHooks> {
             auto made = std::make_unique<App>(ctx, kv, options);
             app = made.get();
-            return std::make_unique<Hooks>(std::move(made));
+            return std::make_unique<Hooks>(std::move(made), app_ui);
         },
         &store);
     fill(*app, runner->ctx());
@@ -75,8 +85,8 @@ PageBenchApp::~PageBenchApp() {
     std::filesystem::remove_all(dir);
 }
 
-void time_page_frames(benchmark::State& state, PageBenchApp& bench, const Page& target, bool first, const Page& away,
-                      const std::function<void(App&)>& on_away) {
+void time_page_frames(benchmark::State& state, PageBenchApp& bench, const Page& target, bool first,
+                      const Page& away, const std::function<void(App&)>& on_away) {
     App& app = *bench.app;
     gui::Ctx& ctx = bench.runner->ctx();
     for (auto _ : state) {
@@ -90,7 +100,8 @@ void time_page_frames(benchmark::State& state, PageBenchApp& bench, const Page& 
         if (first)
             app.navigate(target, ctx);
         bench.runner->step(tick);
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
 }
 

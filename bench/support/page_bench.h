@@ -22,13 +22,31 @@ namespace vorna::bench {
 // stays out of the measured frames.
 constexpr double tick = 1e-4;
 
-// Songs with ids `prefix` + 4000000 + i, of 2,000 artists and 800 albums with covers.
-std::vector<Track> page_songs(size_t n, std::string_view prefix);
+// The App's options in the benchmarks: the capture output, no player thread and no jobs (a job
+// asked for never runs), no sleeps, no working-set trims.
+AppOptions bench_app_options();
+
+// How the generated songs look: song i is `prefix` + (first_id + i), titled `title` + i + `suffix`,
+// of `artists` artists and `albums` albums with covers.
+struct SongShape {
+    std::string_view prefix = "dz:";
+    size_t first_id = 4000000;
+    std::string_view title = "Song number ", suffix = " (Live)";
+    uint32_t duration = 150, duration_spread = 200;
+    size_t artists = 2000;
+    size_t first_album = 900000, albums = 800;
+};
+std::vector<Track> page_songs(size_t n, const SongShape& shape);
+inline std::vector<Track> page_songs(size_t n, std::string_view prefix) {
+    return page_songs(n, SongShape{.prefix = prefix});
+}
 
 class PageBenchApp {
 public:
-    // `fill` puts the page's data in before the first frame.
-    PageBenchApp(const std::string& name, const std::function<void(App&, gui::Ctx&)>& fill);
+    // `fill` puts the page's data in before the first frame. Without `app_ui` a frame draws the
+    // page router alone.
+    PageBenchApp(const std::string& name, const std::function<void(App&, gui::Ctx&)>& fill,
+                 const AppOptions& options = bench_app_options(), bool app_ui = true);
     ~PageBenchApp();
     PageBenchApp(const PageBenchApp&) = delete;
     PageBenchApp& operator=(const PageBenchApp&) = delete;

@@ -10,13 +10,13 @@
 #include "app/app.h"
 #include "fakes/fake_accounts.h"
 #include "gui/picture.h"
-#include "ui/dialogs/account_dialog.h"
-#include "ui/dialogs/account_forms.h"
-#include "ui/pages/profile_editor.h"
 #include "online/accounts.h"
 #include "support/temp.h"
 #include "support/window_capture.h"
 #include "themes/look.h"
+#include "ui/dialogs/account_dialog.h"
+#include "ui/dialogs/account_forms.h"
+#include "ui/pages/profile_editor.h"
 
 namespace vorna {
 namespace {
@@ -75,9 +75,13 @@ std::shared_ptr<const painter::ColorImage> capture(const std::string& name, Page
     return img;
 }
 
-std::array<int, 3> pixel(const painter::ColorImage& img, float x, float y) { return test::pixel(img, x, y, 1000, 700); }
+std::array<int, 3> pixel(const painter::ColorImage& img, float x, float y) {
+    return test::pixel(img, x, y, 1000, 700);
+}
 
-bool near(std::array<int, 3> a, Color b, int tolerance = 24) { return test::distance(a, b) <= tolerance; }
+bool near(std::array<int, 3> a, Color b, int tolerance = 24) {
+    return test::distance(a, b) <= tolerance;
+}
 
 class AccountsWindow : public ::testing::Test {
 protected:

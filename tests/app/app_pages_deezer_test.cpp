@@ -2,18 +2,13 @@
 // api.deezer.com replies, the program's own loader table, page-data jobs run by the test.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
-#include <fmt/format.h>
-
 #include "app_harness.h"
 #include "base/problems.h"
 #include "fakes/fake_server.h"
-#include "support/fake_catalogue.h"
 #include "net/fixes.h"
 #include "online/deezer_pages.h"
 #include "online/deezer_request.h"
+#include "support/fake_catalogue.h"
 
 namespace vorna {
 namespace {
@@ -24,9 +19,7 @@ const std::string deezer = "api.deezer.com";
 const std::string accounts = "accounts.example.test";
 
 std::string track_json(int id, const std::string& title, int artist = 27) {
-    return fmt::format(R"({{"id":{},"title":"{}","duration":200,"rank":{},"artist":{{"id":{},"name":"Artist {}"}},)"
-                       R"("album":{{"id":302127,"title":"Discovery"}},"type":"track"}})",
-                       id, title, 1000 - id, artist, artist);
+    return test::track_json(id, title, artist, "Artist " + std::to_string(artist));
 }
 
 using test::list_json;

@@ -8,6 +8,7 @@
 #include "net/fixes.h"
 #include "online/deezer_request.h"
 #include "online/radio_fake.h"
+#include "support/fake_catalogue.h"
 
 namespace vorna {
 namespace {
@@ -18,18 +19,10 @@ class AppRadio : public test::AppHarness {
 protected:
     fakes::FakeServer fake{{deezer, accounts, music}};
     fakes::ScopedNetEnv net{fake};
+    test::FakeCatalogue catalogue{env, fake, accounts, std::nullopt};
     std::vector<std::function<void()>> jobs;
 
     AppRadio() {
-        env.set("VORNA_DEBUG_ACCOUNTS", "https://" + accounts);
-        env.set("VORNA_DEBUG_SECRET_STORE", "memory");
-        reset_deezer_cache();
-        forget_fixes();
-        DeezerSeams seams;
-        seams.sleep = [](std::chrono::milliseconds) {};
-        set_deezer_seams(seams);
-        fake.on(accounts, "/fixes", fakes::Reply::json(R"({"fixes":{}})"));
-        fake.on(accounts, "/artist-extra", fakes::Reply::json(R"({"hide":[],"add":[],"tracks":[],"albums":[]})"));
         add_routes(fake);
         options.link_resolver = [](LoadJob) {
             return LinkResolver([](const StatusCallback&) -> Result<ResolvedStream> { return fail(std::string("no")); });
@@ -43,9 +36,6 @@ protected:
     ~AppRadio() override {
         if (app)
             test::eventually([&] { return app->player->load_status_slot.use_count() == 1; });
-        set_deezer_seams({});
-        reset_deezer_cache();
-        forget_fixes();
     }
 };
 

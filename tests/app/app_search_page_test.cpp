@@ -2,15 +2,13 @@
 // server, ranked, and its results stored as the page's data.
 #include <gtest/gtest.h>
 
-#include <fmt/format.h>
-
 #include "app_harness.h"
 #include "fakes/fake_server.h"
-#include "support/fake_catalogue.h"
 #include "net/fixes.h"
 #include "online/deezer_pages.h"
 #include "online/deezer_request.h"
 #include "online/search.h"
+#include "support/fake_catalogue.h"
 
 namespace vorna {
 namespace {
@@ -18,11 +16,7 @@ namespace {
 const std::string deezer = "api.deezer.com";
 const std::string accounts = "accounts.example.test";
 
-std::string track_json(int id, const std::string& title, int artist, const std::string& name) {
-    return fmt::format(R"({{"id":{},"title":"{}","duration":200,"rank":{},"artist":{{"id":{},"name":"{}"}},)"
-                       R"("album":{{"id":302127,"title":"Discovery"}},"type":"track"}})",
-                       id, title, 1000 - id, artist, name);
-}
+using test::track_json;
 
 using test::list_json;
 

@@ -34,8 +34,8 @@ bool close_window_of(test::XDisplay& x, pid_t pid) {
 // exit status, or none when something did not happen in time.
 std::optional<int> run_once(test::XDisplay& x, const fs::path& data, const fs::path& shot,
                             const std::vector<std::string>& args = {}) {
-    test::Program program({.env = {"VORNA_DATA_DIR=" + data.string(), "VORNA_DEBUG_CAPTURE=" + shot.string()},
-                           .args = args});
+    test::Program program(
+        {.env = {"VORNA_DATA_DIR=" + data.string(), "VORNA_DEBUG_CAPTURE=" + shot.string()}, .args = args});
     if (!program.started() || !test::wait_for_file(shot, program, 60s))
         return std::nullopt;
     bool sent = false;

@@ -4,14 +4,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
-#include <fstream>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "app/app.h"
 #include "fakes/fake_server.h"
-#include "support/fake_catalogue.h"
 #include "gui/pictures.h"
 #include "net/fixes.h"
 #include "online/deezer_request.h"
@@ -64,8 +61,9 @@ protected:
         on("/playlist/908622995", "playlist_paged.json");
         on("/track/3135556", "track.json");
         fake.on(deezer, "/playlist/908622995/tracks", [](const fakes::RecordedRequest& r) {
-            return fakes::Reply::json(test::deezer_fixture(r.query("index") == "100" ? "playlist_paged_tracks_100.json"
-                                                                        : "playlist_paged_tracks_0.json"));
+            return fakes::Reply::json(test::deezer_fixture(r.query("index") == "100"
+                                                               ? "playlist_paged_tracks_100.json"
+                                                               : "playlist_paged_tracks_0.json"));
         });
     }
     void TearDown() override {

@@ -24,7 +24,9 @@ std::array<int, 3> pixel(const painter::ColorImage& img, int x, int y) {
     return test::pixel(img, float(x), float(y), shot_width, shot_height);
 }
 
-bool near(std::array<int, 3> a, Color b, int slack) { return test::distance(a, b) <= slack; }
+bool near(std::array<int, 3> a, Color b, int slack) {
+    return test::distance(a, b) <= slack;
+}
 
 // Whether a colour close to c shows anywhere in the band of rows [y0, y1).
 bool shows(const painter::ColorImage& img, Color c, int y0, int y1) {
@@ -35,14 +37,10 @@ bool shows(const painter::ColorImage& img, Color c, int y0, int y1) {
     return false;
 }
 
-class DiagnosticsWindow : public ::testing::Test {
+class DiagnosticsWindow : public test::WindowTest {
 protected:
-    test::TempDir dir;
-    test::ScopedEnv env;
     void SetUp() override {
-        if (auto why = test::window_unavailable())
-            GTEST_SKIP() << *why;
-        test::window_test_env(env, dir.path(), "");
+        WindowTest::SetUp();
         env.set("VORNA_TOOLS_DIR", (dir / "no-tools").string());
     }
 };

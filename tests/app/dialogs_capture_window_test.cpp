@@ -227,20 +227,13 @@ private:
     std::unique_ptr<App> app_;
 };
 
-std::array<int, 3> pixel(const painter::ColorImage& img, float x, float y) { return test::pixel(img, x, y, 1280, 800); }
+std::array<int, 3> pixel(const painter::ColorImage& img, float x, float y) {
+    return test::pixel(img, x, y, 1280, 800);
+}
 
 using test::distance;
 
-class DialogsCaptureWindow : public ::testing::Test {
-protected:
-    test::TempDir dir;
-    test::ScopedEnv env;
-    void SetUp() override {
-        if (auto why = test::window_unavailable())
-            GTEST_SKIP() << *why;
-        test::window_test_env(env, dir.path(), "");
-    }
-};
+using DialogsCaptureWindow = test::WindowTest;
 
 TEST_F(DialogsCaptureWindow, EveryDialogBannerAndCropMask) {
     Shots shots;

@@ -72,9 +72,10 @@ protected:
                                      playlists.empty() ? "" : ",", 900 + i, i, cover(i), cover(i));
         }
         fake.on(deezer, "/chart/0",
-                fakes::Reply::json(fmt::format(R"({{"tracks":{},"albums":{{"data":[{}]}},"artists":{{"data":[{}]}},)"
-                                               R"("playlists":{{"data":[{}]}}}})",
-                                               test::list_json(chart_tracks()), albums, artists, playlists)));
+                fakes::Reply::json(
+                    fmt::format(R"({{"tracks":{},"albums":{{"data":[{}]}},"artists":{{"data":[{}]}},)"
+                                R"("playlists":{{"data":[{}]}}}})",
+                                test::list_json(chart_tracks()), albums, artists, playlists)));
         fake.on(deezer, "/chart/0/tracks", fakes::Reply::json(test::list_json(chart_tracks())));
         fake.on(deezer, "/search/track", fakes::Reply::json(test::list_json(chart_tracks())));
         fake.on(deezer, "/artist/27/related", fakes::Reply::json(R"({"data":[]})"));

@@ -48,16 +48,18 @@ private:
 
 std::shared_ptr<const painter::ColorImage> capture(const std::string& name, bool running) {
     Shot shot;
-    if (!test::run_window("Vorna import", 1280, 800, [&](gui::Ctx& ctx, gui::KvStore*) {
-            return std::make_unique<DialogApp>(ctx, shot, running);
-        }) ||
+    if (!test::run_window(
+            "Vorna import", 1280, 800,
+            [&](gui::Ctx& ctx, gui::KvStore*) { return std::make_unique<DialogApp>(ctx, shot, running); }) ||
         !shot.image)
         return nullptr;
     test::keep_png(*shot.image, "import_" + name);
     return shot.image;
 }
 
-std::array<int, 3> pixel(const painter::ColorImage& img, float x, float y) { return test::pixel(img, x, y, 1280, 800); }
+std::array<int, 3> pixel(const painter::ColorImage& img, float x, float y) {
+    return test::pixel(img, x, y, 1280, 800);
+}
 
 using test::distance;
 

@@ -173,7 +173,8 @@ TEST_P(LibraryPageWindow, DrawsThePageWithItsPictures) {
     ASSERT_EQ(img.h, 800) << c.name;
     for (int i : c.requested)
         EXPECT_TRUE(fetched(i)) << c.name << ": picture " << i << " was not asked for";
-    EXPECT_GE(img.count(served_colour, 24), c.served_pixels) << c.name << ": the pictures are not in the capture";
+    EXPECT_GE(img.count(served_colour, 24), c.served_pixels)
+        << c.name << ": the pictures are not in the capture";
     // Something is drawn across the page area, right of the sidebar and under the top bar.
     const auto background = img.at(1270, 700);
     EXPECT_LT(img.count(260, 80, 1280, 720, background, 24), size_t(1020) * 640 * 95 / 100) << c.name;

@@ -69,9 +69,13 @@ std::shared_ptr<const painter::ColorImage> capture(const std::string& name, Page
     return img;
 }
 
-std::array<int, 3> pixel(const painter::ColorImage& img, float x, float y) { return test::pixel(img, x, y, 1000, 700); }
+std::array<int, 3> pixel(const painter::ColorImage& img, float x, float y) {
+    return test::pixel(img, x, y, 1000, 700);
+}
 
-bool differs(std::array<int, 3> a, Color b) { return test::distance(a, b) > 24; }
+bool differs(std::array<int, 3> a, Color b) {
+    return test::distance(a, b) > 24;
+}
 
 class PagesWindow : public ::testing::Test {
 protected:

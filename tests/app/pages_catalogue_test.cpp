@@ -2,17 +2,14 @@
 // the router from the program's own loaders against the fake api.deezer.com, with clicks.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "app/app.h"
 #include "base/tr.h"
 #include "fakes/fake_server.h"
-#include "support/fake_catalogue.h"
 #include "net/fixes.h"
 #include "online/deezer_pages.h"
 #include "online/deezer_request.h"
 #include "router_harness.h"
+#include "support/fake_catalogue.h"
 #include "ui/pages/artist.h"
 #include "ui/pages/catalogue_lists.h"
 #include "ui/pages/song_page.h"
@@ -233,8 +230,9 @@ protected:
         on("/artist/27/radio", test::deezer_fixture("artist_27_radio.json"));
         on("/playlist/908622995", test::deezer_fixture("playlist_paged.json"));
         fake.on(deezer, "/playlist/908622995/tracks", [](const fakes::RecordedRequest& r) {
-            return fakes::Reply::json(test::deezer_fixture(r.query("index") == "100" ? "playlist_paged_tracks_100.json"
-                                                                        : "playlist_paged_tracks_0.json"));
+            return fakes::Reply::json(test::deezer_fixture(r.query("index") == "100"
+                                                               ? "playlist_paged_tracks_100.json"
+                                                               : "playlist_paged_tracks_0.json"));
         });
         // The real loaders, as the program has them.
         loaders = default_page_loaders();

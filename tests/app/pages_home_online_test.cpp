@@ -3,14 +3,11 @@
 // run by the test, and what the pages show and do with the answers, good and bad.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "fakes/fake_server.h"
-#include "support/fake_catalogue.h"
 #include "home_pages_harness.h"
 #include "net/fixes.h"
 #include "online/deezer_request.h"
+#include "support/fake_catalogue.h"
 
 namespace vorna {
 namespace {
@@ -26,9 +23,7 @@ protected:
     fakes::ScopedNetEnv net{fake};
     test::FakeCatalogue catalogue{env, fake, accounts};
 
-    PagesHomeOnline() {
-        fake.on(accounts, "/search", fakes::Reply::json(R"({"users":[]})"));
-    }
+    PagesHomeOnline() { fake.on(accounts, "/search", fakes::Reply::json(R"({"users":[]})")); }
     void on(const std::string& path, fakes::Reply reply) { fake.on(deezer, path, std::move(reply)); }
     void start_program_loaders() {
         options.page_loaders.reset();

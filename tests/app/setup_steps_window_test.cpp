@@ -112,7 +112,8 @@ public:
     }
 
 private:
-    static test::ProgramStart start(const fs::path& data, const fs::path& log, std::vector<std::string> extra) {
+    static test::ProgramStart start(const fs::path& data, const fs::path& log,
+                                    std::vector<std::string> extra) {
         test::ProgramStart s;
         s.keep = {"VORNA_DEBUG_CONNECT_TO=", "VORNA_DEBUG_CA_FILE="};
         s.env = {"VORNA_DATA_DIR=" + data.string(), "VORNA_DEBUG_ACCESS_LOG=" + log.string(),

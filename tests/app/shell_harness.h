@@ -71,7 +71,8 @@ protected:
         app->now_playing = app->queue[pos];
         app->playback_ended = true; // nothing loaded: play starts the song
         click_widget("Play");
-        ASSERT_TRUE(test::eventually([&] { return app->player->load_status().kind == LoadStatus::Kind::Ready; }));
+        ASSERT_TRUE(
+            test::eventually([&] { return app->player->load_status().kind == LoadStatus::Kind::Ready; }));
         frame();
     }
     double position() { return std::chrono::duration<double>(app->player->position()).count(); }

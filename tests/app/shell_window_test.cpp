@@ -99,13 +99,14 @@ TEST(ShellProgramWindow, PlaysFromARealClickOpensAndMovesTheMiniPlayerAndRestsWh
     test::write_file(data / "library.ron", *Saved::write_text(lib));
 
     const fs::path err = dir / "stderr.txt", access = dir / "access.tsv", sound = dir / "sound.raw";
-    test::Program program({.drop = {"VORNA_", "SDL_", "ASAN_OPTIONS="},
-                           .env = {"VORNA_DATA_DIR=" + data.string(), "VORNA_DEBUG_OPEN=queue", "VORNA_DEBUG_REPAINT=1",
-                                   "VORNA_DEBUG_ACCESS_LOG=" + access.string(), "VORNA_DEBUG_ACCOUNTS=",
-                                   // Nothing reaches the network: every request meets a closed local port.
-                                   "VORNA_DEBUG_CONNECT_TO=::127.0.0.1:9", "SDL_AUDIODRIVER=disk",
-                                   "SDL_DISKAUDIOFILE=" + sound.string()},
-                           .stderr_to = err});
+    test::Program program(
+        {.drop = {"VORNA_", "SDL_", "ASAN_OPTIONS="},
+         .env = {"VORNA_DATA_DIR=" + data.string(), "VORNA_DEBUG_OPEN=queue", "VORNA_DEBUG_REPAINT=1",
+                 "VORNA_DEBUG_ACCESS_LOG=" + access.string(), "VORNA_DEBUG_ACCOUNTS=",
+                 // Nothing reaches the network: every request meets a closed local port.
+                 "VORNA_DEBUG_CONNECT_TO=::127.0.0.1:9", "SDL_AUDIODRIVER=disk",
+                 "SDL_DISKAUDIOFILE=" + sound.string()},
+         .stderr_to = err});
     ASSERT_TRUE(program.started());
     const pid_t pid = program.pid();
 
@@ -113,7 +114,8 @@ TEST(ShellProgramWindow, PlaysFromARealClickOpensAndMovesTheMiniPlayerAndRestsWh
     std::vector<test::XDisplay::Win> wins;
     ASSERT_TRUE(test::eventually([&] { return !(wins = x.windows_of(pid)).empty(); }, 60s)) << "no window";
     test::XDisplay::Win main = wins.front();
-    ASSERT_TRUE(test::eventually([&] { return test::find_control(access, "Play").has_value(); }, 60s)) << "no Play button";
+    ASSERT_TRUE(test::eventually([&] { return test::find_control(access, "Play").has_value(); }, 60s))
+        << "no Play button";
     // The pointer rests outside the window while the intro ends.
     x.move_to(int(main.x + main.w + 50), int(main.y + main.h + 50));
     EXPECT_EQ(wait_for_quiet(err, 2000ms, 60s), std::vector<std::string>{}) << "the idle window keeps painting";
@@ -129,15 +131,18 @@ TEST(ShellProgramWindow, PlaysFromARealClickOpensAndMovesTheMiniPlayerAndRestsWh
     x.press(false);
     ASSERT_TRUE(test::eventually([&] { return test::find_control(access, "Pause").has_value(); }, 20s))
         << "not playing after a click at " << px << "," << py << "; the program said:\n"
-        << test::read_file(err).substr(0, 4000) << "\n" << test::read_file(access).substr(0, 3000);
-    EXPECT_TRUE(test::eventually([&] { return sounding_bytes(sound) > 44100; }, 20s)) << "the device got no sound";
+        << test::read_file(err).substr(0, 4000) << "\n"
+        << test::read_file(access).substr(0, 3000);
+    EXPECT_TRUE(test::eventually([&] { return sounding_bytes(sound) > 44100; }, 20s))
+        << "the device got no sound";
 
     // Paused, with the pointer away: at rest again.
     x.move_to(px, py);
     x.press(true);
     std::this_thread::sleep_for(80ms);
     x.press(false);
-    ASSERT_TRUE(test::eventually([&] { return test::find_control(access, "Play").has_value(); }, 20s)) << "not paused";
+    ASSERT_TRUE(test::eventually([&] { return test::find_control(access, "Play").has_value(); }, 20s))
+        << "not paused";
     x.move_to(int(main.x + main.w + 50), int(main.y + main.h + 50));
     EXPECT_EQ(wait_for_quiet(err, 2000ms, 30s), std::vector<std::string>{}) << "a paused song keeps painting";
     // The main window for a look, before the mini player covers part of it.

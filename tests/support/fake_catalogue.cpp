@@ -25,9 +25,16 @@ std::string list_json(const std::vector<std::string>& items) {
     return out + fmt::format(R"(],"total":{}}})", items.size());
 }
 
+std::string track_json(int id, const std::string& title, int artist, const std::string& artist_name) {
+    return fmt::format(R"({{"id":{},"title":"{}","duration":200,"rank":{},"artist":{{"id":{},"name":"{}"}},)"
+                       R"("album":{{"id":302127,"title":"Discovery"}},"type":"track"}})",
+                       id, title, 1000 - id, artist, artist_name);
+}
+
 void serve_no_fixes(fakes::FakeServer& fake, const std::string& accounts_host) {
     fake.on(accounts_host, "/fixes", fakes::Reply::json(R"({"fixes":{}})"));
-    fake.on(accounts_host, "/artist-extra", fakes::Reply::json(R"({"hide":[],"add":[],"tracks":[],"albums":[]})"));
+    fake.on(accounts_host, "/artist-extra",
+            fakes::Reply::json(R"({"hide":[],"add":[],"tracks":[],"albums":[]})"));
 }
 
 FakeCatalogue::FakeCatalogue(ScopedEnv& env, fakes::FakeServer& fake, const std::string& accounts_host,

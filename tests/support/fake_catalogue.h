@@ -21,6 +21,9 @@ std::string deezer_fixture(const std::string& name);
 // {"data":[items...],"total":n}
 std::string list_json(const std::vector<std::string>& items);
 
+// A catalogue song as the API lists it, on the album 302127 "Discovery".
+std::string track_json(int id, const std::string& title, int artist, const std::string& artist_name);
+
 // The accounts server's answers every start asks for: no fixes, nothing added to artists' pages.
 void serve_no_fixes(fakes::FakeServer& fake, const std::string& accounts_host);
 

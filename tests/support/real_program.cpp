@@ -36,7 +36,8 @@ std::optional<std::string> real_program_unavailable() {
     return std::nullopt;
 }
 
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit, std::chrono::milliseconds step) {
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit,
+                std::chrono::milliseconds step) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
         if (done())
@@ -91,7 +92,8 @@ Program::Program(const ProgramStart& start) {
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     if (start.stderr_to)
-        posix_spawn_file_actions_addopen(&files, 2, start.stderr_to->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&files, 2, start.stderr_to->c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
     if (posix_spawn(&pid_, path.c_str(), &files, nullptr, argv.data(), envp.data()) != 0)
         pid_ = -1;
     posix_spawn_file_actions_destroy(&files);
@@ -192,7 +194,8 @@ std::vector<LoggedControl> read_access_log(const fs::path& log) {
     return out;
 }
 
-std::optional<LoggedControl> find_control(const fs::path& log, const std::string& label, const std::string& role) {
+std::optional<LoggedControl> find_control(const fs::path& log, const std::string& label,
+                                          const std::string& role) {
     for (const LoggedControl& c : read_access_log(log))
         if (c.label == label && (role.empty() || c.role == role))
             return c;

@@ -71,7 +71,8 @@ std::vector<std::string> fake_server_env(const fakes::FakeServer& fake);
 // Starts the program, waits up to `limit` for the capture it writes to `shot` (VORNA_DEBUG_CAPTURE),
 // ends it and keeps a copy as test-artifacts/<kept_as>. The copy, or none when nothing was drawn.
 std::optional<std::filesystem::path> capture_program(ProgramStart start, const std::filesystem::path& shot,
-                                                     const std::string& kept_as, std::chrono::milliseconds limit);
+                                                     const std::string& kept_as,
+                                                     std::chrono::milliseconds limit);
 
 // Copies a file into test-artifacts/ under the name; the copy.
 std::filesystem::path keep_artifact(const std::filesystem::path& file, const std::string& name);

@@ -8,8 +8,8 @@
 #include <stb_image_write.h>
 
 #include "gui/fonts_data.h"
-#include "gui/runner.h"
 #include "gui/pictures.h"
+#include "gui/runner.h"
 #include "gui/ui.h"
 
 namespace vorna::test {
@@ -35,7 +35,9 @@ AppOptions window_app_options() {
     AppOptions options;
     options.start_player_thread = false;
     options.intro = false;
-    options.open_output = [] { return Result<std::unique_ptr<OutputStream>>(OutputStream::open_capture(48000)); };
+    options.open_output = [] {
+        return Result<std::unique_ptr<OutputStream>>(OutputStream::open_capture(48000));
+    };
     return options;
 }
 
@@ -59,8 +61,8 @@ bool run_window(const std::string& title, float width, float height, const gui::
     return bool(gui::run(options, make));
 }
 
-void capture_step(gui::Ctx& ctx, bool now, int frame, int frame_limit, std::shared_ptr<const painter::ColorImage>& image,
-                  painter::CaptureItem item) {
+void capture_step(gui::Ctx& ctx, bool now, int frame, int frame_limit,
+                  std::shared_ptr<const painter::ColorImage>& image, painter::CaptureItem item) {
     if (now)
         ctx.request_screenshot(item);
     for (const auto& s : ctx.screenshots())
@@ -90,17 +92,20 @@ std::array<float, 4> main_clear_color() {
 
 void keep_png(const painter::ColorImage& img, const std::string& name) {
     std::filesystem::create_directories("test-artifacts");
-    stbi_write_png(("test-artifacts/" + name + ".png").c_str(), int(img.width), int(img.height), 4, img.rgba.data(),
-                   int(img.width * 4));
+    stbi_write_png(("test-artifacts/" + name + ".png").c_str(), int(img.width), int(img.height), 4,
+                   img.rgba.data(), int(img.width * 4));
 }
 
 std::array<int, 3> pixel(const painter::ColorImage& img, float x, float y, float width, float height) {
-    const uint32_t px = static_cast<uint32_t>(x * img.width / width), py = static_cast<uint32_t>(y * img.height / height);
+    const uint32_t px = static_cast<uint32_t>(x * img.width / width),
+                   py = static_cast<uint32_t>(y * img.height / height);
     const uint8_t* p = img.rgba.data() + (size_t(py) * img.width + px) * 4;
     return {p[0], p[1], p[2]};
 }
 
-int distance(std::array<int, 3> a, Color b) { return std::abs(a[0] - b.r) + std::abs(a[1] - b.g) + std::abs(a[2] - b.b); }
+int distance(std::array<int, 3> a, Color b) {
+    return std::abs(a[0] - b.r) + std::abs(a[1] - b.g) + std::abs(a[2] - b.b);
+}
 
 namespace {
 
@@ -173,10 +178,13 @@ private:
 
 } // namespace
 
-std::shared_ptr<gui::BytesLoader> gradient_pictures() { return std::make_shared<GradientPictures>(); }
+std::shared_ptr<gui::BytesLoader> gradient_pictures() {
+    return std::make_shared<GradientPictures>();
+}
 
-std::shared_ptr<const painter::ColorImage> capture_page_area(const std::string& title, float width, float height,
-                                                             const AppOptions& options, const PageAreaScene& scene) {
+std::shared_ptr<const painter::ColorImage> capture_page_area(const std::string& title, float width,
+                                                             float height, const AppOptions& options,
+                                                             const PageAreaScene& scene) {
     std::shared_ptr<const painter::ColorImage> image;
     const bool ran = run_window(title, width, height, [&](gui::Ctx& ctx, gui::KvStore*) {
         return std::make_unique<PageAreaHooks>(ctx, options, scene, image);

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "app/app.h"
 #include "gui/loaders.h"
 #include "gui/runtime.h"
@@ -25,6 +27,19 @@ std::optional<std::string> window_unavailable(
 // the accounts server when one is given ("" for none).
 void window_test_env(ScopedEnv& env, const std::filesystem::path& data,
                      std::optional<std::string> accounts = std::nullopt);
+
+// A window test's fixture: a data folder, window_test_env's environment without an accounts
+// server, and a skip where no window can open (IsSkipped() tells a subclass's SetUp).
+class WindowTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    ScopedEnv env;
+    void SetUp() override {
+        if (auto why = window_unavailable())
+            GTEST_SKIP() << *why;
+        window_test_env(env, dir.path(), "");
+    }
+};
 
 // The App's options in a window: no player thread, the capture output, no intro.
 AppOptions window_app_options();
@@ -64,8 +79,9 @@ struct PageAreaScene {
     std::function<void(App&, gui::Ctx&)> after = {};   // each frame, after it
 };
 // The capture, or none when no window could be opened.
-std::shared_ptr<const painter::ColorImage> capture_page_area(const std::string& title, float width, float height,
-                                                             const AppOptions& options, const PageAreaScene& scene);
+std::shared_ptr<const painter::ColorImage> capture_page_area(const std::string& title, float width,
+                                                             float height, const AppOptions& options,
+                                                             const PageAreaScene& scene);
 
 struct PageShot {
     std::shared_ptr<const painter::ColorImage> image; // none when no window could be opened

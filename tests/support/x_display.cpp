@@ -31,7 +31,8 @@ struct XDisplay::Calls {
     decltype(&XSendEvent) send = get<decltype(&XSendEvent)>(lib, "XSendEvent");
     decltype(&XSync) sync = get<decltype(&XSync)>(lib, "XSync");
     decltype(&XGetGeometry) geometry = get<decltype(&XGetGeometry)>(lib, "XGetGeometry");
-    decltype(&XTranslateCoordinates) translate = get<decltype(&XTranslateCoordinates)>(lib, "XTranslateCoordinates");
+    decltype(&XTranslateCoordinates) translate =
+        get<decltype(&XTranslateCoordinates)>(lib, "XTranslateCoordinates");
     decltype(&XGetImage) image = get<decltype(&XGetImage)>(lib, "XGetImage");
     decltype(&XKeysymToKeycode) keycode = get<decltype(&XKeysymToKeycode)>(lib, "XKeysymToKeycode");
     decltype(&XStringToKeysym) keysym = get<decltype(&XStringToKeysym)>(lib, "XStringToKeysym");
@@ -45,8 +46,8 @@ struct XDisplay::Calls {
     Display* d = nullptr;
 
     bool loaded() const {
-        return open && close && atom && tree && property && free && send && sync && geometry && translate && image &&
-               keycode && keysym && focus && motion && button && key;
+        return open && close && atom && tree && property && free && send && sync && geometry && translate &&
+               image && keycode && keysym && focus && motion && button && key;
     }
 };
 
@@ -60,8 +61,12 @@ XDisplay::~XDisplay() {
         x_->close(x_->d);
 }
 
-bool XDisplay::loaded() const { return x_->loaded(); }
-bool XDisplay::ok() const { return x_->loaded() && x_->d; }
+bool XDisplay::loaded() const {
+    return x_->loaded();
+}
+bool XDisplay::ok() const {
+    return x_->loaded() && x_->d;
+}
 
 std::vector<XDisplay::Win> XDisplay::windows_of(pid_t pid) {
     std::vector<Win> out;
@@ -78,8 +83,8 @@ std::vector<XDisplay::Win> XDisplay::windows_of(pid_t pid) {
         int format = 0;
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
-        if (x_->property(d, children[i], net_pid, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) ==
-                Success &&
+        if (x_->property(d, children[i], net_pid, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                         &data) == Success &&
             data && items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid) {
             Win w;
             w.id = children[i];

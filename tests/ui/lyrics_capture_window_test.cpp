@@ -75,14 +75,12 @@ private:
     bool played_ = false;
 };
 
-class LyricsWindow : public ::testing::Test {
+class LyricsWindow : public test::WindowTest {
 protected:
-    test::TempDir dir;
-    test::ScopedEnv env;
     void SetUp() override {
-        if (auto why = test::window_unavailable())
-            GTEST_SKIP() << *why;
-        test::window_test_env(env, dir.path(), "");
+        WindowTest::SetUp();
+        if (IsSkipped())
+            return;
         test::write_tone_wav(dir / "clock.wav", 60, 8000, 220, 2000);
     }
     Shot capture(const std::string& name, bool panel) {

@@ -15,11 +15,11 @@
 #include "gui/headless.h"
 #include "gui/layers.h"
 #include "themes/look.h"
+#include "ui/decorations.h"
 #include "ui/helpers.h"
 #include "ui/mini.h"
-#include "ui/search.h"
-#include "ui/decorations.h"
 #include "ui/player_bar.h"
+#include "ui/search.h"
 #include "ui/shell.h"
 
 namespace vorna {
@@ -36,7 +36,9 @@ protected:
         frame();
     }
     // A 16-bit stereo sine of the given length.
-    Track local_song(const std::string& name, double seconds) { return tone_song(name, seconds, 48000, 440, 8000); }
+    Track local_song(const std::string& name, double seconds) {
+        return tone_song(name, seconds, 48000, 440, 8000);
+    }
     void play_seconds(double s) {
         app->player->output()->advance(static_cast<size_t>(s * app->player->output()->sample_rate()));
     }

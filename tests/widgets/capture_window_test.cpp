@@ -12,9 +12,9 @@
 #include "gui/theme.h"
 #include "gui/ui.h"
 #include "support/window_capture.h"
+#include "themes/look.h"
 #include "widgets/artwork.h"
 #include "widgets/buttons.h"
-#include "themes/look.h"
 #include "widgets/card_grid.h"
 #include "widgets/focus.h"
 #include "widgets/media_card.h"
@@ -84,9 +84,9 @@ void expect_near(std::array<int, 3> got, Color want, const char* what, int toler
     EXPECT_NEAR(got[2], want.b, tolerance) << what;
 }
 
-#define NEED_WINDOW()                                                                                          \
-    if (auto why = test::window_unavailable(                                                                   \
-            {"Geist-Regular", "Geist-Medium", "Geist-SemiBold", "Geist-Bold", "phosphor", "phosphor-fill"}))     \
+#define NEED_WINDOW()                                                                                        \
+    if (auto why = test::window_unavailable(                                                                 \
+            {"Geist-Regular", "Geist-Medium", "Geist-SemiBold", "Geist-Bold", "phosphor", "phosphor-fill"})) \
     GTEST_SKIP() << *why
 
 std::vector<Track> capture_songs() {
