@@ -188,6 +188,18 @@ TEST_F(AccountKeys, TypedTabbedAndSentWithEnterFromTheLastField) {
     EXPECT_EQ(load_account_session()->username, "anna");
 }
 
+TEST_F(AccountKeys, ADialogOpenFromTheFirstFrameGivesItsFirstFieldTheKeyboard) {
+    library(false);
+    env.set("VORNA_DEBUG_OPEN", "signin"); // opened while the App is made, before any frame
+    begin();
+    ASSERT_TRUE(app->account_dialog);
+    frames(2);
+    EXPECT_EQ(editing(), "Username or email");
+    EXPECT_EQ(focus_outlines(), 1u);
+    type("anna");
+    EXPECT_EQ(app->account_dialog->user, "anna");
+}
+
 TEST_F(AccountKeys, EnterInTheLastFieldRunsTheFormsChecks) {
     library(false);
     begin();
