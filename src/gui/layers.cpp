@@ -107,6 +107,7 @@ void spinner(Ui& ui, ImVec2 centre, float radius, float width, Color color) {
 namespace {
 struct FieldMemory {
     bool editing = false;
+    bool asked = false; // the toolkit was asked to take the field up for the focus it holds
 };
 struct EditingFrame {
     uint64_t frame = 0;
@@ -146,10 +147,14 @@ TextFieldResult text_field(Ui& ui, Id id, const ImRect& rect, std::string& text,
         out.escape_pressed = true;
     }
     const bool enter_now = ctx.input().key_pressed(scancode_enter) || ctx.input().key_pressed(scancode_keypad_enter);
-    // Asked once, in the frame the focus came here: the toolkit takes the field up in the next
-    // frame, and a second request would take it back after the focus moved on.
-    if (options.request_focus || (focus.gained(id) && !mem.editing))
+    // Asked once each time the focus comes here: the toolkit takes the field up in the next frame,
+    // and a second request would take it back after the focus moved on.
+    if (!focus.has(id))
+        mem.asked = false;
+    if (options.request_focus || (focus.has(id) && !mem.editing && !mem.asked)) {
         ImGui::SetKeyboardFocusHere(0);
+        mem.asked = focus.has(id);
+    }
 
     ImFont* font = ctx.fonts().font(options.font);
     if (font)

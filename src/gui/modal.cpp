@@ -251,8 +251,15 @@ MultilineResult multiline_edit(Ui& ui, Id id, ImVec2 size, std::string& text, co
     MultilineResult out;
     FocusState& focus = ctx.focus();
     focus.register_focusable(id);
-    bool& editing = ctx.memory().get_or<bool>(make_id(id, "editing"), false);
+    struct EditMemory {
+        bool editing = false;
+        bool asked = false; // as the single-line field's
+    };
+    EditMemory& mem = ctx.memory().get_or<EditMemory>(make_id(id, "editing"), EditMemory{});
+    bool& editing = mem.editing;
     const bool was_editing = editing;
+    if (!focus.has(id))
+        mem.asked = false;
     const ImRect rect = ui.reserve(size);
     Painter p = ui.painter();
     p.rect_filled(rect, options.radius, options.fill);
@@ -268,8 +275,10 @@ MultilineResult multiline_edit(Ui& ui, Id id, ImVec2 size, std::string& text, co
     ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
     ImGui::PushOverrideID(ui.id());
     ImGui::SetCursorScreenPos(rect.Min);
-    if (focus.gained(id) && !was_editing)
+    if (focus.has(id) && !was_editing && !mem.asked) {
         ImGui::SetKeyboardFocusHere(0); // once: a second request would outlive a move onwards
+        mem.asked = true;
+    }
     const std::string label = "##multi" + std::to_string(id);
     if (was_editing && !focus.has(id) && ImGui::GetActiveID() == ImGui::GetID(label.c_str()))
         ImGui::ClearActiveID(); // the focus went elsewhere (Tab)
