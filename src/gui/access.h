@@ -19,7 +19,7 @@ namespace vorna::gui {
 
 using vorna::Color;
 
-enum class Role : uint8_t { Button, Checkbox, Slider, Link, RadioButton };
+enum class Role : uint8_t { Button, Checkbox, Slider, Link, RadioButton, TextField };
 enum class AccessEvent : uint8_t { None, Clicked, DoubleClicked, FocusGained, ValueChanged };
 
 struct WidgetInfo {
@@ -29,6 +29,8 @@ struct WidgetInfo {
     std::optional<bool> selected;
     std::string label;
     std::optional<double> value;
+    std::optional<std::string> text; // a text field's contents; never a masked field's
+    bool focused = false;            // a text field being edited
     ImRect rect;
     AccessEvent event = AccessEvent::None;
 };

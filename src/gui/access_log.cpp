@@ -18,6 +18,7 @@ std::string_view role_name(Role r) {
     case Role::Slider: return "slider";
     case Role::Link: return "link";
     case Role::RadioButton: return "radio";
+    case Role::TextField: return "text";
     }
     return "button";
 }
@@ -42,6 +43,9 @@ std::string access_log_text(const Ctx& ctx) {
             state += *w.selected ? ",selected" : ",unselected";
         if (w.value && std::isfinite(*w.value))
             state += fmt::format(",value={}", *w.value);
+        // What is typed stays out of the file: a text field tells only whether it is being edited.
+        if (w.focused)
+            state += ",focused";
         const auto px = [ppp](float v) { return static_cast<long>(std::lround(v * ppp)); };
         out += fmt::format("{}\t{}\t{}\t{}\t{}\t{}\t{}\n", role_name(w.role), flat(w.label), state, px(w.rect.Min.x),
                            px(w.rect.Min.y), px(w.rect.GetWidth()), px(w.rect.GetHeight()));

@@ -1,5 +1,7 @@
 #include "gui/ctx.h"
 
+#include <utility>
+
 #include <algorithm>
 #include <cmath>
 
@@ -94,18 +96,28 @@ void FocusState::begin_frame(InputFrame& input) {
     previous_ = focused_;
     last_order_.swap(order_);
     order_.clear();
+    last_scopes_.swap(scopes_);
+    scopes_.clear();
+    scope_stack_.clear();
+    const Id trap = std::exchange(next_trap_, 0);
     constexpr int tab = 43; // SDL_SCANCODE_TAB
     int step = 0;
     if (input.consume_key(tab, ModNone))
         step = 1;
     else if (input.consume_key(tab, ModShift))
         step = -1;
-    if (step == 0 || last_order_.empty())
+    if (step == 0)
         return;
-    auto it = std::find(last_order_.begin(), last_order_.end(), focused_);
-    long n = static_cast<long>(last_order_.size());
-    long i = it == last_order_.end() ? (step > 0 ? 0 : n - 1) : ((it - last_order_.begin()) + step + n) % n;
-    focused_ = last_order_[static_cast<size_t>(i)];
+    std::vector<Id> walk;
+    for (size_t k = 0; k < last_order_.size(); ++k)
+        if (trap == 0 || (k < last_scopes_.size() && last_scopes_[k] == trap))
+            walk.push_back(last_order_[k]);
+    if (walk.empty())
+        return;
+    auto it = std::find(walk.begin(), walk.end(), focused_);
+    long n = static_cast<long>(walk.size());
+    long i = it == walk.end() ? (step > 0 ? 0 : n - 1) : ((it - walk.begin()) + step + n) % n;
+    focused_ = walk[static_cast<size_t>(i)];
 }
 
 ContextScope::ContextScope(ImGuiContext* ctx) : previous_(ImGui::GetCurrentContext()) {

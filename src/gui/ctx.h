@@ -30,6 +30,8 @@ class KvStore;
 
 // Keyboard focus: one focused control per context. Focusable controls register in drawing order
 // each frame (also those outside the clip rectangle), and Tab / Shift+Tab walk last frame's order.
+// Controls registered inside a scope (a modal, the setup card) belong to it; while a scope holds
+// the keys, Tab walks its controls only, so the focus never goes behind it.
 class FocusState {
 public:
     bool has(Id id) const { return focused_ == id && id != 0; }
@@ -42,8 +44,18 @@ public:
         if (focused_ == id)
             focused_ = 0;
     }
-    void register_focusable(Id id) { order_.push_back(id); }
+    void register_focusable(Id id) {
+        order_.push_back(id);
+        scopes_.push_back(scope_stack_.empty() ? 0 : scope_stack_.back());
+    }
     const std::vector<Id>& order() const { return last_order_; }
+    void push_scope(Id scope) { scope_stack_.push_back(scope); }
+    void pop_scope() {
+        if (!scope_stack_.empty())
+            scope_stack_.pop_back();
+    }
+    // Tab walks only the scope's controls in the next frame (the last call of a frame wins).
+    void hold_tab_in(Id scope) { next_trap_ = scope; }
     // Takes a Tab or Shift+Tab press of the frame and moves the focus along last frame's order.
     void begin_frame(InputFrame& input);
     void begin_frame() { previous_ = focused_; }
@@ -53,6 +65,9 @@ private:
     Id previous_ = 0;
     std::vector<Id> order_;
     std::vector<Id> last_order_;
+    std::vector<Id> scopes_, last_scopes_; // beside order_ and last_order_
+    std::vector<Id> scope_stack_;
+    Id next_trap_ = 0;
 };
 
 // A touch held on the screen: a long touch is one held 0.5 s without moving away.

@@ -53,23 +53,27 @@ void area(Ctx& ctx, std::string_view name, const ImRect& rect, Layer layer, bool
     const std::string label = "##" + std::string(name);
     ImGui::Begin(label.c_str(), nullptr, flags);
     ImGui::PopStyleVar(3);
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
-    if (layer != Layer::Panels) {
-        // Keep the layers in their order whatever was clicked last.
-        LayerOrder& order = ctx.memory().get_or<LayerOrder>(layer_order_key, LayerOrder{});
-        if (order.frame != ctx.frame()) {
-            order.frame = ctx.frame();
-            order.windows.clear();
-        }
-        order.windows.emplace_back(layer, window);
-        std::stable_sort(order.windows.begin(), order.windows.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (auto& [l, w] : order.windows)
-            ImGui::BringWindowToDisplayFront(w);
-    }
+    if (layer != Layer::Panels)
+        keep_window_in_layer(ctx, ImGui::GetCurrentWindow(), layer);
     Ui ui = Ui::root(ctx, name);
     body(ui);
     ImGui::End();
+}
+
+void keep_window_in_layer(Ctx& ctx, ImGuiWindow* window, Layer layer) {
+    if (!window || layer == Layer::Panels)
+        return;
+    // Keep the layers in their order whatever was clicked last.
+    LayerOrder& order = ctx.memory().get_or<LayerOrder>(layer_order_key, LayerOrder{});
+    if (order.frame != ctx.frame()) {
+        order.frame = ctx.frame();
+        order.windows.clear();
+    }
+    order.windows.emplace_back(layer, window);
+    std::stable_sort(order.windows.begin(), order.windows.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [l, w] : order.windows)
+        ImGui::BringWindowToDisplayFront(w);
 }
 
 std::optional<ImVec2> pointer_position() {
@@ -103,6 +107,7 @@ void spinner(Ui& ui, ImVec2 centre, float radius, float width, Color color) {
 namespace {
 struct FieldMemory {
     bool editing = false;
+    bool asked = false; // the toolkit was asked to take the field up for the focus it holds
 };
 struct EditingFrame {
     uint64_t frame = 0;
@@ -142,8 +147,14 @@ TextFieldResult text_field(Ui& ui, Id id, const ImRect& rect, std::string& text,
         out.escape_pressed = true;
     }
     const bool enter_now = ctx.input().key_pressed(scancode_enter) || ctx.input().key_pressed(scancode_keypad_enter);
-    if (options.request_focus || (focus.has(id) && !mem.editing))
+    // Asked once each time the focus comes here: the toolkit takes the field up in the next frame,
+    // and a second request would take it back after the focus moved on.
+    if (!focus.has(id))
+        mem.asked = false;
+    if (options.request_focus || (focus.has(id) && !mem.editing && !mem.asked)) {
         ImGui::SetKeyboardFocusHere(0);
+        mem.asked = focus.has(id);
+    }
 
     ImFont* font = ctx.fonts().font(options.font);
     if (font)
@@ -156,8 +167,13 @@ TextFieldResult text_field(Ui& ui, Id id, const ImRect& rect, std::string& text,
     ImGui::SetCursorScreenPos(rect.Min);
     ImGui::SetNextItemWidth(std::max(rect.GetWidth(), 1.0f));
     const std::string label = "##field" + std::to_string(id);
+    if (mem.editing && !out.escape_pressed && !focus.has(id) && ImGui::GetActiveID() == ImGui::GetID(label.c_str())) {
+        // The focus went elsewhere since the last frame (Tab, or another control took it): the
+        // editing ends here, or this field would take the focus straight back.
+        ImGui::ClearActiveID();
+    }
     size_t limit = options.char_limit;
-    const bool masked = std::exchange(mask_next_field, false);
+    const bool masked = std::exchange(mask_next_field, false) || options.masked;
     const bool changed = ImGui::InputTextWithHint(label.c_str(), options.hint.c_str(), &text,
                                                   ImGuiInputTextFlags_CallbackEdit |
                                                       (masked ? ImGuiInputTextFlags_Password : 0),
@@ -183,15 +199,32 @@ TextFieldResult text_field(Ui& ui, Id id, const ImRect& rect, std::string& text,
     out.response.id = id;
     out.response.rect = rect;
     out.response.hovered = hovered;
+    out.response.changed = changed;
+    out.response.has_focus = active;
+    out.response.gained_focus = active && !was_editing;
     out.changed = changed;
     out.has_focus = active || options.request_focus;
     out.lost_focus = was_editing && (deactivated || !active);
+    out.response.lost_focus = out.lost_focus;
     out.enter_pressed = out.lost_focus && enter_now && !out.escape_pressed;
     if (out.enter_pressed) {
         ctx.input().consume_key(scancode_enter);
         ctx.input().consume_key(scancode_keypad_enter);
     }
+    report_text_field(ui, out.response, options.label.empty() ? options.hint : options.label,
+                      masked ? nullptr : &text, active);
     return out;
+}
+
+void report_text_field(Ui& ui, const Response& r, std::string_view label, const std::string* text, bool editing) {
+    WidgetInfo info;
+    info.role = Role::TextField;
+    info.enabled = ui.enabled();
+    info.label = std::string(label);
+    if (text)
+        info.text = *text;
+    info.focused = editing;
+    ui.widget_info(r, std::move(info));
 }
 
 void note_text_editing(Ctx& ctx) { ctx.memory().insert(editing_key, EditingFrame{ctx.frame(), true}); }

@@ -13,12 +13,16 @@
 namespace vorna::gui {
 
 // Front-to-back order of the areas; a later order is drawn over an earlier one.
-enum class Layer : uint8_t { Panels, Foreground, Overlay };
+enum class Layer : uint8_t { Panels, Foreground, Overlay, AboveOverlay };
 
 // One toolkit window over rect at the layer; body draws into a region over it. A non-interactable
 // area lets every pointer event through to what lies below.
 void area(Ctx& ctx, std::string_view name, const ImRect& rect, Layer layer, bool interactable,
           const std::function<void(Ui&)>& body);
+
+// Keeps a toolkit window in the layer's place for this frame, as area() does for its own windows
+// (a modal that must stay above the overlay).
+void keep_window_in_layer(Ctx& ctx, ImGuiWindow* window, Layer layer);
 
 // Copies the toolkit style of another context into the current one (a second window looks like the
 // main one).
@@ -30,9 +34,11 @@ void spinner(Ui& ui, ImVec2 centre, float radius, float width, Color color);
 
 struct TextFieldOptions {
     std::string hint;
+    std::string label; // its name in the accessibility log (the hint when empty)
     FontId font;
     Color hint_color;
     bool request_focus = false; // takes the keyboard focus in this frame (applies from the next)
+    bool masked = false;        // a dot for each character, as mask_next_text_field asks
     size_t char_limit = 1000;
 };
 
@@ -49,6 +55,9 @@ struct TextFieldResult {
 // context's keyboard focus, so single-key shortcuts stay off; Escape ends the editing and keeps
 // the text.
 TextFieldResult text_field(Ui& ui, Id id, const ImRect& rect, std::string& text, const TextFieldOptions& options);
+// The accessibility record of a text edit: its label, its text unless masked (text null), and
+// whether it is being edited.
+void report_text_field(Ui& ui, const Response& r, std::string_view label, const std::string* text, bool editing);
 // Whether a text field was being edited in the last frame drawn (single-key shortcuts wait).
 bool text_field_active(Ctx& ctx);
 // Marks a text edit of another kind (the multi-line link field) as being edited in this frame.

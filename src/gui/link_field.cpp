@@ -67,6 +67,7 @@ LinkFieldResult link_field(Ui& ui, Id id, const ImRect& rect, std::string& text,
     out.changed = changed;
     out.has_focus = active;
     out.enter_pressed = active && enter_now;
+    report_text_field(ui, out.response, options.placeholder, &text, active);
     return out;
 }
 

@@ -103,6 +103,21 @@ bool modal_topmost(Ctx& ctx, Id id) {
     return best == id && id != 0;
 }
 
+void keep_modal_above_overlays(Ctx& ctx, Id id) {
+    char name[32];
+    std::snprintf(name, sizeof name, "##modal%08x", static_cast<unsigned>(id));
+    if (ImGuiWindow* w = ImGui::FindWindowByName(name); w && w->Active)
+        keep_window_in_layer(ctx, w, Layer::AboveOverlay);
+}
+
+bool appearing(Ctx& ctx, Id id) {
+    // Zero before the first drawing: the toolkit counts frames from one.
+    uint64_t& last = ctx.memory().get_or<uint64_t>(make_id(id, "drawn"), uint64_t{0});
+    const bool first = last == 0 || last + 1 != ctx.frame();
+    last = ctx.frame();
+    return first;
+}
+
 bool modal_open(Ctx& ctx) {
     ModalStack& s = stack_of(ctx);
     return !s.last.empty() || !s.now.empty();
@@ -183,7 +198,13 @@ ModalResponse modal(Ctx& ctx, Id id, const ModalFrame& frame, const std::functio
     bool close = false;
     inner.set_close_request(&close);
     drawing().push_back(id);
+    // Tab stays among the topmost modal's own controls.
+    FocusState& focus = ctx.focus();
+    if (out.topmost)
+        focus.hold_tab_in(id);
+    focus.push_scope(id);
     body(inner);
+    focus.pop_scope();
     drawing().pop_back();
     out.close_requested = close;
     const ImRect used = inner.min_rect();
@@ -228,6 +249,17 @@ bool modal_enter(Ui& ui) {
 MultilineResult multiline_edit(Ui& ui, Id id, ImVec2 size, std::string& text, const MultilineOptions& options) {
     Ctx& ctx = ui.ctx();
     MultilineResult out;
+    FocusState& focus = ctx.focus();
+    focus.register_focusable(id);
+    struct EditMemory {
+        bool editing = false;
+        bool asked = false; // as the single-line field's
+    };
+    EditMemory& mem = ctx.memory().get_or<EditMemory>(make_id(id, "editing"), EditMemory{});
+    bool& editing = mem.editing;
+    const bool was_editing = editing;
+    if (!focus.has(id))
+        mem.asked = false;
     const ImRect rect = ui.reserve(size);
     Painter p = ui.painter();
     p.rect_filled(rect, options.radius, options.fill);
@@ -243,12 +275,25 @@ MultilineResult multiline_edit(Ui& ui, Id id, ImVec2 size, std::string& text, co
     ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
     ImGui::PushOverrideID(ui.id());
     ImGui::SetCursorScreenPos(rect.Min);
+    if (focus.has(id) && !was_editing && !mem.asked) {
+        ImGui::SetKeyboardFocusHere(0); // once: a second request would outlive a move onwards
+        mem.asked = true;
+    }
     const std::string label = "##multi" + std::to_string(id);
+    if (was_editing && !focus.has(id) && ImGui::GetActiveID() == ImGui::GetID(label.c_str()))
+        ImGui::ClearActiveID(); // the focus went elsewhere (Tab)
     size_t limit = options.char_limit;
     out.changed = ImGui::InputTextMultiline(label.c_str(), &text, ImVec2(std::max(size.x, 1.0f), std::max(size.y, 1.0f)),
                                             ImGuiInputTextFlags_CallbackEdit, limit_callback, &limit);
     out.has_focus = ImGui::IsItemActive();
     const bool hovered = ImGui::IsItemHovered();
+    editing = out.has_focus;
+    if (out.has_focus) {
+        focus.request(id);
+        note_text_editing(ctx); // single-key shortcuts wait while the text is typed
+    } else if (was_editing) {
+        focus.surrender(id);
+    }
     ImGui::PopID();
     ImGui::PopStyleVar(2);
     ImGui::PopStyleColor(2);
@@ -264,51 +309,19 @@ MultilineResult multiline_edit(Ui& ui, Id id, ImVec2 size, std::string& text, co
     out.response.rect = rect;
     out.response.hovered = hovered;
     out.response.changed = out.changed;
+    out.response.has_focus = out.has_focus;
+    out.response.gained_focus = out.has_focus && !was_editing;
+    out.response.lost_focus = was_editing && !out.has_focus;
+    report_text_field(ui, out.response, options.label.empty() ? options.hint : options.label, &text, out.has_focus);
     return out;
 }
 
 TextFieldResult masked_field(Ui& ui, Id id, const ImRect& rect, std::string& text, const TextFieldOptions& options) {
-    Ctx& ctx = ui.ctx();
-    TextFieldResult out;
-    const bool was_active = ctx.focus().has(id);
-    const bool enter_now = ctx.input().key_pressed(scancode_enter) || ctx.input().key_pressed(scancode_keypad_enter);
-    ctx.focus().register_focusable(id);
-    if (options.request_focus)
-        ImGui::SetKeyboardFocusHere(0);
-    ImFont* font = ctx.fonts().font(options.font);
-    if (font)
-        ImGui::PushFont(font);
-    ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
-    ImGui::PushStyleColor(ImGuiCol_TextDisabled, to_imgui(options.hint_color));
-    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, std::max(0.0f, (rect.GetHeight() - ImGui::GetFontSize()) / 2)));
-    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
-    ImGui::PushOverrideID(ui.id());
-    ImGui::SetCursorScreenPos(rect.Min);
-    ImGui::SetNextItemWidth(std::max(rect.GetWidth(), 1.0f));
-    const std::string label = "##masked" + std::to_string(id);
-    size_t limit = options.char_limit;
-    out.changed = ImGui::InputTextWithHint(label.c_str(), options.hint.c_str(), &text,
-                                           ImGuiInputTextFlags_Password | ImGuiInputTextFlags_CallbackEdit,
-                                           limit_callback, &limit);
-    const bool active = ImGui::IsItemActive();
-    out.response.hovered = ImGui::IsItemHovered();
-    ImGui::PopID();
-    ImGui::PopStyleVar(2);
-    ImGui::PopStyleColor(2);
-    if (font)
-        ImGui::PopFont();
-    if (out.response.hovered)
-        ImGui::SetMouseCursor(ImGuiMouseCursor_TextInput);
-    if (active)
-        ctx.focus().request(id);
-    else if (was_active)
-        ctx.focus().surrender(id);
-    out.response.id = id;
-    out.response.rect = rect;
-    out.has_focus = active;
-    out.lost_focus = was_active && !active;
-    out.enter_pressed = out.lost_focus && enter_now;
-    return out;
+    // The single-line field with its characters hidden: the toolkit copies and cuts nothing out of
+    // it, and the accessibility log names it without its text.
+    TextFieldOptions masked = options;
+    masked.masked = true;
+    return text_field(ui, id, rect, text, masked);
 }
 
 void bounded_scroll_area(Ui& ui, Id id, float width, float max_height, const std::function<void(Ui&)>& body) {

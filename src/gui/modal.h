@@ -47,6 +47,12 @@ bool should_close(Ctx& ctx, const ModalResponse& response);
 
 // Whether the modal id is the topmost one (of those shown last frame and so far in this one).
 bool modal_topmost(Ctx& ctx, Id id);
+// Draws the modal (shown earlier in this frame) above the overlay layers too, such as the first-run
+// setup; it then also takes the pointer before them.
+void keep_modal_above_overlays(Ctx& ctx, Id id);
+// True on the first frame a control of that id is drawn after frames without it (also the very
+// first frame of the program).
+bool appearing(Ctx& ctx, Id id);
 // Whether any modal was shown in the last frame or so far in this one.
 bool modal_open(Ctx& ctx);
 // A press of the key without modifiers, for the topmost modal only; consumed so that no dialog
@@ -60,6 +66,7 @@ bool modal_enter(Ui& ui); // Enter or keypad Enter
 // A framed multi-line edit of size over text, cut to char_limit characters (pasted text too).
 struct MultilineOptions {
     std::string hint;
+    std::string label; // its name in the accessibility log (the hint when empty)
     FontId font;
     Color text_color;
     Color hint_color;

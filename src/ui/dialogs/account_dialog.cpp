@@ -177,14 +177,6 @@ bool link(gui::Ui& ui, std::string_view salt, std::string_view text, float size)
     return r.clicked;
 }
 
-// True on the first frame a field is drawn after frames without it.
-bool field_appearing(gui::Ctx& ctx, gui::Id id) {
-    uint64_t& last = ctx.memory().get_or<uint64_t>(gui::make_id(id, "drawn"), uint64_t{0});
-    const bool appearing = last + 1 != ctx.frame();
-    last = ctx.frame();
-    return appearing;
-}
-
 // A boxed, wrapped message (the notice and the error): measured once unseen, then the box and the
 // text over it.
 void message_box(gui::Ui& ui, std::string_view text, Color fill, Color colour) {
@@ -251,7 +243,8 @@ gui::TextFieldResult account_field_with_focus(gui::Ui& ui, std::string_view labe
     o.hint_color = c.text_faint;
     // The keyboard is asked for on the frame the field appears only, and in the topmost dialog:
     // asking on every frame would take each press from the controls beside the field.
-    o.request_focus = field_appearing(ui.ctx(), box_id) && request_focus && gui::in_topmost_modal(ui);
+    o.request_focus = gui::appearing(ui.ctx(), box_id) && request_focus && gui::in_topmost_modal(ui);
+    o.label = std::string(tr(label));
     o.char_limit = 1000;
     const ImRect inner(frame.Min.x + 12, frame.Min.y + 9, frame.Max.x - 12, frame.Max.y - 9);
     gui::Painter p = ui.painter();
@@ -390,6 +383,9 @@ void account_dialog_step(App& app, gui::Ctx& ctx) {
                                                               account_dialog_ui(*app.account_dialog, mode, welcome,
                                                                                 needs_email, busy, flags, ui);
                                                       });
+    // Over the first-run setup (a sign-in there may ask for the address): drawn and clicked above it.
+    if (app.setup)
+        gui::keep_modal_above_overlays(ctx, account_dialog_id);
     // A click beside the frame, Escape, or Escape that ended a field's editing.
     const bool outside = gui::should_close(ctx, modal) || std::exchange(escape_in_field, false);
 

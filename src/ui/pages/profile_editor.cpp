@@ -48,14 +48,6 @@ gui::Response text_button(gui::Ui& ui, std::string_view salt, std::string_view t
     return r;
 }
 
-// True on the first frame a field is drawn after frames without it.
-bool field_appearing(gui::Ctx& ctx, gui::Id id) {
-    uint64_t& last = ctx.memory().get_or<uint64_t>(gui::make_id(id, "drawn"), uint64_t{0});
-    const bool appearing = last + 1 != ctx.frame();
-    last = ctx.frame();
-    return appearing;
-}
-
 gui::TextFieldResult field(gui::Ui& ui, std::string_view id, std::string& text, std::string_view hint, size_t limit,
                            bool request_focus) {
     const LookColors& c = look().colors;
@@ -72,7 +64,7 @@ gui::TextFieldResult field(gui::Ui& ui, std::string_view id, std::string& text, 
     o.char_limit = limit;
     // The keyboard is asked for on the frame the field appears only, and in the topmost dialog:
     // asking on every frame would take each press from the controls beside the field.
-    o.request_focus = field_appearing(ui.ctx(), box) && request_focus && gui::in_topmost_modal(ui);
+    o.request_focus = gui::appearing(ui.ctx(), box) && request_focus && gui::in_topmost_modal(ui);
     const gui::TextFieldResult r = gui::text_field(ui, box,
                                                    ImRect(frame.Min.x + 12, frame.Min.y + 9, frame.Max.x - 12,
                                                           frame.Max.y - 9),

@@ -48,6 +48,7 @@ gui::TextFieldResult setup_field(gui::Ui& ui, std::string_view label, std::strin
     p.rect_stroke(box, 12, gui::Stroke{1, field_line}, gui::StrokeKind::Inside);
     const ImRect inner(box.Min.x + 12, box.Min.y + 9, box.Max.x - 12, box.Max.y - 9);
     gui::TextFieldOptions o;
+    o.label = std::string(tr(label));
     o.font = f;
     o.hint_color = setup_muted;
     const gui::Id fid = gui::make_id(ui.id(), id);
@@ -60,7 +61,9 @@ gui::Response setup_button(gui::Ui& ui, std::string_view text, bool main, bool e
     const std::string_view label = tr(text);
     const FontId f = font(family_semibold, 14);
     const gui::Galley g = gui::layout_elided(ui.ctx(), label, f, main ? white : setup_light, 1e6f);
-    gui::Response r = ui.allocate(ImVec2(std::max(120.0f, g.size.x + 40), 40), gui::SenseClick | gui::SenseFocus);
+    // Named by its text: a step's button never inherits the focus of the one in its place before.
+    gui::Response r = ui.allocate(ImVec2(std::max(120.0f, g.size.x + 40), 40), gui::SenseClick | gui::SenseFocus,
+                                  ui.make_id(std::string("setup-button-") + std::string(text)));
     if (!enabled)
         r.clicked = r.key_activated = r.enter_pressed = false;
     gui::WidgetInfo info;

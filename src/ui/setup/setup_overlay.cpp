@@ -61,6 +61,8 @@ struct CardHeight {
     float height = 0;
 };
 
+constexpr gui::Id setup_focus_scope = 0x73657466; // "setf"
+
 } // namespace
 
 void setup_overlay(App& app, gui::Ctx& ctx) {
@@ -111,7 +113,14 @@ void setup_overlay(App& app, gui::Ctx& ctx) {
             gui::Ui inner = ui.child(ImRect(card.Min.x + 32, card.Min.y + 32, card.Max.x - 32, card.Min.y + max_h),
                                      gui::Dir::TopDown, false, "steps");
             const uint8_t step_before = s.step;
+            // Tab walks the card's controls only, never the page hidden behind the backdrop; a
+            // dialog open over the setup keeps it for its own.
+            gui::FocusState& focus = ctx.focus();
+            if (!gui::modal_open(ctx))
+                focus.hold_tab_in(setup_focus_scope);
+            focus.push_scope(setup_focus_scope);
             setup_wizard_ui(inner, card_w, s, app, max_h);
+            focus.pop_scope();
             const float used = inner.min_rect().Max.y - card.Min.y + 32;
             if (step_before == s.step && std::fabs(used - known.height) > 0.5f) {
                 known.height = used;
