@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -328,7 +329,8 @@ BENCHMARK(BM_ProgramMemoryBothLibraries)->Unit(benchmark::kMillisecond)->Iterati
 
 // The library's part of a start in this process, with the 50,000-song library: from app.ron as the
 // program leaves it beside library.ron (the store's load, then the App's load taking the text from
-// it) against from library.ron alone (one read and parse, no store); medians of loads taken in turns.
+// it) against from library.ron alone (one read and parse, no store); medians of loads taken in turns,
+// in this thread's CPU time (the machine's load counts less).
 void BM_LibraryLoadFromAppRon(benchmark::State& state) {
     namespace fs = std::filesystem;
     const fs::path dir = fs::temp_directory_path() / fmt::format("vorna-library-load-bench-{}", ::getpid());
@@ -339,29 +341,34 @@ void BM_LibraryLoadFromAppRon(benchmark::State& state) {
     const std::string& text = program_libraries().large;
     write_stored_library(dir, text);
     std::ofstream(dir / "library.ron") << text;
-    constexpr int rounds = 7;
+    constexpr int rounds = 9;
     std::vector<double> stored_ms, spare_ms;
-    auto elapsed_ms = [](auto start) {
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    auto cpu_ms = [] {
+        timespec t{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
     };
+    auto elapsed_ms = [&](double start) { return cpu_ms() - start; };
     for (auto _ : state) {
         for (int i = 0; i < rounds; ++i) {
             {
-                const auto start = std::chrono::steady_clock::now();
+                const double start = cpu_ms();
                 gui::KvStore store(dir / "data" / "app.ron");
                 (void)store.load();
                 LibraryLoad loaded = load_library(&store);
                 stored_ms.push_back(elapsed_ms(start));
                 benchmark::DoNotOptimize(loaded);
-                if (loaded.saved.liked.size() != 50000 || loaded.message)
+                if (loaded.saved.playlists.size() != 200 || loaded.message)
                     state.SkipWithError("the stored library did not load");
             }
             {
                 fs::rename(dir / "data" / "app.ron", dir / "app.ron.away", ec);
-                const auto start = std::chrono::steady_clock::now();
+                const double start = cpu_ms();
                 LibraryLoad loaded = load_library(nullptr);
                 spare_ms.push_back(elapsed_ms(start));
                 benchmark::DoNotOptimize(loaded);
+                if (loaded.saved.playlists.size() != 200 || loaded.message)
+                    state.SkipWithError("library.ron did not load");
                 fs::rename(dir / "app.ron.away", dir / "data" / "app.ron", ec);
             }
         }
@@ -371,7 +378,8 @@ void BM_LibraryLoadFromAppRon(benchmark::State& state) {
     state.counters["app_ron_ms"] = stored;
     state.counters["library_ron_ms"] = spare;
     state.counters["ratio"] = spare > 0 ? stored / spare : 0.0;
-    fmt::print(stderr, "library load, 50,000 songs: from app.ron {:.1f} ms, from library.ron {:.1f} ms, {:.2f}x\n",
+    fmt::print(stderr,
+               "library load, 50,000 songs, thread CPU: from app.ron {:.1f} ms, from library.ron {:.1f} ms, {:.2f}x\n",
                stored, spare, spare > 0 ? stored / spare : 0.0);
 }
 BENCHMARK(BM_LibraryLoadFromAppRon)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
