@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <iterator>
+#include <mutex>
 #include <thread>
 
 #include <imgui/imgui_internal.h>
@@ -258,7 +260,16 @@ struct FontCache::Job {
 
 FontCache::FontCache(TextureManager& textures, std::function<void()> on_new_size)
     : textures_(textures), defs_(default_font_definitions()), styles_(UiStyle{}.text_styles),
-      on_new_size_(std::move(on_new_size)), wanted_(style_sizes(styles_)) {}
+      on_new_size_(std::move(on_new_size)), wanted_(style_sizes(styles_)) {
+    // FreeType's memory by default goes through Dear ImGui's allocator, which counts into the
+    // current context: from the bake's thread it takes the C allocator instead. (The atlas's own
+    // tables still count; contexts are destroyed only while no bake runs.)
+    static std::once_flag plain;
+    std::call_once(plain, [] {
+        ImGuiFreeType::SetAllocatorFunctions([](size_t size, void*) { return std::malloc(size); },
+                                             [](void* p, void*) { std::free(p); });
+    });
+}
 
 FontCache::~FontCache() {
     cancel();
