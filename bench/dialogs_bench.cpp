@@ -2,16 +2,19 @@
 // and the frame after it, against the same frames with nothing open (a 1 MB crash report, a restore
 // of a 50,000-song backup, credits of 200 people, the frame in which a 6000 × 4000 crop picture
 // arrives, the setup's theme step ...), each dialog opened once before timing. The first opening
-// in a run, which also bakes the dialog's new font sizes. And the host's own cost with nothing
-// open: a frame that walks the host twice against a plain frame (the difference is one more walk).
+// in a run, whose new font sizes are baked on the bake's thread while frames go on. And the host's
+// own cost with nothing open: a frame that walks the host twice against a plain frame (the
+// difference is one more walk).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include <fmt/format.h>
 
 #include "app/app.h"
+#include "gui/fonts.h"
 #include "gui/headless.h"
 #include "gui/kvstore.h"
 #include "online/deezer_fetch.h"
@@ -73,7 +76,9 @@ struct DialogsApp {
     std::shared_ptr<const SongCredits> people;
     CropImage big, preview;
 
-    DialogsApp() {
+    // fonts_in_background: as in the window, a new text size is baked on its own thread while the
+    // frames go on; otherwise each pass waits for its bake.
+    explicit DialogsApp(bool fonts_in_background = false) {
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         ::setenv("VORNA_DATA_DIR", dir.c_str(), 1);
@@ -90,8 +95,10 @@ struct DialogsApp {
         options.start_job = [](std::string, std::function<void()>) { return false; };
         options.sleep = [](std::chrono::nanoseconds) {};
         options.trim_working_set = [] {};
+        gui::HeadlessOptions headless;
+        headless.fonts_in_background = fonts_in_background;
         runner = std::make_unique<gui::HeadlessRunner>(
-            gui::HeadlessOptions{},
+            headless,
             [&](gui::Ctx& ctx, gui::KvStore* kv) -> std::unique_ptr<gui::AppHooks> {
                 auto made = std::make_unique<Hooks>(std::make_unique<App>(ctx, kv, options), twice);
                 app = made->app();
@@ -233,26 +240,49 @@ BENCHMARK(BM_DialogFrame)
     ->ArgNames({"dialog", "next"})
     ->Unit(benchmark::kMicrosecond);
 
-// The first opening of a dialog in a run: its frame and the next, which bakes the new sizes.
+// The first opening of a dialog in a run: the frame in which it opens (frame 0) and the next
+// (frame 1), which bakes the dialog's new sizes. With background 1 as in the window: the next
+// frame only starts the bake on its thread and draws with the nearest sizes, and frame 2 is the
+// one that swaps the finished bake in; with background 0 the next frame waits for the bake.
 void BM_DialogFirstOpening(benchmark::State& state) {
     const Kind kind = static_cast<Kind>(state.range(0));
+    const int frame = static_cast<int>(state.range(1));
+    const bool background = state.range(2) == 1;
     for (auto _ : state) {
         state.PauseTiming();
-        auto bench = std::make_unique<DialogsApp>();
+        auto bench = std::make_unique<DialogsApp>(background);
+        gui::FontCache& fonts = bench->runner->ctx().fonts();
         for (int i = 0; i < 20; ++i)
             bench->runner->step(tick);
+        while (fonts.pending()) { // the page's own sizes
+            fonts.wait();
+            bench->runner->step(tick);
+        }
         bench->open(kind);
+        for (int i = 0; i < frame; ++i)
+            bench->runner->step(tick);
+        while (frame == 2 && fonts.baking() && !fonts.baked())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         state.ResumeTiming();
-        bench->runner->step(tick);
         bench->runner->step(tick);
         state.PauseTiming();
         bench->close_all();
-        bench.reset();
+        bench.reset(); // a bake still running is dropped
         state.ResumeTiming();
     }
     state.SetLabel(kind_names[kind]);
 }
-BENCHMARK(BM_DialogFirstOpening)->Arg(none)->Arg(rename_playlist)->Arg(crop)->ArgNames({"dialog"})->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DialogFirstOpening)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        for (int kind : {none, rename_playlist, crop})
+            for (int frame : {0, 1, 2})
+                for (int background : {0, 1})
+                    if (frame < 2 || background)
+                        b->Args({kind, frame, background});
+    })
+    ->ArgNames({"dialog", "frame", "background"})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 // The host with nothing open: walked once (the plain frame) or twice.
 void BM_HostIdle(benchmark::State& state) {

@@ -4,14 +4,19 @@
 //   BM_song_table/50 vs /50000: an 800-px scroll area scrolled 1,000 px down.
 //   BM_card_grid/50 vs /2000:   album cards in a 1280-px wide, 800-px high area scrolled 500 px
 //                               down, where both lists have a row of cards above and below the view.
+// And the font atlas: BM_font_bake, a whole bake of the program's sizes with one size more, against
+// BM_font_swap, what a frame pays to swap in such a bake made on the bake's thread.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <imgui/imgui.h>
 
+#include "gui/fonts.h"
 #include "gui/headless.h"
 #include "gui/popup.h"
 #include "gui/theme.h"
@@ -109,5 +114,55 @@ void BM_card_grid(benchmark::State& state) {
         runner->step();
 }
 BENCHMARK(BM_card_grid)->Arg(50)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+// A cache with the program's fonts baked, and sizes for each pass that none has asked for.
+struct BakedFonts {
+    gui::TextureManager textures;
+    gui::FontCache cache{textures};
+    float next = 20.5f; // above every size asked below
+    explicit BakedFonts(bool background) {
+        UiStyle style;
+        apply_ui_style(style);
+        cache.bake_in_background(background);
+        cache.install(ui_font_definitions(), style.text_styles);
+        cache.rebuild(1.0f);
+        for (float size : {12.0f, 12.5f, 14.0f, 15.0f, 16.0f, 18.0f, 20.0f})
+            for (const char* family : {"proportional", "medium", "semibold", "bold"})
+                cache.font({family, size});
+        cache.rebuild(1.0f);
+        cache.wait();
+    }
+    void ask_new() {
+        cache.font({"medium", next});
+        next += 0.5f;
+        if (next > gui::max_baked_size)
+            next = 1.0f;
+    }
+};
+
+void BM_font_bake(benchmark::State& state) {
+    BakedFonts fonts(false);
+    for (auto _ : state) {
+        fonts.ask_new();
+        fonts.cache.rebuild(1.0f);
+    }
+    state.SetLabel(std::to_string(fonts.cache.atlas_width()) + " x " + std::to_string(fonts.cache.atlas_height()));
+}
+BENCHMARK(BM_font_bake)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_font_swap(benchmark::State& state) {
+    BakedFonts fonts(true);
+    for (auto _ : state) {
+        state.PauseTiming();
+        fonts.ask_new();
+        fonts.cache.rebuild(1.0f); // starts the bake
+        while (!fonts.cache.baked())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        state.ResumeTiming();
+        fonts.cache.rebuild(1.0f); // swaps it in
+    }
+    state.SetLabel(std::to_string(fonts.cache.atlas_width()) + " x " + std::to_string(fonts.cache.atlas_height()));
+}
+BENCHMARK(BM_font_swap)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -4,7 +4,7 @@
 // over and the page has settled. A folder (an existing one, or a path ending in "/"): a PNG each
 // time the page, the setup step or the topmost dialog changes and the window has settled again,
 // for as long as the program runs. Settled: the page's data is not loading, no picture is on its
-// way and nothing changed for half a second; after 15 s the window is captured as it is.
+// way, no font bake is pending and nothing changed for half a second; after 15 s the window is captured as it is.
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -16,6 +16,7 @@
 #include "app/capture.h"
 #include "base/fileops.h"
 #include "base/paths.h"
+#include "gui/fonts.h"
 #include "gui/loaders.h"
 #include "gui/picture.h"
 #include "gui/runner.h"
@@ -106,7 +107,8 @@ bool debug_capture_settled(const App& app, gui::Ctx& ctx) {
     }
     if (app.page.kind == Page::Kind::LocalFiles && app.local_scanning && app.local_tracks.empty())
         return false;
-    return !ctx.loaders().has_pending();
+    // Text is captured at its own size, not the nearest one drawing while a bake runs.
+    return !ctx.loaders().has_pending() && !ctx.fonts().pending();
 }
 
 void debug_capture_frame(App& app, gui::Ctx& ctx) {

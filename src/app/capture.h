@@ -13,8 +13,8 @@ void debug_capture_frame(App& app, gui::Ctx& ctx);
 // What the window shows, for naming captures: the page, the setup step and the topmost dialog.
 std::string debug_capture_moment(const App& app);
 
-// Whether the window has what it waits for: the intro is over, the page's data is not loading and
-// no picture is on its way.
+// Whether the window has what it waits for: the intro is over, the page's data is not loading, no
+// picture is on its way and no font bake is pending.
 bool debug_capture_settled(const App& app, gui::Ctx& ctx);
 
 } // namespace vorna

@@ -312,6 +312,7 @@ int vorna_main(int argc, char** argv) {
         start_window_options(separate, env_var("VORNA_DEBUG_HEIGHT"), data_dir(), virtual_screen(),
                              display_work_areas());
     gui::RunOptions options;
+    options.fonts_in_background = true; // a new text size never stalls a frame
     options.window = start.window;
     options.storage = ui_state_path();
     options.painter.setup = start_gpu_options();

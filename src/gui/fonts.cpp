@@ -1,10 +1,14 @@
 #include "gui/fonts.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <iterator>
+#include <mutex>
+#include <thread>
 
 #include <imgui/imgui_internal.h>
-#include <iterator>
 
 #include <imgui/imgui_freetype.h>
 
@@ -45,21 +49,13 @@ std::map<std::string, std::set<float>, std::less<>> style_sizes(const std::map<T
 
 } // namespace
 
-FontCache::FontCache(TextureManager& textures, std::function<void()> on_new_size)
-    : textures_(textures), defs_(default_font_definitions()), styles_(UiStyle{}.text_styles),
-      on_new_size_(std::move(on_new_size)), wanted_(style_sizes(styles_)) {}
-
-FontCache::~FontCache() {
-    if (uploaded_)
-        textures_.free(texture_);
-}
-
 void FontCache::install(FontDefinitions fonts, std::map<TextStyle, FontId> text_styles) {
     defs_ = std::move(fonts);
     styles_ = std::move(text_styles);
     wanted_ = style_sizes(styles_);
     asked_.clear();
     dirty_ = true;
+    installed_ = true;
 }
 
 namespace {
@@ -92,31 +88,53 @@ template <class Map> auto nearest(const Map& sizes, float size) {
 
 } // namespace
 
-FontCache::Bake FontCache::bake(float raster) {
-    atlas_.Clear();
-    fonts_.clear();
-    atlas_.FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
-    atlas_.Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
-    // Every family gets at least the Body size, so that it always has a font to draw with.
-    const float body = bake_size(style(TextStyle::Body).size);
+namespace {
+
+using SizesByFamily = std::map<std::string, std::set<float>, std::less<>>;
+using FontsByFamily = std::map<std::string, std::map<float, ImFont*>, std::less<>>;
+
+enum class Bake { Fits, TooLarge, Failed, Cancelled };
+
+// What a bake is made from: copies, so that it can run on its own thread.
+struct BakeInput {
+    FontDefinitions defs;
+    SizesByFamily wanted;
+    float body = 13.5f; // every family gets at least this size
+    float ppp = 1.0f;
+};
+
+struct Baked {
+    std::unique_ptr<ImFontAtlas> atlas;
+    FontsByFamily fonts;
+    std::vector<uint8_t> coverage;
+    int width = 0, height = 0;
+    float raster = 1.0f;
+};
+
+Bake bake_at(ImFontAtlas& atlas, FontsByFamily& fonts, const FontDefinitions& defs_in, const BakeInput& in,
+             float raster, const std::atomic<bool>& cancel) {
+    atlas.Clear();
+    fonts.clear();
+    atlas.FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
+    atlas.Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
     auto sizes_of = [&](const std::string& family) {
         std::set<float> sizes;
-        if (auto it = wanted_.find(family); it != wanted_.end())
+        if (auto it = in.wanted.find(family); it != in.wanted.end())
             sizes = it->second;
         if (sizes.empty())
-            sizes.insert(body);
+            sizes.insert(in.body);
         return sizes;
     };
 
     // Text families are baked without their icon fonts, which are grafted in after the build from
     // the nearest size of that icon font baked alone.
-    FontDefinitions defs = defs_;
+    FontDefinitions defs = defs_in;
     struct Graft {
         std::string family, icon_key;
     };
     std::vector<Graft> grafts;
     std::map<std::string, std::string, std::less<>> icon_alone; // icon key → family of just that font
-    for (const auto& [family, keys] : defs_.families)
+    for (const auto& [family, keys] : defs_in.families)
         if (keys.size() == 1 && is_icon_font(keys[0]))
             icon_alone.emplace(keys[0], family);
     for (auto& [family, keys] : defs.families) {
@@ -135,29 +153,191 @@ FontCache::Bake FontCache::bake(float raster) {
     }
     for (const auto& [family, keys] : defs.families)
         for (float size : sizes_of(family))
-            if (ImFont* f = build_family_font(atlas_, defs, family, size * raster, text_glyph_ranges()))
-                fonts_[family][size] = f;
+            if (ImFont* f = build_family_font(atlas, defs, family, size * raster, text_glyph_ranges()))
+                fonts[family][size] = f;
     // The packer picks a width from the glyph area; a large set gets the widest texture instead.
-    atlas_.TexDesiredWidth = 0;
-    if (!atlas_.Build())
+    atlas.TexDesiredWidth = 0;
+    if (cancel)
+        return Bake::Cancelled;
+    if (!atlas.Build())
         return Bake::Failed;
-    if (atlas_.TexHeight > max_atlas_side) {
-        atlas_.TexDesiredWidth = max_atlas_side;
-        atlas_.ClearTexData();
-        if (!atlas_.Build())
+    if (atlas.TexHeight > max_atlas_side) {
+        if (cancel)
+            return Bake::Cancelled;
+        atlas.TexDesiredWidth = max_atlas_side;
+        atlas.ClearTexData();
+        if (!atlas.Build())
             return Bake::Failed;
     }
     for (const auto& [family, icon_key] : grafts)
-        if (auto text = fonts_.find(family), icons = fonts_.find(icon_alone.at(icon_key));
-            text != fonts_.end() && icons != fonts_.end())
+        if (auto text = fonts.find(family), icons = fonts.find(icon_alone.at(icon_key));
+            text != fonts.end() && icons != fonts.end())
             for (auto& [size, font] : text->second)
                 if (!icons->second.empty())
                     graft_icons(*font, *nearest(icons->second, size)->second);
     for (const auto& [key, family] : icon_alone)
         if (family.starts_with('\x1f'))
-            fonts_.erase(family);
-    return atlas_.TexWidth <= max_atlas_side && atlas_.TexHeight <= max_atlas_side ? Bake::Fits
-                                                                                   : Bake::TooLarge;
+            fonts.erase(family);
+    return atlas.TexWidth <= max_atlas_side && atlas.TexHeight <= max_atlas_side ? Bake::Fits : Bake::TooLarge;
+}
+
+// The whole bake; no atlas when it was cancelled.
+Baked bake_all(const BakeInput& in, const std::atomic<bool>& cancel) {
+    Baked out;
+    out.atlas = std::make_unique<ImFontAtlas>();
+    // One atlas, one raster scale; when the glyphs would not fit the painter's largest texture, they
+    // are rasterised a little smaller rather than dropped.
+    float raster = in.ppp;
+    Bake baked = bake_at(*out.atlas, out.fonts, in.defs, in, raster, cancel);
+    while (baked == Bake::TooLarge && raster > 0.5f) {
+        raster *= 0.8f;
+        baked = bake_at(*out.atlas, out.fonts, in.defs, in, raster, cancel);
+    }
+    if (baked == Bake::Failed) // a font the builder cannot read: the toolkit's own font alone keeps text readable
+        baked = bake_at(*out.atlas, out.fonts, default_font_definitions(), in, raster, cancel);
+    if (baked == Bake::Cancelled)
+        return {};
+    for (ImFont* f : out.atlas->Fonts)
+        f->Scale = 1.0f / raster;
+    // Glyphs are white, so their coverage alone is the whole picture.
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    out.atlas->GetTexDataAsAlpha8(&pixels, &w, &h);
+    out.coverage.assign(pixels, pixels + size_t(w) * size_t(h));
+    // The painter gets the pixels; the atlas keeps only its glyph tables (the font files it copied
+    // per size are dropped too: the next bake adds them again).
+    out.atlas->ClearTexData();
+    out.atlas->ClearInputData();
+    out.width = w;
+    out.height = h;
+    out.raster = raster;
+    return out;
+}
+
+// Moves one atlas's contents into another: every context keeps the atlas it was made with, so the
+// contents travel, and the fonts are told which atlas holds them now.
+void swap_contents(ImFontAtlas& a, ImFontAtlas& b) {
+    static_assert(IMGUI_VERSION_NUM == 18600, "the fields below are Dear ImGui 1.86's");
+    using std::swap;
+    swap(a.Flags, b.Flags);
+    swap(a.TexID, b.TexID);
+    swap(a.TexDesiredWidth, b.TexDesiredWidth);
+    swap(a.TexGlyphPadding, b.TexGlyphPadding);
+    swap(a.TexReady, b.TexReady);
+    swap(a.TexPixelsUseColors, b.TexPixelsUseColors);
+    swap(a.TexPixelsAlpha8, b.TexPixelsAlpha8);
+    swap(a.TexPixelsRGBA32, b.TexPixelsRGBA32);
+    swap(a.TexWidth, b.TexWidth);
+    swap(a.TexHeight, b.TexHeight);
+    swap(a.TexUvScale, b.TexUvScale);
+    swap(a.TexUvWhitePixel, b.TexUvWhitePixel);
+    a.Fonts.swap(b.Fonts);
+    a.CustomRects.swap(b.CustomRects);
+    a.ConfigData.swap(b.ConfigData);
+    std::swap_ranges(std::begin(a.TexUvLines), std::end(a.TexUvLines), std::begin(b.TexUvLines));
+    swap(a.FontBuilderIO, b.FontBuilderIO);
+    swap(a.FontBuilderFlags, b.FontBuilderFlags);
+    swap(a.PackIdMouseCursors, b.PackIdMouseCursors);
+    swap(a.PackIdLines, b.PackIdLines);
+    for (ImFontAtlas* atlas : {&a, &b}) {
+        for (ImFont* f : atlas->Fonts)
+            f->ContainerAtlas = atlas;
+        for (ImFontConfig& c : atlas->ConfigData)
+            if (c.DstFont)
+                c.DstFont->ContainerAtlas = atlas;
+    }
+}
+
+} // namespace
+
+struct FontCache::Job {
+    BakeInput input;
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> done{false};
+    Baked result;
+    std::thread thread;
+};
+
+FontCache::FontCache(TextureManager& textures, std::function<void()> on_new_size)
+    : textures_(textures), defs_(default_font_definitions()), styles_(UiStyle{}.text_styles),
+      on_new_size_(std::move(on_new_size)), wanted_(style_sizes(styles_)) {
+    // FreeType's memory by default goes through Dear ImGui's allocator, which counts into the
+    // current context: from the bake's thread it takes the C allocator instead. (The atlas's own
+    // tables still count; contexts are destroyed only while no bake runs.)
+    static std::once_flag plain;
+    std::call_once(plain, [] {
+        ImGuiFreeType::SetAllocatorFunctions([](size_t size, void*) { return std::malloc(size); },
+                                             [](void* p, void*) { std::free(p); });
+    });
+}
+
+FontCache::~FontCache() {
+    cancel();
+    if (uploaded_)
+        textures_.free(texture_);
+}
+
+void FontCache::start(float ppp, bool waited) {
+    job_ = std::make_unique<Job>();
+    job_->input = BakeInput{defs_, wanted_, bake_size(style(TextStyle::Body).size), ppp};
+    // Only a bake that nobody waits for asks for the frame that swaps it in.
+    std::function<void()> notify = waited ? nullptr : on_new_size_;
+    job_->thread = std::thread([job = job_.get(), notify = std::move(notify)] {
+        job->result = bake_all(job->input, job->cancel);
+        job->done = true;
+        if (notify)
+            notify();
+    });
+    started_ppp_ = ppp;
+    dirty_ = false;
+    installed_ = false;
+}
+
+bool FontCache::finish() {
+    job_->thread.join();
+    Baked baked = std::move(job_->result);
+    const float ppp = job_->input.ppp;
+    job_.reset();
+    if (!baked.atlas)
+        return false;
+    swap_contents(atlas_, *baked.atlas); // the old glyphs go with baked.atlas
+    fonts_ = std::move(baked.fonts);
+    if (uploaded_)
+        textures_.free(texture_); // the painter frees it after the last frame that drew with it
+    texture_ = textures_.create_coverage("font atlas", static_cast<uint32_t>(baked.width),
+                                         static_cast<uint32_t>(baked.height), std::move(baked.coverage));
+    uploaded_ = true;
+    atlas_.SetTexID(TextureManager::to_imgui(texture_));
+    width_ = baked.width;
+    height_ = baked.height;
+    ppp_ = ppp;
+    raster_ = baked.raster;
+    ++generation_;
+    return true;
+}
+
+void FontCache::cancel() {
+    if (!job_)
+        return;
+    job_->cancel = true;
+    job_->thread.join();
+    job_.reset();
+    dirty_ = true; // what it was baking still wants baking
+}
+
+bool FontCache::wait() {
+    if (atlas_.Locked || !job_)
+        return false;
+    return finish();
+}
+
+bool FontCache::baked() const {
+    return job_ && job_->done;
+}
+
+bool FontCache::pending() const {
+    return job_ || dirty_ ||
+           std::any_of(asked_.begin(), asked_.end(), [](const auto& entry) { return !entry.second.empty(); });
 }
 
 bool FontCache::rebuild(float pixels_per_point) {
@@ -170,55 +350,36 @@ bool FontCache::rebuild(float pixels_per_point) {
             dirty_ = true;
         }
     asked_.clear();
-    if (!dirty_ && ppp == ppp_)
-        return false;
-    // One atlas, one raster scale; when the glyphs would not fit the painter's largest texture, they
-    // are rasterised a little smaller rather than dropped.
-    float raster = ppp;
-    Bake baked = bake(raster);
-    while (baked == Bake::TooLarge && raster > 0.5f) {
-        raster *= 0.8f;
-        baked = bake(raster);
+    bool changed = false;
+    if (job_) {
+        if (installed_)
+            cancel(); // it bakes the fonts that were installed before
+        else if (!background_ || job_->done)
+            changed = finish();
+        else
+            return false; // the frames go on with what is baked
     }
-    if (baked == Bake::Failed) {
-        // A font the builder cannot read: the toolkit's own font alone keeps text readable.
-        FontDefinitions fallback = default_font_definitions();
-        std::swap(defs_, fallback);
-        baked = bake(raster);
-        std::swap(defs_, fallback);
-    }
-    for (ImFont* f : atlas_.Fonts)
-        f->Scale = 1.0f / raster;
-
-    // Glyphs are white, so their coverage alone is the whole picture.
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    atlas_.GetTexDataAsAlpha8(&pixels, &w, &h);
-    std::vector<uint8_t> coverage(pixels, pixels + size_t(w) * size_t(h));
-    if (uploaded_)
-        textures_.free(texture_); // the painter frees it after the last frame that drew with it
-    texture_ = textures_.create_coverage("font atlas", static_cast<uint32_t>(w), static_cast<uint32_t>(h),
-                                         std::move(coverage));
-    uploaded_ = true;
-    atlas_.SetTexID(TextureManager::to_imgui(texture_));
-    // The painter holds the pixels now; the atlas keeps only its glyph tables (the font files it
-    // copied per size are dropped too: the next bake adds them again).
-    atlas_.ClearTexData();
-    atlas_.ClearInputData();
-    width_ = w;
-    height_ = h;
-    ppp_ = ppp;
-    raster_ = raster;
-    dirty_ = false;
-    ++generation_;
-    return true;
+    if (!dirty_ && ppp == started_ppp_)
+        return changed;
+    // Before the first frame, and for newly installed fonts (the old bake may lack a family), the
+    // bake is made at once.
+    const bool at_once = !background_ || generation_ == 0 || installed_;
+    start(ppp, at_once);
+    if (at_once)
+        changed = finish() || changed;
+    return changed;
 }
 
 ImFont* FontCache::font(const FontId& id) const {
     auto it = fonts_.find(id.family);
     const float size = bake_size(id.size);
-    const bool baked = it != fonts_.end() && it->second.count(size);
-    if (!baked && generation_ > 0 && defs_.families.count(id.family)) {
+    auto has = [&](const auto& sizes) {
+        auto family = sizes.find(id.family);
+        return family != sizes.end() && family->second.count(size) > 0;
+    };
+    // Asked once: a size already wanted is baked or on its way.
+    const bool known = has(fonts_) || has(wanted_) || has(asked_);
+    if (!known && generation_ > 0 && defs_.families.count(id.family)) {
         auto [where, added] = asked_[id.family].insert(size);
         if (added && on_new_size_)
             on_new_size_();

@@ -4,10 +4,12 @@
 // screen's pixels per point and drawn at 1/ppp so that every size stays in points. The code points
 // are chosen up front; the text styles' sizes are baked before the first frame, any other size the
 // first time it is asked for (the nearest bake serves until then), each once, and everything again
-// when the scale changes. Baking happens only between frames.
+// when the scale changes. A bake after the first runs on a thread of its own while the frames go on
+// with what is baked; its atlas is swapped in between frames.
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -33,7 +35,8 @@ const ImWchar* text_glyph_ranges();
 
 class FontCache {
 public:
-    // on_new_size: a size not baked yet was asked for; the next frame draws it exactly.
+    // on_new_size: a frame is wanted because a size not baked yet was asked for, or because a bake
+    // on its thread finished (called from that thread then).
     FontCache(TextureManager& textures, std::function<void()> on_new_size = {});
     ~FontCache();
     FontCache(const FontCache&) = delete;
@@ -47,8 +50,24 @@ public:
 
     // Bakes every family at every size for this scale and hands the atlas to the painter as one
     // texture, unless nothing changed since the last bake. Only between frames: while a context is
-    // inside a frame the atlas is locked and nothing happens. True when it baked.
+    // inside a frame the atlas is locked and nothing happens. In the background (see below) it
+    // swaps in a finished bake and starts the next one, which a later call swaps in; the first bake
+    // and the one after install() are made at once. True when the fonts changed.
     bool rebuild(float pixels_per_point);
+
+    // Whether bakes after the first run on their thread while frames go on (the window) or each
+    // rebuild waits for its bake (headless runs, whose frames must not depend on timing).
+    void bake_in_background(bool on) { background_ = on; }
+    // A bake runs, or a size was asked for that no bake has yet.
+    bool pending() const;
+    // A bake is running on its thread, or finished there and waits to be swapped in.
+    bool baking() const { return job_ != nullptr; }
+    // The bake on its thread finished: the next rebuild swaps it in.
+    bool baked() const;
+    // Waits for the running bake and swaps it in; only between frames. True when the fonts changed.
+    bool wait();
+    // Drops a running bake (its sizes go into the next one), waiting only for the step it is in.
+    void cancel();
 
     // The nearest baked size of the font id's family; null before the first bake or for a family
     // that has no font. A size not baked yet is baked at the next rebuild. Valid until the next
@@ -70,8 +89,9 @@ public:
     int atlas_height() const { return height_; }
 
 private:
-    enum class Bake { Fits, TooLarge, Failed };
-    Bake bake(float raster);
+    struct Job;
+    void start(float ppp, bool waited);
+    bool finish();
 
     TextureManager& textures_;
     ImFontAtlas atlas_;
@@ -82,6 +102,10 @@ private:
     std::map<std::string, std::set<float>, std::less<>> wanted_;        // family → sizes to bake
     mutable std::map<std::string, std::set<float>, std::less<>> asked_; // not baked yet
     bool dirty_ = true;
+    bool installed_ = true; // fonts installed since the last bake started: bake them at once
+    bool background_ = false;
+    std::unique_ptr<Job> job_; // the bake on its thread
+    float started_ppp_ = 0;    // the scale of the last bake started
     float ppp_ = 0;
     float raster_ = 0;
     uint64_t generation_ = 0;

@@ -19,6 +19,7 @@ HeadlessRunner::HeadlessRunner(HeadlessOptions options, const AppFactory& factor
     : options_(std::move(options)), clock_(std::make_shared<std::atomic<double>>(options_.start_time)), now_(*clock_) {
     repaint_ = std::make_shared<RepaintSignal>([clock = clock_] { return clock->load(); });
     runtime_ = std::make_unique<Runtime>(*this, repaint_, store);
+    runtime_->fonts().bake_in_background(options_.fonts_in_background);
     windows[main_viewport] = options_.window;
     ViewportInfo info;
     info.width = options_.window.width;

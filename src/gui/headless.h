@@ -20,6 +20,9 @@ struct HeadlessOptions {
     // When set, each pass's time on this clock (seconds), less the waits the hooks report, becomes
     // the next pass's previous_frame_cpu; without it nothing is measured.
     std::function<double()> frame_clock;
+    // Font bakes after the first on their thread, as in the window; off, each pass that needs a
+    // bake waits for it, so that what a frame draws never depends on timing.
+    bool fonts_in_background = false;
 };
 
 // Keeps what a painter would be given.

@@ -126,6 +126,7 @@ public:
             store_.emplace();
         }
         runtime_ = std::make_unique<Runtime>(*this, repaint_, &*store_);
+        runtime_->fonts().bake_in_background(options_.fonts_in_background);
         runtime_->set_render_state(painter_->render_state());
         runtime_->start(info_of(main_viewport), factory);
         loop();

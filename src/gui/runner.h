@@ -18,6 +18,9 @@ struct RunOptions {
     std::optional<std::filesystem::path> storage;
     painter::PainterConfig painter;
     painter::RendererSettings renderer;
+    // Font bakes after the first on their thread while frames go on (the program's window); off,
+    // a frame that needs a bake waits for it (windows whose captures must not depend on timing).
+    bool fonts_in_background = false;
 };
 
 // Runs until the main window closes. The error is the painter's set-up error as debug text, or

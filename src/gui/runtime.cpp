@@ -63,9 +63,17 @@ Runtime::Runtime(Platform& platform, std::shared_ptr<RepaintSignal> repaint, KvS
 
 Runtime::~Runtime() {
     app_.reset();
+    fonts_.cancel(); // its thread allocates through Dear ImGui, which counts into the current context
     for (auto& [id, v] : viewports_)
         ImGui::DestroyContext(v.ctx->imgui());
     viewports_.clear();
+    destroy_retired();
+}
+
+void Runtime::destroy_retired() {
+    for (auto& ctx : retired_)
+        ImGui::DestroyContext(ctx->imgui());
+    retired_.clear();
 }
 
 Ctx* Runtime::context(ViewportId id) {
@@ -290,9 +298,13 @@ PassOutput Runtime::run_pass(double now) {
             continue;
         }
         platform_.close_viewport(it->first);
-        ImGui::DestroyContext(it->second.ctx->imgui());
+        retired_.push_back(std::move(it->second.ctx));
         it = viewports_.erase(it);
     }
+    // A bake's thread allocates through Dear ImGui, which counts into whichever context is current
+    // (a closing one for a moment): closed windows' contexts go once no bake runs.
+    if (!fonts_.baking())
+        destroy_retired();
     out.textures = textures_.take_delta();
     loaders_.end_pass(passes_++);
     current_ = nullptr;

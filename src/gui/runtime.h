@@ -151,6 +151,7 @@ private:
     void begin_frame(Viewport& v);
     void end_frame(Viewport& v);
     void upload_font_atlas();
+    void destroy_retired();
 
     Platform& platform_;
     std::shared_ptr<RepaintSignal> repaint_;
@@ -161,6 +162,7 @@ private:
                      }};
     LoaderRegistry loaders_;
     std::map<ViewportId, Viewport> viewports_;
+    std::vector<std::unique_ptr<Ctx>> retired_; // closed windows' contexts, destroyed between bakes
     std::unique_ptr<AppHooks> app_;
     std::optional<painter::RenderState> render_state_;
     double time_ = 0;
