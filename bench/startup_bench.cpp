@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <malloc.h>
 #include <spawn.h>
 #include <string>
@@ -124,6 +125,22 @@ pid_t spawn_program(const std::filesystem::path& program, const std::filesystem:
     return pid;
 }
 
+// Starts the program on dir with a capture and stops it once the capture is written: the wall time
+// from start to that point in milliseconds, or none when it could not start.
+std::optional<double> time_to_capture(const std::filesystem::path& program, const std::filesystem::path& dir) {
+    std::error_code ec;
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = spawn_program(program, dir, true);
+    if (pid < 0)
+        return std::nullopt;
+    while (std::filesystem::file_size(dir / "shot.png", ec) == 0 || ec)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return ms;
+}
+
 void BM_ProgramFirstFramesAndIdleMemory(benchmark::State& state) {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -139,23 +156,17 @@ void BM_ProgramFirstFramesAndIdleMemory(benchmark::State& state) {
         fs::remove(dir / "shot.png", ec);
         fs::remove_all(dir / "data", ec);
         std::ofstream(dir / "library.ron") << library;
-        const auto start = std::chrono::steady_clock::now();
-        pid_t pid = spawn_program(program, dir, true);
-        if (pid < 0) {
+        const std::optional<double> first_frames = time_to_capture(program, dir);
+        if (!first_frames) {
             state.SkipWithError("could not start the program");
             break;
         }
-        while (fs::file_size(dir / "shot.png", ec) == 0 || ec)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        const double first_frames_ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
+        const double first_frames_ms = *first_frames;
         state.PauseTiming();
         long rss[2] = {0, 0};
         fs::remove_all(dir / "data", ec);
         for (long& r : rss) {
-            pid = spawn_program(program, dir, false);
+            const pid_t pid = spawn_program(program, dir, false);
             std::this_thread::sleep_for(std::chrono::seconds(10));
             r = program_rss_kb(pid);
             ::kill(pid, SIGTERM); // the window system's quit: the library is saved into app.ron
@@ -241,19 +252,12 @@ void BM_ProgramStartBothLibraries(benchmark::State& state) {
                 write_stored_library(dir, libraries.large);
             else
                 std::ofstream(dir / "library.ron") << (series == 1 ? libraries.large : libraries.empty);
-            const auto start = std::chrono::steady_clock::now();
-            pid_t pid = spawn_program(program, dir, true);
-            if (pid < 0) {
+            const std::optional<double> ms = time_to_capture(program, dir);
+            if (!ms) {
                 state.SkipWithError("could not start the program");
                 return;
             }
-            while (fs::file_size(dir / "shot.png", ec) == 0 || ec)
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            const double ms =
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-            series_ms[series].push_back(ms);
+            series_ms[series].push_back(*ms);
         }
     }
     fs::remove_all(dir, ec);

@@ -110,6 +110,23 @@ protected:
             n += s.kind == gui::ShapeKind::RectStroke && s.width == 1.5f && s.color == current_look().colors.button;
         return n;
     }
+    // A fresh library's setup, signed in from its account step as "bob", whose account has no address.
+    void sign_in_from_setup_without_an_address() {
+        library(true);
+        options.first_run_setup = true;
+        begin();
+        frames(3);
+        ASSERT_TRUE(click("Get started"));
+        frames(3);
+        ASSERT_TRUE(click("Already have an account? Log in"));
+        frames(2);
+        ASSERT_TRUE(click("Username"));
+        type("bob");
+        tab();
+        type("secret456");
+        enter();
+        frames(3);
+    }
 };
 
 TEST_F(AccountKeys, TabWalksEachFormInOrderAndStaysInTheDialog) {
@@ -269,20 +286,7 @@ TEST_F(AccountKeys, TheSetupsAccountFieldsWalkInOrderAndEnterSends) {
 }
 
 TEST_F(AccountKeys, ASetupSignInWithoutAnAddressAsksForItAboveTheSetup) {
-    library(true);
-    options.first_run_setup = true;
-    begin();
-    frames(3);
-    ASSERT_TRUE(click("Get started"));
-    frames(3);
-    ASSERT_TRUE(click("Already have an account? Log in"));
-    frames(2);
-    ASSERT_TRUE(click("Username"));
-    type("bob");
-    tab();
-    type("secret456");
-    enter();
-    frames(3);
+    ASSERT_NO_FATAL_FAILURE(sign_in_from_setup_without_an_address());
     ASSERT_TRUE(app->setup);
     EXPECT_EQ(app->setup->step, setup_artists);
     ASSERT_TRUE(app->account_dialog);
@@ -316,20 +320,7 @@ TEST_F(AccountKeys, ASetupSignInWithoutAnAddressAsksForItAboveTheSetup) {
 }
 
 TEST_F(AccountKeys, SigningOutFromTheAddressDialogOverTheSetup) {
-    library(true);
-    options.first_run_setup = true;
-    begin();
-    frames(3);
-    ASSERT_TRUE(click("Get started"));
-    frames(3);
-    ASSERT_TRUE(click("Already have an account? Log in"));
-    frames(2);
-    ASSERT_TRUE(click("Username"));
-    type("bob");
-    tab();
-    type("secret456");
-    enter();
-    frames(3);
+    ASSERT_NO_FATAL_FAILURE(sign_in_from_setup_without_an_address());
     ASSERT_TRUE(app->account_dialog);
     ASSERT_TRUE(click("Sign out"));
     frames(3);
