@@ -3,8 +3,8 @@
 // of a 50,000-song backup, credits of 200 people, the frame in which a 6000 × 4000 crop picture
 // arrives, the setup's theme step ...), each dialog opened once before timing. The first opening
 // in a run, whose new font sizes are baked on the bake's thread while frames go on. And the host's
-// own cost with nothing open: a frame that walks the host twice against a plain frame (the
-// difference is one more walk).
+// own cost with nothing open: frames that walk the host 101 times against plain frames, taken in
+// turn so that both see the same machine (a hundredth of the difference is one walk).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -36,14 +36,14 @@ constexpr const char* kind_names[kinds] = {"none",    "crash_1mb",      "report_
                                            "profile_editor", "crop_6000x4000", "pick_artists", "delete_playlist",
                                            "new_playlist", "rename_playlist", "setup_theme"};
 
-// Runs the App's frame, and a second host walk after it when asked.
+// Runs the App's frame, and more host walks after it when asked.
 class Hooks : public gui::AppHooks {
 public:
-    Hooks(std::unique_ptr<App> app, bool& twice) : app_(std::move(app)), twice_(twice) {}
+    Hooks(std::unique_ptr<App> app, int& extra_walks) : app_(std::move(app)), extra_walks_(extra_walks) {}
     void logic(gui::Ctx& ctx) override { app_->logic(ctx); }
     void ui(gui::Ctx& ctx) override {
         app_->ui(ctx);
-        if (twice_)
+        for (int i = 0; i < extra_walks_; ++i)
             ui::dialogs_ui(*app_, ctx);
     }
     void save(gui::KvStore& kv) override { app_->save(kv); }
@@ -51,7 +51,7 @@ public:
 
 private:
     std::unique_ptr<App> app_;
-    bool& twice_;
+    int& extra_walks_;
 };
 
 CropImage noise(uint32_t w, uint32_t h) {
@@ -70,11 +70,12 @@ struct DialogsApp {
     std::unique_ptr<gui::KvStore> store;
     std::unique_ptr<gui::HeadlessRunner> runner;
     App* app = nullptr;
-    bool twice = false;
-    std::string crash_text;
+    int extra_walks = 0;
+    CrashNotice crash; // as the program reads it: with where its lines start
     std::shared_ptr<Saved> backup;
     std::shared_ptr<const SongCredits> people;
-    CropImage big, preview;
+    std::shared_ptr<const CropImage> big;
+    CropImage preview;
 
     // fonts_in_background: as in the window, a new text size is baked on its own thread while the
     // frames go on; otherwise each pass waits for its bake.
@@ -100,7 +101,7 @@ struct DialogsApp {
         runner = std::make_unique<gui::HeadlessRunner>(
             headless,
             [&](gui::Ctx& ctx, gui::KvStore* kv) -> std::unique_ptr<gui::AppHooks> {
-                auto made = std::make_unique<Hooks>(std::make_unique<App>(ctx, kv, options), twice);
+                auto made = std::make_unique<Hooks>(std::make_unique<App>(ctx, kv, options), extra_walks);
                 app = made->app();
                 return made;
             },
@@ -108,8 +109,12 @@ struct DialogsApp {
         app->saved = bench::make_library();
         app->saved.artists_picked = true;
         backup = std::make_shared<Saved>(bench::make_library());
+        std::string crash_text;
         for (int line = 0; crash_text.size() < (1u << 20); ++line)
             crash_text += fmt::format("  {:5} vorna::frame_{}::draw at src/ui/page_{}.cpp:{}\n", line, line % 97, line % 31, line);
+        crash.report = dir / "crash.txt";
+        crash.line_starts = report_line_starts(crash_text);
+        crash.text = std::move(crash_text);
         auto c = std::make_shared<SongCredits>();
         for (int i = 0; i < 200; ++i)
             c->contributors.push_back({fmt::format("Person Number {}", i), i % 3 ? "Composer" : "Producer"});
@@ -117,7 +122,7 @@ struct DialogsApp {
         c->label = "Northlight Records";
         c->release_date = "2024-03-08";
         people = c;
-        big = noise(6000, 4000);
+        big = std::make_shared<const CropImage>(noise(6000, 4000));
         preview = noise(1024, 683);
         runner->step();
     }
@@ -148,7 +153,7 @@ struct DialogsApp {
     void open(Kind k) {
         switch (k) {
         case none: break;
-        case crash_notice: app->crash_notice = CrashNotice{dir / "crash.txt", crash_text}; break;
+        case crash_notice: app->crash_notice = crash; break;
         case report_form: app->report_form = ReportForm{std::string(2900, 'x'), true}; break;
         case update_offer: {
             ReleaseInfo r;
@@ -171,7 +176,7 @@ struct DialogsApp {
         case crop: {
             auto [tx, rx] = make_channel<CropPictureMessage>();
             auto made = std::make_shared<CropPicture>();
-            made->image = big; // copied outside the timed frames
+            made->image = big; // shared, as the loader hands it on: no copy and no free per pass
             made->preview = preview;
             tx.send(CropPictureMessage(std::move(made)));
             CropState s;
@@ -205,7 +210,9 @@ struct DialogsApp {
 
 constexpr double tick = 1e-4;
 
-// Args: the dialog, and the frame (0 the one in which it opens, 1 the next).
+// Args: the dialog, and the frame (0 the one in which it opens, 1 the next). Each pass times a
+// frame with nothing open and then the dialog's frame, so both see the same machine: the time is
+// the dialog's frame, "plain_us" the frame with nothing open and "ratio" the one over the other.
 void BM_DialogFrame(benchmark::State& state) {
     DialogsApp bench;
     const Kind kind = static_cast<Kind>(state.range(0));
@@ -217,27 +224,34 @@ void BM_DialogFrame(benchmark::State& state) {
     bench.open(kind);
     for (int i = 0; i < 4; ++i)
         bench.runner->step(tick);
+    using clock = std::chrono::steady_clock;
+    auto timed_step = [&] {
+        const auto t0 = clock::now();
+        bench.runner->step(tick);
+        return std::chrono::duration<double>(clock::now() - t0).count();
+    };
+    double plain = 0, dialog = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         bench.close_all();
         bench.runner->step(tick);
-        bench.runner->step(tick);
+        plain += timed_step();
         bench.open(kind);
-        if (next) {
+        if (next)
             bench.runner->step(tick);
-            state.ResumeTiming();
-            bench.runner->step(tick);
-        } else {
-            state.ResumeTiming();
-            bench.runner->step(tick);
-        }
+        const double d = timed_step();
+        dialog += d;
+        state.SetIterationTime(d);
     }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["plain_us"] = plain / n * 1e6;
+    state.counters["ratio"] = dialog / plain;
     state.SetLabel(kind_names[kind]);
     bench.close_all();
 }
 BENCHMARK(BM_DialogFrame)
     ->ArgsProduct({benchmark::CreateDenseRange(0, kinds - 1, 1), {0, 1}})
     ->ArgNames({"dialog", "next"})
+    ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
 // The first opening of a dialog in a run: the frame in which it opens (frame 0) and the next
@@ -284,16 +298,33 @@ BENCHMARK(BM_DialogFirstOpening)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
-// The host with nothing open: walked once (the plain frame) or twice.
+// The host with nothing open: a plain frame, and a frame with 100 more walks, in turn. The time is
+// the plain frame's; "walk_share" is one walk's part of it.
 void BM_HostIdle(benchmark::State& state) {
     DialogsApp bench;
-    bench.twice = state.range(0) == 1;
     for (int i = 0; i < 20; ++i)
         bench.runner->step(tick);
-    for (auto _ : state)
+    using clock = std::chrono::steady_clock;
+    constexpr int walks = 100;
+    double plain = 0, walked = 0;
+    for (auto _ : state) {
+        bench.extra_walks = 0;
+        auto t0 = clock::now();
         bench.runner->step(tick);
-    state.SetLabel(bench.twice ? "walked twice" : "plain frame");
+        auto t1 = clock::now();
+        bench.extra_walks = walks;
+        bench.runner->step(tick);
+        auto t2 = clock::now();
+        const double p = std::chrono::duration<double>(t1 - t0).count();
+        plain += p;
+        walked += std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(p);
+    }
+    bench.extra_walks = 0;
+    const double n = static_cast<double>(state.iterations());
+    state.counters["walk_us"] = (walked - plain) / walks / n * 1e6;
+    state.counters["walk_share"] = (walked - plain) / walks / plain;
 }
-BENCHMARK(BM_HostIdle)->Arg(0)->Arg(1)->ArgNames({"twice"})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HostIdle)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -285,10 +285,18 @@ void treat_hangup_as_terminate() {
     ::sigaction(SIGHUP, &action, nullptr);
 }
 
-int vorna_main(int argc, char** argv) {
+void use_program_heap_settings() {
     // Blocks of a megabyte and more (library texts, song lists, pictures) come straight from the
     // system and go back to it when freed, instead of staying in the heap after a load or a save.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    // What each frame frees at the top of the heap (its vertices, its texts) stays there for the
+    // next frame, up to 8 MB, instead of going back to the system and faulting in again; the
+    // trims after a load and while the window is hidden still give everything back.
+    mallopt(M_TRIM_THRESHOLD, 8 << 20);
+}
+
+int vorna_main(int argc, char** argv) {
+    use_program_heap_settings();
     install_crash_hook();
     treat_hangup_as_terminate();
     std::vector<std::string> args(argv, argv + argc);

@@ -88,4 +88,7 @@ void treat_hangup_as_terminate();
 // The whole start-up; returns the process exit status.
 int vorna_main(int argc, char** argv);
 
+// The heap's rules for the whole run (benchmarks take them too, to measure what the program does).
+void use_program_heap_settings();
+
 } // namespace vorna

@@ -56,6 +56,8 @@ const PassOutput& HeadlessRunner::step(double dt) {
     now_.store(now_.load() + dt);
     repaint_->clear_due(now_.load());
     const double frame_start = options_.frame_clock ? options_.frame_clock() : 0.0;
+    if (!options_.keep_every_pass)
+        passes_.clear();
     passes_.push_back(runtime_->run_pass(now_.load()));
     painter_.paint(passes_.back());
     const double waited = runtime_->take_frame_waits();

@@ -23,6 +23,9 @@ struct HeadlessOptions {
     // Font bakes after the first on their thread, as in the window; off, each pass that needs a
     // bake waits for it, so that what a frame draws never depends on timing.
     bool fonts_in_background = false;
+    // Every pass's output stays for tests that look back at earlier ones; otherwise only the last
+    // is kept, so a long run holds one frame's vertices and textures, not all of them.
+    bool keep_every_pass = false;
 };
 
 // Keeps what a painter would be given.
@@ -52,6 +55,7 @@ public:
     bool repaint_due() const { return repaint_->due(now_.load()); }
     std::optional<double> next_repaint() const { return repaint_->earliest(); }
 
+    // Every pass so far with keep_every_pass, else only the last.
     const std::vector<PassOutput>& passes() const { return passes_; }
     const PassOutput& last() const { return passes_.back(); }
     const RecordingPainter& painter() const { return painter_; }

@@ -24,28 +24,39 @@ std::string clipboard_holder; // the text Dear ImGui last asked for; UI thread o
 } // namespace
 
 std::vector<painter::ClippedPrimitive> convert_draw_data(const ImDrawData& data) {
+    // Plain loops over the raw buffers: this runs over every vertex of every frame.
     std::vector<painter::ClippedPrimitive> out;
+    size_t commands = 0;
+    for (int l = 0; l < data.CmdListsCount; ++l)
+        commands += static_cast<size_t>(data.CmdLists[l]->CmdBuffer.Size);
+    out.reserve(commands);
     for (int l = 0; l < data.CmdListsCount; ++l) {
         const ImDrawList& list = *data.CmdLists[l];
+        const uint32_t vertex_count = static_cast<uint32_t>(list.VtxBuffer.Size);
         for (const ImDrawCmd& cmd : list.CmdBuffer) {
             if (cmd.UserCallback || cmd.ElemCount == 0)
                 continue;
+            const ImDrawIdx* idx = list.IdxBuffer.Data + cmd.IdxOffset;
+            const unsigned n = cmd.ElemCount;
+            ImDrawIdx lo_raw = idx[0], hi_raw = idx[0];
+            for (unsigned i = 1; i < n; ++i) {
+                lo_raw = std::min(lo_raw, idx[i]);
+                hi_raw = std::max(hi_raw, idx[i]);
+            }
             painter::Mesh mesh;
             mesh.texture = TextureManager::from_imgui(cmd.TextureId);
-            uint32_t lo = UINT32_MAX, hi = 0;
-            for (unsigned i = 0; i < cmd.ElemCount; ++i) {
-                uint32_t idx = list.IdxBuffer[cmd.IdxOffset + i] + cmd.VtxOffset;
-                lo = std::min(lo, idx);
-                hi = std::max(hi, idx);
-            }
-            mesh.indices.reserve(cmd.ElemCount);
-            for (unsigned i = 0; i < cmd.ElemCount; ++i)
-                mesh.indices.push_back(list.IdxBuffer[cmd.IdxOffset + i] + cmd.VtxOffset - lo);
-            mesh.vertices.reserve(hi - lo + 1);
-            for (uint32_t v = lo; v <= hi && v < static_cast<uint32_t>(list.VtxBuffer.Size); ++v) {
-                const ImDrawVert& src = list.VtxBuffer[v];
-                mesh.vertices.push_back(
-                    painter::Vertex{src.pos.x, src.pos.y, src.uv.x, src.uv.y, premultiplied(src.col)});
+            mesh.indices.resize(n);
+            uint32_t* to = mesh.indices.data();
+            for (unsigned i = 0; i < n; ++i)
+                to[i] = static_cast<uint32_t>(idx[i]) - lo_raw; // from this mesh's first vertex
+            const uint32_t lo = static_cast<uint32_t>(lo_raw) + cmd.VtxOffset;
+            const uint32_t hi = std::min(static_cast<uint32_t>(hi_raw) + cmd.VtxOffset, vertex_count - 1);
+            if (vertex_count > 0 && lo <= hi) {
+                mesh.vertices.resize(hi - lo + 1);
+                painter::Vertex* v = mesh.vertices.data();
+                const ImDrawVert* src = list.VtxBuffer.Data + lo;
+                for (uint32_t k = 0; k <= hi - lo; ++k)
+                    v[k] = painter::Vertex{src[k].pos.x, src[k].pos.y, src[k].uv.x, src[k].uv.y, premultiplied(src[k].col)};
             }
             painter::Rect clip{cmd.ClipRect.x - data.DisplayPos.x, cmd.ClipRect.y - data.DisplayPos.y,
                                cmd.ClipRect.z - data.DisplayPos.x, cmd.ClipRect.w - data.DisplayPos.y};

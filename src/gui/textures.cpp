@@ -15,8 +15,7 @@ void premultiply(std::vector<uint8_t>& rgba) {
 TextureId TextureManager::create(std::string name, Rgba8Image image, painter::SamplingOptions options) {
     TextureId id{painter::TextureKind::Managed, next_++};
     textures_[id] = Entry{std::move(name), image.width, image.height, options};
-    painter::ImageDelta delta{image.width, image.height, std::move(image.rgba), options, std::nullopt};
-    delta_.set.push_back({id, {std::move(delta)}});
+    push(id, painter::ImageDelta{image.width, image.height, std::move(image.rgba), options, std::nullopt});
     return id;
 }
 
@@ -24,8 +23,7 @@ TextureId TextureManager::create_coverage(std::string name, uint32_t width, uint
                                           std::vector<uint8_t> coverage, painter::SamplingOptions options) {
     TextureId id{painter::TextureKind::Managed, next_++};
     textures_[id] = Entry{std::move(name), width, height, options, true};
-    painter::ImageDelta delta{width, height, std::move(coverage), options, std::nullopt, true};
-    delta_.set.push_back({id, {std::move(delta)}});
+    push(id, painter::ImageDelta{width, height, std::move(coverage), options, std::nullopt, true});
     return id;
 }
 
@@ -47,7 +45,13 @@ void TextureManager::update(TextureId id, Rgba8Image image,
     if (slot != delta_.set.end())
         slot->second.push_back(std::move(delta));
     else
-        delta_.set.push_back({id, {std::move(delta)}});
+        push(id, std::move(delta));
+}
+
+// Moved in: a braced list of deltas would copy the pixels.
+void TextureManager::push(TextureId id, painter::ImageDelta delta) {
+    auto& slot = delta_.set.emplace_back(id, std::vector<painter::ImageDelta>{});
+    slot.second.push_back(std::move(delta));
 }
 
 void TextureManager::free(TextureId id) {

@@ -56,6 +56,8 @@ private:
         painter::SamplingOptions options;
         bool coverage = false;
     };
+    void push(TextureId id, painter::ImageDelta delta);
+
     std::map<TextureId, Entry> textures_;
     painter::TexturesDelta delta_;
     uint64_t next_ = 1;

@@ -51,12 +51,15 @@ std::string one_line_text(std::string_view text) {
 }
 
 ImVec2 text_size(Ctx& ctx, std::string_view text, const FontId& font) {
+    return ImVec2(text_width_after(ctx, 0, text, font), font.size);
+}
+
+float text_width_after(Ctx& ctx, float width, std::string_view text, const FontId& font) {
     ImFont* f = font_of(ctx, font);
-    float w = 0;
     size_t pos = 0;
     while (pos < text.size())
-        w += advance(f, font.size, next_char(text, pos));
-    return ImVec2(w, font.size);
+        width += advance(f, font.size, next_char(text, pos));
+    return width;
 }
 
 Galley layout_elided(Ctx& ctx, std::string_view text, const FontId& font, Color color, float max_width) {

@@ -49,6 +49,9 @@ std::string one_line_text(std::string_view text);
 Galley layout_elided(Ctx& ctx, std::string_view text, const FontId& font, Color color, float max_width);
 // Exact width of one line.
 ImVec2 text_size(Ctx& ctx, std::string_view text, const FontId& font);
+// width plus the advances of text, added in order: a line measured in pieces this way measures
+// exactly as text_size measures it whole.
+float text_width_after(Ctx& ctx, float width, std::string_view text, const FontId& font);
 
 class Painter {
 public:

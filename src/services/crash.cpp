@@ -540,7 +540,18 @@ std::optional<CrashNotice> find_crash_notice(const fs::path& folder) {
     auto text = read_data_file(newest, 16 << 20);
     if (!text)
         return std::nullopt;
-    return CrashNotice{newest, std::move(*text)};
+    CrashNotice notice{newest, std::move(*text), {}};
+    notice.line_starts = report_line_starts(notice.text);
+    return notice;
+}
+
+std::vector<size_t> report_line_starts(std::string_view text) {
+    std::vector<size_t> starts;
+    starts.reserve(text.size() / 48 + 1);
+    starts.push_back(0);
+    for (size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1))
+        starts.push_back(at + 1);
+    return starts;
 }
 
 void mark_crash_seen(const fs::path& report) {

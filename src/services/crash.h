@@ -81,7 +81,12 @@ void install_crash_hook(const std::filesystem::path& reports_folder);
 struct CrashNotice {
     std::filesystem::path report;
     std::string text;
+    // Where each line of text starts, found as the report is read, so that a long report opens
+    // without a pass over it on the frame.
+    std::vector<size_t> line_starts;
 };
+// Where each line of text starts (0 first; a final line break starts an empty last line).
+std::vector<size_t> report_line_starts(std::string_view text);
 std::optional<CrashNotice> find_crash_notice();
 std::optional<CrashNotice> find_crash_notice(const std::filesystem::path& folder);
 // Writes the report's file name into last-seen.txt beside it; errors are ignored.

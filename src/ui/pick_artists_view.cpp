@@ -29,7 +29,9 @@ void centred_text(gui::Ui& ui, std::string_view text, const FontId& f, Color col
     }
 }
 
-void artist_card(PickArtists& state, gui::Ui& ui, const ArtistInfo& artist, float width, size_t index) {
+// A card scrolled out of sight keeps its place, its focus and its name for screen tools, but isn't
+// painted.
+bool artist_card(const PickArtists& state, gui::Ui& ui, const ArtistInfo& artist, float width, size_t index) {
     const LookColors& c = look().colors;
     const gui::Response r = ui.allocate(ImVec2(width, width + 26), gui::SenseClick | gui::SenseFocus,
                                         gui::make_id(ui.make_id("artist_card"), static_cast<uint64_t>(index)));
@@ -40,6 +42,11 @@ void artist_card(PickArtists& state, gui::Ui& ui, const ArtistInfo& artist, floa
     info.selected = picked;
     ui.widget_info(r, std::move(info));
     hand_on_hover(ui, r);
+    // The rings reach past the card.
+    ImRect reach = r.rect;
+    reach.Expand(8);
+    if (!ui.is_visible(reach))
+        return r.clicked;
     const ImRect pic(r.rect.Min.x, r.rect.Min.y, r.rect.Min.x + width, r.rect.Min.y + width);
     const float radius = std::min(width / 2, 255.0f);
     const ImVec2 centre = pic.GetCenter();
@@ -57,17 +64,23 @@ void artist_card(PickArtists& state, gui::Ui& ui, const ArtistInfo& artist, floa
     if (r.has_focus)
         p.circle_stroke(centre, width / 2 + 6 + 1, gui::Stroke{2, c.text});
     const FontId f = font(family_semibold, 13);
-    const std::vector<std::string> rows = wrap_text(ui.ctx(), artist.name, f, width);
-    float y = pic.Max.y + 8;
-    for (const std::string& row : rows) {
-        if (y + 13 > r.rect.Max.y)
+    const float y = pic.Max.y + 8;
+    if (y + 13 > r.rect.Max.y)
+        return r.clicked;
+    // Most names fit on their one row; only a longer one is wrapped (into the rows there is room for).
+    if (const gui::Galley g = gui::layout_elided(ui.ctx(), artist.name, f, c.text, width); !g.elided) {
+        p.text(ImVec2(r.rect.Min.x + (width - g.size.x) / 2, y), g);
+        return r.clicked;
+    }
+    float at = y;
+    for (const std::string& row : wrap_text(ui.ctx(), artist.name, f, width)) {
+        if (at + 13 > r.rect.Max.y)
             break;
         const gui::Galley g = gui::layout_elided(ui.ctx(), row, f, c.text, width);
-        p.text(ImVec2(r.rect.Min.x + (width - g.size.x) / 2, y), g);
-        y += 16;
+        p.text(ImVec2(r.rect.Min.x + (width - g.size.x) / 2, at), g);
+        at += 16;
     }
-    if (r.clicked)
-        pick_artists_toggle_pick(state, artist);
+    return r.clicked;
 }
 
 void result_area(PickArtists& state, gui::Ui& ui) {
@@ -95,7 +108,8 @@ void result_area(PickArtists& state, gui::Ui& ui) {
     // The rings of picked and focused cards reach 8 points past the card: kept inside the clip.
     constexpr float ring_room = 8;
     const PickerGrid grid = pick_artists_grid(ui.available_width() - 4 - 2 * ring_room);
-    const std::vector<ArtistInfo> artists = state.found_artists; // a click may change the picks, not this list
+    const std::vector<ArtistInfo>& artists = state.found_artists;
+    std::optional<size_t> clicked; // toggled once the list is drawn
     ui.add_space(ring_room);
     for (size_t start = 0; start < artists.size(); start += grid.columns) {
         const size_t end = std::min(artists.size(), start + grid.columns);
@@ -103,10 +117,13 @@ void result_area(PickArtists& state, gui::Ui& ui) {
             row.set_item_spacing(ImVec2(12, 0));
             row.add_space(ring_room);
             for (size_t i = start; i < end; ++i)
-                artist_card(state, row, artists[i], grid.card_width, i);
+                if (artist_card(state, row, artists[i], grid.card_width, i))
+                    clicked = i;
         });
         ui.add_space(14);
     }
+    if (clicked)
+        pick_artists_toggle_pick(state, artists[*clicked]);
 }
 
 } // namespace
@@ -140,7 +157,8 @@ void pick_artists_ui(PickArtists& state, gui::Ui& ui, double now, float height, 
     size_t line_start = 0;
     std::vector<std::vector<size_t>> lines(1);
     for (size_t i = 0; i < std::size(picker_genres); ++i) {
-        const float cw = gui::text_size(ctx, picker_genres[i].label, font(family_medium, 12.5f)).x + 26;
+        // Measured as the chip shows it: translated.
+        const float cw = gui::text_size(ctx, tr(picker_genres[i].label), font(family_medium, 12.5f)).x + 26;
         if (x > 0 && x + cw > w) {
             lines.emplace_back();
             x = 0;

@@ -88,7 +88,7 @@ void close_everything(App& app, gui::Ctx& ctx) {
 void open_crop(App& app, CropTarget target) {
     auto [tx, rx] = make_channel<CropPictureMessage>();
     auto made = std::make_shared<CropPicture>();
-    made->image = picture(1200, 800);
+    made->image = std::make_shared<const CropImage>(picture(1200, 800));
     made->preview = picture(600, 400);
     tx.send(CropPictureMessage(std::move(made)));
     CropState state;

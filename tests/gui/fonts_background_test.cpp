@@ -69,6 +69,7 @@ struct Background {
     std::unique_ptr<gui::HeadlessRunner> runner;
     Background() {
         gui::HeadlessOptions options;
+        options.keep_every_pass = true;
         options.fonts_in_background = true;
         runner = std::make_unique<gui::HeadlessRunner>(options, [this](gui::Ctx& ctx, gui::KvStore*) {
             auto a = std::make_unique<Asking>(ctx);

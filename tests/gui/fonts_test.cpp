@@ -180,7 +180,9 @@ public:
 TEST(FontCache, AScaleChangeBakesOnceBetweenFrames) {
     REQUIRE_FONTS();
     TextApp* app = nullptr;
-    gui::HeadlessRunner runner({}, [&](gui::Ctx& ctx, gui::KvStore*) {
+    gui::HeadlessOptions options;
+    options.keep_every_pass = true;
+    gui::HeadlessRunner runner(options, [&](gui::Ctx& ctx, gui::KvStore*) {
         auto a = std::make_unique<TextApp>(ctx);
         app = a.get();
         return a;

@@ -180,6 +180,7 @@ TEST(CrashReports, ListingAndTheNoticeOfAnUnseenReport) {
     ASSERT_TRUE(notice);
     EXPECT_EQ(notice->report.filename(), "crash-2.txt");
     EXPECT_EQ(notice->text, "report crash-2.txt");
+    EXPECT_EQ(notice->line_starts, (std::vector<size_t>{0})); // found as it was read
 
     mark_crash_seen(notice->report);
     EXPECT_EQ(read_file(folder / "last-seen.txt"), "crash-2.txt");
@@ -209,4 +210,20 @@ TEST(CrashReports, ListingStepsOverOtherEntriesAndKeepsFoldersNamedLikeReports) 
 
     fs::directory_iterator missing(dir / "nowhere", ec);
     EXPECT_FALSE(crash_report_files_iter(missing, ec));
+}
+
+TEST(CrashReports, LineStartsOfAReport) {
+    struct Case {
+        std::string text;
+        std::vector<size_t> starts;
+    };
+    const Case cases[] = {
+        {"", {0}},
+        {"one line", {0}},
+        {"a\nbc\n", {0, 2, 5}},
+        {"\n\n", {0, 1, 2}},
+        {"crlf\r\nnext", {0, 6}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(report_line_starts(c.text), c.starts) << c.text;
 }

@@ -133,9 +133,9 @@ TEST_F(CropLoad, AGoodPictureArrivesAsRgbaWithItsPreview) {
     const auto path = write("tall.PNG", png_of(1080, 2000, 3));
     const CropPictureMessage m = crop::load_picture(path);
     ASSERT_TRUE(m) << m.error();
-    EXPECT_EQ((*m)->image.width, 1080u);
-    EXPECT_EQ((*m)->image.rgba.size(), 1080u * 2000u * 4u);
-    EXPECT_EQ((*m)->image.rgba[3], 255);
+    EXPECT_EQ((*m)->image->width, 1080u);
+    EXPECT_EQ((*m)->image->rgba.size(), 1080u * 2000u * 4u);
+    EXPECT_EQ((*m)->image->rgba[3], 255);
     EXPECT_EQ((*m)->preview.height, 1024u);
     EXPECT_EQ((*m)->preview.width, 552u);
 }
@@ -144,8 +144,8 @@ TEST_F(CropLoad, OnlyThePreviewComesPremultiplied) {
     // The cut works on the straight colours; the preview is ready for its texture.
     const CropPictureMessage m = crop::load_picture(write("half.png", png_of(8, 8, 4)));
     ASSERT_TRUE(m) << m.error();
-    EXPECT_EQ((*m)->image.rgba[0], 128);
-    EXPECT_EQ((*m)->image.rgba[3], 128);
+    EXPECT_EQ((*m)->image->rgba[0], 128);
+    EXPECT_EQ((*m)->image->rgba[3], 128);
     EXPECT_NEAR((*m)->preview.rgba[0], 64, 1);
     EXPECT_EQ((*m)->preview.rgba[3], 128);
 }

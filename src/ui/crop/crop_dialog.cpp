@@ -254,7 +254,7 @@ void crop_editor_ui(App& app, gui::Ctx& ctx) {
         const RecvStatus got = state.picture_rx->try_recv(message);
         if (got == RecvStatus::Value) {
             state.picture_rx.reset();
-            if (!message || !*message) {
+            if (!message || !*message || !(*message)->image) {
                 state.load_error = message ? std::string("Couldn't read the picture (nothing arrived)") : message.error();
             } else {
                 CropPicture& picture = **message;
@@ -262,7 +262,7 @@ void crop_editor_ui(App& app, gui::Ctx& ctx) {
                 if (state.preview_texture)
                     ctx.textures().free(*state.preview_texture);
                 state.preview_texture = ctx.textures().create("crop-preview", std::move(img));
-                state.image = std::make_shared<const CropImage>(std::move(picture.image));
+                state.image = std::move(picture.image);
                 state.centre_x = state.image->width / 2.0f;
                 state.centre_y = state.image->height / 2.0f;
             }

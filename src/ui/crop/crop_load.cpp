@@ -54,7 +54,8 @@ CropPictureMessage load_picture(const fs::path& path) {
         pixels->data.size() < static_cast<size_t>(pixels->width) * pixels->height * pixels->channels)
         return fail(read_error("the picture is damaged"));
     auto picture = std::make_shared<CropPicture>();
-    CropImage& image = picture->image;
+    auto made = std::make_shared<CropImage>();
+    CropImage& image = *made;
     image.width = pixels->width;
     image.height = pixels->height;
     const size_t n = static_cast<size_t>(image.width) * image.height;
@@ -77,6 +78,7 @@ CropPictureMessage load_picture(const fs::path& path) {
     picture->preview = p.width == image.width && p.height == image.height ? image : area_shrink(image, p.width, p.height);
     // Premultiplied here, off the UI thread, so the frame it arrives in only hands it to a texture.
     gui::premultiply(picture->preview.rgba);
+    picture->image = std::move(made);
     return picture;
 }
 

@@ -32,7 +32,7 @@ struct CropImage {
 // What the loading thread sends: the picture at full size with its shrunk preview (at most 1024 on
 // both sides, made and premultiplied on that thread), or the error text.
 struct CropPicture {
-    CropImage image;
+    std::shared_ptr<const CropImage> image; // handed on to the editor as it is
     CropImage preview;
 };
 using CropPictureMessage = Result<std::shared_ptr<CropPicture>>;

@@ -4,6 +4,7 @@
 
 #include "app/app.h"
 #include "online/deezer_fetch.h"
+#include "gui/modal.h"
 #include "ui/dialogs/host.h"
 #include "ui/dialogs/steps.h"
 #include "ui/helpers.h"
@@ -15,15 +16,63 @@ namespace vorna::ui {
 namespace {
 
 constexpr gui::Id credits_dialog_id = 0x63726564; // "cred"
+constexpr float popup_margin = 8;      // the popup frame's, inside it
+constexpr float window_gap = 24;       // kept free above and below the dialog
+constexpr float min_items_height = 120; // a tiny window still shows a few items
 
-void credits_row(gui::Ui& ui, std::string_view label, std::string_view value) {
+// Every item is as tall as one line of each font, so an item scrolled out of sight only takes its
+// room: a song with hundreds of people lays out the few that show.
+struct RowHeights {
+    float value, label;
+};
+
+RowHeights row_heights(gui::Ctx& ctx) {
+    return {std::max(gui::text_size(ctx, "Ag", font(family_medium, 14)).y, 18.0f),
+            std::max(gui::text_size(ctx, "Ag", font(family_proportional, 12)).y, 15.0f)};
+}
+
+void credits_row(gui::Ui& ui, const RowHeights& h, std::string_view label, std::string_view value) {
     const LookColors& c = look().colors;
     const float w = ui.available_width();
-    const gui::Galley v = gui::layout_elided(ui.ctx(), value, font(family_medium, 14), c.text, w);
-    ui.painter().text(ui.reserve(ImVec2(w, std::max(v.size.y, 18.0f))).Min, v);
-    const gui::Galley l = gui::layout_elided(ui.ctx(), label, font(family_proportional, 12), c.subtext, w);
-    ui.painter().text(ui.reserve(ImVec2(w, std::max(l.size.y, 15.0f))).Min, l);
+    const ImRect v = ui.reserve(ImVec2(w, h.value));
+    const ImRect l = ui.reserve(ImVec2(w, h.label));
+    if (ui.is_visible(ImRect(v.Min, l.Max))) {
+        ui.painter().text(v.Min, gui::layout_elided(ui.ctx(), value, font(family_medium, 14), c.text, w));
+        ui.painter().text(l.Min, gui::layout_elided(ui.ctx(), label, font(family_proportional, 12), c.subtext, w));
+    }
     ui.add_space(6);
+}
+
+void credit_items(gui::Ui& ui, const Track& song, const SongCredits& cr) {
+    const LookColors& c = look().colors;
+    const RowHeights h = row_heights(ui.ctx());
+    if (cr.contributors.empty()) {
+        credits_row(ui, h, "Main artist", song.artist.name);
+        for (const ArtistRef& f : song.featured)
+            credits_row(ui, h, "Featured artist", f.name);
+    } else {
+        for (const DzContributor& p : cr.contributors)
+            credits_row(ui, h, p.role, p.name);
+    }
+    const ImRect line = ui.reserve(ImVec2(ui.available_width(), 1));
+    ui.painter().line(line.Min, ImVec2(line.Max.x, line.Min.y), gui::Stroke{1, c.border});
+    ui.add_space(4);
+    if (cr.album)
+        credits_row(ui, h, "Album", *cr.album);
+    if (cr.release_date)
+        credits_row(ui, h, "Released", format_release_date(*cr.release_date));
+    if (!cr.genres.empty()) {
+        std::string joined;
+        for (const DzGenre& g : cr.genres)
+            joined += (joined.empty() ? "" : ", ") + g.name;
+        credits_row(ui, h, "Genre", joined);
+    }
+    if (cr.label)
+        credits_row(ui, h, "Label", *cr.label);
+    if (cr.bpm)
+        credits_row(ui, h, "Tempo", fmt::format("{:.0f} BPM", *cr.bpm));
+    if (cr.isrc)
+        credits_row(ui, h, "ISRC", *cr.isrc);
 }
 
 void credits_dialog_ui(gui::Ui& ui, const Track& song, const App& app, bool& close) {
@@ -53,34 +102,10 @@ void credits_dialog_ui(gui::Ui& ui, const Track& song, const App& app, bool& clo
     } else if (const auto* failed = std::get_if<App::CreditsFailed>(&app.credits_state)) {
         dialog_text(ui, failed->text, c.subtext);
     } else if (const auto* loaded = std::get_if<std::shared_ptr<const SongCredits>>(&app.credits_state); loaded && *loaded) {
-        const SongCredits& cr = **loaded;
-        if (cr.contributors.empty()) {
-            credits_row(ui, "Main artist", song.artist.name);
-            for (const ArtistRef& f : song.featured)
-                credits_row(ui, "Featured artist", f.name);
-        } else {
-            for (const DzContributor& p : cr.contributors)
-                credits_row(ui, p.role, p.name);
-        }
-        const ImRect line = ui.reserve(ImVec2(ui.available_width(), 1));
-        ui.painter().line(line.Min, ImVec2(line.Max.x, line.Min.y), gui::Stroke{1, c.border});
-        ui.add_space(4);
-        if (cr.album)
-            credits_row(ui, "Album", *cr.album);
-        if (cr.release_date)
-            credits_row(ui, "Released", format_release_date(*cr.release_date));
-        if (!cr.genres.empty()) {
-            std::string joined;
-            for (const DzGenre& g : cr.genres)
-                joined += (joined.empty() ? "" : ", ") + g.name;
-            credits_row(ui, "Genre", joined);
-        }
-        if (cr.label)
-            credits_row(ui, "Label", *cr.label);
-        if (cr.bpm)
-            credits_row(ui, "Tempo", fmt::format("{:.0f} BPM", *cr.bpm));
-        if (cr.isrc)
-            credits_row(ui, "ISRC", *cr.isrc);
+        // The items scroll once the dialog would outgrow the window, so "Close" always shows.
+        const float room = ui.ctx().info().height - (56 + 10 + 6 + 34 + 2 * popup_margin + 2 * window_gap);
+        gui::bounded_scroll_area(ui, ui.make_id("items"), ui.available_width(), std::max(room, min_items_height),
+                                 [&](gui::Ui& area) { credit_items(area, song, **loaded); });
     }
     ui.add_space(6);
     dialog_button_row(ui, [&](gui::Ui& row) {

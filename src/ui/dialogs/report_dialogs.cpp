@@ -18,13 +18,6 @@ constexpr gui::Id crash_notice_id = 0x63726173; // "cras"
 constexpr gui::Id report_form_id = 0x72657072;  // "repr"
 constexpr size_t report_limit = 3000;
 
-// Where each line of the shown crash report starts, kept while the report stays the same.
-struct ReportLines {
-    const char* data = nullptr;
-    size_t size = 0;
-    std::vector<size_t> starts;
-};
-
 bool in_flight(const App& app) {
     const auto& f = dialog_seams().report_in_flight;
     return f && f(app);
@@ -59,19 +52,15 @@ void crash_notice_step(App& app, gui::Ctx& ctx) {
         ui.add_space(10);
         gui::bounded_scroll_area(ui, ui.make_id("report"), ui.available_width(), 160, [&](gui::Ui& area) {
             // Long reports are shown by their lines: where each line starts is found once per
-            // report, the whole height is reserved at once and only the lines in view are laid out.
+            // report (as it is read, or here for a notice made without), the whole height is
+            // reserved at once and only the lines in view are laid out.
             const FontId f = font(family_monospace, 11.5f);
             const std::string& text = app.crash_notice->text;
-            ReportLines& lines = area.ctx().memory().get_or<ReportLines>(area.make_id("lines"), ReportLines{});
-            if (lines.size != text.size() || lines.data != text.data()) {
-                lines.size = text.size();
-                lines.data = text.data();
-                lines.starts.assign(1, 0);
-                for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
-                    lines.starts.push_back(at + 1);
-            }
+            std::vector<size_t>& starts = app.crash_notice->line_starts;
+            if (starts.empty() || starts.back() > text.size())
+                starts = report_line_starts(text);
             constexpr float line_h = 15;
-            const size_t n = lines.starts.size();
+            const size_t n = starts.size();
             const ImRect all = area.reserve(ImVec2(area.available_width(), line_h * static_cast<float>(n)));
             const ImRect clip = area.clip_rect();
             const float first = std::floor((clip.Min.y - all.Min.y) / line_h);
@@ -80,8 +69,8 @@ void crash_notice_step(App& app, gui::Ctx& ctx) {
                 const float y = all.Min.y + line_h * static_cast<float>(i);
                 if (y > clip.Max.y)
                     break;
-                const size_t start = lines.starts[i];
-                const size_t end = i + 1 < n ? lines.starts[i + 1] - 1 : text.size();
+                const size_t start = starts[i];
+                const size_t end = i + 1 < n ? starts[i + 1] - 1 : text.size();
                 const gui::Galley g = gui::layout_elided(area.ctx(), std::string_view(text).substr(start, end - start), f,
                                                          c.subtext, area.available_width());
                 area.painter().text(ImVec2(all.Min.x, y), g);

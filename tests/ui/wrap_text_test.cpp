@@ -1,0 +1,74 @@
+// Wrapping a paragraph into lines: each word measured once onto its line must break exactly where
+// measuring every candidate line whole breaks it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gui/ctx.h"
+#include "gui/fonts_data.h"
+#include "gui/headless.h"
+#include "gui/ui.h"
+#include "gui/theme.h"
+#include "ui/shell.h"
+#include "widgets/focus.h"
+
+namespace vorna {
+namespace {
+
+// The plain rule: a word joins the line while the whole line with it still fits.
+std::vector<std::string> wrapped_by_whole_lines(gui::Ctx& ctx, std::string_view text, const FontId& f, float width) {
+    std::vector<std::string> lines;
+    std::string line;
+    const std::string one = gui::one_line_text(text);
+    size_t pos = 0;
+    while (pos < one.size()) {
+        size_t end = one.find(' ', pos);
+        if (end == std::string::npos)
+            end = one.size();
+        const std::string word = one.substr(pos, end - pos);
+        const std::string candidate = line.empty() ? word : line + " " + word;
+        if (!line.empty() && gui::text_size(ctx, candidate, f).x > width) {
+            lines.push_back(line);
+            line = word;
+        } else {
+            line = candidate;
+        }
+        pos = end + 1;
+    }
+    if (!line.empty() || lines.empty())
+        lines.push_back(line);
+    return lines;
+}
+
+TEST(WrapText, BreaksWhereTheWholeLineWouldNoLongerFit) {
+    struct Plain : gui::AppHooks {
+        void ui(gui::Ctx&) override {}
+    };
+    gui::HeadlessRunner runner({}, [](gui::Ctx& ctx, gui::KvStore*) {
+        install_fonts(ctx);
+        return std::make_unique<Plain>();
+    });
+    runner.step();
+    gui::Ctx& ctx = runner.ctx();
+    const FontId f = font(family_proportional, 13.5f);
+    const std::string texts[] = {
+        "",
+        "One",
+        "Choose 3 or more. Your home page starts from them, and from artists like them, until what you play takes over.",
+        "  two  spaces   between\nand a line break, a tab\there",
+        "Supercalifragilisticexpialidocious is one word longer than any line here",
+        "Ünïcödé wörds, 日本語のテキスト and emoji \xF0\x9F\x8E\xB5 mixed in",
+        "\xFF\xFE ill-formed bytes between words",
+    };
+    for (const std::string& text : texts)
+        for (float width : {1.0f, 40.0f, 97.5f, 120.0f, 233.0f, 380.0f, 5000.0f})
+            EXPECT_EQ(ui::wrap_text(ctx, text, f, width), wrapped_by_whole_lines(ctx, text, f, width))
+                << '"' << text << "\" in " << width;
+    // Every line but a single word that is wider on its own fits.
+    for (const std::string& line : ui::wrap_text(ctx, texts[2], f, 120))
+        EXPECT_LE(gui::text_size(ctx, line, f).x, 120.0f) << line;
+}
+
+} // namespace
+} // namespace vorna
