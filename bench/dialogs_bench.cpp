@@ -177,7 +177,9 @@ struct DialogsApp {
             auto [tx, rx] = make_channel<CropPictureMessage>();
             auto made = std::make_shared<CropPicture>();
             made->image = big; // shared, as the loader hands it on: no copy and no free per pass
-            made->preview = preview;
+            // The preview is made on a thread of its own, as the loader makes it: a copy on this
+            // thread would leave the frame's caches cold, which the loader never does.
+            std::thread([&] { made->preview = preview; }).join();
             tx.send(CropPictureMessage(std::move(made)));
             CropState s;
             s.target = crop::PlaylistCover{0};

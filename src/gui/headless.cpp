@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/release.h"
+
 namespace vorna::gui {
 
 void RecordingPainter::paint(const PassOutput& pass) {
@@ -56,8 +58,14 @@ const PassOutput& HeadlessRunner::step(double dt) {
     now_.store(now_.load() + dt);
     repaint_->clear_due(now_.load());
     const double frame_start = options_.frame_clock ? options_.frame_clock() : 0.0;
-    if (!options_.keep_every_pass)
+    if (!options_.keep_every_pass) {
+        // As the painter does once it has uploaded them: a big picture's pages go back off the frame.
+        for (PassOutput& pass : passes_)
+            for (auto& [id, deltas] : pass.textures.set)
+                for (auto& delta : deltas)
+                    release_later(std::move(delta.pixels));
         passes_.clear();
+    }
     passes_.push_back(runtime_->run_pass(now_.load()));
     painter_.paint(passes_.back());
     const double waited = runtime_->take_frame_waits();

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "base/release.h"
 #include "painter/frame_stats.h"
 #include "painter/log.h"
 
@@ -443,6 +444,9 @@ float Painter::paint_frame(uint64_t viewport, float pixels_per_point, const floa
                 renderer.update_texture(id, delta);
         callback_commands = renderer.update_buffers(primitives, size);
     }
+    for (auto& [id, deltas] : textures.set)
+        for (auto& delta : deltas)
+            release_later(std::move(delta.pixels)); // a big picture's pages go back off the frame
     textures.set.clear();
 
     // 7, 8, 9.

@@ -1,4 +1,4 @@
-// Every dialog of the walk, the four update banners, the credits loading and loaded and both crop
+// Every dialog of the walk, the four update banners, the credits loading, loaded and scrolling, and both crop
 // masks with a picture, drawn by the real App in one real window, one scene after another, each
 // captured to test-artifacts/dialog_<name>.png and checked at a few places.
 #include <cstdlib>
@@ -128,6 +128,14 @@ std::vector<Scene> scenes() {
                      c->release_date = "2024-03-08";
                      c->isrc = "GBXYZ2400012";
                      c->bpm = 118;
+                     a.credits_state = std::shared_ptr<const SongCredits>(c);
+                 }});
+    s.push_back({"credits_many", "credits", true, [](App& a, gui::Ctx&) {
+                     a.credits_song = song(1);
+                     auto c = std::make_shared<SongCredits>();
+                     for (int i = 0; i < 120; ++i)
+                         c->contributors.push_back({"Session Player " + std::to_string(i + 1), i % 2 ? "Musician" : "Writer"});
+                     c->isrc = "GBXYZ2400012";
                      a.credits_state = std::shared_ptr<const SongCredits>(c);
                  }});
     s.push_back({"import", "import", true, [](App& a, gui::Ctx&) {

@@ -11,6 +11,7 @@
 
 #include "app/app.h"
 #include "base/paths.h"
+#include "base/release.h"
 #include "base/tr.h"
 #include "gui/modal.h"
 #include "gui/picture.h"
@@ -312,6 +313,7 @@ void close_crop(App& app, gui::Ctx& ctx) {
         return;
     if (app.crop->preview_texture)
         ctx.textures().free(*app.crop->preview_texture);
+    release_later(std::move(app.crop->image)); // a 6000 × 4000 picture is 96 MB of pages
     app.crop.reset();
 }
 
