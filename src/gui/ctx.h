@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gui/access.h"
+#include "gui/fills.h"
 #include "gui/input.h"
 #include "gui/memory.h"
 #include "gui/repaint.h"
@@ -104,6 +105,7 @@ public:
     // Every shape the painter helpers drew this frame, while a test has it on.
     ShapeLog& shapes() { return shapes_; }
     TouchHold& touch() { return touch_; }
+    RoundedFills& fills() { return fills_; }
     // Hover texts shown this frame.
     std::vector<std::string>& tooltips() { return tooltips_; }
 
@@ -147,6 +149,7 @@ private:
     FocusState focus_;
     std::vector<WidgetInfo> access_log_;
     ShapeLog shapes_;
+    RoundedFills fills_;
     TouchHold touch_;
     std::vector<std::string> tooltips_;
     double last_memory_sweep_ = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
@@ -56,6 +57,12 @@ void FontCache::install(FontDefinitions fonts, std::map<TextStyle, FontId> text_
     asked_.clear();
     dirty_ = true;
     installed_ = true;
+    forget_answers();
+}
+
+void FontCache::forget_answers() {
+    for (Answer& a : answers_)
+        a.set = false;
 }
 
 namespace {
@@ -302,6 +309,7 @@ bool FontCache::finish() {
         return false;
     swap_contents(atlas_, *baked.atlas); // the old glyphs go with baked.atlas
     fonts_ = std::move(baked.fonts);
+    forget_answers();
     if (uploaded_)
         textures_.free(texture_); // the painter frees it after the last frame that drew with it
     texture_ = textures_.create_coverage("font atlas", static_cast<uint32_t>(baked.width),
@@ -371,6 +379,22 @@ bool FontCache::rebuild(float pixels_per_point) {
 }
 
 ImFont* FontCache::font(const FontId& id) const {
+    const size_t slot = (std::hash<std::string_view>{}(id.family) ^
+                         size_t{std::bit_cast<uint32_t>(id.size)} * 0x9E3779B97F4A7C15ull) %
+                        answers_.size();
+    Answer& answer = answers_[slot];
+    // The same answer as below: a size asked for once stays known until forget_answers.
+    if (answer.set && answer.size == id.size && answer.family == id.family)
+        return answer.font;
+    ImFont* found = look_up(id);
+    answer.family = id.family;
+    answer.size = id.size;
+    answer.font = found;
+    answer.set = true;
+    return found;
+}
+
+ImFont* FontCache::look_up(const FontId& id) const {
     auto it = fonts_.find(id.family);
     const float size = bake_size(id.size);
     auto has = [&](const auto& sizes) {

@@ -6,6 +6,7 @@
 // first time it is asked for (the nearest bake serves until then), each once, and everything again
 // when the scale changes. A bake after the first runs on a thread of its own while the frames go on
 // with what is baked; its atlas is swapped in between frames.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -92,6 +93,19 @@ private:
     struct Job;
     void start(float ppp, bool waited);
     bool finish();
+    void forget_answers();
+    ImFont* look_up(const FontId& id) const;
+
+    // What font() last answered for a family and size, until the fonts or the sizes that count as
+    // asked for change: a frame asks for the same few dozen fonts thousands of times. Fixed slots,
+    // so sizes that change every frame (a growing picture's icon) cannot make it grow.
+    struct Answer {
+        std::string family;
+        float size = 0;
+        ImFont* font = nullptr;
+        bool set = false;
+    };
+    mutable std::array<Answer, 256> answers_{};
 
     TextureManager& textures_;
     ImFontAtlas atlas_;

@@ -12,6 +12,11 @@ namespace vorna::gui {
 namespace {
 
 uint32_t premultiplied(ImU32 c) {
+    // Most vertices are opaque, or the see-through edge of a smoothed shape.
+    if (c >> 24 == 255)
+        return c;
+    if (c >> 24 == 0)
+        return 0;
     uint32_t r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF, a = c >> 24;
     r = (r * a + 127) / 255;
     g = (g * a + 127) / 255;
@@ -38,19 +43,25 @@ std::vector<painter::ClippedPrimitive> convert_draw_data(const ImDrawData& data)
                 continue;
             const ImDrawIdx* idx = list.IdxBuffer.Data + cmd.IdxOffset;
             const unsigned n = cmd.ElemCount;
-            ImDrawIdx lo_raw = idx[0], hi_raw = idx[0];
-            for (unsigned i = 1; i < n; ++i) {
-                lo_raw = std::min(lo_raw, idx[i]);
-                hi_raw = std::max(hi_raw, idx[i]);
-            }
             painter::Mesh mesh;
             mesh.texture = TextureManager::from_imgui(cmd.TextureId);
-            mesh.indices.resize(n);
-            uint32_t* to = mesh.indices.data();
-            for (unsigned i = 0; i < n; ++i)
-                to[i] = static_cast<uint32_t>(idx[i]) - lo_raw; // from this mesh's first vertex
-            const uint32_t lo = static_cast<uint32_t>(lo_raw) + cmd.VtxOffset;
-            const uint32_t hi = std::min(static_cast<uint32_t>(hi_raw) + cmd.VtxOffset, vertex_count - 1);
+            // The indices are 16-bit: their range is taken as signed with the top bit flipped,
+            // which baseline x86-64 does eight at a time (it has no unsigned 16-bit min and max).
+            static_assert(sizeof(ImDrawIdx) == 2);
+            int16_t lo_s = INT16_MAX, hi_s = INT16_MIN;
+            for (unsigned i = 0; i < n; ++i) {
+                const auto v = static_cast<int16_t>(idx[i] ^ 0x8000u);
+                lo_s = std::min(lo_s, v);
+                hi_s = std::max(hi_s, v);
+            }
+            const uint32_t lo_raw = static_cast<uint16_t>(lo_s) ^ 0x8000u;
+            const uint32_t hi_raw = static_cast<uint16_t>(hi_s) ^ 0x8000u;
+            mesh.indices.assign(idx, idx + n); // widened as it is copied, with no zero fill first
+            if (lo_raw > 0)
+                for (uint32_t& i : mesh.indices)
+                    i -= lo_raw; // from this mesh's first vertex
+            const uint32_t lo = lo_raw + cmd.VtxOffset;
+            const uint32_t hi = std::min(hi_raw + cmd.VtxOffset, vertex_count - 1);
             if (vertex_count > 0 && lo <= hi) {
                 mesh.vertices.resize(hi - lo + 1);
                 painter::Vertex* v = mesh.vertices.data();

@@ -126,7 +126,7 @@ void Painter::rect_filled(ImRect r, float radius, Color c) {
     if (!list_ || c.a == 0)
         return;
     ClipScope clip(list_, clip_);
-    list_->AddRectFilled(r.Min, r.Max, to_imgui(c), radius);
+    ctx_.fills().fill(*list_, r.Min, r.Max, to_imgui(c), radius);
 }
 
 void Painter::rect_stroke(ImRect r, float radius, Stroke s, StrokeKind kind) {

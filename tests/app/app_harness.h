@@ -74,6 +74,14 @@ protected:
             },
             store.get());
     }
+    // The main window at that size, focused.
+    void set_size(float w, float h) {
+        gui::ViewportInfo info = runner->ctx().info();
+        info.width = w;
+        info.height = h;
+        info.focused = true;
+        runner->runtime().set_info(gui::main_viewport, info);
+    }
 };
 
 } // namespace vorna::test

@@ -28,13 +28,6 @@ protected:
         runner->step(20.0); // start-up toasts end
         runner->run_until_idle();
     }
-    void set_size(float w, float h) {
-        gui::ViewportInfo info = runner->ctx().info();
-        info.width = w;
-        info.height = h;
-        info.focused = true;
-        runner->runtime().set_info(gui::main_viewport, info);
-    }
     void frame(double dt = 1.0 / 60.0) { runner->step(dt); }
     void click(float x, float y, int button = 0, gui::ViewportId v = gui::main_viewport) {
         runner->push(gui::Event::moved(x, y), v);

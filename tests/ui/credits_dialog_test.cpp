@@ -22,11 +22,7 @@ class CreditsDialog : public test::DialogsHarness {
 protected:
     void sized_begin() {
         begin();
-        gui::ViewportInfo info = ctx().info();
-        info.width = 1280;
-        info.height = 800;
-        info.focused = true;
-        runner->runtime().set_info(gui::main_viewport, info);
+        set_size(1280, 800);
         frames(2);
     }
     void show(const Track& song, SongCredits credits) {

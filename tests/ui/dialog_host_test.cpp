@@ -38,11 +38,7 @@ protected:
         start();
         if (before_first_frame)
             before_first_frame();
-        gui::ViewportInfo info = ctx().info();
-        info.width = 1280;
-        info.height = 800;
-        info.focused = true;
-        runner->runtime().set_info(gui::main_viewport, info);
+        set_size(1280, 800);
         ctx().shapes().enable(true);
         frame();
     }

@@ -77,11 +77,7 @@ protected:
     }
     void start_view(float width) {
         start();
-        gui::ViewportInfo info = runner->ctx().info();
-        info.width = width;
-        info.height = 800;
-        info.focused = true;
-        runner->runtime().set_info(gui::main_viewport, info);
+        set_size(width, 800);
         runner->run_until_idle();
         runner->step(20.0);
         runner->run_until_idle();

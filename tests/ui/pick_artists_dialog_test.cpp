@@ -21,11 +21,7 @@ protected:
     }
     void start_dialog() {
         start();
-        gui::ViewportInfo info = runner->ctx().info();
-        info.width = 1280;
-        info.height = 800;
-        info.focused = true;
-        runner->runtime().set_info(gui::main_viewport, info);
+        set_size(1280, 800);
         runner->run_until_idle();
         runner->step(20.0);
         runner->run_until_idle();
