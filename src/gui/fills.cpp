@@ -8,14 +8,14 @@
 namespace vorna::gui {
 
 void RoundedFills::fill(ImDrawList& list, ImVec2 min, ImVec2 max, ImU32 col, float radius) {
-    const float width = max.x - min.x, height = max.y - min.y;
-    const bool smooth = (list.Flags & ImDrawListFlags_AntiAliasedFill) != 0;
-    const float max_error = list._Data->CircleSegmentMaxError;
     // A square corner is four vertices either way.
     if (radius < 0.5f || (col & IM_COL32_A_MASK) == 0) {
         list.AddRectFilled(min, max, col, radius);
         return;
     }
+    const float width = max.x - min.x, height = max.y - min.y;
+    const bool smooth = (list.Flags & ImDrawListFlags_AntiAliasedFill) != 0;
+    const float max_error = list._Data->CircleSegmentMaxError;
     const uint32_t key = std::bit_cast<uint32_t>(width) * 73856093u ^ std::bit_cast<uint32_t>(height) * 19349663u ^
                          std::bit_cast<uint32_t>(radius) * 83492791u;
     Shape& s = shapes_[key % shapes_.size()];

@@ -154,7 +154,6 @@ void pick_artists_ui(PickArtists& state, gui::Ui& ui, double now, float height, 
     // The genre chips in a wrapping row.
     const float chip_h = 30;
     float x = 0;
-    size_t line_start = 0;
     std::vector<std::vector<size_t>> lines(1);
     for (size_t i = 0; i < std::size(picker_genres); ++i) {
         // Measured as the chip shows it: translated.
@@ -166,7 +165,6 @@ void pick_artists_ui(PickArtists& state, gui::Ui& ui, double now, float height, 
         lines.back().push_back(i);
         x += cw + 8;
     }
-    (void)line_start;
     std::optional<uint32_t> clicked;
     for (const auto& line : lines) {
         ui.row(chip_h, gui::Dir::LeftToRight, true, [&](gui::Ui& row) {
