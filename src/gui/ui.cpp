@@ -7,6 +7,7 @@
 #include "base/perf.h"
 #include "base/unicode.h"
 #include "gui/fonts.h"
+#include "gui/text_shaping.h"
 #include "gui/textures.h"
 
 namespace vorna::gui {
@@ -33,6 +34,14 @@ float advance(ImFont* font, float size, char32_t c) {
     ImWchar w = c > 0xFFFF ? static_cast<ImWchar>(0xFFFD) : static_cast<ImWchar>(c);
     return font->GetCharAdvance(w) * (size / font->FontSize);
 }
+
+// The form a line goes to the toolkit in (see text_shaping.h).
+std::string shown_form(std::string_view line) {
+    std::string out;
+    if (!display_line(line, out))
+        out = line;
+    return out;
+}
 } // namespace
 
 std::string one_line_text(std::string_view text) {
@@ -54,12 +63,23 @@ ImVec2 text_size(Ctx& ctx, std::string_view text, const FontId& font) {
     return ImVec2(text_width_after(ctx, 0, text, font), font.size);
 }
 
-float text_width_after(Ctx& ctx, float width, std::string_view text, const FontId& font) {
+namespace {
+// A line already in its shown form.
+float shown_width(Ctx& ctx, float width, std::string_view shown, const FontId& font) {
     ImFont* f = font_of(ctx, font);
+    ctx.fonts().note(font, shown);
     size_t pos = 0;
-    while (pos < text.size())
-        width += advance(f, font.size, next_char(text, pos));
+    while (pos < shown.size())
+        width += advance(f, font.size, next_char(shown, pos));
     return width;
+}
+} // namespace
+
+float text_width_after(Ctx& ctx, float width, std::string_view text, const FontId& font) {
+    std::string shown;
+    if (display_line(text, shown))
+        text = shown;
+    return shown_width(ctx, width, text, font);
 }
 
 Galley layout_elided(Ctx& ctx, std::string_view text, const FontId& font, Color color, float max_width) {
@@ -70,6 +90,34 @@ Galley layout_elided(Ctx& ctx, std::string_view text, const FontId& font, Color 
     std::string line = one_line_text(text);
     ImFont* f = font_of(ctx, font);
     const float ellipsis = advance(f, font.size, U'…');
+    if (needs_shaping(line)) {
+        // Shaped and reordered whole: a cut line keeps its logical beginning, "…" at its logical end.
+        auto width = [&](std::string_view shown) { return shown_width(ctx, 0, shown, font); };
+        std::string shown = shown_form(line);
+        float w = width(shown);
+        if (w > max_width) {
+            std::vector<size_t> cuts; // code point boundaries
+            for (size_t pos = 0; pos < line.size();) {
+                next_char(line, pos);
+                cuts.push_back(pos);
+            }
+            size_t lo = 0, hi = cuts.size(); // the longest beginning that fits with the mark
+            while (lo < hi) {
+                const size_t mid = (lo + hi + 1) / 2;
+                if (width(shown_form(line.substr(0, cuts[mid - 1]) + "…")) <= max_width)
+                    lo = mid;
+                else
+                    hi = mid - 1;
+            }
+            shown = shown_form(line.substr(0, lo ? cuts[lo - 1] : 0) + "…");
+            w = width(shown);
+            g.elided = true;
+        }
+        g.text = std::move(shown);
+        g.size = ImVec2(w, font.size);
+        return g;
+    }
+    ctx.fonts().note(font, line);
     float w = 0;
     size_t pos = 0;
     size_t fit_with_mark = 0; // bytes that fit together with the mark
@@ -107,7 +155,8 @@ struct ClipScope {
     ClipScope(ImDrawList* l, const ImRect& clip) : list(l) {
         if (!list)
             return;
-        ImVec4 cur = list->_ClipRectStack.Size ? list->_ClipRectStack.back() : ImVec4(-1e9f, -1e9f, 1e9f, 1e9f);
+        ImVec4 cur =
+            list->_ClipRectStack.Size ? list->_ClipRectStack.back() : ImVec4(-1e9f, -1e9f, 1e9f, 1e9f);
         if (cur.x != clip.Min.x || cur.y != clip.Min.y || cur.z != clip.Max.x || cur.w != clip.Max.y) {
             list->PushClipRect(clip.Min, clip.Max, true);
             pushed = true;
@@ -144,9 +193,9 @@ void Painter::rect_stroke(ImRect r, float radius, Stroke s, StrokeKind kind) {
 
 void Painter::circle_filled(ImVec2 centre, float radius, Color c) {
     c = fade(c);
-    ctx_.shapes().add(Shape{ShapeKind::CircleFilled,
-                            ImRect(centre.x - radius, centre.y - radius, centre.x + radius, centre.y + radius),
-                            radius, c});
+    ctx_.shapes().add(
+        Shape{ShapeKind::CircleFilled,
+              ImRect(centre.x - radius, centre.y - radius, centre.x + radius, centre.y + radius), radius, c});
     if (!list_ || c.a == 0 || radius <= 0)
         return;
     ClipScope clip(list_, clip_);
@@ -155,9 +204,10 @@ void Painter::circle_filled(ImVec2 centre, float radius, Color c) {
 
 void Painter::circle_stroke(ImVec2 centre, float radius, Stroke s) {
     Color c = fade(s.color);
-    ctx_.shapes().add(Shape{ShapeKind::CircleStroke,
-                            ImRect(centre.x - radius, centre.y - radius, centre.x + radius, centre.y + radius),
-                            radius, c, s.width});
+    ctx_.shapes().add(
+        Shape{ShapeKind::CircleStroke,
+              ImRect(centre.x - radius, centre.y - radius, centre.x + radius, centre.y + radius), radius, c,
+              s.width});
     if (!list_ || c.a == 0)
         return;
     ClipScope clip(list_, clip_);
@@ -201,7 +251,8 @@ void Painter::image(painter::TextureId texture, ImRect r, ImRect uv, Color tint,
     if (!list_ || tint.a == 0)
         return;
     ClipScope clip(list_, clip_);
-    list_->AddImageRounded(TextureManager::to_imgui(texture), r.Min, r.Max, uv.Min, uv.Max, to_imgui(tint), radius);
+    list_->AddImageRounded(TextureManager::to_imgui(texture), r.Min, r.Max, uv.Min, uv.Max, to_imgui(tint),
+                           radius);
 }
 
 void Painter::shadow(ImRect r, float radius, float blur, Color c) {
@@ -232,17 +283,37 @@ void Painter::text(ImVec2 top_left, const Galley& g, std::optional<Color> color)
     ImFont* f = ctx_.fonts().font(g.font);
     if (!f)
         return;
+    const bool colour = ctx_.fonts().note(g.font, g.text);
     ClipScope clip(list_, clip_);
+    const int from = list_->VtxBuffer.Size;
     list_->AddText(f, g.font.size, top_left, to_imgui(c), g.text.data(), g.text.data() + g.text.size());
+    if (colour)
+        ctx_.fonts().untint(*list_, from);
 }
 
 ImRect Painter::icon_text(ImVec2 centre, std::string_view text, const FontId& font, Color c) {
     c = fade(c);
     ImRect covered(centre, centre);
+    std::string shown;
+    if (display_line(text, shown))
+        text = shown;
     if (list_ && c.a != 0) {
+        const bool colour = ctx_.fonts().note(font, text);
+        // A lone icon is drawn from its icon family (see paint_icon_text).
+        size_t end = 0;
+        if (const char32_t first = text.empty() ? 0 : next_char(text, end);
+            end == text.size() && first >= 0xE000 && first <= 0xF8FF)
+            ctx_.fonts().note(
+                {std::string(font.family == family_phosphor_fill ? family_icon_fill : family_icon_regular),
+                 font.size},
+                text);
         ClipScope clip(list_, clip_);
-        covered = paint_icon_text(*list_, [this](const FontId& f) { return ctx_.fonts().font(f); }, centre.x,
-                                  centre.y, text, font, to_imgui(c));
+        const int from = list_->VtxBuffer.Size;
+        covered = paint_icon_text(
+            *list_, [this](const FontId& f) { return ctx_.fonts().font(f); }, centre.x, centre.y, text, font,
+            to_imgui(c));
+        if (colour)
+            ctx_.fonts().untint(*list_, from);
     }
     Shape s{ShapeKind::Text, covered, 0, c};
     s.text = std::string(text);
@@ -404,8 +475,8 @@ void Ui::multiply_opacity(float f) {
 }
 
 Ui Ui::child(ImRect rect, Dir dir, bool centre_cross, std::string_view salt) const {
-    Ui c(*ctx_, gui::make_id(id_, salt), rect, ImRect(ImMax(clip_.Min, rect.Min), ImMin(clip_.Max, rect.Max)), dir,
-         centre_cross);
+    Ui c(*ctx_, gui::make_id(id_, salt), rect, ImRect(ImMax(clip_.Min, rect.Min), ImMin(clip_.Max, rect.Max)),
+         dir, centre_cross);
     // Items may spill out of a child's rect (a row's own content is clipped by the region's clip).
     c.clip_ = clip_;
     c.spacing_ = spacing_;
