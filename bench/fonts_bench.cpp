@@ -40,7 +40,8 @@ void BM_CjkPageFrames(benchmark::State& state) {
     const bool baking = state.range(0) == 1;
     uint32_t round = 0;
     PageBenchApp bench(
-        "fonts", [&](App& app, gui::Ctx&) { app.saved.liked = cjk_songs(round); }, bench_app_options(), false);
+        "fonts", [&](App& app, gui::Ctx&) { app.saved.liked = cjk_songs(round); }, bench_app_options(),
+        false);
     gui::FontCache& fonts = bench.runner->ctx().fonts();
     fonts.bake_in_background(true);
     uint32_t now = 1000; // the glyphs of earlier rounds go unused long enough to make room
@@ -84,13 +85,14 @@ BENCHMARK(BM_CjkPageFrames)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinT
 void BM_StartFontBakes(benchmark::State& state) {
     for (auto _ : state) {
         const double cpu = cpu_seconds();
-        PageBenchApp bench("fonts-start", [](App& app, gui::Ctx&) { app.saved.liked = page_songs(200, "dz:"); });
+        PageBenchApp bench("fonts-start",
+                           [](App& app, gui::Ctx&) { app.saved.liked = page_songs(200, "dz:"); });
         for (int i = 0; i < 200 && (i < 10 || bench.runner->ctx().fonts().pending()); ++i)
             bench.runner->step(tick);
         state.counters["cpu_ms"] = (cpu_seconds() - cpu) * 1e3;
         state.counters["bakes"] = double(bench.runner->ctx().fonts().generation());
-        state.counters["atlas_kib"] =
-            double(bench.runner->ctx().fonts().atlas_width()) * bench.runner->ctx().fonts().atlas_height() / 1024.0;
+        state.counters["atlas_kib"] = double(bench.runner->ctx().fonts().atlas_width()) *
+                                      bench.runner->ctx().fonts().atlas_height() / 1024.0;
     }
 }
 BENCHMARK(BM_StartFontBakes)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

@@ -157,6 +157,7 @@ TextFieldResult text_field(Ui& ui, Id id, const ImRect& rect, std::string& text,
     }
 
     ImFont* font = ctx.fonts().font(options.font);
+    ctx.fonts().note(options.font, text); // what is typed gets its glyphs too
     if (font)
         ImGui::PushFont(font);
     ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));

@@ -42,6 +42,16 @@ std::string shown_form(std::string_view line) {
         out = line;
     return out;
 }
+
+// A line already in its shown form.
+float shown_width(Ctx& ctx, float width, std::string_view shown, const FontId& font) {
+    ImFont* f = font_of(ctx, font);
+    ctx.fonts().note(font, shown);
+    size_t pos = 0;
+    while (pos < shown.size())
+        width += advance(f, font.size, next_char(shown, pos));
+    return width;
+}
 } // namespace
 
 std::string one_line_text(std::string_view text) {
@@ -62,18 +72,6 @@ std::string one_line_text(std::string_view text) {
 ImVec2 text_size(Ctx& ctx, std::string_view text, const FontId& font) {
     return ImVec2(text_width_after(ctx, 0, text, font), font.size);
 }
-
-namespace {
-// A line already in its shown form.
-float shown_width(Ctx& ctx, float width, std::string_view shown, const FontId& font) {
-    ImFont* f = font_of(ctx, font);
-    ctx.fonts().note(font, shown);
-    size_t pos = 0;
-    while (pos < shown.size())
-        width += advance(f, font.size, next_char(shown, pos));
-    return width;
-}
-} // namespace
 
 float text_width_after(Ctx& ctx, float width, std::string_view text, const FontId& font) {
     std::string shown;
@@ -155,8 +153,7 @@ struct ClipScope {
     ClipScope(ImDrawList* l, const ImRect& clip) : list(l) {
         if (!list)
             return;
-        ImVec4 cur =
-            list->_ClipRectStack.Size ? list->_ClipRectStack.back() : ImVec4(-1e9f, -1e9f, 1e9f, 1e9f);
+        ImVec4 cur = list->_ClipRectStack.Size ? list->_ClipRectStack.back() : ImVec4(-1e9f, -1e9f, 1e9f, 1e9f);
         if (cur.x != clip.Min.x || cur.y != clip.Min.y || cur.z != clip.Max.x || cur.w != clip.Max.y) {
             list->PushClipRect(clip.Min, clip.Max, true);
             pushed = true;
@@ -193,9 +190,9 @@ void Painter::rect_stroke(ImRect r, float radius, Stroke s, StrokeKind kind) {
 
 void Painter::circle_filled(ImVec2 centre, float radius, Color c) {
     c = fade(c);
-    ctx_.shapes().add(
-        Shape{ShapeKind::CircleFilled,
-              ImRect(centre.x - radius, centre.y - radius, centre.x + radius, centre.y + radius), radius, c});
+    ctx_.shapes().add(Shape{ShapeKind::CircleFilled,
+                            ImRect(centre.x - radius, centre.y - radius, centre.x + radius, centre.y + radius),
+                            radius, c});
     if (!list_ || c.a == 0 || radius <= 0)
         return;
     ClipScope clip(list_, clip_);
@@ -204,10 +201,9 @@ void Painter::circle_filled(ImVec2 centre, float radius, Color c) {
 
 void Painter::circle_stroke(ImVec2 centre, float radius, Stroke s) {
     Color c = fade(s.color);
-    ctx_.shapes().add(
-        Shape{ShapeKind::CircleStroke,
-              ImRect(centre.x - radius, centre.y - radius, centre.x + radius, centre.y + radius), radius, c,
-              s.width});
+    ctx_.shapes().add(Shape{ShapeKind::CircleStroke,
+                            ImRect(centre.x - radius, centre.y - radius, centre.x + radius, centre.y + radius),
+                            radius, c, s.width});
     if (!list_ || c.a == 0)
         return;
     ClipScope clip(list_, clip_);
@@ -251,8 +247,7 @@ void Painter::image(painter::TextureId texture, ImRect r, ImRect uv, Color tint,
     if (!list_ || tint.a == 0)
         return;
     ClipScope clip(list_, clip_);
-    list_->AddImageRounded(TextureManager::to_imgui(texture), r.Min, r.Max, uv.Min, uv.Max, to_imgui(tint),
-                           radius);
+    list_->AddImageRounded(TextureManager::to_imgui(texture), r.Min, r.Max, uv.Min, uv.Max, to_imgui(tint), radius);
 }
 
 void Painter::shadow(ImRect r, float radius, float blur, Color c) {
@@ -303,15 +298,14 @@ ImRect Painter::icon_text(ImVec2 centre, std::string_view text, const FontId& fo
         size_t end = 0;
         if (const char32_t first = text.empty() ? 0 : next_char(text, end);
             end == text.size() && first >= 0xE000 && first <= 0xF8FF)
-            ctx_.fonts().note(
-                {std::string(font.family == family_phosphor_fill ? family_icon_fill : family_icon_regular),
-                 font.size},
-                text);
+            ctx_.fonts().note({std::string(font.family == family_phosphor_fill ? family_icon_fill
+                                                                                : family_icon_regular),
+                               font.size},
+                              text);
         ClipScope clip(list_, clip_);
         const int from = list_->VtxBuffer.Size;
-        covered = paint_icon_text(
-            *list_, [this](const FontId& f) { return ctx_.fonts().font(f); }, centre.x, centre.y, text, font,
-            to_imgui(c));
+        covered = paint_icon_text(*list_, [this](const FontId& f) { return ctx_.fonts().font(f); }, centre.x,
+                                  centre.y, text, font, to_imgui(c));
         if (colour)
             ctx_.fonts().untint(*list_, from);
     }
@@ -475,8 +469,8 @@ void Ui::multiply_opacity(float f) {
 }
 
 Ui Ui::child(ImRect rect, Dir dir, bool centre_cross, std::string_view salt) const {
-    Ui c(*ctx_, gui::make_id(id_, salt), rect, ImRect(ImMax(clip_.Min, rect.Min), ImMin(clip_.Max, rect.Max)),
-         dir, centre_cross);
+    Ui c(*ctx_, gui::make_id(id_, salt), rect, ImRect(ImMax(clip_.Min, rect.Min), ImMin(clip_.Max, rect.Max)), dir,
+         centre_cross);
     // Items may spill out of a child's rect (a row's own content is clipped by the region's clip).
     c.clip_ = clip_;
     c.spacing_ = spacing_;
