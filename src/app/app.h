@@ -645,7 +645,7 @@ public:
     std::optional<ProfileEdit> profile_edit;
     // Starts a reporting account job after the common start steps (account_jobs + 1, the dialog's
     // error cleared); a refused thread is the job's failure at once. False when it was refused.
-    bool start_account_job(std::string label, std::function<void(AccountSender, gui::RepaintHandle)> body,
+    bool start_account_job(std::string label, std::function<void(AccountSender, std::function<void()>)> body,
                            gui::Ctx& ctx);
     // The drain's account steps: every waiting result, then the public-playlist change check.
     void drain_account_results(gui::Ctx& ctx);

@@ -24,7 +24,6 @@
 #include <taglib/wavfile.h>
 #include <taglib/xiphcomment.h>
 
-#include "audio/local_files.h"
 #include "base/fileops.h"
 #include "base/hash.h"
 #include "base/paths.h"
@@ -32,6 +31,24 @@
 #include "base/unicode.h"
 
 namespace vorna {
+
+std::optional<AudioKind> audio_kind_for_extension(std::string_view extension) {
+    std::string e;
+    e.reserve(extension.size());
+    for (char c : extension)
+        e += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    if (e == "mp3")
+        return AudioKind::Mp3;
+    if (e == "m4a" || e == "mp4" || e == "aac" || e == "alac")
+        return AudioKind::Mp4;
+    if (e == "flac")
+        return AudioKind::Flac;
+    if (e == "wav" || e == "wave")
+        return AudioKind::Wav;
+    if (e == "ogg" || e == "oga")
+        return AudioKind::Ogg;
+    return std::nullopt;
+}
 
 namespace fs = std::filesystem;
 
@@ -212,7 +229,7 @@ void walk_music_folder(const fs::path& folder, unsigned depth, std::vector<fs::p
         if (dot == std::string_view::npos || dot == 0)
             continue;
         const std::string_view ext = name.substr(dot + 1);
-        if (is_valid_utf8(ext) && audio_kind(ext))
+        if (is_valid_utf8(ext) && audio_kind_for_extension(ext))
             found.push_back(folder / name);
     }
 }

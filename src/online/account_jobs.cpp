@@ -15,9 +15,10 @@ std::string trimmed(const std::string& text) {
     return std::string(trim_white_space(text));
 }
 
-void report(AccountResult result, const AccountSender& tx, const gui::RepaintHandle& repaint) {
+void report(AccountResult result, const AccountSender& tx, const std::function<void()>& wake) {
     tx.send(std::move(result)); // dropped when the App is gone
-    repaint.request_repaint();
+    if (wake)
+        wake();
 }
 
 AccountResult from_session(Result<Session> session) {
@@ -185,66 +186,66 @@ AccountResult update_public_playlist(const std::string& public_id, const std::st
 
 } // namespace account_calls
 
-void sign_in_thread(std::string user, std::string password, AccountSender tx, gui::RepaintHandle repaint) {
-    report(account_calls::sign_in(user, password), tx, repaint);
+void sign_in_thread(std::string user, std::string password, AccountSender tx, std::function<void()> wake) {
+    report(account_calls::sign_in(user, password), tx, wake);
 }
 
 void sign_up_thread(std::string user, std::string email, std::string password, std::string birthdate,
-                    AccountSender tx, gui::RepaintHandle repaint) {
-    report(account_calls::sign_up(user, email, password, birthdate), tx, repaint);
+                    AccountSender tx, std::function<void()> wake) {
+    report(account_calls::sign_up(user, email, password, birthdate), tx, wake);
 }
 
-void reset_start_thread(std::string who, AccountSender tx, gui::RepaintHandle repaint) {
-    report(account_calls::reset_start(who), tx, repaint);
+void reset_start_thread(std::string who, AccountSender tx, std::function<void()> wake) {
+    report(account_calls::reset_start(who), tx, wake);
 }
 
 void reset_finish_thread(std::string who, std::string code, std::string password, AccountSender tx,
-                         gui::RepaintHandle repaint) {
-    report(account_calls::reset_finish(who, code, password), tx, repaint);
+                         std::function<void()> wake) {
+    report(account_calls::reset_finish(who, code, password), tx, wake);
 }
 
-void change_email_thread(std::string email, std::string password, AccountSender tx, gui::RepaintHandle repaint) {
-    report(account_calls::change_email(email, password), tx, repaint);
+void change_email_thread(std::string email, std::string password, AccountSender tx, std::function<void()> wake) {
+    report(account_calls::change_email(email, password), tx, wake);
 }
 
 void change_password_thread(std::string old_password, std::string new_password, AccountSender tx,
-                            gui::RepaintHandle repaint) {
-    report(account_calls::change_password(old_password, new_password), tx, repaint);
+                            std::function<void()> wake) {
+    report(account_calls::change_password(old_password, new_password), tx, wake);
 }
 
-void delete_account_thread(std::string password, AccountSender tx, gui::RepaintHandle repaint) {
-    report(account_calls::delete_account(password), tx, repaint);
+void delete_account_thread(std::string password, AccountSender tx, std::function<void()> wake) {
+    report(account_calls::delete_account(password), tx, wake);
 }
 
 void save_public_profile_thread(std::string bio, std::optional<std::string> forget_page, AccountSender tx,
-                                gui::RepaintHandle repaint) {
-    report(account_calls::save_public_profile(bio, std::move(forget_page)), tx, repaint);
+                                std::function<void()> wake) {
+    report(account_calls::save_public_profile(bio, std::move(forget_page)), tx, wake);
 }
 
-void sign_out_thread(AccountSender tx, gui::RepaintHandle repaint) {
-    report(account_calls::sign_out(), tx, repaint);
+void sign_out_thread(AccountSender tx, std::function<void()> wake) {
+    report(account_calls::sign_out(), tx, wake);
 }
 
-void refresh_account_thread(AccountSender tx, gui::RepaintHandle repaint) {
-    report(account_calls::refresh_account(), tx, repaint);
+void refresh_account_thread(AccountSender tx, std::function<void()> wake) {
+    report(account_calls::refresh_account(), tx, wake);
 }
 
-void report_playlist_thread(std::string public_id, AccountSender tx, gui::RepaintHandle repaint) {
-    report(account_calls::report_playlist(public_id), tx, repaint);
+void report_playlist_thread(std::string public_id, AccountSender tx, std::function<void()> wake) {
+    report(account_calls::report_playlist(public_id), tx, wake);
 }
 
 void publish_playlist_thread(std::string name, std::vector<Track> songs, uint64_t fingerprint,
-                             std::optional<size_t> position, AccountSender tx, gui::RepaintHandle repaint) {
-    report(account_calls::publish_playlist(name, songs, fingerprint, position), tx, repaint);
+                             std::optional<size_t> position, AccountSender tx, std::function<void()> wake) {
+    report(account_calls::publish_playlist(name, songs, fingerprint, position), tx, wake);
 }
 
-void unpublish_playlist_thread(std::string public_id, AccountSender tx, gui::RepaintHandle repaint) {
-    report(account_calls::unpublish_playlist(public_id), tx, repaint);
+void unpublish_playlist_thread(std::string public_id, AccountSender tx, std::function<void()> wake) {
+    report(account_calls::unpublish_playlist(public_id), tx, wake);
 }
 
 void update_public_playlist_thread(std::string public_id, std::string name, std::vector<Track> songs,
-                                   uint64_t fingerprint, AccountSender tx, gui::RepaintHandle repaint) {
-    report(account_calls::update_public_playlist(public_id, name, songs, fingerprint), tx, repaint);
+                                   uint64_t fingerprint, AccountSender tx, std::function<void()> wake) {
+    report(account_calls::update_public_playlist(public_id, name, songs, fingerprint), tx, wake);
 }
 
 void sync_avatar_thread(std::optional<std::filesystem::path> picture) {

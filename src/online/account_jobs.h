@@ -4,6 +4,7 @@
 // report nothing. Jobs never touch the App; they share only the saved session.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -11,7 +12,6 @@
 
 #include "base/channel.h"
 #include "base/result.h"
-#include "gui/repaint.h"
 #include "library/track.h"
 #include "net/account.h"
 
@@ -82,26 +82,26 @@ AccountResult update_public_playlist(const std::string& public_id, const std::st
 } // namespace account_calls
 
 // The reporting jobs' thread bodies: the call, one message, a repaint.
-void sign_in_thread(std::string user, std::string password, AccountSender tx, gui::RepaintHandle repaint);
+void sign_in_thread(std::string user, std::string password, AccountSender tx, std::function<void()> wake);
 void sign_up_thread(std::string user, std::string email, std::string password, std::string birthdate,
-                    AccountSender tx, gui::RepaintHandle repaint);
-void reset_start_thread(std::string who, AccountSender tx, gui::RepaintHandle repaint);
+                    AccountSender tx, std::function<void()> wake);
+void reset_start_thread(std::string who, AccountSender tx, std::function<void()> wake);
 void reset_finish_thread(std::string who, std::string code, std::string password, AccountSender tx,
-                         gui::RepaintHandle repaint);
-void change_email_thread(std::string email, std::string password, AccountSender tx, gui::RepaintHandle repaint);
+                         std::function<void()> wake);
+void change_email_thread(std::string email, std::string password, AccountSender tx, std::function<void()> wake);
 void change_password_thread(std::string old_password, std::string new_password, AccountSender tx,
-                            gui::RepaintHandle repaint);
-void delete_account_thread(std::string password, AccountSender tx, gui::RepaintHandle repaint);
+                            std::function<void()> wake);
+void delete_account_thread(std::string password, AccountSender tx, std::function<void()> wake);
 void save_public_profile_thread(std::string bio, std::optional<std::string> forget_page, AccountSender tx,
-                                gui::RepaintHandle repaint);
-void sign_out_thread(AccountSender tx, gui::RepaintHandle repaint);
-void refresh_account_thread(AccountSender tx, gui::RepaintHandle repaint);
-void report_playlist_thread(std::string public_id, AccountSender tx, gui::RepaintHandle repaint);
+                                std::function<void()> wake);
+void sign_out_thread(AccountSender tx, std::function<void()> wake);
+void refresh_account_thread(AccountSender tx, std::function<void()> wake);
+void report_playlist_thread(std::string public_id, AccountSender tx, std::function<void()> wake);
 void publish_playlist_thread(std::string name, std::vector<Track> songs, uint64_t fingerprint,
-                             std::optional<size_t> position, AccountSender tx, gui::RepaintHandle repaint);
-void unpublish_playlist_thread(std::string public_id, AccountSender tx, gui::RepaintHandle repaint);
+                             std::optional<size_t> position, AccountSender tx, std::function<void()> wake);
+void unpublish_playlist_thread(std::string public_id, AccountSender tx, std::function<void()> wake);
 void update_public_playlist_thread(std::string public_id, std::string name, std::vector<Track> songs,
-                                   uint64_t fingerprint, AccountSender tx, gui::RepaintHandle repaint);
+                                   uint64_t fingerprint, AccountSender tx, std::function<void()> wake);
 
 // The silent jobs: the outcome is ignored, then the own page is fetched again.
 // With a picture, uploads it; without one, removes the account's picture.

@@ -293,7 +293,7 @@ std::optional<UserPage> own_page_for_frame(UserPageStore& store, const std::stri
     return store.page;
 }
 
-void fetch_user_page_thread(std::string name, gui::RepaintHandle repaint, UserPageStore* store) {
+void fetch_user_page_thread(std::string name, std::function<void()> wake, UserPageStore* store) {
     UserPageStore& s = store ? *store : user_page_store();
     auto page = fetch_user_page(name);
     if (!page)
@@ -303,7 +303,8 @@ void fetch_user_page_thread(std::string name, gui::RepaintHandle repaint, UserPa
         if (s.key && *s.key == name)
             s.page = std::move(*page);
     }
-    repaint.request_repaint();
+    if (wake)
+        wake();
 }
 
 void expire_profile_cache(UserPageStore* store) {

@@ -16,7 +16,6 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.h"
-#include "gui/repaint.h"
 #include "library/track.h"
 #include "net/account.h"
 #include "online/accounts_records.h"
@@ -94,7 +93,7 @@ std::optional<UserPage> own_page_for_frame(UserPageStore& store, const std::stri
 
 // Thread body: fetches the page and, when the store is still keyed by the name, stores it; a
 // success asks for a repaint, a failure leaves the store as it was.
-void fetch_user_page_thread(std::string name, gui::RepaintHandle repaint, UserPageStore* store = nullptr);
+void fetch_user_page_thread(std::string name, std::function<void()> wake, UserPageStore* store = nullptr);
 // Makes the store stale, so that the next draw of the profile page fetches again.
 void expire_profile_cache(UserPageStore* store = nullptr);
 // Thread body at start-up: when the server's account has no avatar, uploads the local picture.

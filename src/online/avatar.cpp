@@ -3,9 +3,9 @@
 #include <fmt/format.h>
 
 #include "base/base64.h"
+#include "base/picture.h"
+#include "base/picture_file.h"
 #include "base/unicode.h"
-#include "gui/artcache.h"
-#include "gui/picture.h"
 #include "net/account.h"
 
 namespace vorna {

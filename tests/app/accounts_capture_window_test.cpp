@@ -9,7 +9,7 @@
 
 #include "app/app.h"
 #include "fakes/fake_accounts.h"
-#include "gui/picture.h"
+#include "base/picture.h"
 #include "online/accounts.h"
 #include "support/temp.h"
 #include "support/window_capture.h"

@@ -15,7 +15,7 @@
 #include "app/page.h"
 #include "audio/audio_test_util.h"
 #include "fakes/fake_server.h"
-#include "gui/picture.h"
+#include "base/picture.h"
 #include "library/saved.h"
 #include "support/fake_catalogue.h"
 #include "support/real_program.h"

@@ -12,7 +12,7 @@
 #include "base/hash.h"
 #include "base/paths.h"
 #include "fakes/fake_server.h"
-#include "gui/picture.h"
+#include "base/picture.h"
 #include "gui/pictures.h"
 #include "support/temp.h"
 

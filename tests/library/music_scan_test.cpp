@@ -141,6 +141,20 @@ const Track* find(const std::vector<Track>& songs, const std::string& suffix) {
     return nullptr;
 }
 
+TEST(MusicScanKinds, AudioKindOfExtensions) {
+    struct Case {
+        const char* ext;
+        std::optional<AudioKind> kind;
+    } cases[] = {
+        {"mp3", AudioKind::Mp3}, {"MP3", AudioKind::Mp3},  {"m4a", AudioKind::Mp4}, {"Mp4", AudioKind::Mp4},
+        {"aac", AudioKind::Mp4}, {"alac", AudioKind::Mp4}, {"FLAC", AudioKind::Flac}, {"wav", AudioKind::Wav},
+        {"wave", AudioKind::Wav}, {"ogg", AudioKind::Ogg}, {"oga", AudioKind::Ogg},   {"opus", std::nullopt},
+        {"", std::nullopt},      {"mp3 ", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(audio_kind_for_extension(c.ext), c.kind) << c.ext;
+}
+
 TEST_F(MusicScan, CoverNamesAreLengthPrefixedSipHash) {
     // PYTHONHASHSEED=0 python3: hash(len(d).to_bytes(8, "little") + d) & (2**64 - 1)
     EXPECT_EQ(cover_file_name("", true), "bd60acb658c79e45.png");

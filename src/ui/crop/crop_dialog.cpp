@@ -14,7 +14,7 @@
 #include "base/release.h"
 #include "base/tr.h"
 #include "gui/modal.h"
-#include "gui/picture.h"
+#include "base/picture.h"
 #include "gui/textures.h"
 #include "ui/crop/crop_load.h"
 #include "ui/crop/crop_math.h"

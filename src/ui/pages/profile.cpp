@@ -277,7 +277,7 @@ void profile_page_ui(App& app, gui::Ui& ui) {
             own_page_for_frame(user_page_store(), session->username, [&](std::string name) { fetch = std::move(name); });
         if (fetch)
             app.start_job("own public page", [name = std::move(*fetch), repaint]() mutable {
-                fetch_user_page_thread(std::move(name), repaint);
+                fetch_user_page_thread(std::move(name), [repaint] { repaint.request_repaint(); });
             });
         if (page && !page->playlists.empty()) {
             section_heading(ui, "Public playlists");
