@@ -2,6 +2,7 @@
 // The page the main window shows: the unit of navigation and history, and the identity under which
 // a page's outside data is cached.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -79,6 +80,22 @@ std::optional<std::string> page_cache_key(const Page& page, uint32_t chart_genre
 
 // The page of a recent visit. A Yours visit opens the first own playlist of exactly that name.
 std::optional<Page> page_for_visit(const Place& place, const std::vector<LocalPlaylist>& playlists);
+
+// The page of a playlist card: "vorna:" and an id is a public playlist, anything else the catalogue's.
+Page playlist_page(const std::string& id);
+// The page a card of a card grid opens: as a visit, but with playlist ids read as playlist_page does.
+std::optional<Page> page_for_card(const Place& place, const std::vector<LocalPlaylist>& playlists);
+
+// The App's page actions for what a card grid asked, called in this order: prefetch, then open or
+// open-and-play. A place without a page (an own playlist that is gone) does nothing.
+struct CardGridOutcome;
+struct CardGridActions {
+    std::function<void(Page)> prefetch_page;
+    std::function<void(Page)> navigate;
+    std::function<void(Page)> open_and_play;
+};
+void carry_out(const CardGridOutcome& outcome, const CardGridActions& app,
+               const std::vector<LocalPlaylist>& playlists);
 
 // An optional "+" and one or more ASCII digits, nothing else, within 64 bits.
 std::optional<uint64_t> read_catalog_number(std::string_view text);
