@@ -136,11 +136,18 @@ struct PlayerFrames {
     ~PlayerFrames() { std::filesystem::remove_all(dir); }
 };
 
+PainterConfig changes_only(bool on) {
+    PainterConfig config;
+    config.redraw_changes_only = on;
+    return config;
+}
+
 void BM_PlayingWindowFrame(benchmark::State& state) {
     static PlayerFrames scene;
-    PainterConfig config;
-    config.redraw_changes_only = state.range(0) == 1;
-    bench::PainterWindow w("player bench", config);
+    // Both windows stay for the run, as the other painter benches' one does.
+    static bench::PainterWindow whole("player bench", changes_only(false)),
+        kept("player bench", changes_only(true));
+    bench::PainterWindow& w = state.range(0) == 1 ? kept : whole;
     if (!w.error.empty() || scene.frames.size() < 2) {
         state.SkipWithError(w.error.empty() ? "no frames" : w.error.c_str());
         return;
