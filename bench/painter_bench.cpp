@@ -169,6 +169,9 @@ void BM_PlayingWindowFrame(benchmark::State& state) {
     frame_skip_enabled = false;
     state.counters["redrawn_share"] = double(stats.redrawn_pixels) / (1280.0 * 800.0);
     state.counters["triangles"] = stats.triangles;
+    state.counters["font_atlas_MB"] = double(stats.coverage_texture_bytes) / (1024.0 * 1024.0);
+    state.counters["textures_MB"] = double(stats.texture_bytes) / (1024.0 * 1024.0);
+    state.counters["kept_frame_MB"] = double(stats.frame_texture_bytes) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_PlayingWindowFrame)
     ->Arg(0)
