@@ -166,7 +166,11 @@ public:
     void present(Handle surface) override;
     void begin_frame() override;
     RenderPass& begin_pass(Handle target, const float clear[4], const char* label) override;
+    RenderPass& begin_pass_keeping(Handle target, const float clear[4], std::span<const ScissorRect> areas,
+                                   const char* label) override;
     void end_pass() override;
+    bool can_copy_to(Handle texture) const override;
+    void copy_texture(Handle from, Handle to) override;
     void copy_texture_to_buffer(Handle texture, Handle buffer, uint32_t padded_row_bytes) override;
     void submit() override;
     void map_read(Handle buffer, MapDone done) override;
@@ -186,6 +190,7 @@ public:
         TextureFormat format = TextureFormat::Undefined;
         Extent size;
         VkImageLayout layout = VK_IMAGE_LAYOUT_UNDEFINED;
+        bool copy_dst = false; // takes whole-texture copies
     };
     struct Pipeline {
         VkPipeline pipeline = VK_NULL_HANDLE;
@@ -227,6 +232,7 @@ private:
     VkShaderModule module(std::span<const uint32_t> words);
     VkPipeline make_pipeline(VkPipelineLayout layout, std::span<const uint32_t> vs,
                              std::span<const uint32_t> fs, VkFormat format, bool mesh, uint32_t samples);
+    RenderPass& open_pass(Handle target, const float clear[4], bool keep);
 
     std::shared_ptr<InstanceCore> core_;
     Adapter adapter_;
@@ -946,7 +952,9 @@ bool VulkanGpu::configure_surface(Handle surface, const SurfaceConfig& config) {
     info.imageColorSpace = VK_COLOR_SPACE_SRGB_NONLINEAR_KHR;
     info.imageExtent = extent;
     info.imageArrayLayers = 1;
-    info.imageUsage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
+    // Frames drawn on a texture of ours are copied in.
+    const bool copy_dst = (caps.supportedUsageFlags & VK_IMAGE_USAGE_TRANSFER_DST_BIT) != 0;
+    info.imageUsage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | (copy_dst ? VK_IMAGE_USAGE_TRANSFER_DST_BIT : 0);
     info.imageSharingMode = VK_SHARING_MODE_EXCLUSIVE;
     info.preTransform = caps.currentTransform;
     info.compositeAlpha = alpha;
@@ -967,6 +975,7 @@ bool VulkanGpu::configure_surface(Handle surface, const SurfaceConfig& config) {
         img.image = image;
         img.format = config.format;
         img.size = Extent{extent.width, extent.height, 1};
+        img.copy_dst = copy_dst;
         VkImageViewCreateInfo view{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
         view.image = image;
         view.viewType = VK_IMAGE_VIEW_TYPE_2D;
@@ -1049,6 +1058,31 @@ void VulkanGpu::begin_frame() {
 }
 
 RenderPass& VulkanGpu::begin_pass(Handle target, const float clear[4], const char*) {
+    return open_pass(target, clear, false);
+}
+
+RenderPass& VulkanGpu::begin_pass_keeping(Handle target, const float clear[4],
+                                          std::span<const ScissorRect> areas, const char*) {
+    RenderPass& pass = open_pass(target, clear, true);
+    if (!areas.empty()) {
+        VkClearAttachment attachment{};
+        attachment.aspectMask = VK_IMAGE_ASPECT_COLOR_BIT;
+        attachment.colorAttachment = 0;
+        attachment.clearValue.color = {{clear[0], clear[1], clear[2], clear[3]}};
+        std::vector<VkClearRect> rects;
+        rects.reserve(areas.size());
+        for (const ScissorRect& a : areas)
+            rects.push_back(VkClearRect{{{static_cast<int32_t>(std::min<uint32_t>(a.x, INT32_MAX)),
+                                          static_cast<int32_t>(std::min<uint32_t>(a.y, INT32_MAX))},
+                                         {a.width, a.height}},
+                                        0,
+                                        1});
+        vkCmdClearAttachments(cmd_, 1, &attachment, static_cast<uint32_t>(rects.size()), rects.data());
+    }
+    return pass;
+}
+
+RenderPass& VulkanGpu::open_pass(Handle target, const float clear[4], bool keep) {
     if (!recording_)
         begin_frame();
     Image& img = images_.at(target);
@@ -1056,7 +1090,7 @@ RenderPass& VulkanGpu::begin_pass(Handle target, const float clear[4], const cha
     VkRenderingAttachmentInfo color{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
     color.imageView = img.view;
     color.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-    color.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+    color.loadOp = keep ? VK_ATTACHMENT_LOAD_OP_LOAD : VK_ATTACHMENT_LOAD_OP_CLEAR;
     color.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
     color.clearValue.color = {{clear[0], clear[1], clear[2], clear[3]}};
     VkRenderingInfo info{VK_STRUCTURE_TYPE_RENDERING_INFO};
@@ -1075,6 +1109,26 @@ RenderPass& VulkanGpu::begin_pass(Handle target, const float clear[4], const cha
 
 void VulkanGpu::end_pass() {
     vkCmdEndRendering(cmd_);
+}
+
+bool VulkanGpu::can_copy_to(Handle texture) const {
+    auto it = images_.find(texture);
+    return it != images_.end() && it->second.copy_dst;
+}
+
+void VulkanGpu::copy_texture(Handle from, Handle to) {
+    if (!recording_)
+        begin_frame();
+    Image& src = images_.at(from);
+    Image& dst = images_.at(to);
+    transition(src, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+    transition(dst, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+    VkImageCopy region{};
+    region.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    region.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    region.extent = {std::min(src.size.width, dst.size.width), std::min(src.size.height, dst.size.height), 1};
+    vkCmdCopyImage(cmd_, src.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, dst.image,
+                   VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
 }
 
 void VulkanGpu::copy_texture_to_buffer(Handle texture, Handle buffer, uint32_t padded_row_bytes) {
