@@ -214,13 +214,11 @@ ArtPoll ArtLoader::load(const ArtRepaint& repaint, std::string_view address) {
                     return {ArtPoll::State::Pending};
             }
             if (auto* failed = std::get_if<ArtEntry::Failed>(&it->second.state)) {
-                if (elapsed(failed->failed_at, t) < failure_stands) {
-                    ArtPoll poll{ArtPoll::State::Failed, nullptr, std::nullopt, failed->message};
-                    lock.unlock();
-                    if (repaint)
-                        repaint(std::chrono::duration<double>(failure_stands).count());
-                    return poll;
-                }
+                // No repaint is asked for when the window ends: a page of failed covers would
+                // otherwise wake the window every 15 s for good. The next frame that draws the
+                // picture anyway, after the window, tries again.
+                if (elapsed(failed->failed_at, t) < failure_stands)
+                    return {ArtPoll::State::Failed, nullptr, std::nullopt, failed->message};
             }
         }
         entries_[key] = ArtEntry{ArtEntry::Pending{t}};
@@ -256,8 +254,9 @@ bool ArtLoader::is_pending(const std::string& address) const {
 
 bool ArtLoader::has_pending() const {
     std::lock_guard lock(mutex_);
-    return std::any_of(entries_.begin(), entries_.end(),
-                       [](const auto& e) { return std::holds_alternative<ArtEntry::Pending>(e.second.state); });
+    return std::any_of(entries_.begin(), entries_.end(), [](const auto& e) {
+        return std::holds_alternative<ArtEntry::Pending>(e.second.state);
+    });
 }
 
 void ArtLoader::finish(const std::string& address, Result<std::vector<uint8_t>> outcome) {
