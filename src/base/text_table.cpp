@@ -1818,6 +1818,13 @@ constinit const std::array<TextRow, text_table_rows> text_table = {{
         "Teilen-Code kopieren"
     }},
     {{
+        "That share code holds more than 10,000 songs, the most Vorna imports at once.",
+        "Ese código para compartir tiene más de 10.000 canciones, el máximo que Vorna importa de una vez.",
+        "Esse código de compartilhamento tem mais de 10.000 músicas, o máximo que o Vorna importa de uma vez.",
+        "Ce code de partage contient plus de 10 000 titres, le maximum que Vorna importe en une fois.",
+        "Dieser Teilen-Code enthält mehr als 10.000 Songs, mehr als Vorna auf einmal importiert."
+    }},
+    {{
         "Recently played",
         "Escuchado recientemente",
         "Ouvido recentemente",
