@@ -187,6 +187,9 @@ struct LibraryLoad {
     std::optional<std::string> message_value;
     // A library file is there but can't be read: nothing of the library is written in this run.
     bool saving_off = false;
+    // The user's library is not what they see (unread, or damaged beyond repair): the message stays
+    // until the user closes it, and no setup or intro covers it.
+    bool keep_in_view = false;
 };
 
 // The message for a library file that is there but can't be read; filled with "{path}: {reason}".
@@ -355,6 +358,7 @@ public:
     // Toasts.
     std::optional<Toast> toast_slot; // App.toast
     std::optional<std::string> pending_toast; // in the UI language; shown once the slot is free
+    std::optional<std::string> library_notice; // in the UI language; a banner until the user closes it
 
     // Timers, counters and other state.
     std::optional<ThemeWatch> theme_watcher;

@@ -2,6 +2,9 @@
 
 #include <thread>
 
+#include <unicode/ubrk.h>
+#include <unicode/utext.h>
+
 #include "base/unicode.h"
 
 namespace vorna {
@@ -131,12 +134,42 @@ std::optional<std::string> link_host_in(std::string_view link, std::initializer_
 }
 
 std::optional<std::string> web_link_only(std::optional<std::string> link) {
-    if (!link)
+    if (!link || link->size() > outside_link_limit)
         return std::nullopt;
     const std::string lower = ascii_lower_copy(std::string_view(*link).substr(0, 8));
     if (lower.starts_with("https://") || lower.starts_with("http://"))
         return link;
     return std::nullopt;
+}
+
+std::string cut_outside_text(std::string_view text) {
+    // The byte offset after outside_text_limit characters; none when the text is within the limit.
+    size_t pos = 0;
+    for (size_t n = 0; n < outside_text_limit; ++n) {
+        if (pos >= text.size())
+            return std::string(text);
+        (void)next_char(text, pos);
+    }
+    if (pos >= text.size())
+        return std::string(text);
+    // Back to the cluster boundary at or before it; a single cluster longer than the limit is cut
+    // between its characters.
+    size_t cut = pos;
+    UErrorCode status = U_ZERO_ERROR;
+    UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+    UBreakIterator* it = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
+    if (U_SUCCESS(status)) {
+        ubrk_setUText(it, ut, &status);
+        const auto at = static_cast<int32_t>(pos);
+        const int32_t boundary = !U_SUCCESS(status)        ? UBRK_DONE
+                                 : ubrk_isBoundary(it, at) ? at
+                                                           : ubrk_preceding(it, at);
+        if (boundary > 0)
+            cut = static_cast<size_t>(boundary);
+    }
+    ubrk_close(it);
+    utext_close(ut);
+    return std::string(text.substr(0, cut));
 }
 
 void ImportEnv::pause(std::chrono::milliseconds d) const {

@@ -80,8 +80,20 @@ std::optional<std::string> link_host_in(std::string_view link, std::initializer_
 // occurs, otherwise the channel without " - Topic" / "VEVO" as the artist.
 std::pair<std::string, std::string> clean_import_title(std::string_view title, std::string_view channel);
 
-// Only http(s) picture links come in from outside.
+// Only http(s) picture links come in from outside, and none longer than outside_link_limit bytes (a
+// link cut short leads nowhere).
 std::optional<std::string> web_link_only(std::optional<std::string> link);
+inline constexpr size_t outside_link_limit = 2048;
+
+// The most songs one share code may hold: each catalogue number is a request 120 ms after the last,
+// so 10,000 is about twenty minutes.
+inline constexpr size_t import_song_limit = 10000;
+// The most characters (code points) a playlist name, an owner, a title or an artist name taken from
+// outside keeps; the library stores them whole.
+inline constexpr size_t outside_text_limit = 200;
+// The text cut to outside_text_limit characters, at the last whole character cluster (an accent
+// stays with its letter); a text within the limit comes back as it is.
+std::string cut_outside_text(std::string_view text);
 
 // The outside calls and waits of an import; empty members are the real ones.
 struct ImportEnv {

@@ -80,6 +80,11 @@ Result<ImportResult> run_playlist_import(std::string_view link, ImportProgress& 
     }
     if (songs.empty())
         return fail(std::string(import_empty_text));
+    out.name = cut_outside_text(out.name);
+    for (ImportedSong& song : songs) {
+        song.title = cut_outside_text(song.title);
+        song.artist = cut_outside_text(song.artist);
+    }
     auto matched = match_imported_songs(*kind, songs, progress, cancel, env);
     if (!matched)
         return fail(std::move(matched.error()));

@@ -1,5 +1,6 @@
 #include "online/resolver.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -37,8 +38,9 @@ std::optional<std::string>& switch_note() {
     return *note;
 }
 
-void music_candidates_job(Sender<CandidateMessage> sender, YoutubeCalls calls, std::string query, std::string link,
-                          ToolPaths paths) {
+void music_candidates_job(Sender<CandidateMessage> sender, YoutubeCalls calls, std::string query,
+                          std::string link, ToolPaths paths, YtdlpDeadline deadline) {
+    ScopedYtdlpDeadline guard(deadline);
     auto found = calls.music_search(query);
     if (found && !found->empty()) {
         sender.send(CandidateMessage{true, std::move(found)});
@@ -47,7 +49,9 @@ void music_candidates_job(Sender<CandidateMessage> sender, YoutubeCalls calls, s
     sender.send(CandidateMessage{true, ytdlp_search(paths, std::move(link), 6)});
 }
 
-void web_candidates_job(Sender<CandidateMessage> sender, YoutubeCalls calls, std::string query, ToolPaths paths) {
+void web_candidates_job(Sender<CandidateMessage> sender, YoutubeCalls calls, std::string query,
+                        ToolPaths paths, YtdlpDeadline deadline) {
+    ScopedYtdlpDeadline guard(deadline);
     sender.send(CandidateMessage{false, calls.web_search(paths, query, 8)});
 }
 
@@ -66,25 +70,35 @@ Result<std::vector<std::string>> search_candidates(const Track& song, const Tool
     auto [first, second] = youtube_queries_for_song(song);
     std::string link = youtube_music_search_link(second);
 
+    const YtdlpDeadline deadline = ytdlp_deadline();
     auto [sender, receiver] = make_channel<CandidateMessage>();
-    start_search_thread([s = sender, calls, q = second, link, paths]() mutable {
-        music_candidates_job(std::move(s), std::move(calls), std::move(q), std::move(link), std::move(paths));
+    start_search_thread([s = sender, calls, q = second, link, paths, deadline]() mutable {
+        music_candidates_job(std::move(s), std::move(calls), std::move(q), std::move(link), std::move(paths),
+                             deadline);
     });
-    start_search_thread([s = sender, calls, q = first, paths]() mutable {
-        web_candidates_job(std::move(s), std::move(calls), std::move(q), std::move(paths));
+    start_search_thread([s = sender, calls, q = first, paths, deadline]() mutable {
+        web_candidates_job(std::move(s), std::move(calls), std::move(q), std::move(paths), deadline);
     });
-    start_search_thread([s = sender, calls, q = second, paths]() mutable {
-        web_candidates_job(std::move(s), std::move(calls), std::move(q), std::move(paths));
+    start_search_thread([s = sender, calls, q = second, paths, deadline]() mutable {
+        web_candidates_job(std::move(s), std::move(calls), std::move(q), std::move(paths), deadline);
     });
     sender = Sender<CandidateMessage>();
 
     std::vector<SearchEntry> collected;
     std::optional<std::string> error;
     for (;;) {
+        // The wait for each message, and never past the look-up's end.
+        auto wait = std::chrono::milliseconds(candidate_wait_ms.load());
+        if (deadline)
+            wait = std::clamp(std::chrono::ceil<std::chrono::milliseconds>(*deadline - process_clock_now()),
+                              std::chrono::milliseconds(0), wait);
         CandidateMessage message;
-        auto status = receiver.recv_timeout(message, std::chrono::milliseconds(candidate_wait_ms.load()));
-        if (status != RecvStatus::Value)
+        auto status = receiver.recv_timeout(message, wait);
+        if (status != RecvStatus::Value) {
+            if (ytdlp_deadline_passed())
+                error = std::string(ytdlp_timeout_text);
             break;
+        }
         if (!message.result) {
             error = message.result.error();
             continue;
@@ -182,10 +196,15 @@ Result<OnlineSong> resolve_online_song(const std::optional<std::string>& known_v
         error = first_failure.value_or(std::string(not_found_text));
     }
 
+    // Past the look-up's end nothing more is tried, and the failure says why.
+    if (ytdlp_deadline_passed())
+        return fail(std::string(ytdlp_timeout_text));
     if (error.starts_with("Couldn't reach") || !allow_soundcloud)
         return fail(error);
     if (auto found = soundcloud_fallback(song, paths, status))
         return found;
+    if (ytdlp_deadline_passed())
+        return fail(std::string(ytdlp_timeout_text));
     return fail(error);
 }
 
@@ -195,14 +214,20 @@ Result<OnlineSong> play_online_song(const Track& song, const std::optional<std::
     if (!paths)
         return fail(paths.error());
     const Track* check = fixed_video_for_song(song.id) ? nullptr : &song;
-    auto result = resolve_online_song(known_video, *paths, song, quality, check, allow_soundcloud, status);
+    // Each pass has its own deadline: the update between them is a download of its own, and a pass
+    // that ran out of time never asks for one.
+    auto pass = [&] {
+        ScopedYtdlpDeadline deadline(process_clock_now() + run_limit(song_lookup_limit));
+        return resolve_online_song(known_video, *paths, song, quality, check, allow_soundcloud, status);
+    };
+    auto result = pass();
     if (!result && asks_for_update(result.error())) {
         status("Updating YouTube support\u2026");
         if (!paths->system_program) {
             (void)write_update_stamp(paths->dir);
             ytdlp_update_if_needed(*paths);
         }
-        result = resolve_online_song(known_video, *paths, song, quality, check, allow_soundcloud, status);
+        result = pass();
     }
     return result;
 }

@@ -31,6 +31,11 @@ struct CandidateMessage {
     Result<std::vector<SearchEntry>> result;
 };
 
+// One song's whole look-up after the tools are set up (the known video, the searches, the tries and
+// SoundCloud), in limit seconds: past it the look-up ends with ytdlp_timeout_text. As long as the
+// longest single link run, so no run is cut shorter than its own limit would.
+inline constexpr uint64_t song_lookup_limit = 60;
+
 Result<OnlineSong> play_online_song(const Track& song, const std::optional<std::string>& known_video,
                                     Quality quality, bool allow_soundcloud, const ResolveStatus& status);
 

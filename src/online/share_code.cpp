@@ -137,6 +137,8 @@ Result<SharedList> read_share_code(std::string_view text) {
     auto list = read_shared_json(*json);
     if (!list)
         return damaged();
+    if (list->entries.size() > import_song_limit)
+        return fail(std::string(share_code_too_many_text));
     return list;
 }
 
@@ -150,9 +152,9 @@ Result<SharedImport> import_share_code(std::string_view link, ImportProgress& pr
     if (!list)
         return fail(std::move(list.error()));
     SharedImport out;
-    out.name = std::move(list->name);
+    out.name = cut_outside_text(list->name);
     if (!list->owner.empty())
-        out.owner = std::move(list->owner);
+        out.owner = cut_outside_text(list->owner);
     const size_t n = list->entries.size();
     out.songs.reserve(n);
     for (size_t i = 0; i < n; ++i) {
@@ -170,6 +172,8 @@ Result<SharedImport> import_share_code(std::string_view link, ImportProgress& pr
             continue;
         }
         SharedSong& s = std::get<SharedSong>(entry);
+        s.title = cut_outside_text(s.title);
+        s.artist = cut_outside_text(s.artist);
         Track t;
         t.id = "imp:shared:";
         append_match_key(t.id, s.artist);

@@ -19,6 +19,9 @@ namespace vorna {
 
 inline constexpr std::string_view share_code_damaged_text = "That share code is incomplete or damaged. Copy it again.";
 inline constexpr size_t share_code_inflate_limit = 4194304;
+// More than import_song_limit songs.
+inline constexpr std::string_view share_code_too_many_text =
+    "That share code holds more than 10,000 songs, the most Vorna imports at once.";
 
 struct SharedSong {
     std::string title;
@@ -42,7 +45,8 @@ std::optional<std::string> inflate_raw_limited(std::span<const uint8_t> bytes, s
 // The inflated JSON read as the record; the reader's error text on failure.
 Result<SharedList> read_shared_json(std::string_view json);
 
-// The whole code (trimmed, prefix checked) to its list; share_code_damaged_text on any failure.
+// The whole code (trimmed, prefix checked) to its list; share_code_damaged_text on any damage,
+// share_code_too_many_text past import_song_limit songs.
 Result<SharedList> read_share_code(std::string_view text);
 
 struct SharedImport {
@@ -56,7 +60,8 @@ struct SharedImport {
 std::string share_code_failed_note(uint64_t failed);
 
 // Reads the code and builds its songs: catalogue numbers fetched (120 ms apart), details as
-// "imp:shared:" songs. Progress "Getting songs…" per entry; "Import cancelled." between entries.
+// "imp:shared:" songs; the name, the owner and the songs' texts cut to outside_text_limit. Progress
+// "Getting songs…" per entry; "Import cancelled." between entries.
 Result<SharedImport> import_share_code(std::string_view link, ImportProgress& progress,
                                        const std::atomic<bool>& cancel, const ImportEnv& env = {});
 

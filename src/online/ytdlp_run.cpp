@@ -1,5 +1,7 @@
 #include "online/ytdlp_run.h"
 
+#include <algorithm>
+
 #include "base/unicode.h"
 
 namespace vorna {
@@ -42,7 +44,25 @@ std::string_view without_cut_character(std::string_view text) {
     return text.substr(skip);
 }
 
+thread_local YtdlpDeadline thread_deadline;
+
 } // namespace
+
+ScopedYtdlpDeadline::ScopedYtdlpDeadline(YtdlpDeadline deadline) : previous_(thread_deadline) {
+    thread_deadline = deadline;
+}
+
+ScopedYtdlpDeadline::~ScopedYtdlpDeadline() {
+    thread_deadline = previous_;
+}
+
+YtdlpDeadline ytdlp_deadline() {
+    return thread_deadline;
+}
+
+bool ytdlp_deadline_passed() {
+    return thread_deadline && process_clock_now() >= *thread_deadline;
+}
 
 std::vector<std::string> ytdlp_common_args(const ToolPaths& paths) {
     std::vector<std::string> args = {"--ignore-config", "--no-warnings", "--no-progress"};
@@ -101,6 +121,13 @@ std::string ytdlp_failure_text(std::string_view error_text) {
 Result<std::string> run_ytdlp(ChildProcess child, uint64_t seconds) {
     RunLimits limits;
     limits.limit = run_limit(seconds);
+    if (thread_deadline) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(*thread_deadline - process_clock_now());
+        if (left <= std::chrono::milliseconds(0))
+            return fail(std::string(ytdlp_timeout_text)); // the child dies with its handle
+        limits.limit = std::min(limits.limit, left);
+    }
     ChildRun run = run_child(std::move(child), limits);
     switch (run.end) {
     case ChildRun::End::TimedOut:
@@ -119,6 +146,8 @@ Result<std::string> run_ytdlp(ChildProcess child, uint64_t seconds) {
 }
 
 Result<std::string> run_ytdlp_args(const ToolPaths& paths, const std::vector<std::string>& args, uint64_t seconds) {
+    if (ytdlp_deadline_passed())
+        return fail(std::string(ytdlp_timeout_text));
     auto child = spawn_hidden_process(paths.ytdlp, args, ChildInput::None);
     if (!child)
         return fail(child.error());

@@ -3,7 +3,9 @@
 //
 // Outside text never becomes an option: every positional argument that carries it (a watch link, a
 // search term, a track link) comes after "--" and keeps its fixed prefix.
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +48,24 @@ std::string youtube_watch_link(std::string_view id);
 std::string ytdlp_failure_text(std::string_view error_text);
 
 inline constexpr std::string_view ytdlp_timeout_text = "YouTube took too long to answer. Try again.";
+
+// The end of one song's whole look-up for the yt-dlp runs of this thread: a run is cut short at it
+// and none starts after it (both fail with ytdlp_timeout_text). Installed for the guard's life.
+using YtdlpDeadline = std::optional<std::chrono::steady_clock::time_point>;
+class ScopedYtdlpDeadline {
+public:
+    explicit ScopedYtdlpDeadline(YtdlpDeadline deadline);
+    ~ScopedYtdlpDeadline();
+    ScopedYtdlpDeadline(const ScopedYtdlpDeadline&) = delete;
+    ScopedYtdlpDeadline& operator=(const ScopedYtdlpDeadline&) = delete;
+
+private:
+    YtdlpDeadline previous_;
+};
+// This thread's deadline, none when there is none.
+YtdlpDeadline ytdlp_deadline();
+// Whether this thread's deadline has passed (by the process seams' clock).
+bool ytdlp_deadline_passed();
 
 // Runs a started yt-dlp for at most `seconds` (scaled by the process seams): its standard output
 // bytes on exit code 0, else one user text.

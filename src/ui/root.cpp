@@ -13,6 +13,7 @@
 #include "gui/popup.h"
 #include "ui/dialogs/host.h"
 #include "ui/dialogs/update_dialog.h"
+#include "ui/library_notice.h"
 #include "ui/lyrics_page.h"
 #include "ui/seams.h"
 #include "ui/setup/setup_wizard.h"
@@ -266,6 +267,7 @@ void App::central_panel_ui(gui::Ui& ui) {
         const ImRect m = area.max_rect();
         gui::Ui inner = area.child(ImRect(m.Min.x + 24, m.Min.y + 16, std::max(m.Min.x + 24, m.Max.x - 24), m.Max.y),
                                    gui::Dir::TopDown, false, "page");
+        ui::library_notice_ui(*this, inner);
         if (const auto banner = ui::update_banner_of(update.state, update.banner_closed))
             ui::update_banner_ui(*this, inner, *banner);
         ui::page_contents(*this, inner);

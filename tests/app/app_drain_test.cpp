@@ -281,6 +281,10 @@ TEST_F(AppDrain, DownloadsRunThreeInNormalModeAndOneInGaming) {
     runner->step();
     EXPECT_EQ(toast_text(), "Couldn't download “Song dz:0”: No match.");
     EXPECT_EQ(app->saved.downloads.at("dz:1"), dir / "a.m4a");
+    // Saved in that frame: a run killed before its next save still knows the file.
+    const auto stored = store->get(library_storage_key);
+    ASSERT_TRUE(stored);
+    EXPECT_NE(stored->find((dir / "a.m4a").string()), std::string::npos);
     EXPECT_EQ(app->active_downloads.size(), 3u) << "both places refilled in the same frame";
     EXPECT_TRUE(app->download_queue.empty());
 

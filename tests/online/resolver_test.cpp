@@ -4,12 +4,17 @@
 #include <mutex>
 #include <thread>
 
+#include <unistd.h>
+
 #include "fakes/fake_server.h"
 #include "net/fixes.h"
 #include "online/resolver.h"
 #include "online/resolver_fixture.h"
+#include "online/ytdlp_reply.h"
+#include "online/ytdlp_run.h"
 #include "online/ytdlp_tools.h"
 #include "online/ytdlp_warm.h"
+#include "platform/child_process.h"
 
 namespace vorna {
 namespace {
@@ -303,6 +308,63 @@ TEST_F(ResolverTest, SoundcloudSwitchNoteIsKeptOnce) {
     EXPECT_EQ(take_soundcloud_switch_note(), "Switching to SoundCloud");
     EXPECT_FALSE(take_soundcloud_switch_note());
     EXPECT_EQ(seen.size(), 2u);
+}
+
+} // namespace
+} // namespace vorna
+
+namespace vorna {
+namespace {
+
+// A yt-dlp that never answers (and starts a child of its own) ends one song's look-up at its
+// deadline with a clear text: nothing is started after it, no SoundCloud road, and the hung runs
+// are gone with their children. Limit seconds are 10 ms here.
+TEST_F(ResolverTest, StuckYtdlpEndsTheLookupAtItsDeadline) {
+    FakeServer fake({"github.com"});
+    fakes::ScopedNetEnv net(fake);
+    test::write_file(tools->dir() / "yt-dlp.sha256", std::string(64, 'a'));
+    ASSERT_TRUE(write_update_stamp(tools->dir()));
+    ProcessSeams seams;
+    seams.second = std::chrono::milliseconds(10);
+    ScopedProcessSeams scoped(seams);
+    YoutubeCalls c;
+    c.web_search = [](const ToolPaths& p, const std::string& q, uint32_t n) { return ytdlp_search(p, q, n); };
+    use_calls(c);
+    tools->scenario(R"({"rules": [{"match": "aaaaaaaaaaa", "hang": true, "grandchild": true},
+                                  {"match": "search", "hang": true}], "default": {}})");
+
+    auto r = play_online_song(track, std::string("aaaaaaaaaaa"), Quality::Auto, true, status);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), ytdlp_timeout_text);
+    EXPECT_EQ(asked_videos(), std::vector<std::string>{"aaaaaaaaaaa"});
+    size_t searches = 0;
+    for (auto& start : tools->starts())
+        searches += start.dump().find("search") != std::string::npos;
+    EXPECT_EQ(searches, 0u) << "no search started once the look-up's time was up";
+    for (auto& s : statuses)
+        EXPECT_NE(s, "Switching to SoundCloud");
+    for (auto& g : tools->events("grandchild")) {
+        const int gpid = g["pid"].get<int>();
+        for (int i = 0; i < 200 && fakes::process_alive(gpid); ++i)
+            ::usleep(10000);
+        EXPECT_FALSE(fakes::process_alive(gpid));
+    }
+}
+
+// The deadline belongs to the thread that set it, and a run started after it never starts.
+TEST_F(ResolverTest, RunsAfterTheDeadlineNeverStart) {
+    tools->scenario(R"({"default": {"stdout": "fine"}})");
+    {
+        ScopedYtdlpDeadline passed(process_clock_now() - std::chrono::milliseconds(1));
+        auto r = run_ytdlp_args(paths, {"--", "x"}, 60);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error(), ytdlp_timeout_text);
+        std::optional<Result<std::string>> elsewhere;
+        std::thread([&] { elsewhere = run_ytdlp_args(paths, {"--", "y"}, 60); }).join();
+        EXPECT_TRUE(elsewhere && *elsewhere) << "another thread has no deadline";
+    }
+    EXPECT_EQ(tools->starts().size(), 1u);
+    EXPECT_EQ(run_ytdlp_args(paths, {"--", "z"}, 60).value_or(""), "fine") << "the guard's end lifts it";
 }
 
 } // namespace

@@ -259,3 +259,50 @@ TEST_F(ShareCodeImport, CatalogueSongsComeFromTheFake) {
     EXPECT_EQ(share_code_failed_note(got->failed),
               "1 of the code's songs couldn't be loaded from Deezer; import it again later.");
 }
+
+// A code's songs are bounded before any of them is fetched: 10,000 entries are taken, one more is
+// refused with a text that names the limit.
+TEST_F(ShareCodeImport, SongsBeyondTheLimitRefuseTheWholeCode) {
+    auto code_with = [](size_t entries) {
+        std::string json = R"({"n":"Big","o":"","t":[)";
+        for (size_t i = 0; i < entries; ++i)
+            json += i ? ",7" : "7";
+        return code_of(json + "]}");
+    };
+    ImportEnv env = import_env();
+    size_t asked = 0;
+    env.get_song = [&](uint64_t n) -> Result<Track> {
+        ++asked;
+        Track t;
+        t.id = "dz:" + std::to_string(n);
+        return t;
+    };
+    auto at_limit = import_share_code(code_with(import_song_limit), progress, cancel, env);
+    ASSERT_TRUE(at_limit) << at_limit.error();
+    EXPECT_EQ(at_limit->songs.size(), import_song_limit);
+
+    asked = 0;
+    auto over = import_share_code(code_with(import_song_limit + 1), progress, cancel, env);
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error(), share_code_too_many_text);
+    EXPECT_NE(over.error().find("10,000"), std::string::npos);
+    EXPECT_EQ(asked, 0u) << "nothing fetched for a refused code";
+}
+
+// Names, owners, titles and artists from a code are kept to 200 characters, cut between whole
+// characters; the song's id is built from the cut texts.
+TEST_F(ShareCodeImport, LongTextsAreCutBeforeTheyAreStored) {
+    const std::string long_name(1 << 20, 'n');
+    const std::string accents =
+        std::string(199, 'a') + "e\xcc\x81\xcc\x81" + "tail"; // é with two marks at 200
+    const std::string json = R"({"n":")" + long_name + R"(","o":")" + accents + R"(","t":[{"t":")" +
+                             std::string(5000, 't') + R"(","a":")" + std::string(300, 'x') + R"("}]})";
+    auto got = import_share_code(code_of(json), progress, cancel, import_env());
+    ASSERT_TRUE(got) << got.error();
+    EXPECT_EQ(got->name, std::string(200, 'n'));
+    EXPECT_EQ(got->owner, std::string(199, 'a')) << "the cluster that crosses the limit goes whole";
+    ASSERT_EQ(got->songs.size(), 1u);
+    EXPECT_EQ(got->songs[0].title, std::string(200, 't'));
+    EXPECT_EQ(got->songs[0].artist.name, std::string(200, 'x'));
+    EXPECT_LT(got->songs[0].id.size(), 500u);
+}
