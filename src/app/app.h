@@ -437,7 +437,6 @@ public:
     std::shared_ptr<LinksInProgress> links_in_progress = std::make_shared<LinksInProgress>();
     std::shared_ptr<JobSlot> link_slots = std::make_shared<JobSlot>();
     std::shared_ptr<HoverLatest> hover_latest = std::make_shared<HoverLatest>();
-    std::unordered_set<std::string> prepared_ids;
     std::unordered_set<std::string> youtube_lookups_empty;
 
     // Downloads.

@@ -24,7 +24,9 @@ std::optional<std::filesystem::path> ui_state_path();
 // VORNA_TOOLS_DIR when set, not empty and valid UTF-8, else data_dir()/"tools".
 std::filesystem::path tools_dir();
 
-// USERPROFILE, else HOME, followed by "Music"; none when neither is set.
+// USERPROFILE followed by "Music"; else the desktop's music folder (XDG_MUSIC_DIR in
+// user-dirs.dirs of XDG_CONFIG_HOME or ~/.config); else HOME followed by "Music"; none when neither
+// USERPROFILE nor HOME is set.
 std::optional<std::filesystem::path> music_dir();
 
 // tools_dir()/"cache" and data_dir()/"cache", in this order.

@@ -18,6 +18,7 @@
 #include <taglib/id3v2tag.h>
 #include <taglib/infotag.h>
 #include <taglib/mp4file.h>
+#include <taglib/mp4tag.h>
 #include <taglib/mpegfile.h>
 #include <taglib/tpropertymap.h>
 #include <taglib/vorbisfile.h>
@@ -79,10 +80,25 @@ std::optional<std::string> first_property(const TagLib::PropertyMap& map, const 
     return text_of(it->second.front());
 }
 
+// TagLib 1's Tag::properties() is not virtual: the concrete tag gives the values one by one.
+TagLib::PropertyMap tag_properties(const TagLib::Tag* tag) {
+    if (auto* t = dynamic_cast<const TagLib::ID3v2::Tag*>(tag))
+        return t->properties();
+    if (auto* t = dynamic_cast<const TagLib::Ogg::XiphComment*>(tag))
+        return t->properties();
+    if (auto* t = dynamic_cast<const TagLib::MP4::Tag*>(tag))
+        return t->properties();
+    if (auto* t = dynamic_cast<const TagLib::APE::Tag*>(tag))
+        return t->properties();
+    return tag->properties();
+}
+
+// The first value of each: Tag::artist() and the like join a tag's several values into one text.
 void read_text(const TagLib::Tag* tag, TagValues& out) {
-    out.title = text_of(tag->title());
-    out.artist = text_of(tag->artist());
-    out.album = text_of(tag->album());
+    const TagLib::PropertyMap props = tag_properties(tag);
+    out.title = first_property(props, "TITLE");
+    out.artist = first_property(props, "ARTIST");
+    out.album = first_property(props, "ALBUM");
 }
 
 bool is_png(const TagLib::String& mime) {

@@ -39,7 +39,11 @@ std::vector<ArtistInfo> deezer_related_artists(const std::string& artist_id, uin
     auto r = deezer_get_artist_list("/artist/" + artist_id + "/related", {{"limit", std::to_string(limit)}});
     if (!r)
         return {};
-    return convert_artists(std::move(r->data));
+    // The service may send more than asked for; the rows that show them have only that many places.
+    std::vector<ArtistInfo> out = convert_artists(std::move(r->data));
+    if (out.size() > limit)
+        out.resize(limit);
+    return out;
 }
 
 std::vector<std::string> related_artist_ids(const std::string& artist_id) {

@@ -47,6 +47,10 @@ ArtistInfo artist_info_from_dz(DzArtist a) {
     return out;
 }
 
+bool is_placeholder_release_date(std::string_view date) {
+    return date == "0000-00-00" || date == "1900-01-01";
+}
+
 AlbumInfo album_info_from_dz(DzAlbum a, const std::optional<ArtistRef>& fallback) {
     AlbumInfo out;
     out.id = std::to_string(a.id);
@@ -58,7 +62,8 @@ AlbumInfo album_info_from_dz(DzAlbum a, const std::optional<ArtistRef>& fallback
     else if (fallback)
         out.artist = *fallback;
     out.record_type = a.record_type ? std::move(*a.record_type) : std::string("album");
-    out.release_date = std::move(a.release_date);
+    if (a.release_date && !a.release_date->empty() && !is_placeholder_release_date(*a.release_date))
+        out.release_date = std::move(a.release_date);
     out.label = std::move(a.label);
     out.nb_tracks = a.nb_tracks;
     return out;

@@ -30,6 +30,9 @@ std::vector<ArtistInfo> dedupe_artists_by_name(std::vector<ArtistInfo> artists);
 // match_key of cut_at_feat_marker: two titles are the same title when these are equal.
 std::string title_feat_key(std::string_view title);
 
+// The catalogue's stand-ins for an unknown date: "0000-00-00" and "1900-01-01".
+bool is_placeholder_release_date(std::string_view date);
+
 // Not empty and ASCII digits only.
 bool is_all_digits(std::string_view text);
 

@@ -1,9 +1,9 @@
 #include "online/deezer_fetch.h"
 
 #include "base/text.h"
+#include "net/fixes.h"
 #include "online/deezer_convert.h"
 #include "online/deezer_request.h"
-#include "net/fixes.h"
 
 namespace vorna {
 
@@ -71,7 +71,8 @@ Result<SongCredits> deezer_get_track_full(uint64_t number) {
     }
     if (reply->isrc && !reply->isrc->empty())
         out.isrc = std::move(reply->isrc);
-    if (reply->release_date && !reply->release_date->empty() && *reply->release_date != "0000-00-00")
+    if (reply->release_date && !reply->release_date->empty() &&
+        !is_placeholder_release_date(*reply->release_date))
         out.release_date = std::move(reply->release_date);
     if (reply->bpm && *reply->bpm > 0)
         out.bpm = reply->bpm;

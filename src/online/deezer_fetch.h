@@ -26,7 +26,7 @@ struct SongCredits {
     std::vector<DzGenre> genres;             // of the song's album
     std::optional<std::string> album;        // the album's title
     std::optional<std::string> label;
-    std::optional<std::string> release_date; // never "0000-00-00"
+    std::optional<std::string> release_date; // never "0000-00-00" or "1900-01-01"
     std::optional<std::string> isrc;
     std::optional<float> bpm; // above 0 only
     bool operator==(const SongCredits&) const = default;

@@ -35,11 +35,21 @@ void append_json_string(std::string& out, std::string_view s) {
     out += '"';
     for (unsigned char c : s) {
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (c < 0x20) {
                 char buf[8];
@@ -64,7 +74,8 @@ void append_time(std::string& out, float t) {
 }
 
 bool read_opt_string(json::Reader& r, std::optional<std::string>& out) {
-    return json::read_optional<std::string>(r, out, [](json::Reader& rr, std::string& s) { return rr.read(s); });
+    return json::read_optional<std::string>(r, out,
+                                            [](json::Reader& rr, std::string& s) { return rr.read(s); });
 }
 
 bool read_line(json::Reader& r, LyricLine& line) {
@@ -123,6 +134,78 @@ std::optional<float> lrc_number(std::string_view s) {
     return v;
 }
 
+bool all_digits(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The seconds of a time stamp: "ss.xx", or "ss:xx" as many files write the hundredths.
+std::optional<float> lrc_seconds(std::string_view text) {
+    text = trim_white_space(text);
+    const size_t colon = text.find(':');
+    if (colon == std::string_view::npos)
+        return lrc_number(text);
+    std::string_view whole = trim_white_space(text.substr(0, colon)), part = text.substr(colon + 1);
+    if (whole.find('.') != std::string_view::npos || !all_digits(part))
+        return std::nullopt;
+    return lrc_number(std::string(whole) + "." + std::string(part));
+}
+
+// The time of one "minutes:seconds" stamp, or none when it is not one.
+std::optional<float> lrc_time(std::string_view tag) {
+    const size_t colon = tag.find(':');
+    if (colon == std::string_view::npos)
+        return std::nullopt;
+    auto minutes = lrc_number(trim_white_space(tag.substr(0, colon)));
+    auto seconds = lrc_seconds(tag.substr(colon + 1));
+    if (!minutes || !seconds || *minutes < 0 || *seconds < 0 || *seconds >= 60)
+        return std::nullopt;
+    const float t = *minutes * 60.0f + *seconds;
+    if (!std::isfinite(t))
+        return std::nullopt;
+    return t;
+}
+
+// The text without the word stamps of enhanced files ("<mm:ss.xx>" and "[mm:ss.xx]" inside it);
+// white space on both sides of a stamp becomes one space.
+std::string without_word_stamps(std::string_view text) {
+    std::string out;
+    size_t at = 0;
+    while (at < text.size()) {
+        const char open = text[at];
+        if (open == '<' || open == '[') {
+            const size_t close = text.find(open == '<' ? '>' : ']', at + 1);
+            if (close != std::string_view::npos && lrc_time(text.substr(at + 1, close - at - 1))) {
+                at = close + 1;
+                if (out.empty() || out.back() == ' ')
+                    while (at < text.size() && text[at] == ' ')
+                        ++at;
+                continue;
+            }
+        }
+        out += open;
+        ++at;
+    }
+    return std::string(trim_white_space(out));
+}
+
+// The milliseconds of an "[offset:+/-ms]" line.
+std::optional<int64_t> lrc_offset(std::string_view line) {
+    if (line.size() < 9 || line.front() != '[' || line.back() != ']' ||
+        lowercase_text(line.substr(1, 7)) != "offset:")
+        return std::nullopt;
+    std::string_view value = trim_white_space(line.substr(8, line.size() - 9));
+    const bool negative = !value.empty() && value.front() == '-';
+    if (!value.empty() && (value.front() == '+' || value.front() == '-'))
+        value.remove_prefix(1);
+    if (!all_digits(value))
+        return std::nullopt;
+    int64_t ms = 0;
+    auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), ms);
+    if (ec != std::errc() || end != value.data() + value.size())
+        return std::nullopt;
+    return negative ? -ms : ms;
+}
+
 // Appends the pairs of one trimmed line.
 void parse_line(std::string_view line, std::vector<LyricLine>& out) {
     if (line.empty() || line[0] != '[')
@@ -135,27 +218,19 @@ void parse_line(std::string_view line, std::vector<LyricLine>& out) {
         size_t close = rest.find(']');
         if (close == std::string_view::npos)
             break;
-        std::string_view tag = rest.substr(1, close - 1);
-        size_t colon = tag.find(':');
-        if (colon == std::string_view::npos)
-            return;
-        auto minutes = lrc_number(trim_white_space(tag.substr(0, colon)));
-        auto seconds = lrc_number(trim_white_space(tag.substr(colon + 1)));
-        if (!minutes || !seconds || *minutes < 0 || *seconds < 0 || *seconds >= 60)
-            return;
-        float t = *minutes * 60.0f + *seconds;
-        if (!std::isfinite(t))
+        auto t = lrc_time(rest.substr(1, close - 1));
+        if (!t)
             return;
         if (count < 64)
-            times[count] = t;
+            times[count] = *t;
         else
-            more.push_back(t);
+            more.push_back(*t);
         ++count;
         rest = rest.substr(close + 1);
     }
     if (count == 0)
         return;
-    std::string text(trim_white_space(rest));
+    std::string text = without_word_stamps(trim_white_space(rest));
     for (size_t i = 0; i + 1 < count; ++i)
         out.push_back({i < 64 ? times[i] : more[i - 64], text});
     out.push_back({count <= 64 ? times[count - 1] : more[count - 1 - 64], std::move(text)});
@@ -287,7 +362,8 @@ Result<Record> read_record(std::string_view text) {
 
 Result<std::vector<Record>> read_records(std::string_view text) {
     std::vector<Record> out;
-    auto r = json::read_text(text, [&](json::Reader& rd) { return json::read_list(rd, out, read_one_record); });
+    auto r =
+        json::read_text(text, [&](json::Reader& rd) { return json::read_list(rd, out, read_one_record); });
     if (!r)
         return fail(r.error());
     return out;
@@ -307,7 +383,8 @@ std::string write_saved(const Saved& s) {
 
 Result<Saved> read_saved(std::string_view text) {
     Saved out;
-    auto r = json::read_text(text, [&](json::Reader& rd) { return json::read_record(rd, saved_record, out); });
+    auto r =
+        json::read_text(text, [&](json::Reader& rd) { return json::read_record(rd, saved_record, out); });
     if (!r)
         return fail(r.error());
     return out;
@@ -345,6 +422,9 @@ Lyrics parse_synced_lyrics(const lyrics::Record& record) {
     Lyrics out;
     if (record.synced_lyrics) {
         std::string_view text = *record.synced_lyrics;
+        if (text.starts_with("\xEF\xBB\xBF"))
+            text.remove_prefix(3); // a byte-order mark would hide the first line's "["
+        std::optional<int64_t> offset_ms;
         size_t start = 0;
         while (start <= text.size()) {
             size_t nl = text.find('\n', start);
@@ -352,11 +432,20 @@ Lyrics parse_synced_lyrics(const lyrics::Record& record) {
             std::string_view line = text.substr(start, end - start);
             if (!line.empty() && line.back() == '\r' && nl != std::string_view::npos)
                 line.remove_suffix(1);
-            parse_line(trim_white_space(line), out.synced);
+            line = trim_white_space(line);
+            if (auto ms = lrc_offset(line))
+                offset_ms = ms;
+            else
+                parse_line(line, out.synced);
             if (nl == std::string_view::npos)
                 break;
             start = nl + 1;
         }
+        // A positive offset shows every line that much sooner; none before the start.
+        if (offset_ms)
+            for (LyricLine& l : out.synced)
+                l.at = static_cast<float>(
+                    std::max(0.0, static_cast<double>(l.at) - static_cast<double>(*offset_ms) / 1000.0));
         auto key = [](float f) {
             int32_t b;
             std::memcpy(&b, &f, sizeof b);

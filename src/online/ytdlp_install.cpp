@@ -32,10 +32,16 @@ namespace {
 constexpr uint64_t unpack_byte_limit = 1ull << 30;
 constexpr uint64_t unpack_entry_limit = 100000;
 
-std::string system_text(const std::error_code& ec) { return ec.message() + " (os error " + std::to_string(ec.value()) + ")"; }
-std::string errno_text(int error) { return std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")"; }
+std::string system_text(const std::error_code& ec) {
+    return ec.message() + " (os error " + std::to_string(ec.value()) + ")";
+}
+std::string errno_text(int error) {
+    return std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")";
+}
 
-bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool is_hex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
 std::string lower_hex(std::string_view text) {
     std::string out(text);
@@ -114,7 +120,8 @@ std::optional<uint32_t> unix_mode(zip_t* zip, zip_uint64_t index) {
     return attributes >> 16;
 }
 
-Result<void> copy_entry(zip_t* zip, zip_uint64_t index, const fs::path& target, unsigned mode, uint64_t& total) {
+Result<void> copy_entry(zip_t* zip, zip_uint64_t index, const fs::path& target, unsigned mode,
+                        uint64_t& total) {
     zip_file_t* file = zip_fopen_index(zip, index, 0);
     if (!file)
         return fail("Bad yt-dlp download (" + std::string(zip_strerror(zip)) + ")");
@@ -163,7 +170,9 @@ Result<void> copy_entry(zip_t* zip, zip_uint64_t index, const fs::path& target, 
     return result;
 }
 
-void ytdlp_update_body(ToolPaths paths) { ytdlp_update_if_needed(paths); }
+void ytdlp_update_body(ToolPaths paths) {
+    ytdlp_update_if_needed(paths);
+}
 
 // The system's yt-dlp when it is a regular executable that nobody else can change.
 bool system_program_usable(const fs::path& path) {
@@ -181,7 +190,10 @@ ToolPaths system_paths(const ToolPaths& own) {
     p.system_program = true;
     p.js_runtime = false;
     if (is_executable_file(own.deno)) {
-        auto out = run_ytdlp_args(p, {"--js-runtimes", "deno:" + own.deno.native(), "--version"}, ytdlp_version_limit);
+        // yt-dlp answers --version before it checks the other options, so the probe asks for
+        // something that needs them parsed: a yt-dlp without --js-runtimes exits 2 here.
+        auto out = run_ytdlp_args(p, {"--js-runtimes", "deno:" + own.deno.native(), "--dump-user-agent"},
+                                  ytdlp_version_limit);
         p.js_runtime = static_cast<bool>(out);
     }
     return p;
@@ -189,8 +201,12 @@ ToolPaths system_paths(const ToolPaths& own) {
 
 } // namespace
 
-std::string ytdlp_release_prefix() { return "https://github.com/yt-dlp/yt-dlp/releases/latest/download"; }
-std::string deno_release_prefix() { return "https://github.com/denoland/deno/releases/latest/download"; }
+std::string ytdlp_release_prefix() {
+    return "https://github.com/yt-dlp/yt-dlp/releases/latest/download";
+}
+std::string deno_release_prefix() {
+    return "https://github.com/denoland/deno/releases/latest/download";
+}
 
 std::string_view ytdlp_asset_name() {
 #if defined(__aarch64__)
@@ -216,14 +232,16 @@ Result<void> check_sha256(std::string_view data, std::string_view expected_hex, 
         hex += fmt::format("{:02x}", b);
     if (hex == expected_hex)
         return {};
-    return fail(fmt::format("The {} download was damaged or tampered with, so Vorna didn't use it. Try again.", label));
+    return fail(fmt::format(
+        "The {} download was damaged or tampered with, so Vorna didn't use it. Try again.", label));
 }
 
 Result<std::string> ytdlp_checksum_from_list(std::string_view list, std::string_view asset) {
     size_t at = 0;
     while (at <= list.size()) {
         size_t end = list.find('\n', at);
-        std::string_view line = list.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+        std::string_view line =
+            list.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
         auto words = split_white_space(line);
         if (words.size() >= 2) {
             std::string_view hash = words[0], name = words[1];
@@ -340,6 +358,12 @@ Result<void> ytdlp_install(const ToolPaths& paths, const std::function<void(doub
     fs::path staging = fs::path(target).replace_extension("new");
     fs::path old = fs::path(target).replace_extension("old");
     remove_tree(staging);
+    // The staging folder exists only while the install runs: whatever fails, it goes (after a
+    // swap it is no longer there).
+    struct DropStaging {
+        const fs::path& path;
+        ~DropStaging() { remove_tree(path); }
+    } drop_staging{staging};
     if (auto unpacked = unpack_ytdlp(*archive, staging); !unpacked)
         return unpacked;
     remove_tree(old);
@@ -383,7 +407,9 @@ void ytdlp_update_if_needed(const ToolPaths& paths) {
     (void)ytdlp_install(paths, [](double) {});
 }
 
-void ytdlp_update_job(ToolPaths paths) { ytdlp_update_if_needed(paths); }
+void ytdlp_update_job(ToolPaths paths) {
+    ytdlp_update_if_needed(paths);
+}
 
 std::string first_setup_text(double percent) {
     return fmt::format("First-time setup\u2026 {}%", static_cast<int>(std::lround(percent)));
@@ -497,7 +523,8 @@ Result<ToolPaths> ensure_youtube_tools(const StatusSink& status) {
             if (!fallback)
                 return fail(installed.error());
             ToolPaths sys = system_paths(own);
-            playback_debug_log(fmt::format("yt-dlp: set-up failed ({}), using {}", installed.error(), sys.ytdlp.string()));
+            playback_debug_log(
+                fmt::format("yt-dlp: set-up failed ({}), using {}", installed.error(), sys.ytdlp.string()));
             (void)write_update_stamp(own.dir);
             choose_system_ytdlp(sys);
             return sys;

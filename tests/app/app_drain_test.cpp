@@ -420,7 +420,7 @@ TEST_F(AppDrain, OnlyTheNewerLocalScanApplies) {
     EXPECT_EQ(app->local_tracks.size(), 1u) << "the old list stays";
 }
 
-TEST_F(AppDrain, PreparedIdsAndTheAlbumHighlight) {
+TEST_F(AppDrain, FailedAheadIdsAndTheAlbumHighlight) {
     start_app();
     settle();
     app->ahead_tx.send("dz:1");
@@ -428,7 +428,7 @@ TEST_F(AppDrain, PreparedIdsAndTheAlbumHighlight) {
     app->album_highlight = "dz:1";
     app->album_highlight_at = runner->now();
     runner->step(1.0);
-    EXPECT_EQ(app->prepared_ids.size(), 1u);
+    EXPECT_EQ(app->ahead_failed, (std::unordered_set<std::string>{"dz:1"}));
     ASSERT_TRUE(runner->next_repaint());
     EXPECT_NEAR(*runner->next_repaint() - app->album_highlight_at, 4.05, 1e-6);
     runner->step(3.0);

@@ -91,6 +91,17 @@ TEST(DeezerConvert, AlbumsAndTracks) {
     EXPECT_EQ(s.cover, "xl");
     EXPECT_EQ(s.cover_small, "m");
     EXPECT_EQ(album_info_from_dz(al, ArtistRef{"27", "DP", {}}).artist.name, "DP");
+    // The catalogue's stand-ins for an unknown date give no date; real ones stay as sent.
+    for (const auto& [sent, kept] :
+         {std::pair<std::string, std::optional<std::string>>{"0000-00-00", std::nullopt},
+          {"1900-01-01", std::nullopt},
+          {"", std::nullopt},
+          {"1900-01-02", "1900-01-02"},
+          {"2001-00-00", "2001-00-00"}}) {
+        al.release_date = sent;
+        EXPECT_EQ(album_info_from_dz(al).release_date, kept) << sent;
+    }
+    al.release_date.reset();
 
     DzTrack t;
     EXPECT_EQ(track_from_dz(t).id, "dz:0");

@@ -180,6 +180,11 @@ TEST_F(DeezerPages, ChartsAndCredits) {
     EXPECT_EQ(credits->album, "Alb");
     EXPECT_EQ(credits->genres.at(0).name, "Pop");
 
+    on("/track/7", R"({"id":7,"release_date":"1900-01-01","contributors":[]})");
+    auto placeholder = deezer_get_track_full(7);
+    ASSERT_TRUE(placeholder) << placeholder.error();
+    EXPECT_FALSE(placeholder->release_date);
+
     fake.clear_requests();
     on("/track/6", R"({"id":6,"release_date":"2001-00-00"})");
     auto lone = deezer_get_track_full(6);
@@ -338,6 +343,28 @@ TEST_F(DeezerPages, ArtistLookups) {
     ASSERT_EQ(rel.size(), 2u);
     EXPECT_EQ(rel[0].id, "2");
     EXPECT_EQ(fake.requests_to("/artist/27/related").at(0).query("limit"), "12");
+    // A reply longer than asked for, shaped like the service's own, is cut to the limit.
+    std::vector<Json> many;
+    for (int i = 1; i <= 25; ++i)
+        many.push_back(
+            {{"id", 100 + i},
+             {"name", "Artist " + std::to_string(i)},
+             {"link", "https://www.deezer.com/artist/" + std::to_string(100 + i)},
+             {"picture", "https://api.deezer.com/artist/" + std::to_string(100 + i) + "/image"},
+             {"picture_medium", "https://e-cdns-images.dzcdn.net/images/artist/a/250x250-000000-80-0-0.jpg"},
+             {"picture_big", "https://e-cdns-images.dzcdn.net/images/artist/a/500x500-000000-80-0-0.jpg"},
+             {"nb_album", 12},
+             {"nb_fan", 1000 - i},
+             {"radio", true},
+             {"tracklist", "https://api.deezer.com/artist/" + std::to_string(100 + i) + "/top?limit=50"},
+             {"type", "artist"}});
+    Json page = page_of(many);
+    page["total"] = 25;
+    on_json("/artist/30/related", page);
+    auto cut = deezer_related_artists("30", 12);
+    ASSERT_EQ(cut.size(), 12u);
+    EXPECT_EQ(cut.front().name, "Artist 1");
+    EXPECT_EQ(cut.back().name, "Artist 12");
     fake.on(vorna::test::deezer_host, "/artist/28/related", Reply::json(R"({"error":{"code":800}})"));
     EXPECT_TRUE(deezer_related_artists("28", 12).empty());
     on_json("/chart/0/artists", page_of({}));

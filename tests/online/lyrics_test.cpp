@@ -40,15 +40,69 @@ TEST(LyricsParse, LinesByTheTable) {
         {"[00:60.00]Text", {}},
         {"[-1:00]Text", {}},
         {"no bracket [00:01]x", {}},
-        {"[00:01.00] [00:02.00]Text", {{1.0f, "[00:02.00]Text"}}},
+        {"[00:01.00] [00:02.00]Text", {{1.0f, "Text"}}}, // the second stamp is a word stamp
         {"[00:01][nocolon]Text", {}},
         {"[00:01][00:02", {{1.0f, "[00:02"}}},
         {"[inf:00]x\n[00:nan]y\n[1e40:00]z\n[00: 1 ]spaced", {{1.0f, "spaced"}}},
-        {"  [00:03]  padded  \r\n[00:01]first\r\n\r\n[00:02]second", {{1.0f, "first"}, {2.0f, "second"}, {3.0f, "padded"}}},
+        {"  [00:03]  padded  \r\n[00:01]first\r\n\r\n[00:02]second",
+         {{1.0f, "first"}, {2.0f, "second"}, {3.0f, "padded"}}},
         {"[00:02]b\n[00:02]a\n[00:01]c", {{1.0f, "c"}, {2.0f, "b"}, {2.0f, "a"}}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(pairs(parse_synced_lyrics(synced(c.text))), c.want) << c.text;
+}
+
+// Files as players and lyric sites write them: a byte-order mark, header tags, an offset, the
+// colon before the hundredths, and word stamps of enhanced files.
+TEST(LyricsParse, FilesFromTheWild) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::pair<float, std::string>> want;
+    };
+    const std::string header =
+        "[ar:Some Band]\r\n[ti:The Song]\r\n[al:The Album]\r\n[by:someone]\r\n[length: 03:21]\r\n";
+    const Case cases[] = {
+        {"byte-order mark",
+         "\xEF\xBB\xBF[00:01.50]First line\n[00:04.00]Second line",
+         {{1.5f, "First line"}, {4.0f, "Second line"}}},
+        {"mark before the header", "\xEF\xBB\xBF" + header + "[00:10.00]One", {{10.0f, "One"}}},
+        {"positive offset: sooner",
+         header + "[offset:+500]\r\n[00:10.00]One\r\n[00:12.25]Two\r\n",
+         {{9.5f, "One"}, {11.75f, "Two"}}},
+        {"negative offset: later", "[offset:-1250]\n[00:10.00]One", {{11.25f, "One"}}},
+        {"offset without sign, after the lines",
+         "[00:10.00]One\n[00:20.00]Two\n[offset: 2000 ]",
+         {{8.0f, "One"}, {18.0f, "Two"}}},
+        {"offset before the start",
+         "[offset:3000]\n[00:01.00]Intro\n[00:05.00]Verse",
+         {{0.0f, "Intro"}, {2.0f, "Verse"}}},
+        {"offset that is no number", "[offset:soon]\n[00:10.00]One", {{10.0f, "One"}}},
+        {"colon before the hundredths",
+         "[00:12:34]Hello\n[01:02:05][02:03:5]Chorus",
+         {{12.34f, "Hello"}, {62.05f, "Chorus"}, {123.5f, "Chorus"}}},
+        {"colon form past a minute", "[00:61:00]Text", {}},
+        {"angle word stamps",
+         "[00:12.00]<00:12.00>Every <00:12.40>word <00:12.90>timed",
+         {{12.0f, "Every word timed"}}},
+        {"angle word stamps between spaces",
+         "[00:12.00] <00:12.00> Every <00:12.40> word <00:12.90>",
+         {{12.0f, "Every word"}}},
+        {"bracket word stamps",
+         "[00:20.00]Hello [00:20.50]there [00:21:00]again",
+         {{20.0f, "Hello there again"}}},
+        {"brackets that are no stamp stay",
+         "[00:05.00]A <b>bold</b> [chorus] line",
+         {{5.0f, "A <b>bold</b> [chorus] line"}}},
+    };
+    for (const Case& c : cases) {
+        const auto got = pairs(parse_synced_lyrics(synced(c.text)));
+        ASSERT_EQ(got.size(), c.want.size()) << c.what;
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_NEAR(got[i].first, c.want[i].first, 1e-4) << c.what << ", line " << i;
+            EXPECT_EQ(got[i].second, c.want[i].second) << c.what << ", line " << i;
+        }
+    }
 }
 
 TEST(LyricsParse, ManyTagsOnOneLine) {
@@ -180,9 +234,10 @@ TEST(LyricsCache, ReadingRules) {
     auto no_plain = lyrics::read_saved(R"({"at":5,"lyrics":{"synced":[],"instrumental":true}})");
     ASSERT_TRUE(no_plain);
     EXPECT_FALSE(no_plain->lyrics->plain);
-    for (const char* bad : {"", R"({"at":5)", R"({"lyrics":null})", R"({"at":5} {})", R"({"at":-1})",
-                            R"({"at":5,"lyrics":{"synced":[]}})", R"({"at":5,"lyrics":{"instrumental":true}})",
-                            R"({"at":5,"lyrics":{"synced":[[1]],"instrumental":true}})", R"({"at":"5"})"})
+    for (const char* bad :
+         {"", R"({"at":5)", R"({"lyrics":null})", R"({"at":5} {})", R"({"at":-1})",
+          R"({"at":5,"lyrics":{"synced":[]}})", R"({"at":5,"lyrics":{"instrumental":true}})",
+          R"({"at":5,"lyrics":{"synced":[[1]],"instrumental":true}})", R"({"at":"5"})"})
         EXPECT_FALSE(lyrics::read_saved(bad)) << bad;
 }
 

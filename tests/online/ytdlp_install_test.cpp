@@ -17,19 +17,25 @@
 #include "fakes/fake_releases.h"
 #include "fakes/fake_server.h"
 #include "net/progress_download.h"
+#include "online/import.h"
+#include "online/import_youtube.h"
 #include "online/resolver_fixture.h"
+#include "online/soundcloud.h"
+#include "online/ytdlp_experiment.h"
+#include "online/ytdlp_reply.h"
 #include "online/ytdlp_run.h"
+#include "online/ytdlp_video.h"
 
 namespace vorna {
 namespace {
 
+using fakes::fake_program;
 using fakes::FakeServer;
 using fakes::make_zip;
 using fakes::release_zip;
+using fakes::Reply;
 using fakes::sha256_hex;
 using fakes::ZipEntry;
-using fakes::fake_program;
-using fakes::Reply;
 
 const std::string ytdlp_dir = "/yt-dlp/yt-dlp/releases/latest/download";
 const std::string deno_dir = "/denoland/deno/releases/latest/download";
@@ -145,8 +151,8 @@ TEST_F(InstallTest, UpdateReplacesTheFolderAndFailuresKeepTheOldOne) {
          "The yt-dlp download was damaged or tampered with, so Vorna didn't use it. Try again."},
         {release_zip("x"), std::string(63, 'a') + "  " + std::string(ytdlp_asset_name()),
          "yt-dlp's checksum list is missing this file"},
-        {make_zip({{std::string(ytdlp_program_name()), "x", 0100755}, {"../evil", "x"}}),
-         std::nullopt, "Bad yt-dlp download (unsafe file name)"},
+        {make_zip({{std::string(ytdlp_program_name()), "x", 0100755}, {"../evil", "x"}}), std::nullopt,
+         "Bad yt-dlp download (unsafe file name)"},
         {make_zip({{"/abs/evil", "x"}}), std::nullopt, "Bad yt-dlp download (unsafe file name)"},
         {make_zip({{std::string(ytdlp_program_name()), "x", 0100755}, {"link", "/etc/passwd", 0120777}}),
          std::nullopt, "Bad yt-dlp download (unsafe file name)"},
@@ -161,20 +167,24 @@ TEST_F(InstallTest, UpdateReplacesTheFolderAndFailuresKeepTheOldOne) {
         EXPECT_TRUE(r.error().starts_with(row.error)) << r.error();
         EXPECT_EQ(test::read_file(paths.ytdlp), second) << row.error;
         EXPECT_FALSE(std::filesystem::exists(tools->dir() / "evil"));
+        EXPECT_FALSE(std::filesystem::exists(tools->dir() / "ytdlp.new")) << row.error;
         EXPECT_FALSE(ytdlp_install_busy().load());
     }
 
     // The new folder cannot be moved into place: the previous yt-dlp goes back.
     serve(release_zip("three"));
     {
-        ScopedFileFaults faults({nullptr, [](const std::filesystem::path& from, const std::filesystem::path&) {
+        ScopedFileFaults faults({nullptr,
+                                 [](const std::filesystem::path& from, const std::filesystem::path&) {
                                      return from.filename() == "ytdlp.new";
-                                 }, nullptr});
+                                 },
+                                 nullptr});
         auto r = ytdlp_install(paths, nullptr);
         ASSERT_FALSE(r);
         EXPECT_TRUE(r.error().starts_with("Couldn't install yt-dlp (")) << r.error();
     }
     EXPECT_EQ(test::read_file(paths.ytdlp), second);
+    EXPECT_FALSE(std::filesystem::exists(tools->dir() / "ytdlp.new"));
     EXPECT_TRUE(tools_ready_in(paths) || !is_executable_file(paths.deno));
 }
 
@@ -199,7 +209,8 @@ TEST_F(InstallTest, OverlappingInstallsRunOneAtATime) {
 TEST_F(InstallTest, DenoChecksumsArchivesAndSaving) {
     EXPECT_EQ(deno_checksum_from_text("SHA256 (x.zip) = " + std::string(64, 'A')), std::string(64, 'a'));
     EXPECT_FALSE(deno_checksum_from_text("SHA256 " + std::string(63, 'a')));
-    EXPECT_EQ(unpack_deno(make_zip({{"bin/deno", "x", 0100755}})).error(), "deno is missing from the Deno download");
+    EXPECT_EQ(unpack_deno(make_zip({{"bin/deno", "x", 0100755}})).error(),
+              "deno is missing from the Deno download");
     EXPECT_TRUE(unpack_deno("nope").error().starts_with("Bad Deno download ("));
     auto paths = own();
     ASSERT_TRUE(install_deno(paths, status));
@@ -237,12 +248,26 @@ TEST_F(InstallTest, SystemYtdlpStandsInWhenOursCannotBeInstalled) {
     set_system_ytdlp_path(system);
     fakes::FakeTools::install_program(tools->dir() / "deno");
     fake.on("github.com", ytdlp_dir + "/SHA2-256SUMS", Reply::text("busy", 500));
-    tools->scenario(R"({"rules": [{"match": "--version", "stdout": "2023.03.04\n"}]})");
+    // An older yt-dlp answers --version whatever else it is given, and refuses an option it lacks
+    // only once it parses them: Deno is told to it only when it takes the option.
+    const std::string older = R"({"rules": [{"match": "--version", "stdout": "2023.03.04\n"},
+        {"argv_has": "--js-runtimes", "match": "", "exit": 2,
+         "stderr": "Usage: yt-dlp [OPTIONS] URL [URL...]\n\nyt-dlp: error: no such option: --js-runtimes\n"}],
+        "default": {"stdout": "Mozilla/5.0\n"}})";
+    const std::string newer = R"({"default": {"stdout": "Mozilla/5.0\n"}})";
+    for (const auto& [scenario, takes_deno] : {std::pair{older, false}, std::pair{newer, true}}) {
+        tools->scenario(scenario);
+        choose_system_ytdlp(std::nullopt);
+        std::filesystem::remove(tools->dir() / "last-update.txt");
+        auto r = ensure_youtube_tools(status);
+        ASSERT_TRUE(r) << r.error();
+        EXPECT_EQ(r->js_runtime, takes_deno) << scenario;
+        EXPECT_EQ(ytdlp_common_args(*r).size(), takes_deno ? 7u : 5u);
+    }
     auto r = ensure_youtube_tools(status);
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(r->ytdlp, system);
     EXPECT_TRUE(r->system_program);
-    EXPECT_TRUE(r->js_runtime);
     EXPECT_EQ(tool_paths().ytdlp, system);
     EXPECT_TRUE(youtube_tools_ready());
     EXPECT_TRUE(std::filesystem::exists(tools->dir() / "last-update.txt"));
@@ -261,10 +286,61 @@ TEST_F(InstallTest, SystemYtdlpStandsInWhenOursCannotBeInstalled) {
     EXPECT_FALSE(ensure_youtube_tools(status));
 }
 
+// Debian's yt-dlp (2023.03.04, older than --js-runtimes) takes every argument list the program
+// builds. It reads its options before it connects; the proxy variables point at a closed local
+// port, so a run that got that far fails at once instead of reaching the network.
+TEST_F(InstallTest, DebiansYtdlpTakesTheProgramsArgumentLists) {
+    const std::filesystem::path real = "/usr/bin/yt-dlp";
+    if (!is_executable_file(real))
+        GTEST_SKIP() << "no " << real << " (scripts/setup installs Debian's yt-dlp)";
+    // A stand-in that runs the real program and notes each exit code and standard error.
+    const auto wrapper = tmp / "bin" / "yt-dlp";
+    const auto log = tmp / "real-runs.log";
+    std::filesystem::create_directories(wrapper.parent_path());
+    test::write_file(wrapper, "#!/bin/sh\nerr=\"" + log.string() + ".$$\"\n" + real.string() +
+                                  " \"$@\" 2>\"$err\"\nrc=$?\ncat \"$err\" >&2\n"
+                                  "{ echo \"exit $rc\"; cat \"$err\"; } >>\"" +
+                                  log.string() + "\"\nrm -f \"$err\"\nexit $rc\n");
+    ::chmod(wrapper.c_str(), 0755);
+    set_system_ytdlp_path(wrapper);
+    fakes::FakeTools::install_program(tools->dir() / "deno");
+    fake.on("github.com", ytdlp_dir + "/SHA2-256SUMS", Reply::text("busy", 500));
+
+    auto paths = ensure_youtube_tools(status);
+    ASSERT_TRUE(paths) << paths.error();
+    ASSERT_EQ(paths->ytdlp, wrapper);
+    EXPECT_FALSE(paths->js_runtime) << "this yt-dlp refuses --js-runtimes";
+    std::filesystem::remove(log);
+    for (const char* name :
+         {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
+        env.set(name, "http://127.0.0.1:9");
+
+    const std::string id = "aaaaaaaaaaa";
+    const Track song = test::song("dz:1", "Song", "Artist");
+    for (Quality q : {Quality::Auto, Quality::Low, Quality::Medium, Quality::High})
+        EXPECT_FALSE(resolve_video(*paths, id, q, nullptr));
+    EXPECT_FALSE(ytdlp_search(*paths, ytsearch_term(8, "Artist Song"), 8));
+    EXPECT_FALSE(soundcloud_fallback(song, *paths, [](const std::string&) {}));
+    EXPECT_FALSE(soundcloud_download(*paths, "https://soundcloud.com/artist/song", "Song"));
+    ImportProgress progress;
+    EXPECT_FALSE(import_youtube("https://www.youtube.com/playlist?list=PL0000000000", progress));
+    (void)run_ytdlp_timed(paths->ytdlp, experiment_args(*paths, Quality::High, "default", {}, {id}));
+
+    const std::string runs = test::read_file(log);
+    size_t count = 0;
+    for (size_t at = runs.find("exit "); at != std::string::npos; at = runs.find("exit ", at + 1)) {
+        ++count;
+        EXPECT_NE(runs.substr(at, 7), "exit 2\n") << runs;
+    }
+    EXPECT_GE(count, 9u) << runs;
+    EXPECT_EQ(runs.find("no such option"), std::string::npos) << runs;
+    EXPECT_EQ(runs.find("yt-dlp: error:"), std::string::npos) << runs;
+}
+
 TEST_F(InstallTest, ChecksumListLinesAndDigests) {
     std::string h(64, 'C');
-    std::string list = "junk\n" + std::string(64, 'a') + "  other.zip\n" + h + " \t **" + std::string(ytdlp_asset_name()) +
-                       " extra\r\n";
+    std::string list = "junk\n" + std::string(64, 'a') + "  other.zip\n" + h + " \t **" +
+                       std::string(ytdlp_asset_name()) + " extra\r\n";
     EXPECT_EQ(ytdlp_checksum_from_list(list, ytdlp_asset_name()), std::string(64, 'c'));
     EXPECT_TRUE(check_sha256("abc", sha256_hex("abc"), "yt-dlp"));
     std::string upper = sha256_hex("abc");
@@ -277,7 +353,8 @@ TEST_F(InstallTest, ChecksumListLinesAndDigests) {
 TEST_F(InstallTest, DownloadWithProgressFollowsRedirectsAndReportsPieces) {
     std::string big(1 << 20, 'z');
     fake.on("objects.example.test", "/big", Reply::bytes(big));
-    fake.on("github.com", "/big", Reply::text("", 302).header("Location", "https://objects.example.test/big"));
+    fake.on("github.com", "/big",
+            Reply::text("", 302).header("Location", "https://objects.example.test/big"));
     std::vector<uint64_t> pieces;
     auto got = download_with_progress("https://github.com/big", [&](uint64_t n) { pieces.push_back(n); });
     ASSERT_TRUE(got) << got.error();
