@@ -3027,6 +3027,20 @@ constinit const std::array<TextRow, text_table_rows> text_table = {{
         "Essayez un autre nom ou genre.",
         "Versuche einen anderen Namen oder ein anderes Genre."
     }},
+    {{
+        "Vorna is already running but isn't answering. Close it (or end it if it is stuck), then start Vorna again.",
+        "Vorna ya se está ejecutando, pero no responde. Ciérralo (o finalízalo si está bloqueado) y vuelve a iniciar Vorna.",
+        "O Vorna já está em execução, mas não responde. Feche-o (ou encerre-o se estiver travado) e inicie o Vorna novamente.",
+        "Vorna est déjà en cours d'exécution mais ne répond pas. Fermez-le (ou arrêtez-le s'il est bloqué), puis relancez Vorna.",
+        "Vorna läuft bereits, reagiert aber nicht. Schließe es (oder beende es, wenn es hängt) und starte Vorna dann erneut."
+    }},
+    {{
+        "Vorna is already running with this data folder. Close it, then start Vorna again.",
+        "Vorna ya se está ejecutando con esta carpeta de datos. Ciérralo y vuelve a iniciar Vorna.",
+        "O Vorna já está em execução com esta pasta de dados. Feche-o e inicie o Vorna novamente.",
+        "Vorna est déjà en cours d'exécution avec ce dossier de données. Fermez-le, puis relancez Vorna.",
+        "Vorna läuft bereits mit diesem Datenordner. Schließe es und starte Vorna dann erneut."
+    }},
 }};
 // clang-format on
 

@@ -23,7 +23,7 @@ inline std::atomic<uint8_t> ui_language{0};
 // One row: the English key, then Spanish, Portuguese, French and German.
 using TextRow = std::array<std::string_view, ui_language_count>;
 
-inline constexpr size_t text_table_rows = 682;
+inline constexpr size_t text_table_rows = 684;
 extern const std::array<TextRow, text_table_rows> text_table;
 
 // English text → its row. Keys and rows borrow the static table. Built once, on the first lookup in
