@@ -6,12 +6,12 @@
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
-#include <system_error>
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <system_error>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -274,7 +274,8 @@ InstanceClaim claim_single_instance(const InstanceOptions& given) {
                 break; // the holder has ended: this start is the first now
             if (errno != EWOULDBLOCK || remaining_ms(deadline) == 0)
                 return {};
-            ::poll(nullptr, 0, std::min(static_cast<int>(options.retry_pause.count()), remaining_ms(deadline)));
+            ::poll(nullptr, 0,
+                   std::min(static_cast<int>(options.retry_pause.count()), remaining_ms(deadline)));
         }
     }
     ::unlink(socket_path.c_str());
@@ -360,6 +361,37 @@ void stop_instance_answering() {
         std::lock_guard lock(kept_answering_mutex);
         stopped = std::exchange(kept_answering(), std::nullopt);
     }
+}
+
+namespace {
+std::mutex data_folder_lock_mutex; // guards data_folder_lock
+int data_folder_lock = -1;
+} // namespace
+
+DataFolderClaim claim_data_folder(const fs::path& folder) {
+    std::lock_guard guard(data_folder_lock_mutex);
+    if (data_folder_lock >= 0)
+        return DataFolderClaim::Held;
+    // Never blocks on what stands at the name (a FIFO), never follows a link out of the folder.
+    Fd lock(::open((folder / data_folder_lock_name).c_str(),
+                   O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
+    struct stat st {};
+    if (!lock || ::fstat(lock.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return DataFolderClaim::Unavailable;
+    while (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        return errno == EWOULDBLOCK ? DataFolderClaim::Busy : DataFolderClaim::Unavailable;
+    }
+    data_folder_lock = lock.release(); // the kernel lets go of it when the process ends
+    return DataFolderClaim::Held;
+}
+
+void release_data_folder() {
+    std::lock_guard guard(data_folder_lock_mutex);
+    if (data_folder_lock >= 0)
+        ::close(data_folder_lock);
+    data_folder_lock = -1;
 }
 
 void store_instance_listener(InstanceListener listener) {

@@ -75,6 +75,18 @@ InstanceClaim claim_single_instance(const InstanceOptions& options = {});
 // exactly SHOW_REPLY.
 bool ask_running_instance(const std::filesystem::path& socket_path, const InstanceOptions& options);
 
+// The data folder's own lock: one process at a time writes in a data folder, whichever way it was
+// started. Held from the claim to the end of the process.
+enum class DataFolderClaim {
+    Held,       // this process holds it now
+    Busy,       // another process holds it: this start must not go on
+    Unavailable // no lock could be made (a read-only folder, something odd at the lock's name)
+};
+inline constexpr const char* data_folder_lock_name = "vorna.lock";
+DataFolderClaim claim_data_folder(const std::filesystem::path& folder);
+// Gives the lock up again (tests).
+void release_data_folder();
+
 // The process-wide slot through which main hands the listener to the App.
 void store_instance_listener(InstanceListener listener);
 std::optional<InstanceListener> take_instance_listener();

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <csignal>
 #include <malloc.h>
 #include <sstream>
 #include <unistd.h>
@@ -19,6 +19,7 @@
 #include "base/fileops.h"
 #include "base/json_reader.h"
 #include "base/paths.h"
+#include "base/tr.h"
 #include "base/unicode.h"
 #include "services/crash.h"
 
@@ -244,6 +245,21 @@ bool hand_over_to_running_instance(const InstanceOptions& options) {
     return false;
 }
 
+bool claim_data_folder_or_tell(const std::filesystem::path& folder, bool separate) {
+    (void)ensure_data_folder(folder); // a folder that can't be made shows itself at the first save
+    if (claim_data_folder(folder) != DataFolderClaim::Busy)
+        return true;
+    const std::string text(
+        separate
+            ? tr("Vorna is already running with this data folder. Close it, then start Vorna again.")
+            : tr("Vorna is already running but isn't answering. Close it (or end it if it is stuck), then "
+                 "start Vorna again."));
+    std::fprintf(stderr, "%s\n", text.c_str());
+    // No window of ours exists yet: the desktop's own message box says it (when there is a desktop).
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Vorna", text.c_str(), nullptr);
+    return false;
+}
+
 painter::DeviceDescriptor
 memory_usage_device_descriptor(const painter::DeviceDescriptorFn& default_descriptor,
                                const painter::AdapterInfo& adapter) {
@@ -310,15 +326,19 @@ int vorna_main(int argc, char** argv) {
     const bool separate = separate_profile();
     if (!separate && hand_over_to_running_instance())
         return 0;
+    // Never two writers on one data folder: a holder that took no hand-over is stuck or elsewhere.
+    if (!claim_data_folder_or_tell(data_dir(), separate)) {
+        std::fflush(stderr);
+        _exit(1);
+    }
     // Power throttling: nothing to turn off on Linux.
 
     // The window's placement is checked against the screens, so the video system starts first,
     // after the desktop's name for the program is set.
     gui::set_app_id(std::string(app_id));
     const bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    StartWindow start =
-        start_window_options(separate, env_var("VORNA_DEBUG_HEIGHT"), data_dir(), virtual_screen(),
-                             display_work_areas());
+    StartWindow start = start_window_options(separate, env_var("VORNA_DEBUG_HEIGHT"), data_dir(),
+                                             virtual_screen(), display_work_areas());
     gui::RunOptions options;
     options.fonts_in_background = true; // a new text size never stalls a frame
     options.window = start.window;

@@ -70,6 +70,11 @@ StartWindow start_window_options(bool separate, const std::optional<std::string>
 // attaches its window to it.
 bool hand_over_to_running_instance(const InstanceOptions& options = {});
 
+// The data folder made private and locked for this process. False when another process holds it:
+// the user is told that Vorna is already running (and, for the normal profile, that it does not
+// answer, since it did not take the hand-over), and the start ends without a window.
+bool claim_data_folder_or_tell(const std::filesystem::path& folder, bool separate);
+
 // The device the default makes for an adapter, asked to favour low memory use over speed.
 painter::DeviceDescriptor
 memory_usage_device_descriptor(const painter::DeviceDescriptorFn& default_descriptor,

@@ -236,6 +236,22 @@ std::string format_bytes(uint64_t bytes) {
     return fmt::format("{:.1f} GB", static_cast<double>(bytes) / static_cast<double>(gib));
 }
 
+Result<void> ensure_data_folder(const fs::path& folder) {
+    std::error_code ec;
+    if (folder.has_parent_path())
+        fs::create_directories(folder.parent_path(), ec);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return fail(fmt::format("Couldn't create {} ({})", folder.string(), std::strerror(errno)));
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0)
+        return fail(fmt::format("Couldn't read {} ({})", folder.string(), std::strerror(errno)));
+    if (!S_ISDIR(st.st_mode))
+        return fail(fmt::format("{} is not a folder", folder.string()));
+    if (st.st_uid == ::geteuid() && (st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0)
+        return fail(fmt::format("Couldn't make {} private ({})", folder.string(), std::strerror(errno)));
+    return {};
+}
+
 Result<void> ensure_private_folder(const fs::path& folder) {
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         return fail(fmt::format("Couldn't create {} ({})", folder.string(), std::strerror(errno)));

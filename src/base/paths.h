@@ -48,6 +48,11 @@ std::string format_bytes(uint64_t bytes);
 // user; group and other access is taken away. A folder owned by anyone else is refused.
 Result<void> ensure_private_folder(const std::filesystem::path& folder);
 
+// Makes the data folder (with its parents) or checks the one there: it and what the program writes
+// in it are the user's alone, so it gets mode 0700 and an existing one of this user loses group and
+// other access. A link the user put in its place is followed.
+Result<void> ensure_data_folder(const std::filesystem::path& folder);
+
 // An environment variable's value, if it exists (also when empty).
 std::optional<std::string> env_var(const char* name);
 

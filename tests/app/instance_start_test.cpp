@@ -7,6 +7,11 @@
 #include <mutex>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "app/single_instance.h"
@@ -65,13 +70,51 @@ TEST(InstanceStart, TwoStartsTogetherOpenOneWindow) {
                 std::this_thread::sleep_for(5ms);
             shown = window->shows.load();
         };
-        {
-            std::jthread a(one_start), b(one_start);
-        }
+        { std::jthread a(one_start), b(one_start); }
         EXPECT_EQ(windows.load(), 1);
         EXPECT_EQ(handed_over.load(), 1);
         EXPECT_EQ(shown.load(), 1);
     }
+}
+
+// Another process's hold on the folder, as flock sees it: a lock through a descriptor of its own.
+struct OtherHolder {
+    int fd;
+    explicit OtherHolder(const std::filesystem::path& lock)
+        : fd(::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {}
+    ~OtherHolder() { ::close(fd); }
+    bool lock() const { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }
+};
+
+TEST(DataFolderLock, OneProcessAtATimeWritesInAFolder) {
+    test::TempDir dir;
+    const auto lock = dir / data_folder_lock_name;
+    {
+        OtherHolder other(lock);
+        ASSERT_TRUE(other.lock());
+        EXPECT_EQ(claim_data_folder(dir.path()), DataFolderClaim::Busy);
+    }
+    // Once the other process is gone, this one holds the folder and keeps holding it.
+    ASSERT_EQ(claim_data_folder(dir.path()), DataFolderClaim::Held);
+    EXPECT_EQ(claim_data_folder(dir.path()), DataFolderClaim::Held);
+    EXPECT_FALSE(OtherHolder(lock).lock());
+    struct stat st {};
+    ASSERT_EQ(::stat(lock.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    release_data_folder();
+    EXPECT_TRUE(OtherHolder(lock).lock());
+}
+
+TEST(DataFolderLock, WhatStandsAtTheLockNameNeverBlocksTheStart) {
+    test::TempDir dir;
+    const auto lock = dir / data_folder_lock_name;
+    ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+    EXPECT_EQ(claim_data_folder(dir.path()), DataFolderClaim::Unavailable);
+    std::filesystem::remove(lock);
+    std::filesystem::create_symlink(dir / "elsewhere", lock);
+    EXPECT_EQ(claim_data_folder(dir.path()), DataFolderClaim::Unavailable);
+    EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere"));
+    EXPECT_EQ(claim_data_folder(dir / "missing"), DataFolderClaim::Unavailable);
 }
 
 } // namespace
