@@ -497,6 +497,8 @@ Painter Ui::painter() const {
 void Ui::widget_info(const Response& r, WidgetInfo info) {
     info.id = r.id;
     info.rect = r.rect;
+    if (const auto* w = static_cast<const ImGuiWindow*>(window_))
+        info.window = w->RootWindow ? w->RootWindow->ID : w->ID;
     if (r.clicked)
         info.event = AccessEvent::Clicked;
     else if (r.double_clicked)
