@@ -582,6 +582,7 @@ TEST_F(SettingsPage, SectionsOutOfViewKeepTheirPlaceAndCostNothing) {
     app->settings_section = "Troubleshooting";
     for (int i = 0; i < 6; ++i)
         frame();
+    runner->step(0.3); // the page's fade-in is over: it no longer slides
     const gui::WidgetInfo* run_again = widget("Run again");
     ASSERT_TRUE(run_again);
     const float bottom = run_again->rect.Min.y;
