@@ -143,6 +143,8 @@ struct AppOptions {
     JobLauncher start_job;
     // Unix seconds (the system clock when empty).
     std::function<uint64_t()> unix_now;
+    // Unix milliseconds of the Discord status times (the system clock when empty).
+    std::function<int64_t()> unix_now_ms;
     // The jobs' pacing sleeps (a real sleep when empty).
     std::function<void(std::chrono::milliseconds)> job_sleep;
     // The outside services the jobs call (default_job_calls when unset).

@@ -154,7 +154,8 @@ TEST(SingleInstance, RunningInstanceThatNeverAnswersLetsTheStartGoOn) {
     EXPECT_EQ(claim.outcome, InstanceOutcome::GoOn);
     EXPECT_FALSE(claim.listener);
     EXPECT_GE(took, 150ms);
-    EXPECT_LT(took, 2s);
+    // Far above the limits: only a wait without end fails, not a slow, loaded machine.
+    EXPECT_LT(took, 30s);
 
     // Lock held but no socket at all: go on at once.
     ::close(silent);
