@@ -20,21 +20,21 @@
 #include <variant>
 #include <vector>
 
-#include "app/job_messages.h"
-#include "app/job_slot.h"
-#include "app/jobs.h"
-#include "app/page.h"
-#include "app/page_load.h"
+#include "app/jobs/job_messages.h"
+#include "app/jobs/job_slot.h"
+#include "app/jobs/jobs.h"
+#include "app/pages/page.h"
+#include "app/pages/page_load.h"
 #include "app/toasts.h"
+#include "audio/player.h"
 #include "base/channel.h"
 #include "base/idset.h"
-#include "audio/player.h"
 #include "gui/runtime.h"
 #include "library/saved.h"
 #include "painter/gpu.h"
 #include "services/crash.h"
-#include "services/discord.h"
 #include "services/diag.h"
+#include "services/discord.h"
 #include "services/report.h"
 #include "services/update.h"
 #include "services/update_state.h"
@@ -55,15 +55,15 @@
 #include "library/taste.h"
 // The pages.
 #include "gui/ui.h"
+#include "online/lyrics/lyrics_state.h"
 #include "ui/pages/page_state.h"
-#include "online/lyrics_state.h"
 // The settings page.
 #include "library/backup.h"
 #include "platform/desktop.h"
 // Playlist import.
-#include "online/import.h"
+#include "online/imports/import.h"
 // Accounts and profiles.
-#include "online/account_jobs.h"
+#include "online/accounts/account_jobs.h"
 #include "ui/dialogs/account_dialog.h"
 #include "ui/pages/profile_editor.h"
 // Dialogs and first run.

@@ -8,7 +8,7 @@
 #include "app/share_link.h"
 #include "base/tr.h"
 #include "net/account.h"
-#include "online/accounts.h"
+#include "online/accounts/accounts.h"
 #include "ui/pages/public_panel.h"
 
 namespace vorna {

@@ -4,7 +4,7 @@
 
 #include "app/app.h"
 #include "app/drain_steps.h"
-#include "app/jobs.h"
+#include "app/jobs/jobs.h"
 #include "base/tr.h"
 #include "base/unicode.h"
 

@@ -5,8 +5,8 @@
 #include <fmt/format.h>
 
 #include "app/app.h"
-#include "app/single_instance.h"
-#include "app/switches.h"
+#include "app/start/single_instance.h"
+#include "app/start/switches.h"
 #include "audio/download.h"
 #include "base/paths.h"
 #include "base/perf.h"
@@ -17,8 +17,8 @@
 #include "gui/theme.h"
 #include "library/changes.h"
 #include "library/writer.h"
-#include "net/fixes.h"
 #include "net/replay_cache.h"
+#include "online/accounts/fixes.h"
 #include "painter/frame_stats.h"
 #include "platform/child_process.h"
 #include "ui/pages/debug_open.h"

@@ -10,7 +10,7 @@
 #include "base/perf.h"
 #include "base/problems.h"
 #include "base/tr.h"
-#include "online/resolver.h"
+#include "online/resolver/resolver.h"
 
 namespace vorna {
 

@@ -8,7 +8,7 @@
 #include "app/app.h"
 #include "app_harness.h"
 #include "base/perf.h"
-#include "online/deezer_pages.h"
+#include "online/deezer/deezer_pages.h"
 
 namespace vorna {
 namespace {

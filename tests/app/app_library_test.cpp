@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
-#include "app/startup.h"
+#include "app/start/startup.h"
 #include "app_harness.h"
 #include "base/fileops.h"
 #include "base/tr.h"

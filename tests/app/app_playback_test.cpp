@@ -11,7 +11,7 @@
 #include "app_harness.h"
 #include "audio/audio_test_util.h"
 #include "base/problems.h"
-#include "online/resolver.h"
+#include "online/resolver/resolver.h"
 #include "support/tone_wav.h"
 
 namespace vorna {

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/switches.h"
+#include "app/start/switches.h"
 #include "audio/dsp.h"
 #include "base/paths.h"
 #include "base/tr.h"

@@ -1,5 +1,5 @@
 // Text helpers, media cards, card grids, artwork and page scaffolding.
-#include "app/page.h"
+#include "app/pages/page.h"
 #include "base/perf.h"
 #include "gui/loaders.h"
 #include "gui/pictures.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/switches.h"
+#include "app/start/switches.h"
 #include "gui/layers.h"
 #include "gui/ui.h"
 

@@ -3,8 +3,8 @@
 #include "app/app.h"
 #include "base/tr.h"
 #include "base/unicode.h"
-#include "online/account_jobs.h"
-#include "online/accounts.h"
+#include "online/accounts/account_jobs.h"
+#include "online/accounts/accounts.h"
 
 namespace vorna {
 

@@ -5,7 +5,7 @@
 
 #include "app/app.h"
 #include "base/tr.h"
-#include "online/deezer_pages.h"
+#include "online/deezer/deezer_pages.h"
 #include "ui/pages/charts.h"
 #include "ui/pages/router.h"
 #include "widgets/buttons.h"

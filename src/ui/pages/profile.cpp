@@ -11,7 +11,7 @@
 #include "base/unicode.h"
 #include "library/changes.h"
 #include "library/taste.h"
-#include "online/accounts.h"
+#include "online/accounts/accounts.h"
 #include "ui/pages/public_panel.h"
 #include "widgets/artwork.h"
 #include "widgets/buttons.h"
