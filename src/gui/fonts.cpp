@@ -534,8 +534,9 @@ Bake bake_at(ImFontAtlas& atlas, FontsByFamily& fonts, const FontDefinitions& de
                 // Nearest size first; sizes that hold only the icons drawn leave gaps the others fill.
                 std::vector<std::pair<float, ImFont*>> by_distance(icons->second.begin(),
                                                                    icons->second.end());
-                std::stable_sort(by_distance.begin(), by_distance.end(), [&](const auto& a, const auto& b) {
-                    return std::abs(a.first - size) < std::abs(b.first - size);
+                const float wanted = size; // clang 14 cannot capture a structured binding
+                std::stable_sort(by_distance.begin(), by_distance.end(), [wanted](const auto& a, const auto& b) {
+                    return std::abs(a.first - wanted) < std::abs(b.first - wanted);
                 });
                 for (const auto& [icon_size, icon_font] : by_distance)
                     graft_icons(*font, *icon_font);
