@@ -30,8 +30,9 @@ ProcessSeams current_seams() {
 
 // The children spawned and not yet reaped. A child leaves the set before it is reaped, while its
 // id (and so its group's) still can't be reused, so a kill through the set never hits a stranger.
+// Never destroyed: a job thread may still spawn while the program's statics are torn down.
 std::mutex live_mutex;
-std::set<pid_t> live_groups; // guarded by live_mutex
+std::set<pid_t>& live_groups = *new std::set<pid_t>; // guarded by live_mutex
 
 void forget_group(pid_t pid) {
     std::lock_guard lock(live_mutex);
