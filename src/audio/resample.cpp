@@ -337,6 +337,31 @@ inline void Resampler::push_frame(const float* samples, uint32_t kept) {
     ++history_len_;
 }
 
+void Resampler::read_block(size_t frames) {
+    // Whole blocks from the decoder in one call each; what it cannot give at once (a rate or
+    // layout change, the end) is left to the frame-by-frame reads.
+    constexpr size_t block = 256;
+    if (channels_ > 8)
+        return;
+    float in[block * 8];
+    while (frames > 0) {
+        if (history_len_ == history_cap_)
+            make_room();
+        const size_t want = std::min({frames, block, history_cap_ - history_len_});
+        const size_t got = decoder_->read_frames(in, want, in_rate_, channels_);
+        if (got == 0)
+            return;
+        for (uint32_t c = 0; c < channels_; ++c) {
+            float* to = history(c) + history_len_;
+            for (size_t i = 0; i < got; ++i)
+                to[i] = in[i * channels_ + c];
+        }
+        history_len_ += got;
+        pushed_ += got;
+        frames -= got;
+    }
+}
+
 std::optional<float> Resampler::next_sample() {
     if (!kernel_) {
         // After a mid-song change to a pair without a kernel, only the output rate itself can be
@@ -417,6 +442,8 @@ size_t Resampler::fill(float* out, size_t n) {
         // The input the last of these frames needs, read as compute_frame would read it, stopping
         // before a rate change or at the end.
         const uint64_t last = position_ + (phase_ + (frames - 1) * kernel_->step) / phases;
+        if (history_len_ + base_ < last + taps)
+            read_block(static_cast<size_t>(last + taps - history_len_ - base_));
         while (history_len_ + base_ < last + taps) {
             if (decoder_->sample_rate() != in_rate_)
                 break;
