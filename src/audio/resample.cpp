@@ -263,7 +263,69 @@ __attribute__((target("avx2,fma"))) void frame_fma(const float* k, const float* 
     }
 }
 
+// A run of output frames over held input: each frame as frame_fma gives it, stepping position and
+// phase, until `frames` are done or the next one needs input beyond `held_end`.
+struct FrameRun {
+    const SincKernel* kernel;
+    const float* history; // frame `base` of channel 0
+    size_t stride;
+    uint32_t channels;
+    uint64_t base, held_end, pushed;
+    bool ended;
+    uint64_t step_frames, step_phases;
+};
+
+__attribute__((target("avx2,fma"))) size_t run_fma(const FrameRun& r, uint64_t& position, uint64_t& phase,
+                                                   size_t frames, float* out) {
+    const uint64_t taps = r.kernel->taps, phases = r.kernel->phases;
+    size_t k = 0;
+    for (; k < frames; ++k) {
+        if ((r.ended && position >= r.pushed) || r.held_end < position + taps)
+            break;
+        frame_fma(r.kernel->row(phase), r.history + (position - r.base), r.stride, r.channels, taps,
+                  out + k * r.channels);
+        phase += r.step_phases;
+        position += r.step_frames;
+        if (phase >= phases) {
+            phase -= phases;
+            ++position;
+        }
+    }
+    return k;
+}
+
 #endif
+
+size_t run_plain(const FrameRun& r, uint64_t& position, uint64_t& phase, size_t frames, float* out) {
+    const uint64_t taps = r.kernel->taps, phases = r.kernel->phases;
+    size_t k = 0;
+    for (; k < frames; ++k) {
+        if ((r.ended && position >= r.pushed) || r.held_end < position + taps)
+            break;
+        frame_sse(r.kernel->row(phase), r.history + (position - r.base), r.stride, r.channels, taps,
+                  out + k * r.channels);
+        phase += r.step_phases;
+        position += r.step_frames;
+        if (phase >= phases) {
+            phase -= phases;
+            ++position;
+        }
+    }
+    return k;
+}
+
+using FrameRunner = size_t (*)(const FrameRun& r, uint64_t& position, uint64_t& phase, size_t frames,
+                               float* out);
+
+FrameRunner pick_frame_run() {
+#if defined(__x86_64__) || defined(__i386__)
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+        return run_fma;
+#endif
+    return run_plain;
+}
+
+const FrameRunner frame_run = pick_frame_run();
 
 FrameDot pick_frame_dot() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -455,20 +517,9 @@ size_t Resampler::fill(float* out, size_t n) {
             push_frame(scratch_, std::min<uint32_t>(got, 8));
             ++pushed_;
         }
-        size_t k = 0;
-        for (; k < frames; ++k) {
-            if ((input_ended_ && position_ >= pushed_) || history_len_ + base_ < position_ + taps)
-                break;
-            frame_dot(kernel_->row(phase_), history(0) + (position_ - base_), history_cap_, channels_, taps,
-                      dest + k * channels_);
-            phase_ += step_phases_;
-            position_ += step_frames_;
-            if (phase_ >= phases) {
-                phase_ -= phases;
-                ++position_;
-            }
-        }
-        return k;
+        const FrameRun run{kernel_.get(),        history(0), history_cap_, channels_,    base_,
+                           history_len_ + base_, pushed_,    input_ended_, step_frames_, step_phases_};
+        return frame_run(run, position_, phase_, frames, dest);
     };
     // What is left of a frame handed out in part.
     for (; frame_index_ < channels_ && done < n; ++done)
