@@ -263,7 +263,69 @@ __attribute__((target("avx2,fma"))) void frame_fma(const float* k, const float* 
     }
 }
 
+// A run of output frames over held input: each frame as frame_fma gives it, stepping position and
+// phase, until `frames` are done or the next one needs input beyond `held_end`.
+struct FrameRun {
+    const SincKernel* kernel;
+    const float* history; // frame `base` of channel 0
+    size_t stride;
+    uint32_t channels;
+    uint64_t base, held_end, pushed;
+    bool ended;
+    uint64_t step_frames, step_phases;
+};
+
+__attribute__((target("avx2,fma"))) size_t run_fma(const FrameRun& r, uint64_t& position, uint64_t& phase,
+                                                   size_t frames, float* out) {
+    const uint64_t taps = r.kernel->taps, phases = r.kernel->phases;
+    size_t k = 0;
+    for (; k < frames; ++k) {
+        if ((r.ended && position >= r.pushed) || r.held_end < position + taps)
+            break;
+        frame_fma(r.kernel->row(phase), r.history + (position - r.base), r.stride, r.channels, taps,
+                  out + k * r.channels);
+        phase += r.step_phases;
+        position += r.step_frames;
+        if (phase >= phases) {
+            phase -= phases;
+            ++position;
+        }
+    }
+    return k;
+}
+
 #endif
+
+size_t run_plain(const FrameRun& r, uint64_t& position, uint64_t& phase, size_t frames, float* out) {
+    const uint64_t taps = r.kernel->taps, phases = r.kernel->phases;
+    size_t k = 0;
+    for (; k < frames; ++k) {
+        if ((r.ended && position >= r.pushed) || r.held_end < position + taps)
+            break;
+        frame_sse(r.kernel->row(phase), r.history + (position - r.base), r.stride, r.channels, taps,
+                  out + k * r.channels);
+        phase += r.step_phases;
+        position += r.step_frames;
+        if (phase >= phases) {
+            phase -= phases;
+            ++position;
+        }
+    }
+    return k;
+}
+
+using FrameRunner = size_t (*)(const FrameRun& r, uint64_t& position, uint64_t& phase, size_t frames,
+                               float* out);
+
+FrameRunner pick_frame_run() {
+#if defined(__x86_64__) || defined(__i386__)
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+        return run_fma;
+#endif
+    return run_plain;
+}
+
+const FrameRunner frame_run = pick_frame_run();
 
 FrameDot pick_frame_dot() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -335,6 +397,31 @@ inline void Resampler::push_frame(const float* samples, uint32_t kept) {
     for (uint32_t c = 0; c < channels_; ++c)
         at[c * history_cap_] = samples[std::min(c, kept - 1)];
     ++history_len_;
+}
+
+void Resampler::read_block(size_t frames) {
+    // Whole blocks from the decoder in one call each; what it cannot give at once (a rate or
+    // layout change, the end) is left to the frame-by-frame reads.
+    constexpr size_t block = 256;
+    if (channels_ > 8)
+        return;
+    float in[block * 8];
+    while (frames > 0) {
+        if (history_len_ == history_cap_)
+            make_room();
+        const size_t want = std::min({frames, block, history_cap_ - history_len_});
+        const size_t got = decoder_->read_frames(in, want, in_rate_, channels_);
+        if (got == 0)
+            return;
+        for (uint32_t c = 0; c < channels_; ++c) {
+            float* to = history(c) + history_len_;
+            for (size_t i = 0; i < got; ++i)
+                to[i] = in[i * channels_ + c];
+        }
+        history_len_ += got;
+        pushed_ += got;
+        frames -= got;
+    }
 }
 
 std::optional<float> Resampler::next_sample() {
@@ -417,6 +504,8 @@ size_t Resampler::fill(float* out, size_t n) {
         // The input the last of these frames needs, read as compute_frame would read it, stopping
         // before a rate change or at the end.
         const uint64_t last = position_ + (phase_ + (frames - 1) * kernel_->step) / phases;
+        if (history_len_ + base_ < last + taps)
+            read_block(static_cast<size_t>(last + taps - history_len_ - base_));
         while (history_len_ + base_ < last + taps) {
             if (decoder_->sample_rate() != in_rate_)
                 break;
@@ -428,20 +517,9 @@ size_t Resampler::fill(float* out, size_t n) {
             push_frame(scratch_, std::min<uint32_t>(got, 8));
             ++pushed_;
         }
-        size_t k = 0;
-        for (; k < frames; ++k) {
-            if ((input_ended_ && position_ >= pushed_) || history_len_ + base_ < position_ + taps)
-                break;
-            frame_dot(kernel_->row(phase_), history(0) + (position_ - base_), history_cap_, channels_, taps,
-                      dest + k * channels_);
-            phase_ += step_phases_;
-            position_ += step_frames_;
-            if (phase_ >= phases) {
-                phase_ -= phases;
-                ++position_;
-            }
-        }
-        return k;
+        const FrameRun run{kernel_.get(),        history(0), history_cap_, channels_,    base_,
+                           history_len_ + base_, pushed_,    input_ended_, step_frames_, step_phases_};
+        return frame_run(run, position_, phase_, frames, dest);
     };
     // What is left of a frame handed out in part.
     for (; frame_index_ < channels_ && done < n; ++done)

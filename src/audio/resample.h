@@ -77,6 +77,8 @@ private:
     bool compute_frame(float* out);
     // Appends one input frame (the decoder's samples, the last repeated for missing channels).
     void push_frame(const float* samples, uint32_t kept);
+    // Up to `frames` input frames read in blocks while the rate and layout hold.
+    void read_block(size_t frames);
     // Space for one more frame: drops what lies before the present position, else grows.
     void make_room();
     // Channel c's held frames, frame base_ first.

@@ -301,3 +301,34 @@ TEST(Resampler, OutputEqualsAPlainLoopOverTheTaps) {
         }
     }
 }
+
+// A decoder that hands out its frames in short, uneven blocks (as one whose packets are small does)
+// gives the same samples as frame by frame, across a rate change and the end.
+TEST(Resampler, BlockReadsGiveTheSameSamplesAsFrameReads) {
+    struct ShortBlocks : FakeDecoder {
+        using FakeDecoder::FakeDecoder;
+        size_t calls = 0;
+        size_t read_frames(float* out, size_t frames, uint32_t rate, uint32_t channels) override {
+            return FakeDecoder::read_frames(out, std::min<size_t>(frames, 1 + calls++ % 7), rate, channels);
+        }
+    };
+    auto value = [](uint64_t f, uint32_t ch) { return float(std::sin(double(f) * 0.013 + ch * 0.7)) * 0.5f; };
+    for (uint32_t channels : {1u, 2u, 5u}) {
+        SCOPED_TRACE(channels);
+        auto plain = std::make_unique<FakeDecoder>(48000, channels, 40000, value);
+        plain->change_at(25000, 44100, channels);
+        Resampler one(std::move(plain), 44100);
+        const auto want = pull_all(one);
+        auto blocks = std::make_unique<ShortBlocks>(48000, channels, 40000, value);
+        blocks->change_at(25000, 44100, channels);
+        Resampler r(std::move(blocks), 44100);
+        std::vector<float> got(want.size() + 64);
+        size_t done = 0, n;
+        while ((n = r.fill(got.data() + done, std::min<size_t>(1000, got.size() - done))) > 0)
+            done += n;
+        got.resize(done);
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i)
+            ASSERT_EQ(got[i], want[i]) << "at " << i;
+    }
+}
