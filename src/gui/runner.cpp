@@ -500,17 +500,15 @@ private:
 
     void apply_cursor_and_text_input(const PassOutput& out) {
         SDL_Window* under = SDL_GetMouseFocus();
-        bool text = false;
         for (const auto& vp : out.viewports) {
-            text = text || vp.text_input;
             auto it = windows_.find(vp.id);
             if (it != windows_.end() && it->second == under)
                 set_cursor(vp.cursor);
         }
-        if (text && !SDL_IsTextInputActive())
+        // Typed text stays on for the whole run: while it is off, keys that follow the click that
+        // takes a field up (before the frame that sees the field active) would give no text at all.
+        if (!SDL_IsTextInputActive())
             SDL_StartTextInput();
-        else if (!text && SDL_IsTextInputActive())
-            SDL_StopTextInput();
     }
 
     void set_cursor(ImGuiMouseCursor cursor) {

@@ -251,7 +251,6 @@ void Runtime::end_frame(Viewport& v) {
     if (const ImDrawData* data = ImGui::GetDrawData())
         out.primitives = convert_draw_data(*data);
     out.cursor = ImGui::GetMouseCursor();
-    out.text_input = ImGui::GetIO().WantTextInput;
     out.captures = std::move(v.ctx->capture_requests_);
     v.ctx->capture_requests_.clear();
     if (current_)

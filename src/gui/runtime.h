@@ -69,7 +69,6 @@ struct ViewportOutput {
     std::vector<painter::ClippedPrimitive> primitives;
     std::vector<painter::CaptureItem> captures;
     ImGuiMouseCursor cursor = ImGuiMouseCursor_Arrow; // for the pointer while over this window
-    bool text_input = false;                          // a text field wants typed text
 };
 
 struct PassOutput {

@@ -17,6 +17,17 @@ TomlTheme toml_of(std::string_view text, std::vector<std::string>& problems) {
     return parse_theme_toml(text, problems);
 }
 
+// A refused file gives no theme values and exactly one problem line about theme.toml.
+void expect_refused(const char* text) {
+    SCOPED_TRACE(text);
+    std::vector<std::string> problems;
+    TomlTheme t = toml_of(text, problems);
+    EXPECT_FALSE(t.name);
+    EXPECT_EQ(t.layout, ThemeLayout{});
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].rfind("theme.toml: ", 0), 0u);
+}
+
 } // namespace
 
 TEST(ColorIni, EmptyGivesTheDefaultScheme) {
@@ -175,15 +186,8 @@ TEST(ThemeToml, ReaderFailuresCountAsEmpty) {
         "\x01\x02\xff\xfe garbage",                   // binary
         "[layout]\nsidebar = [\"icons\"]\n",
     };
-    for (const char* text : bad) {
-        SCOPED_TRACE(text);
-        std::vector<std::string> problems;
-        TomlTheme t = toml_of(text, problems);
-        EXPECT_FALSE(t.name);
-        EXPECT_EQ(t.layout, ThemeLayout{});
-        ASSERT_EQ(problems.size(), 1u);
-        EXPECT_EQ(problems[0].rfind("theme.toml: ", 0), 0u);
-    }
+    for (const char* text : bad)
+        expect_refused(text);
 }
 
 TEST(ThemeToml, TextTheReaderMishandlesIsRefusedBeforeIt) {
@@ -198,15 +202,8 @@ TEST(ThemeToml, TextTheReaderMishandlesIsRefusedBeforeIt) {
         "name = \"X\" # ok\n[\xC3\xA9]\n",
         "name = \"X\\\n\xC3\xA9 = 1\n", // a one-line string ends at its line, even after a backslash
     };
-    for (const char* text : refused) {
-        SCOPED_TRACE(text);
-        std::vector<std::string> problems;
-        TomlTheme t = toml_of(text, problems);
-        EXPECT_FALSE(t.name);
-        EXPECT_EQ(t.layout, ThemeLayout{});
-        ASSERT_EQ(problems.size(), 1u);
-        EXPECT_EQ(problems[0].rfind("theme.toml: ", 0), 0u);
-    }
+    for (const char* text : refused)
+        expect_refused(text);
     std::vector<std::string> problems;
     toml_of("[~layout]\n", problems);
     EXPECT_EQ(problems, std::vector<std::string>{
