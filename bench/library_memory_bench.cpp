@@ -5,8 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <malloc.h>
 #include <string>
 #include <string_view>
@@ -119,7 +119,8 @@ AppHeap app_heap(const std::string& text, const std::vector<std::function<void(A
     malloc_trim(0);
     const double before = heap_in_use();
     AppHeap heap;
-    bench::PageBenchApp bench(bench_dir, [](App&, gui::Ctx&) {}, bench::bench_app_options(), true, false);
+    bench::PageBenchApp bench(
+        bench_dir, [](App&, gui::Ctx&) {}, bench::bench_app_options(), true, false);
     for (int i = 0; i < 10; ++i)
         bench.runner->step(bench::tick);
     heap.start = heap_in_use() - before;
@@ -154,13 +155,14 @@ void BM_LibraryHeldMemory(benchmark::State& state) {
             songs = song_list_bytes(*saved);
         }
         constexpr double mb = 1048576;
-        fmt::print(stderr,
-                   "song lists: {} songs, records {:.1f} MB (sizeof {} B) + spare room {:.1f} MB, texts {:.1f} MB "
-                   "({:.1f} MB if each distinct text were held once), featured and artwork blocks {:.1f} MB; "
-                   "the rest of the library {:.1f} MB\n",
-                   songs.songs, songs.records / mb, sizeof(Track), songs.slack / mb, songs.texts / mb,
-                   songs.distinct_texts / mb, songs.featured / mb,
-                   (parsed - songs.records - songs.slack - songs.texts - songs.featured) / mb);
+        fmt::print(
+            stderr,
+            "song lists: {} songs, records {:.1f} MB (sizeof {} B) + spare room {:.1f} MB, texts {:.1f} MB "
+            "({:.1f} MB if each distinct text were held once), featured and artwork blocks {:.1f} MB; "
+            "the rest of the library {:.1f} MB\n",
+            songs.songs, songs.records / mb, sizeof(Track), songs.slack / mb, songs.texts / mb,
+            songs.distinct_texts / mb, songs.featured / mb,
+            (parsed - songs.records - songs.slack - songs.texts - songs.featured) / mb);
         state.counters["song_records_per_text"] = (songs.records + songs.slack) / text_bytes;
         state.counters["song_texts_per_text"] = songs.texts / text_bytes;
         state.counters["distinct_texts_per_text"] = songs.distinct_texts / text_bytes;
@@ -172,12 +174,13 @@ void BM_LibraryHeldMemory(benchmark::State& state) {
         state.counters["liked_page_per_text"] = with.pages[0] / text_bytes;
         state.counters["liked_sorted_per_text"] = with.pages[1] / text_bytes;
         state.counters["own_playlist_per_text"] = with.pages[2] / text_bytes;
-        fmt::print(stderr,
-                   "heap for the library's {:.1f} MB text: parsed {:.1f} MB ({:.2f}x); App started with it "
-                   "{:.1f} MB more than empty ({:.2f}x); then Liked Songs +{:.1f} MB, sorted +{:.1f} MB, an own "
-                   "playlist +{:.1f} MB\n",
-                   text_bytes / 1048576, parsed / 1048576, parsed / text_bytes, share / 1048576, share / text_bytes,
-                   with.pages[0] / 1048576, with.pages[1] / 1048576, with.pages[2] / 1048576);
+        fmt::print(
+            stderr,
+            "heap for the library's {:.1f} MB text: parsed {:.1f} MB ({:.2f}x); App started with it "
+            "{:.1f} MB more than empty ({:.2f}x); then Liked Songs +{:.1f} MB, sorted +{:.1f} MB, an own "
+            "playlist +{:.1f} MB\n",
+            text_bytes / 1048576, parsed / 1048576, parsed / text_bytes, share / 1048576, share / text_bytes,
+            with.pages[0] / 1048576, with.pages[1] / 1048576, with.pages[2] / 1048576);
     }
     state.counters["text_MB"] = text_bytes / (1024.0 * 1024.0);
 }

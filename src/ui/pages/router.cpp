@@ -62,7 +62,8 @@ void App::page_router(gui::Ui& area) {
             // The library's own list, not a copy: the page only reads it while drawing, and the
             // actions that change it run after the table (see collection_page). The list changed
             // since the last frame, so what the page worked out for it is worked out again.
-            liked_snapshot = std::shared_ptr<const std::vector<Track>>(std::shared_ptr<const void>(), &saved.liked);
+            liked_snapshot =
+                std::shared_ptr<const std::vector<Track>>(std::shared_ptr<const void>(), &saved.liked);
             page_frame_cache.genres_done.reset();
             page_frame_cache.imports_done.reset();
             page_frame_cache.ahead_key = {};
