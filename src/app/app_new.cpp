@@ -221,9 +221,6 @@ App::App(gui::Ctx& ctx, gui::KvStore* storage, AppOptions options)
     for (auto& p : saved.playlists)
         p.tracks.shrink_to_fit();
     queue.shrink_to_fit();
-    saved.visits.shrink_to_fit();
-    saved.played_artists.shrink_to_fit();
-    saved.played_albums.shrink_to_fit();
     malloc_trim(0);
 }
 
