@@ -106,7 +106,7 @@ TEST_F(PagesRouter, OwnPlaylistsByIndex) {
     EXPECT_FALSE(drew("It's quiet in here"));
 }
 
-TEST_F(PagesRouter, LikedSongsAreCopiedOnlyWhenTheListChanges) {
+TEST_F(PagesRouter, LikedSongsDrawTheLibraryListUncopied) {
     Saved saved;
     saved.liked = {test::song("dz:1", "One")};
     stored_library(saved);
@@ -115,6 +115,7 @@ TEST_F(PagesRouter, LikedSongsAreCopiedOnlyWhenTheListChanges) {
     EXPECT_TRUE(drew("1 song"));
     const auto snapshot = app->liked_snapshot;
     ASSERT_TRUE(snapshot);
+    EXPECT_EQ(snapshot.get(), &app->saved.liked);
     frame();
     EXPECT_EQ(app->liked_snapshot, snapshot);
 
@@ -123,6 +124,14 @@ TEST_F(PagesRouter, LikedSongsAreCopiedOnlyWhenTheListChanges) {
     frame();
     EXPECT_TRUE(drew("2 songs"));
     EXPECT_EQ(app->liked_snapshot->size(), 2u);
+
+    // A change in place keeps the list's storage and length: the songs looked up ahead (those
+    // without a cover) are still picked again.
+    EXPECT_EQ(test::ids_of(app->page_frame_cache.ahead), (std::vector<std::string>{"dz:2", "dz:1"}));
+    app->saved.liked[0].cover_small = "https://pics.example/2.jpg";
+    app->liked_snapshot.reset();
+    frame();
+    EXPECT_EQ(test::ids_of(app->page_frame_cache.ahead), std::vector<std::string>{"dz:1"});
 }
 
 TEST_F(PagesRouter, LocalFilesWhileTheFirstScanRuns) {

@@ -399,7 +399,18 @@ void App::collection_page(gui::Ui& ui, std::string_view title, std::string_view 
         }
         rest.push_back(std::move(a));
     }
-    song_menu_action(std::move(rest), *shown, ctx);
+    // Liked Songs shows the library's list itself: an action that likes or unlikes a song changes
+    // it, so the others are given the list as it was drawn.
+    const bool changes_liked = std::any_of(rest.begin(), rest.end(), [](const SongAction& a) {
+        return std::holds_alternative<song_actions::ToggleLike>(a.value) ||
+               std::holds_alternative<song_actions::Like>(a.value);
+    });
+    if (changes_liked && shown.get() == &saved.liked && rest.size() > 1) {
+        const std::vector<Track> drawn = *shown;
+        song_menu_action(std::move(rest), drawn, ctx);
+    } else {
+        song_menu_action(std::move(rest), *shown, ctx);
+    }
     for (const std::string& id : removed)
         remove_from_playlist(*this, *own, id);
 }

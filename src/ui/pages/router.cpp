@@ -58,9 +58,17 @@ void App::page_router(gui::Ui& area) {
     const Page shown = page; // a page that navigates while drawing changes the next frame only
     switch (shown.kind) {
     case K::Liked: {
-        if (!liked_snapshot)
-            liked_snapshot = std::make_shared<const std::vector<Track>>(saved.liked);
-        const auto snapshot = liked_snapshot; // kept alive even if a click drops the App's copy
+        if (!liked_snapshot) {
+            // The library's own list, not a copy: the page only reads it while drawing, and the
+            // actions that change it run after the table (see collection_page). The list changed
+            // since the last frame, so what the page worked out for it is worked out again.
+            liked_snapshot =
+                std::shared_ptr<const std::vector<Track>>(std::shared_ptr<const void>(), &saved.liked);
+            page_frame_cache.genres_done.reset();
+            page_frame_cache.imports_done.reset();
+            page_frame_cache.ahead_key = {};
+        }
+        const auto snapshot = liked_snapshot;
         collection_page(area, tr("Liked Songs"), pages::song_count_text(snapshot->size()), icon(0xE2A8), *snapshot,
                         std::nullopt);
         break;
