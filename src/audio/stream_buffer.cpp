@@ -1,6 +1,7 @@
 #include "audio/stream_buffer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csetjmp>
 #include <csignal>
@@ -17,15 +18,17 @@ namespace {
 // A read from a mapped file whose file was cut short faults (SIGBUS) on the pages past the new end.
 // Such a fault inside a copy from a mapping jumps back to that copy, which then reports the end;
 // any other goes to the handler that was there before.
+// The bounds are volatile: to the compiler a copy reads neither, so it would drop the stores before it.
 thread_local sigjmp_buf copy_jump;
-thread_local const uint8_t* copy_begin = nullptr;
-thread_local const uint8_t* copy_end = nullptr;
+thread_local const uint8_t* volatile copy_begin = nullptr;
+thread_local const uint8_t* volatile copy_end = nullptr;
 struct sigaction previous_bus_action;
 
 void on_bus_error(int sig, siginfo_t* info, void* context) {
     const auto* at = static_cast<const uint8_t*>(info->si_addr);
     if (copy_begin && at >= copy_begin && at < copy_end) {
-        copy_begin = copy_end = nullptr;
+        copy_begin = nullptr;
+        copy_end = nullptr;
         siglongjmp(copy_jump, 1);
     }
     if (previous_bus_action.sa_flags & SA_SIGINFO) {
@@ -57,8 +60,11 @@ bool copy_from_mapping(uint8_t* out, const uint8_t* from, size_t n) {
         return false;
     copy_begin = from;
     copy_end = from + n;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     std::memcpy(out, from, n);
-    copy_begin = copy_end = nullptr;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    copy_begin = nullptr;
+    copy_end = nullptr;
     return true;
 }
 
