@@ -224,56 +224,6 @@ void JsonText::number64(double v) {
 
 // ---- writing ----
 
-void write_artist_ref_json(JsonText& o, const ArtistRef& a) {
-    o.begin_object();
-    o.key("id");
-    o.str(a.id);
-    o.key("name");
-    o.str(a.name);
-    o.key("picture");
-    o.opt_str(a.picture);
-    o.end_object();
-}
-
-void write_track_json(JsonText& o, const Track& t) {
-    o.begin_object();
-    o.key("id");
-    o.str(t.id);
-    o.key("title");
-    o.str(t.title);
-    o.key("duration");
-    o.integer(t.duration);
-    o.key("artist");
-    write_artist_ref_json(o, t.artist);
-    o.key("album");
-    if (t.album) {
-        o.begin_object();
-        o.key("id");
-        o.str(t.album->id);
-        o.key("title");
-        o.str(t.album->title);
-        o.end_object();
-    } else {
-        o.null();
-    }
-    o.key("cover_small");
-    o.opt_str(t.cover_small);
-    o.key("cover_big");
-    o.opt_str(t.cover_big);
-    o.key("explicit");
-    o.boolean(t.explicit_);
-    o.key("preview");
-    o.opt_str(t.preview);
-    o.key("featured");
-    o.begin_array();
-    for (const auto& a : t.featured)
-        write_artist_ref_json(o, a);
-    o.end_array();
-    o.key("rank");
-    o.integer(t.rank);
-    o.end_object();
-}
-
 namespace {
 
 void write_tracks(JsonText& o, const std::vector<Track>& tracks) {
@@ -281,22 +231,6 @@ void write_tracks(JsonText& o, const std::vector<Track>& tracks) {
     for (const auto& t : tracks)
         write_track_json(o, t);
     o.end_array();
-}
-
-void write_place(JsonText& o, const Place& p) {
-    using K = Place::Kind;
-    if (p.kind == K::Liked) {
-        o.str("Liked");
-        return;
-    }
-    o.begin_object();
-    o.key(p.kind == K::Album      ? "Album"
-          : p.kind == K::Artist   ? "Artist"
-          : p.kind == K::Playlist ? "Playlist"
-          : p.kind == K::Yours    ? "Yours"
-                                  : "Mix");
-    o.str(p.value);
-    o.end_object();
 }
 
 void write_text_map(JsonText& o, const std::unordered_map<std::string, std::string>& m) {
@@ -309,29 +243,6 @@ void write_text_map(JsonText& o, const std::unordered_map<std::string, std::stri
 }
 
 } // namespace
-
-void write_visits_json(JsonText& o, const std::vector<Visit>& visits) {
-    o.begin_array();
-    for (const auto& v : visits) {
-        o.begin_object();
-        o.key("place");
-        write_place(o, v.place);
-        o.key("title");
-        o.str(v.title);
-        o.key("subtitle");
-        o.str(v.subtitle);
-        o.key("image");
-        o.opt_str(v.image);
-        o.key("round");
-        o.boolean(v.round);
-        o.key("count");
-        o.integer(v.count);
-        o.key("last");
-        o.integer(v.last);
-        o.end_object();
-    }
-    o.end_array();
-}
 
 Result<std::string> library_json(const Saved& s) {
     JsonText o;
@@ -582,117 +493,6 @@ bool number64_or_default(Reader& r, double& v) {
     return r.read(v);
 }
 
-constexpr Field<ArtistRef> artist_ref_fields[] = {
-    {"id", [](Reader& r, ArtistRef& a) { return r.read(a.id); }},
-    {"name", [](Reader& r, ArtistRef& a) { return r.read(a.name); }},
-    {"picture", [](Reader& r, ArtistRef& a) { return opt_text(r, a.picture); }},
-};
-constexpr json::Record<ArtistRef> artist_ref_record{"struct ArtistRef", artist_ref_fields};
-
-constexpr Field<AlbumRef> album_ref_fields[] = {
-    {"id", [](Reader& r, AlbumRef& a) { return r.read(a.id); }},
-    {"title", [](Reader& r, AlbumRef& a) { return r.read(a.title); }},
-};
-constexpr json::Record<AlbumRef> album_ref_record{"struct AlbumRef", album_ref_fields};
-
-constexpr Field<LegacyArtwork> artwork_fields[] = {
-    {"150x150", [](Reader& r, LegacyArtwork& a) { return opt_text(r, a.small); }},
-    {"480x480", [](Reader& r, LegacyArtwork& a) { return opt_text(r, a.large); }},
-};
-constexpr json::Record<LegacyArtwork> artwork_record{"struct LegacyArtwork", artwork_fields};
-
-constexpr Field<Track> track_fields[] = {
-    {"id", [](Reader& r, Track& t) { return r.read(t.id); }},
-    {"title", [](Reader& r, Track& t) { return r.read(t.title); }},
-    {"duration", [](Reader& r, Track& t) { return r.read(t.duration); }},
-    {"artist", [](Reader& r, Track& t) { return artist_ref_from_json(r, t.artist); }, false, "user"},
-    {"album", [](Reader& r, Track& t) { return album_ref_from_json(r, t.album); }},
-    {"cover_small", [](Reader& r, Track& t) { return opt_text(r, t.cover_small); }},
-    {"cover_big", [](Reader& r, Track& t) { return opt_text(r, t.cover_big); }},
-    {"explicit", [](Reader& r, Track& t) { return r.read(t.explicit_); }},
-    {"preview", [](Reader& r, Track& t) { return opt_text(r, t.preview); }},
-    {"artwork",
-     [](Reader& r, Track& t) {
-         std::optional<LegacyArtwork> a;
-         if (!legacy_artwork_from_json(r, a))
-             return false;
-         t.artwork = std::move(a);
-         return true;
-     }},
-    {"featured", [](Reader& r, Track& t) { return json::read_list(r, t.featured, artist_ref_from_json); }},
-    {"rank", [](Reader& r, Track& t) { return r.read(t.rank); }},
-};
-constexpr json::Record<Track> track_record{"struct Track", track_fields};
-
-constexpr Field<LocalPlaylist> playlist_fields[] = {
-    {"name", [](Reader& r, LocalPlaylist& p) { return r.read(p.name); }, true},
-    {"tracks", [](Reader& r, LocalPlaylist& p) { return tracks_from_json(r, p.tracks); }, true},
-    {"cover", [](Reader& r, LocalPlaylist& p) { return opt_path(r, p.cover); }},
-    {"added",
-     [](Reader& r, LocalPlaylist& p) {
-         return json::read_map(r, p.added, [](Reader& rr, uint64_t& v) { return rr.read(v); });
-     }},
-    {"public_id", [](Reader& r, LocalPlaylist& p) { return opt_text(r, p.public_id); }},
-    {"published", [](Reader& r, LocalPlaylist& p) { return r.read(p.published); }},
-};
-constexpr json::Record<LocalPlaylist> playlist_record{"struct LocalPlaylist", playlist_fields};
-
-constexpr Field<Visit> visit_fields[] = {
-    {"place", [](Reader& r, Visit& v) { return place_from_json(r, v.place); }, true},
-    {"title", [](Reader& r, Visit& v) { return r.read(v.title); }, true},
-    {"subtitle", [](Reader& r, Visit& v) { return r.read(v.subtitle); }, true},
-    {"image", [](Reader& r, Visit& v) { return opt_text(r, v.image); }},
-    {"round", [](Reader& r, Visit& v) { return r.read(v.round); }, true},
-    {"count", [](Reader& r, Visit& v) { return r.read(v.count); }, true},
-    {"last", [](Reader& r, Visit& v) { return r.read(v.last); }, true},
-};
-constexpr json::Record<Visit> visit_record{"struct Visit", visit_fields};
-
-constexpr Field<AlbumInfo> album_info_fields[] = {
-    {"id", [](Reader& r, AlbumInfo& a) { return r.read(a.id); }},
-    {"title", [](Reader& r, AlbumInfo& a) { return r.read(a.title); }},
-    {"cover", [](Reader& r, AlbumInfo& a) { return opt_text(r, a.cover); }},
-    {"cover_small", [](Reader& r, AlbumInfo& a) { return opt_text(r, a.cover_small); }},
-    {"artist", [](Reader& r, AlbumInfo& a) { return artist_ref_from_json(r, a.artist); }},
-    {"release_date", [](Reader& r, AlbumInfo& a) { return opt_text(r, a.release_date); }},
-    {"record_type", [](Reader& r, AlbumInfo& a) { return r.read(a.record_type); }},
-    {"nb_tracks", [](Reader& r, AlbumInfo& a) { return r.read(a.nb_tracks); }},
-    {"label", [](Reader& r, AlbumInfo& a) { return opt_text(r, a.label); }},
-};
-constexpr json::Record<AlbumInfo> album_info_record{"struct AlbumInfo", album_info_fields};
-
-constexpr Field<ArtistInfo> artist_info_fields[] = {
-    {"id", [](Reader& r, ArtistInfo& a) { return r.read(a.id); }},
-    {"name", [](Reader& r, ArtistInfo& a) { return r.read(a.name); }},
-    {"picture", [](Reader& r, ArtistInfo& a) { return opt_text(r, a.picture); }},
-    {"picture_xl", [](Reader& r, ArtistInfo& a) { return opt_text(r, a.picture_xl); }},
-    {"fans", [](Reader& r, ArtistInfo& a) { return r.read(a.fans); }},
-    {"albums", [](Reader& r, ArtistInfo& a) { return r.read(a.albums); }},
-};
-constexpr json::Record<ArtistInfo> artist_info_record{"struct ArtistInfo", artist_info_fields};
-
-constexpr Field<PlaylistInfo> playlist_info_fields[] = {
-    {"id", [](Reader& r, PlaylistInfo& p) { return r.read(p.id); }},
-    {"title", [](Reader& r, PlaylistInfo& p) { return r.read(p.title); }},
-    {"picture", [](Reader& r, PlaylistInfo& p) { return opt_text(r, p.picture); }},
-    {"creator", [](Reader& r, PlaylistInfo& p) { return r.read(p.creator); }},
-    {"nb_tracks", [](Reader& r, PlaylistInfo& p) { return r.read(p.nb_tracks); }},
-};
-constexpr json::Record<PlaylistInfo> playlist_info_record{"struct PlaylistInfo", playlist_info_fields};
-
-constexpr Field<Profile> profile_fields[] = {
-    {"name", [](Reader& r, Profile& p) { return r.read(p.name); }},
-    {"picture", [](Reader& r, Profile& p) { return opt_path(r, p.picture); }},
-    {"bio", [](Reader& r, Profile& p) { return r.read(p.bio); }},
-    {"created", [](Reader& r, Profile& p) { return r.read(p.created); }},
-    {"skipped", [](Reader& r, Profile& p) { return r.read(p.skipped); }},
-};
-constexpr json::Record<Profile> profile_record{"struct Profile", profile_fields};
-
-template <class T> bool records_from_json(Reader& r, std::vector<T>& out, const json::Record<T>& rec) {
-    return json::read_list(r, out, [&](Reader& rr, T& v) { return json::read_record(rr, rec, v); });
-}
-
 // Indexes of the three members whose presence makes a document a backup.
 constexpr size_t liked_field = 0, playlists_field = 2, profile_field = 18;
 
@@ -781,37 +581,6 @@ static_assert(std::size(saved_fields) == 34);
 
 } // namespace
 
-bool artist_ref_from_json(Reader& r, ArtistRef& out) {
-    return json::read_record(r, artist_ref_record, out);
-}
-
-bool album_ref_from_json(Reader& r, std::optional<AlbumRef>& out) {
-    return json::read_optional(
-        r, out, [](Reader& rr, AlbumRef& a) { return json::read_record(rr, album_ref_record, a); });
-}
-
-bool legacy_artwork_from_json(Reader& r, std::optional<LegacyArtwork>& out) {
-    return json::read_optional(
-        r, out, [](Reader& rr, LegacyArtwork& a) { return json::read_record(rr, artwork_record, a); });
-}
-
-bool track_from_json(Reader& r, Track& out) {
-    if (!json::read_record(r, track_record, out))
-        return false;
-    // An older song keeps its picture after the next save: its small cover comes from the artwork.
-    if (!out.cover_small && out.artwork)
-        out.cover_small = out.small_cover();
-    return true;
-}
-
-bool tracks_from_json(Reader& r, std::vector<Track>& out) {
-    return json::read_list(r, out, track_from_json);
-}
-
-bool local_playlists_from_json(Reader& r, std::vector<LocalPlaylist>& out) {
-    return records_from_json(r, out, playlist_record);
-}
-
 bool place_from_json(Reader& r, Place& out) {
     using K = Place::Kind;
     size_t at = r.offset();
@@ -858,22 +627,6 @@ bool place_from_json(Reader& r, Place& out) {
         return false;
     out = std::move(place);
     return true;
-}
-
-bool visits_from_json(Reader& r, std::vector<Visit>& out) {
-    return records_from_json(r, out, visit_record);
-}
-bool album_infos_from_json(Reader& r, std::vector<AlbumInfo>& out) {
-    return records_from_json(r, out, album_info_record);
-}
-bool artist_infos_from_json(Reader& r, std::vector<ArtistInfo>& out) {
-    return records_from_json(r, out, artist_info_record);
-}
-bool playlist_infos_from_json(Reader& r, std::vector<PlaylistInfo>& out) {
-    return records_from_json(r, out, playlist_info_record);
-}
-bool profile_from_json(Reader& r, Profile& out) {
-    return json::read_record(r, profile_record, out);
 }
 
 bool repeat_from_json(Reader& r, Repeat& out) {
