@@ -102,11 +102,14 @@ template <auto M, class C> struct Bound {
     static bool always(const T&) { return true; }
 };
 
-template <class T> int find(const Record<T>& rec, std::string_view key) {
+// Files hold the fields in table order, so the search starts at the one after the last found.
+template <class T> int find(const Record<T>& rec, std::string_view key, size_t from = 0) {
     const auto* f = rec.fields.data();
-    for (size_t i = 0, n = rec.fields.size(); i < n; ++i)
+    for (size_t k = 0, n = rec.fields.size(); k < n; ++k) {
+        size_t i = from + k < n ? from + k : from + k - n;
         if (f[i].name.size() == key.size() && f[i].name == key)
             return static_cast<int>(i);
+    }
     for (size_t i = 0, n = rec.fields.size(); i < n; ++i)
         if (!f[i].alias.empty() && f[i].alias == key)
             return static_cast<int>(i);
@@ -140,20 +143,23 @@ template <class T> bool read_ron(NotationReader& r, const Record<T>& rec, T& out
     NotationReader::Seq seq;
     std::string_view key;
     uint64_t seen = 0;
+    size_t next = 0;
     while (r.next_field(seq, key)) {
-        int i = detail::find(rec, key);
+        int i = detail::find(rec, key, next);
         if (i < 0) {
             if (!r.skip_value())
                 return false;
             continue;
         }
+        next = static_cast<size_t>(i) + 1 == rec.fields.size() ? 0 : static_cast<size_t>(i) + 1;
         const Field<T>& f = rec.fields[static_cast<size_t>(i)];
         if (!r.mark(seen, i, f.name) || !f.read_ron(r, out))
             return false;
     }
     if (!r.ok())
         return false;
-    for (size_t i = 0; i < rec.fields.size(); ++i)
+    // Only records that name themselves for the error have required fields.
+    for (size_t i = 0; !rec.what.empty() && i < rec.fields.size(); ++i)
         if (rec.fields[i].ron_required && !(seen & (uint64_t{1} << i)))
             return r.fail(fmt::format("missing field `{}` in {}", rec.fields[i].name, rec.what));
     if (rec.after_read)
