@@ -10,7 +10,7 @@
 
 #include "app/app.h"
 #include "net/account.h"
-#include "online/accounts.h"
+#include "online/accounts/accounts.h"
 #include "support/big_library.h"
 #include "support/page_bench.h"
 

@@ -14,7 +14,7 @@
 #include <stb_image.h>
 #include <unistd.h>
 
-#include "gui/picture.h"
+#include "base/picture.h"
 
 namespace fs = std::filesystem;
 using namespace vorna;

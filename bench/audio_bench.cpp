@@ -3,6 +3,7 @@
 // callback's longest run while one sink's stream is stalled.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <condition_variable>
@@ -45,6 +46,14 @@ public:
             out[c] = (*samples_)[pos_ + c];
         pos_ += channels_;
         return channels_;
+    }
+    size_t read_frames(float* out, size_t frames, uint32_t rate, uint32_t channels) override {
+        if (rate != rate_ || channels != channels_)
+            return 0;
+        const size_t n = std::min(frames, (samples_->size() - std::min(pos_, samples_->size())) / channels_);
+        std::copy_n(samples_->data() + pos_, n * channels_, out);
+        pos_ += n * channels_;
+        return n;
     }
     uint32_t sample_rate() override { return rate_; }
     uint32_t channel_mask() override { return mask_; }

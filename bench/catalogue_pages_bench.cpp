@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/app.h"
-#include "online/deezer_pages.h"
+#include "online/deezer/deezer_pages.h"
 #include "support/page_bench.h"
 
 namespace {

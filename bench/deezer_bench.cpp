@@ -1,6 +1,6 @@
 // The Deezer reply reader on a 1 MB "/search/track" page carrying every key real replies carry,
 // into a List of DzTrack, against nlohmann/json's tree parse of the same bytes.
-#include "online/deezer_request.h"
+#include "online/deezer/deezer_request.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>

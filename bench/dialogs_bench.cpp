@@ -17,7 +17,7 @@
 #include "gui/fonts.h"
 #include "gui/headless.h"
 #include "gui/kvstore.h"
-#include "online/deezer_fetch.h"
+#include "online/deezer/deezer_fetch.h"
 #include "support/big_library.h"
 #include "ui/crop/crop_dialog.h"
 #include "ui/dialogs/account_dialog.h"

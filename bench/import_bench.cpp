@@ -17,11 +17,11 @@
 #include "fakes/fake_server.h"
 #include "gui/headless.h"
 #include "gui/kvstore.h"
-#include "net/fixes.h"
 #include "net/net.h"
-#include "online/deezer_request.h"
-#include "online/import.h"
-#include "online/share_code.h"
+#include "online/accounts/fixes.h"
+#include "online/deezer/deezer_request.h"
+#include "online/imports/import.h"
+#include "online/imports/share_code.h"
 
 using namespace vorna;
 

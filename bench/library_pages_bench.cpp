@@ -60,6 +60,38 @@ BENCHMARK(BM_LibraryPageFrame)
     ->Unit(benchmark::kMicrosecond)
     ->MinTime(0.5);
 
+// A later frame of Liked Songs in the App's own window, its page scrolled to the top (0), the
+// middle (1) or the end (2), of 50,000 songs, and of none for the empty page. Rows are reached
+// directly, so the offset must not change a frame's cost.
+void BM_LikedScrolledFrame(benchmark::State& state) {
+    const size_t songs = static_cast<size_t>(state.range(1));
+    bench::PageBenchApp bench(
+        "vorna-liked-scroll-bench",
+        [&](App& app, gui::Ctx&) {
+            app.saved.liked = page_songs(songs, "dz:");
+            app.liked_snapshot.reset();
+        },
+        bench::bench_app_options(), true, false);
+    App& app = *bench.app;
+    gui::Ctx& ctx = bench.runner->ctx();
+    app.navigate(Page(Page::Kind::Liked), ctx);
+    for (int i = 0; i < 30; ++i)
+        bench.runner->step(tick);
+    bench::scroll_page(bench, static_cast<float>(state.range(0)) / 2.0f);
+    for (int i = 0; i < 30; ++i)
+        bench.runner->step(tick);
+    bench::time_page_frames(state, bench, Page(Page::Kind::Liked), false, Page(Page::Kind::Home));
+}
+BENCHMARK(BM_LikedScrolledFrame)
+    ->Args({0, 0})
+    ->Args({0, 50000})
+    ->Args({1, 50000})
+    ->Args({2, 50000})
+    ->ArgNames({"at", "songs"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(0.5);
+
 // The Liked Songs copy alone.
 void BM_LikedSnapshot(benchmark::State& state) {
     const std::vector<Track> liked = page_songs(static_cast<size_t>(state.range(0)), "dz:");

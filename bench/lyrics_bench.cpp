@@ -25,8 +25,8 @@
 #include "fakes/fake_server.h"
 #include "gui/headless.h"
 #include "gui/kvstore.h"
-#include "online/lyrics.h"
-#include "online/lyrics_state.h"
+#include "online/lyrics/lyrics.h"
+#include "online/lyrics/lyrics_state.h"
 #include "support/page_bench.h"
 #include "ui/lyrics_page.h"
 

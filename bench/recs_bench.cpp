@@ -16,8 +16,8 @@
 #include "app/app.h"
 #include "base/text.h"
 #include "gui/headless.h"
-#include "online/radio.h"
-#include "online/taste.h"
+#include "online/recs/radio.h"
+#include "online/recs/taste.h"
 #include "support/big_library.h"
 
 namespace {

@@ -17,11 +17,11 @@
 #include "app/link_resolver.h"
 #include "base/perf.h"
 #include "fakes/fake_ytdlp.h"
-#include "online/resolver.h"
-#include "online/youtube_calls.h"
-#include "online/ytdlp_run.h"
-#include "online/ytdlp_video.h"
-#include "online/ytdlp_warm.h"
+#include "online/resolver/resolver.h"
+#include "online/youtube/youtube_calls.h"
+#include "online/ytdlp/ytdlp_run.h"
+#include "online/ytdlp/ytdlp_video.h"
+#include "online/ytdlp/ytdlp_warm.h"
 #include "support/temp.h"
 
 namespace vorna {

@@ -3,8 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include "app/app.h"
-#include "online/deezer_pages.h"
-#include "online/search.h"
+#include "online/deezer/deezer_pages.h"
+#include "online/search/search.h"
 #include "support/page_bench.h"
 #include "ui/pages/search.h"
 

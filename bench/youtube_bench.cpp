@@ -11,11 +11,11 @@
 #include <nlohmann/json.hpp>
 
 #include "fakes/fake_server.h"
-#include "net/fixes.h"
-#include "online/deezer_request.h"
-#include "online/search.h"
-#include "online/youtube.h"
-#include "online/youtube_json.h"
+#include "online/accounts/fixes.h"
+#include "online/deezer/deezer_request.h"
+#include "online/search/search.h"
+#include "online/youtube/youtube.h"
+#include "online/youtube/youtube_json.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "online/deezer_request.h"
+#include "online/deezer/deezer_request.h"
 
 using namespace vorna;
 

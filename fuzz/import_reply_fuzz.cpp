@@ -5,12 +5,12 @@
 #include <string>
 #include <string_view>
 
-#include "online/import.h"
-#include "online/import_soundcloud.h"
-#include "online/import_spotify.h"
-#include "online/import_youtube.h"
-#include "online/itunes.h"
-#include "online/song_search.h"
+#include "online/accounts/song_search.h"
+#include "online/imports/import.h"
+#include "online/imports/import_soundcloud.h"
+#include "online/imports/import_spotify.h"
+#include "online/imports/import_youtube.h"
+#include "online/itunes/itunes.h"
 
 using namespace vorna;
 

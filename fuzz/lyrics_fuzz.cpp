@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "online/azlyrics.h"
-#include "online/lyrics.h"
+#include "online/lyrics/azlyrics.h"
+#include "online/lyrics/lyrics.h"
 
 using namespace vorna;
 

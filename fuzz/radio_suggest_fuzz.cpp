@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "online/radio.h"
-#include "online/suggest.h"
+#include "online/recs/radio.h"
+#include "online/search/suggest.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -9,7 +9,7 @@
 
 #include "app/share_code.h"
 #include "base/base64.h"
-#include "online/share_code.h"
+#include "online/imports/share_code.h"
 
 using namespace vorna;
 

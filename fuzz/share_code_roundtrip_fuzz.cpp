@@ -7,7 +7,7 @@
 
 #include "app/share_code.h"
 #include "base/unicode.h"
-#include "online/share_code.h"
+#include "online/imports/share_code.h"
 
 using namespace vorna;
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "online/youtube.h"
-#include "online/youtube_json.h"
+#include "online/youtube/youtube.h"
+#include "online/youtube/youtube_json.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);

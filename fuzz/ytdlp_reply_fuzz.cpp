@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "online/soundcloud.h"
-#include "online/ytdlp_reply.h"
-#include "online/ytdlp_run.h"
-#include "online/ytdlp_video.h"
+#include "online/soundcloud/soundcloud.h"
+#include "online/ytdlp/ytdlp_reply.h"
+#include "online/ytdlp/ytdlp_run.h"
+#include "online/ytdlp/ytdlp_video.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -1,5 +1,5 @@
 // The program start.
-#include "app/startup.h"
+#include "app/start/startup.h"
 
 int main(int argc, char** argv) {
     return vorna::vorna_main(argc, argv);

@@ -1,6 +1,6 @@
 // Every benchmark runs on the heap rules of the program, so that what a frame allocates and frees
 // costs what it costs in the window.
-#include "app/startup.h"
+#include "app/start/startup.h"
 
 namespace {
 

@@ -5,6 +5,9 @@
 
 #include <fmt/format.h>
 #include <imgui/imgui.h>
+#include <imgui/imgui_internal.h>
+
+#include "gui/ctx.h"
 
 namespace vorna::bench {
 
@@ -12,11 +15,14 @@ namespace {
 
 class Hooks : public gui::AppHooks {
 public:
-    Hooks(std::unique_ptr<App> app, bool app_ui) : app_(std::move(app)), app_ui_(app_ui) {}
+    Hooks(std::unique_ptr<App> app, bool app_ui, bool router)
+        : app_(std::move(app)), app_ui_(app_ui), router_(router) {}
     void logic(gui::Ctx& ctx) override { app_->logic(ctx); }
     void ui(gui::Ctx& ctx) override {
         if (app_ui_)
             app_->ui(ctx);
+        if (!router_)
+            return;
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
         ImGui::Begin("##pages", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
@@ -28,6 +34,7 @@ public:
 private:
     std::unique_ptr<App> app_;
     bool app_ui_;
+    bool router_;
 };
 
 } // namespace
@@ -64,7 +71,7 @@ std::vector<Track> page_songs(size_t n, const SongShape& shape) {
 }
 
 PageBenchApp::PageBenchApp(const std::string& name, const std::function<void(App&, gui::Ctx&)>& fill,
-                           const AppOptions& options, bool app_ui)
+                           const AppOptions& options, bool app_ui, bool router)
     : dir(std::filesystem::temp_directory_path() / name), store(dir / "app.ron") {
     std::filesystem::create_directories(dir);
     ::setenv("VORNA_DATA_DIR", dir.c_str(), 1);
@@ -73,7 +80,7 @@ PageBenchApp::PageBenchApp(const std::string& name, const std::function<void(App
         [&](gui::Ctx& ctx, gui::KvStore* kv) -> std::unique_ptr<gui::AppHooks> {
             auto made = std::make_unique<App>(ctx, kv, options);
             app = made.get();
-            return std::make_unique<Hooks>(std::move(made), app_ui);
+            return std::make_unique<Hooks>(std::move(made), app_ui, router);
         },
         &store);
     fill(*app, runner->ctx());
@@ -103,6 +110,22 @@ void time_page_frames(benchmark::State& state, PageBenchApp& bench, const Page& 
         state.SetIterationTime(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
+}
+
+void scroll_page(PageBenchApp& bench, float fraction) {
+    {
+        gui::ContextScope scope(bench.runner->ctx().imgui());
+        ImGuiWindow* deepest = nullptr;
+        for (ImGuiWindow* w : GImGui->Windows)
+            if ((w->Flags & ImGuiWindowFlags_ChildWindow) &&
+                (!deepest || w->ScrollMax.y > deepest->ScrollMax.y))
+                deepest = w;
+        if (deepest)
+            ImGui::SetScrollY(deepest, fraction * deepest->ScrollMax.y);
+    }
+    // The new offset applies at the next frame's start; the rows it shows lay out on the one after.
+    bench.runner->step(tick);
+    bench.runner->step(tick);
 }
 
 } // namespace vorna::bench

@@ -44,9 +44,10 @@ inline std::vector<Track> page_songs(size_t n, std::string_view prefix) {
 class PageBenchApp {
 public:
     // `fill` puts the page's data in before the first frame. Without `app_ui` a frame draws the
-    // page router alone.
+    // page router alone; without `router` the App's own window alone, its page in the page's
+    // scroll area.
     PageBenchApp(const std::string& name, const std::function<void(App&, gui::Ctx&)>& fill,
-                 const AppOptions& options = bench_app_options(), bool app_ui = true);
+                 const AppOptions& options = bench_app_options(), bool app_ui = true, bool router = true);
     ~PageBenchApp();
     PageBenchApp(const PageBenchApp&) = delete;
     PageBenchApp& operator=(const PageBenchApp&) = delete;
@@ -61,5 +62,9 @@ public:
 // (`on_away` runs then, untimed); without, a later frame on it.
 void time_page_frames(benchmark::State& state, PageBenchApp& bench, const Page& target, bool first,
                       const Page& away, const std::function<void(App&)>& on_away = {});
+
+// Scrolls the tallest scroll area of the window (the page's) to `fraction` of its range, and
+// steps until the rows there are drawn.
+void scroll_page(PageBenchApp& bench, float fraction);
 
 } // namespace vorna::bench

@@ -9,7 +9,7 @@ namespace vorna::bench {
 
 using namespace painter;
 
-PainterWindow::PainterWindow(const char* title) {
+PainterWindow::PainterWindow(const char* title, PainterConfig config) {
     if (!std::getenv("DISPLAY") || SDL_Init(SDL_INIT_VIDEO) != 0) {
         error = "no display";
         return;
@@ -19,7 +19,7 @@ PainterWindow::PainterWindow(const char* title) {
         error = SDL_GetError();
         return;
     }
-    painter = std::make_unique<Painter>(PainterConfig{}, RendererSettings{}, false, nullptr);
+    painter = std::make_unique<Painter>(std::move(config), RendererSettings{}, false, nullptr);
     int w = 0, h = 0;
     SDL_Vulkan_GetDrawableSize(window, &w, &h);
     win = Window{window, uint32_t(w), uint32_t(h)};

@@ -16,7 +16,7 @@ struct PainterWindow {
     std::unique_ptr<painter::Painter> painter;
     painter::Window win;
     std::string error; // why there is no painter
-    explicit PainterWindow(const char* title);
+    explicit PainterWindow(const char* title, painter::PainterConfig config = {});
     ~PainterWindow();
     PainterWindow(const PainterWindow&) = delete;
     PainterWindow& operator=(const PainterWindow&) = delete;

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/app.h"
-#include "app/job_slot.h"
+#include "app/jobs/job_slot.h"
 #include "base/channel.h"
 #include "base/result.h"
 #include "library/settings.h"

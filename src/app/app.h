@@ -20,21 +20,21 @@
 #include <variant>
 #include <vector>
 
-#include "app/job_messages.h"
-#include "app/job_slot.h"
-#include "app/jobs.h"
-#include "app/page.h"
-#include "app/page_load.h"
+#include "app/jobs/job_messages.h"
+#include "app/jobs/job_slot.h"
+#include "app/jobs/jobs.h"
+#include "app/pages/page.h"
+#include "app/pages/page_load.h"
 #include "app/toasts.h"
+#include "audio/player.h"
 #include "base/channel.h"
 #include "base/idset.h"
-#include "audio/player.h"
 #include "gui/runtime.h"
 #include "library/saved.h"
 #include "painter/gpu.h"
 #include "services/crash.h"
-#include "services/discord.h"
 #include "services/diag.h"
+#include "services/discord.h"
 #include "services/report.h"
 #include "services/update.h"
 #include "services/update_state.h"
@@ -55,15 +55,15 @@
 #include "library/taste.h"
 // The pages.
 #include "gui/ui.h"
+#include "online/lyrics/lyrics_state.h"
 #include "ui/pages/page_state.h"
-#include "online/lyrics_state.h"
 // The settings page.
 #include "library/backup.h"
 #include "platform/desktop.h"
 // Playlist import.
-#include "online/import.h"
+#include "online/imports/import.h"
 // Accounts and profiles.
-#include "online/account_jobs.h"
+#include "online/accounts/account_jobs.h"
 #include "ui/dialogs/account_dialog.h"
 #include "ui/pages/profile_editor.h"
 // Dialogs and first run.
@@ -143,6 +143,8 @@ struct AppOptions {
     JobLauncher start_job;
     // Unix seconds (the system clock when empty).
     std::function<uint64_t()> unix_now;
+    // Unix milliseconds of the Discord status times (the system clock when empty).
+    std::function<int64_t()> unix_now_ms;
     // The jobs' pacing sleeps (a real sleep when empty).
     std::function<void(std::chrono::milliseconds)> job_sleep;
     // The outside services the jobs call (default_job_calls when unset).
@@ -187,6 +189,9 @@ struct LibraryLoad {
     std::optional<std::string> message_value;
     // A library file is there but can't be read: nothing of the library is written in this run.
     bool saving_off = false;
+    // The user's library is not what they see (unread, or damaged beyond repair): the message stays
+    // until the user closes it, and no setup or intro covers it.
+    bool keep_in_view = false;
 };
 
 // The message for a library file that is there but can't be read; filled with "{path}: {reason}".
@@ -355,6 +360,7 @@ public:
     // Toasts.
     std::optional<Toast> toast_slot; // App.toast
     std::optional<std::string> pending_toast; // in the UI language; shown once the slot is free
+    std::optional<std::string> library_notice; // in the UI language; a banner until the user closes it
 
     // Timers, counters and other state.
     std::optional<ThemeWatch> theme_watcher;
@@ -433,7 +439,6 @@ public:
     std::shared_ptr<LinksInProgress> links_in_progress = std::make_shared<LinksInProgress>();
     std::shared_ptr<JobSlot> link_slots = std::make_shared<JobSlot>();
     std::shared_ptr<HoverLatest> hover_latest = std::make_shared<HoverLatest>();
-    std::unordered_set<std::string> prepared_ids;
     std::unordered_set<std::string> youtube_lookups_empty;
 
     // Downloads.
@@ -645,7 +650,7 @@ public:
     std::optional<ProfileEdit> profile_edit;
     // Starts a reporting account job after the common start steps (account_jobs + 1, the dialog's
     // error cleared); a refused thread is the job's failure at once. False when it was refused.
-    bool start_account_job(std::string label, std::function<void(AccountSender, gui::RepaintHandle)> body,
+    bool start_account_job(std::string label, std::function<void(AccountSender, std::function<void()>)> body,
                            gui::Ctx& ctx);
     // The drain's account steps: every waiting result, then the public-playlist change check.
     void drain_account_results(gui::Ctx& ctx);

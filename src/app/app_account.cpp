@@ -8,7 +8,7 @@
 #include "app/share_link.h"
 #include "base/tr.h"
 #include "net/account.h"
-#include "online/accounts.h"
+#include "online/accounts/accounts.h"
 #include "ui/pages/public_panel.h"
 
 namespace vorna {
@@ -57,7 +57,7 @@ AccountDialog& open_account_dialog(App& app, AccountMode mode) {
     return *app.account_dialog;
 }
 
-bool App::start_account_job(std::string label, std::function<void(AccountSender, gui::RepaintHandle)> body,
+bool App::start_account_job(std::string label, std::function<void(AccountSender, std::function<void()>)> body,
                             gui::Ctx& ctx) {
     ++account_jobs;
     if (account_dialog)
@@ -65,7 +65,7 @@ bool App::start_account_job(std::string label, std::function<void(AccountSender,
     AccountSender tx = account_tx;
     gui::RepaintHandle repaint = ctx.repaint();
     const bool started = start_job(std::move(label), [body = std::move(body), tx, repaint]() mutable {
-        body(std::move(tx), repaint);
+        body(std::move(tx), [repaint] { repaint.request_repaint(); });
     });
     if (!started) {
         // No thread: the job fails at once, as it would have reported.
@@ -185,7 +185,8 @@ void App::check_public_playlists(gui::Ctx& ctx) {
         AccountSender tx = account_tx;
         gui::RepaintHandle repaint = ctx.repaint();
         const bool started = start_job("public playlist update", [u = std::move(u), tx, repaint]() mutable {
-            update_public_playlist_thread(u.id, u.name, std::move(u.songs), u.fingerprint, std::move(tx), repaint);
+            update_public_playlist_thread(u.id, u.name, std::move(u.songs), u.fingerprint, std::move(tx),
+                                          [repaint] { repaint.request_repaint(); });
         });
         if (!started) {
             // The id stays in flight: like a failed upload, it is not retried in this run.
@@ -196,13 +197,13 @@ void App::check_public_playlists(gui::Ctx& ctx) {
 }
 
 void App::report_playlist(std::string public_id, gui::Ctx& ctx) {
-    start_account_job("report playlist", [id = std::move(public_id)](AccountSender tx, gui::RepaintHandle r) {
+    start_account_job("report playlist", [id = std::move(public_id)](AccountSender tx, std::function<void()> r) {
         report_playlist_thread(id, std::move(tx), r);
     }, ctx);
 }
 
 void App::sign_out(gui::Ctx& ctx) {
-    start_account_job("sign out", [](AccountSender tx, gui::RepaintHandle r) { sign_out_thread(std::move(tx), r); },
+    start_account_job("sign out", [](AccountSender tx, std::function<void()> r) { sign_out_thread(std::move(tx), r); },
                       ctx);
 }
 
@@ -216,7 +217,7 @@ void App::publish_playlist(size_t playlist, gui::Ctx& ctx) {
     const LocalPlaylist& list = saved.playlists[playlist];
     start_account_job("publish playlist",
                       [name = list.name, songs = list.tracks, fp = list.fingerprint(),
-                       playlist](AccountSender tx, gui::RepaintHandle r) mutable {
+                       playlist](AccountSender tx, std::function<void()> r) mutable {
                           publish_playlist_thread(std::move(name), std::move(songs), fp, playlist, std::move(tx), r);
                       },
                       ctx);
@@ -233,7 +234,7 @@ void App::unpublish_playlist(size_t playlist, gui::Ctx& ctx) {
         save_now = true;
         return;
     }
-    start_account_job("unpublish playlist", [id](AccountSender tx, gui::RepaintHandle r) {
+    start_account_job("unpublish playlist", [id](AccountSender tx, std::function<void()> r) {
         unpublish_playlist_thread(id, std::move(tx), r);
     }, ctx);
 }
@@ -250,7 +251,7 @@ void App::start_account_steps(gui::Ctx& ctx) {
     }
     if (session) {
         start_account_job("account refresh",
-                          [](AccountSender tx, gui::RepaintHandle r) { refresh_account_thread(std::move(tx), r); },
+                          [](AccountSender tx, std::function<void()> r) { refresh_account_thread(std::move(tx), r); },
                           ctx);
     } else if (!saved.account_asked) {
         // Offered once per library.

@@ -4,9 +4,9 @@
 #include "app/ahead.h"
 #include "app/app.h"
 #include "base/perf.h"
-#include "online/resolver.h"
-#include "online/ytdlp_warm.h"
 #include "net/replay_cache.h"
+#include "online/resolver/resolver.h"
+#include "online/ytdlp/ytdlp_warm.h"
 
 namespace vorna {
 

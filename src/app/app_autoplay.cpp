@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "app/app.h"
-#include "app/jobs.h"
+#include "app/jobs/jobs.h"
 #include "base/text.h"
 #include "base/unicode.h"
-#include "online/youtube.h"
+#include "online/youtube/youtube.h"
 
 namespace vorna {
 

@@ -18,7 +18,7 @@
 #include "base/paths.h"
 #include "gui/fonts.h"
 #include "gui/loaders.h"
-#include "gui/picture.h"
+#include "base/picture.h"
 #include "gui/runner.h"
 #include "painter/painter.h"
 #include "ui/dialogs/host.h"

@@ -16,7 +16,7 @@ void App::discord_step(gui::Ctx& ctx) {
     in.paused = player->is_paused();
     in.position = player->position();
     in.ui_time = ctx.time();
-    in.unix_ms = unix_now_ms();
+    in.unix_ms = options_.unix_now_ms ? options_.unix_now_ms() : unix_now_ms();
     const DiscordWanted wanted = discord_wanted_status(in, presence_idle_since);
     if (wanted.repaint_later)
         ctx.request_repaint_after(121);

@@ -29,6 +29,8 @@ void download_results(App& app, gui::Ctx& ctx) {
             app.found_video_ids->ids.insert_or_assign(m->song.id, m->result->video);
         }
         app.saved.downloads.insert_or_assign(m->song.id, m->result->path);
+        // Saved at once: a run that is killed before its next save must not orphan the file.
+        app.save_now = true;
     }
 }
 

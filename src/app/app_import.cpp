@@ -4,7 +4,8 @@
 
 #include "app/app.h"
 #include "app/drain_steps.h"
-#include "app/jobs.h"
+#include "app/jobs/jobs.h"
+#include "base/tr.h"
 #include "base/unicode.h"
 
 namespace vorna {
@@ -53,7 +54,7 @@ void App::cancel_import() {
 
 void App::apply_import_result(ImportMessage message, gui::Ctx& ctx) {
     if (!message) {
-        toast(std::move(message.error()), ctx);
+        toast(std::string(tr(message.error())), ctx); // a text outside the table comes back as it is
         return;
     }
     ImportResult& result = **message;

@@ -73,7 +73,7 @@ LibraryLoad load_library(const LibrarySources& sources) {
     // shown.
     if (app_ron.unreadable || spare_file.unreadable) {
         LibraryLoad load{Saved::defaults(), std::string(unreadable_library_template),
-                         app_ron.unreadable ? app_ron.unreadable : spare_file.unreadable, true};
+                         app_ron.unreadable ? app_ron.unreadable : spare_file.unreadable, true, true};
         if (stored) {
             load.saved = std::move(*stored);
             return load;
@@ -132,9 +132,12 @@ LibraryLoad load_library(const LibrarySources& sources) {
                     fmt::format("Your library file was damaged, so Vorna restored the backup from {}.",
                                 backup_age_text(file.modified, sources.now))};
     if (!kept)
-        return {Saved::defaults(), "Your library file was damaged and there was no backup to restore."};
-    return {Saved::defaults(), "Your library file was damaged and there was no backup to restore. A copy of "
-                               "it was kept in the backups folder."};
+        return {Saved::defaults(), "Your library file was damaged and there was no backup to restore.",
+                std::nullopt, false, true};
+    return {Saved::defaults(),
+            "Your library file was damaged and there was no backup to restore. A copy of it was kept in the "
+            "backups folder.",
+            std::nullopt, false, true};
 }
 
 LibraryLoad load_library(gui::KvStore* storage) {

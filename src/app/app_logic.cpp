@@ -1,7 +1,7 @@
 // The per-frame logic: the window placement, memory trims in the background, the update state,
 // finished work, the pending toast and a requested immediate save.
 #include "app/app.h"
-#include "app/startup.h"
+#include "app/start/startup.h"
 #include "base/tr.h"
 #include "gui/kvstore.h"
 #include "gui/loaders.h"

@@ -2,7 +2,7 @@
 #include "app/app.h"
 #include "app/drain_steps.h"
 #include "base/unicode.h"
-#include "online/lyrics.h"
+#include "online/lyrics/lyrics.h"
 
 namespace vorna {
 

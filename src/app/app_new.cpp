@@ -5,10 +5,9 @@
 #include <fmt/format.h>
 
 #include "app/app.h"
-#include "ui/setup/setup_wizard.h"
-#include "ui/pages/debug_open.h"
-#include "app/single_instance.h"
-#include "app/switches.h"
+#include "app/start/single_instance.h"
+#include "app/start/switches.h"
+#include "audio/download.h"
 #include "base/paths.h"
 #include "base/perf.h"
 #include "base/text.h"
@@ -19,8 +18,11 @@
 #include "library/changes.h"
 #include "library/writer.h"
 #include "net/replay_cache.h"
-#include "net/fixes.h"
+#include "online/accounts/fixes.h"
 #include "painter/frame_stats.h"
+#include "platform/child_process.h"
+#include "ui/pages/debug_open.h"
+#include "ui/setup/setup_wizard.h"
 
 namespace vorna {
 
@@ -133,8 +135,12 @@ App::App(gui::Ctx& ctx, gui::KvStore* storage, AppOptions options)
 
     apply_motion(ctx);
 
-    // A fresh library walks through the first-run setup; every other start opens with the intro.
-    if (options_.first_run_setup && setup_wanted(saved)) {
+    // A fresh library walks through the first-run setup; every other start opens with the intro. A
+    // library that couldn't be read or restored is no fresh start: its message is shown uncovered.
+    if (loaded.keep_in_view) {
+        // Nor does the account invitation cover it; the setup of a later start still offers it.
+        saved.account_asked = true;
+    } else if (options_.first_run_setup && setup_wanted(saved)) {
         setup.emplace();
         // The separate account, artist and profile prompts are the setup's now.
         saved.account_asked = true;
@@ -164,13 +170,21 @@ App::App(gui::Ctx& ctx, gui::KvStore* storage, AppOptions options)
             });
     }
 
-    // The start-up library message, in the UI language, shown once no other toast is up.
-    if (loaded.message)
-        pending_toast = loaded.message_value ? tr_fill(*loaded.message, *loaded.message_value)
-                                             : std::string(tr(*loaded.message));
+    // The start-up library message, in the UI language: a banner that stays, or a toast once no other
+    // toast is up.
+    if (loaded.message) {
+        std::string text = loaded.message_value ? tr_fill(*loaded.message, *loaded.message_value)
+                                                : std::string(tr(*loaded.message));
+        (loaded.keep_in_view ? library_notice : pending_toast) = std::move(text);
+    }
 
     // Downloads whose files are gone.
     std::erase_if(saved.downloads, [](const auto& entry) { return !is_regular_file_followed(entry.second); });
+    // And the temporary files of downloads that a kill cut short, off the UI thread.
+    if (options_.start_jobs)
+        (void)start_detached("download-parts", [folder = saved.settings.offline_folder()] {
+            (void)remove_stale_download_parts(folder);
+        });
 
     // The equaliser and playback settings for the audio thread.
     player->dsp->store(dsp_record_from(saved.settings));
@@ -211,6 +225,8 @@ App::App(gui::Ctx& ctx, gui::KvStore* storage, AppOptions options)
 }
 
 App::~App() {
+    // The helper programs the jobs started (yt-dlp and what it started) end with the program.
+    end_running_children();
     library_writes_held.store(false);
     (void)attach_instance_window(nullptr); // the runtime it sends to goes with the App
 }

@@ -9,6 +9,8 @@
 #include "app/drain_steps.h"
 #include "base/perf.h"
 #include "base/problems.h"
+#include "base/tr.h"
+#include "online/resolver/resolver.h"
 
 namespace vorna {
 
@@ -91,7 +93,8 @@ void next_song_handoff(App& app) {
         std::lock_guard lock(app.player->state->mutex);
         PlayerState& s = app.player->state->state;
         if (id) {
-            if ((s.next && s.next->id == *id) || (s.pending && s.pending->id == *id) || (s.ahead && s.ahead->id == *id))
+            if ((s.next && s.next->id == *id) || (s.pending && s.pending->id == *id) ||
+                (s.ahead && s.ahead->id == *id))
                 return;
         } else if (!s.next && !s.ahead) {
             return;
@@ -155,6 +158,8 @@ void song_failed(App& app, gui::Ctx& ctx) {
     app.player->stop();
     if (app.fails_in_a_row < fails_before_giving_up && app.queue_pos + 1 < app.queue.size())
         app.play_next(ctx);
+    else
+        app.playback_ended = true; // nothing follows: the controls show the stopped state now
 }
 
 void posted_toasts(App& app, gui::Ctx& ctx) {
@@ -163,8 +168,13 @@ void posted_toasts(App& app, gui::Ctx& ctx) {
         std::lock_guard lock(app.player->toast_text->mutex);
         text = std::exchange(app.player->toast_text->value, std::nullopt);
     }
-    if (text)
+    if (text) {
         app.toast(std::move(*text), ctx);
+        return;
+    }
+    // The resolver's note waits while the loader has one: at most one posted toast a frame.
+    if (auto note = take_soundcloud_switch_note())
+        app.toast(std::string(tr(*note)), ctx);
 }
 
 void radio_result(App& app, gui::Ctx& ctx) {
@@ -184,7 +194,8 @@ void progress_repaint(App& app, gui::Ctx& ctx) {
             return;
     }
     double delay = 0.25;
-    if (!ctx.info().focused || ctx.info().minimized || software_drawing.load() || perf_paused(perf::live_progress))
+    if (!ctx.info().focused || ctx.info().minimized || software_drawing.load() ||
+        perf_paused(perf::live_progress))
         delay = 1.0;
     ctx.request_repaint_after(delay);
 }
@@ -242,6 +253,8 @@ void App::queue_youtube_lookups(const std::vector<Track>& songs) {
     }
 }
 
-void App::open_song_artist(const Track& song, gui::Ctx& ctx) { open_artist(song.artist, ctx); }
+void App::open_song_artist(const Track& song, gui::Ctx& ctx) {
+    open_artist(song.artist, ctx);
+}
 
 } // namespace vorna

@@ -6,7 +6,6 @@
 
 #include "app/app.h"
 #include "app/link_resolver.h"
-#include "online/ytdlp_warm.h"
 #include "audio/local_files.h"
 #include "audio/playback_log.h"
 #include "base/tr.h"
@@ -14,6 +13,7 @@
 #include "library/changes.h"
 #include "library/shuffle.h"
 #include "net/replay_cache.h"
+#include "online/ytdlp/ytdlp_warm.h"
 
 namespace vorna {
 

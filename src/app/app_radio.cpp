@@ -1,7 +1,7 @@
 // The program's radio for autoplay: a request from the queue's end goes to the radio builder, and
 // its songs come back with the videos found for them.
 #include "app/app.h"
-#include "online/radio.h"
+#include "online/recs/radio.h"
 
 namespace vorna {
 

@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 
 #include "app/app.h"
-#include "app/jobs_hover.h"
+#include "app/jobs/jobs_hover.h"
 #include "base/perf.h"
 #include "base/tr.h"
 #include "net/net.h"

@@ -13,7 +13,6 @@ namespace {
 
 constexpr size_t youtube_lookups_at_once = 3;
 
-
 JobRepaint job_repaint(gui::Ctx& ctx) {
     gui::RepaintHandle handle = ctx.repaint();
     return [handle](double delay) { handle.request_repaint_after(delay); };
@@ -99,9 +98,11 @@ void start_details_job(App& app, gui::Ctx& ctx) {
         const uint64_t number = app.details_queue.front();
         app.details_queue.pop_front();
         app.details_busy = true;
-        bool started = app.start_job(
-            "track-details", [number, tx = app.details_tx, repaint = job_repaint(ctx), sleep = app.job_sleeper(),
-                              calls = app.job_calls()] { track_details_job(number, tx, repaint, sleep, calls); });
+        bool started =
+            app.start_job("track-details", [number, tx = app.details_tx, repaint = job_repaint(ctx),
+                                            sleep = app.job_sleeper(), calls = app.job_calls()] {
+                track_details_job(number, tx, repaint, sleep, calls);
+            });
         if (!started) {
             // No thread: the same as a failed look-up, so the song is not asked about again this run.
             app.details_busy = false;
@@ -127,7 +128,8 @@ void youtube_results(App& app, SongChanges& changes) {
         }
         app.saved.views[m->song_id] = {m->view_count, app.unix_now()};
         app.liked_snapshot.reset();
-        changes.set_thumbnail(m->song_id, fmt::format("https://i.ytimg.com/vi/{}/mqdefault.jpg", *m->video_id));
+        changes.set_thumbnail(m->song_id,
+                              fmt::format("https://i.ytimg.com/vi/{}/mqdefault.jpg", *m->video_id));
         std::lock_guard lock(app.found_video_ids->mutex);
         app.found_video_ids->ids.try_emplace(m->song_id, *m->video_id);
     }
@@ -149,8 +151,8 @@ void start_youtube_lookups(App& app, gui::Ctx& ctx) {
         app.youtube_lookup_queue.pop_front();
         std::string id = song.id;
         gui::RepaintHandle repaint = ctx.repaint();
-        bool started = app.start_job("youtube-lookup", [tx = app.youtube_lookup_tx, song = std::move(song), repaint,
-                                                        lookup = calls.youtube_lookup] {
+        bool started = app.start_job("youtube-lookup", [tx = app.youtube_lookup_tx, song = std::move(song),
+                                                        repaint, lookup = calls.youtube_lookup] {
             lookup(tx, song, [repaint] { repaint.request_repaint(); });
         });
         if (!started)
@@ -158,9 +160,10 @@ void start_youtube_lookups(App& app, gui::Ctx& ctx) {
     }
 }
 
+// The worker reports the songs whose look-up failed: they are not tried again in this run.
 void ahead_results(App& app) {
     while (auto id = app.ahead_rx.try_recv())
-        app.prepared_ids.insert(std::move(*id));
+        app.ahead_failed.insert(std::move(*id));
 }
 
 void album_highlight(App& app, gui::Ctx& ctx) {

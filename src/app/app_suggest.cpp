@@ -2,7 +2,7 @@
 // in the suggestion cache. A failed request sends nothing, so its channel ends empty: the text is
 // remembered as failed rather than cached, and not asked for again while the box keeps it.
 #include "app/app.h"
-#include "online/suggest.h"
+#include "online/search/suggest.h"
 
 namespace vorna {
 

@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "app/app.h"
-#include "online/deezer_fetch.h"
+#include "online/deezer/deezer_fetch.h"
 
 namespace vorna {
 

@@ -13,7 +13,7 @@
 #include "base/paths.h"
 #include "base/perf.h"
 #include "gui/loaders.h"
-#include "gui/picture.h"
+#include "base/picture.h"
 #include "gui/runner.h"
 #include "gui/textures.h"
 #include "painter/frame_stats.h"

@@ -90,7 +90,9 @@ void App::start_problem_report(bool is_problem, std::string_view message, std::s
                                gui::Ctx& ctx) {
     // A newer report replaces the one in flight; that one's result is no longer shown.
     report_rx = send_report(is_problem, message, details);
-    toast(std::string(tr("Sending your report…")), ctx);
+    // The crash notice closes silently: only its result is told.
+    if (is_problem)
+        toast(std::string(tr("Sending your report…")), ctx);
 }
 
 void App::poll_problem_report(gui::Ctx& ctx) {

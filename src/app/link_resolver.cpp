@@ -6,7 +6,7 @@
 
 #include "audio/playback_log.h"
 #include "net/replay_cache.h"
-#include "online/soundcloud.h"
+#include "online/soundcloud/soundcloud.h"
 
 #include "audio/local_files.h"
 

@@ -16,7 +16,7 @@
 #include "library/settings.h"
 #include "library/track.h"
 #include "net/resolved_stream.h"
-#include "online/resolver.h"
+#include "online/resolver/resolver.h"
 
 namespace vorna {
 

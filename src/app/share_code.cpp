@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/page.h"
+#include "app/pages/page.h"
 #include "base/base64.h"
 
 namespace vorna {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/page.h"
+#include "app/pages/page.h"
 
 namespace vorna {
 

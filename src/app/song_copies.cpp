@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/app.h"
-#include "online/deezer_pages.h"
+#include "online/deezer/deezer_pages.h"
 
 namespace vorna {
 

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/page_load.h"
+#include "app/pages/page_load.h"
 #include "library/track.h"
 
 namespace vorna {

@@ -1,8 +1,8 @@
 #include "app/youtube_lookup.h"
 
-#include "online/resolver.h"
-#include "online/youtube_calls.h"
-#include "online/ytdlp_tools.h"
+#include "online/resolver/resolver.h"
+#include "online/youtube/youtube_calls.h"
+#include "online/ytdlp/ytdlp_tools.h"
 
 namespace vorna {
 

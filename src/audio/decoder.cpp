@@ -219,6 +219,17 @@ public:
         return n;
     }
 
+    size_t read_frames(float* out, size_t frames, uint32_t rate, uint32_t channels) override {
+        if (pos_ >= samples_.size() && !refill())
+            return 0;
+        if (rate_ != rate || channels_ != channels)
+            return 0;
+        const size_t n = std::min(frames, (samples_.size() - pos_) / channels_);
+        std::memcpy(out, samples_.data() + pos_, sizeof(float) * n * channels_);
+        pos_ += n * channels_;
+        return n;
+    }
+
     uint32_t sample_rate() override {
         if (pos_ >= samples_.size())
             refill();

@@ -1,6 +1,7 @@
 #pragma once
 // The decoder behind a small interface: FFmpeg for real songs, simple generators in tests.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -55,6 +56,20 @@ public:
                 out[i] = *s;
         }
         return n;
+    }
+
+    // Up to `frames` whole frames of `channels` interleaved samples, while the rate stays `rate` and
+    // the frames hold that many samples; fewer (even none) before a change, at the end, or where
+    // the decoder's own buffer runs out. The frame-by-frame calls then say which it was.
+    virtual size_t read_frames(float* out, size_t frames, uint32_t rate, uint32_t channels) {
+        size_t done = 0;
+        for (; done < frames; ++done) {
+            if (sample_rate() != rate || channel_count() != channels)
+                break;
+            if (read_frame(out + done * channels, channels) != channels)
+                return done; // at the end: the frame-by-frame read finds it again
+        }
+        return done;
     }
 
     uint32_t channel_count() {

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <limits>
 #include <mutex>
 #include <span>
 #include <system_error>
 #include <thread>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -363,6 +365,60 @@ Result<uint64_t> download_song_to(const std::string& link, const HeaderList& hea
     }
     sync_folder(final_path.has_parent_path() ? final_path.parent_path() : std::filesystem::path("."));
     return written;
+}
+
+std::optional<pid_t> download_part_pid(std::string_view name) {
+    constexpr std::string_view suffix = ".part";
+    if (!name.ends_with(suffix))
+        return std::nullopt;
+    name.remove_suffix(suffix.size());
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0)
+        return std::nullopt;
+    const std::string_view tag = name.substr(dot + 1); // "{pid}-{n}"
+    const size_t dash = tag.find('-');
+    auto digits = [](std::string_view t) {
+        return !t.empty() && t.size() <= 19 &&
+               std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (dash == std::string_view::npos || !digits(tag.substr(0, dash)) || !digits(tag.substr(dash + 1)))
+        return std::nullopt;
+    const uint64_t pid = std::stoull(std::string(tag.substr(0, dash)));
+    if (pid == 0 || pid > static_cast<uint64_t>(std::numeric_limits<pid_t>::max()))
+        return std::nullopt;
+    return static_cast<pid_t>(pid);
+}
+
+bool is_live_instance(pid_t pid) {
+    if (pid == ::getpid())
+        return true;
+    if (::kill(pid, 0) != 0 && errno != EPERM)
+        return false;
+    // A live id may have been reused by another program since the download was killed.
+    std::error_code a, b;
+    const auto theirs = std::filesystem::read_symlink(fmt::format("/proc/{}/exe", pid), a);
+    const auto ours = std::filesystem::read_symlink("/proc/self/exe", b);
+    return !a && !b && theirs == ours;
+}
+
+size_t remove_stale_download_parts(const std::filesystem::path& folder,
+                                   const std::function<bool(pid_t)>& live) {
+    size_t removed = 0;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const auto pid = download_part_pid(it->path().filename().native());
+        if (!pid)
+            continue;
+        std::error_code sc;
+        if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(it->path(), sc)))
+            continue;
+        if (live ? live(*pid) : is_live_instance(*pid))
+            continue;
+        if (remove_file(it->path()))
+            ++removed;
+    }
+    return removed;
 }
 
 std::string file_name_part(std::string_view text) {

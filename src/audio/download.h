@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/types.h>
+
 #include "base/result.h"
 #include "library/track.h"
 #include "net/net.h"
@@ -54,6 +56,20 @@ Result<uint64_t> download_song_to(const std::string& link, const HeaderList& hea
                                   std::optional<uint64_t> announced_size,
                                   const std::filesystem::path& final_path, const DownloadProgressFn& progress,
                                   const DownloadTiming& timing = {});
+
+// The process id in a download's temporary name "{final name}.{pid}-{n}.part"; none for any other
+// name.
+std::optional<pid_t> download_part_pid(std::string_view file_name);
+
+// Whether a process id is this program running now: this process, or a live process of the same
+// program file (another instance with its own data folder may share the offline folder).
+bool is_live_instance(pid_t pid);
+
+// Removes the temporary files that killed downloads left in `folder`: regular files with a part
+// name whose process is not a live instance (`live` stands in for is_live_instance in tests).
+// Nothing else in the folder is touched. The number removed.
+size_t remove_stale_download_parts(const std::filesystem::path& folder,
+                                   const std::function<bool(pid_t)>& live = {});
 
 // "{artist} - {title} [{id}].{extension}", safe as one Linux file name: no "/" or NUL, never "." or
 // ".." nor a leading ".", at most max_download_name_bytes bytes cut on character boundaries (the

@@ -45,9 +45,10 @@ const char* format_name(SongFormat f) {
     return "?";
 }
 
-// The whole of a regular file. Anything else (a device, a pipe, a folder) is refused: reading
-// /dev/zero or waiting on a pipe would eat memory or hang the load.
-Result<std::vector<uint8_t>> read_regular_file(const std::string& path) {
+// A regular file, mapped rather than copied, so only the parts the decoder reads come into memory.
+// Anything else (a device, a pipe, a folder) is refused: reading /dev/zero or waiting on a pipe
+// would eat memory or hang the load.
+Result<std::shared_ptr<StreamBuffer>> map_regular_file(const std::string& path) {
     auto fail_with = [&](int err) {
         return fail(fmt::format("Couldn't open {} ({})", path, std::system_category().message(err)));
     };
@@ -63,21 +64,10 @@ Result<std::vector<uint8_t>> read_regular_file(const std::string& path) {
         return fail_with(errno);
     if (!S_ISREG(st.st_mode))
         return fail(fmt::format("Couldn't open {} (not a regular file)", path));
-    std::vector<uint8_t> bytes;
-    bytes.reserve(static_cast<size_t>(st.st_size));
-    uint8_t chunk[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail_with(errno);
-        }
-        if (n == 0)
-            break;
-        bytes.insert(bytes.end(), chunk, chunk + n);
-    }
-    return bytes;
+    auto mapped = StreamBuffer::map_file(fd, static_cast<uint64_t>(st.st_size));
+    if (!mapped)
+        return fail(fmt::format("Couldn't open {} ({})", path, mapped.error()));
+    return std::move(*mapped);
 }
 
 DecodedCore make_core(std::unique_ptr<Decoder> decoder, std::optional<Reopen> reopen,
@@ -100,11 +90,11 @@ Result<DecodedCore> open_from_disk(const ResolvedStream& link, const char* label
     auto slash = path.find_last_of("/\\");
     playback_debug_log(
         fmt::format("{}: from disk ({})", label, slash == std::string::npos ? path : path.substr(slash + 1)));
-    auto bytes = read_regular_file(path);
-    if (!bytes)
-        return fail(bytes.error());
-    const uint64_t length = bytes->size();
-    auto buffer = StreamBuffer::from_bytes(std::move(*bytes));
+    auto mapped = map_regular_file(path);
+    if (!mapped)
+        return fail(mapped.error());
+    std::shared_ptr<StreamBuffer> buffer = std::move(*mapped);
+    const uint64_t length = buffer->held();
     fraction.set(1.0f);
     const SongFormat format = song_format_of(link.kind);
     buffer->count_reader();

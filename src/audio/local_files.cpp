@@ -5,6 +5,7 @@
 
 #include "base/tr.h"
 #include "base/unicode.h"
+#include "library/music_scan.h"
 #include "net/replay_cache.h"
 
 namespace vorna {
@@ -20,10 +21,6 @@ bool is_regular_target(const fs::path& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-char ascii_lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 ResolvedStream file_stream(const std::string& path, AudioKind kind) {
     ResolvedStream stream;
     stream.url = "file://" + path;
@@ -32,24 +29,6 @@ ResolvedStream file_stream(const std::string& path, AudioKind kind) {
 }
 
 } // namespace
-
-std::optional<AudioKind> audio_kind(std::string_view extension) {
-    std::string e;
-    e.reserve(extension.size());
-    for (char c : extension)
-        e += ascii_lower(c);
-    if (e == "mp3")
-        return AudioKind::Mp3;
-    if (e == "m4a" || e == "mp4" || e == "aac" || e == "alac")
-        return AudioKind::Mp4;
-    if (e == "flac")
-        return AudioKind::Flac;
-    if (e == "wav" || e == "wave")
-        return AudioKind::Wav;
-    if (e == "ogg" || e == "oga")
-        return AudioKind::Ogg;
-    return std::nullopt;
-}
 
 std::optional<std::string> file_extension(const fs::path& path) {
     const std::string name = path.filename().native();
@@ -70,7 +49,7 @@ std::optional<Result<ResolvedStream>> local_file_stream(const std::string& id,
         if (!is_regular_target(path))
             return Result<ResolvedStream>(fail(std::string(tr("This file was moved or deleted."))));
         const auto ext = file_extension(path);
-        const auto kind = ext ? audio_kind(*ext) : std::nullopt;
+        const auto kind = ext ? audio_kind_for_extension(*ext) : std::nullopt;
         if (!kind)
             return Result<ResolvedStream>(fail(std::string(tr("Vorna can't play this kind of file."))));
         return Result<ResolvedStream>(file_stream(path, *kind));
@@ -78,7 +57,7 @@ std::optional<Result<ResolvedStream>> local_file_stream(const std::string& id,
     if (!download || !is_regular_target(*download))
         return std::nullopt;
     const auto ext = file_extension(*download);
-    const auto kind = audio_kind(ext ? *ext : "m4a");
+    const auto kind = audio_kind_for_extension(ext ? *ext : "m4a");
     return Result<ResolvedStream>(file_stream(download->native(), kind.value_or(AudioKind::Mp4)));
 }
 

@@ -13,10 +13,6 @@
 
 namespace vorna {
 
-// The audio kind of a file extension, ASCII case ignored: mp3; m4a, mp4, aac, alac; flac; wav, wave;
-// ogg, oga. None for anything else and for an empty text.
-std::optional<AudioKind> audio_kind(std::string_view extension);
-
 // The text after the last "." of a file name, unless that dot is the name's first character; none
 // for ".." and names without such a dot, and for an extension that is not valid UTF-8.
 std::optional<std::string> file_extension(const std::filesystem::path& path);

@@ -10,7 +10,7 @@
 #include "base/tr.h"
 #include "library/settings.h"
 #include "library/track.h"
-#include "net/fixes.h"
+#include "online/accounts/fixes.h"
 
 namespace vorna {
 

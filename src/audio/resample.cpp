@@ -80,6 +80,13 @@ std::shared_ptr<const SincKernel> design_kernel(uint32_t in_rate, uint32_t out_r
         for (uint64_t l = 0; l < taps; ++l)
             kernel->coefficients[k * taps + l] = static_cast<float>(row[l] / sum);
     }
+    kernel->row_stride = (taps + 7) & ~uint64_t{7};
+    kernel->rows.assign(kernel->phases * kernel->row_stride + 8, 0.0f);
+    const auto address = reinterpret_cast<uintptr_t>(kernel->rows.data());
+    kernel->rows_offset = ((32 - address % 32) % 32) / sizeof(float);
+    for (uint64_t k = 0; k < kernel->phases; ++k)
+        std::copy_n(kernel->coefficients.data() + k * taps, taps,
+                    kernel->rows.data() + kernel->rows_offset + k * kernel->row_stride);
     return kernel;
 }
 
@@ -107,130 +114,238 @@ std::vector<KernelCacheEntry> kernel_cache_entries() {
 namespace {
 
 typedef float v4 __attribute__((vector_size(16)));
-typedef float v8 __attribute__((vector_size(32)));
 
 inline float hsum4(v4 a) {
     return (a[0] + a[1]) + (a[2] + a[3]);
 }
 
-// Two channels against one set of taps, four-wide: the taps are loaded once for both.
-void dot2_sse(const float* k, const float* a, const float* b, size_t n, float* out) {
-    v4 acc_a = {0, 0, 0, 0}, acc_b = {0, 0, 0, 0};
-    size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        v4 kv, av, bv;
-        std::memcpy(&kv, k + i, 16);
-        std::memcpy(&av, a + i, 16);
-        std::memcpy(&bv, b + i, 16);
-        acc_a += kv * av;
-        acc_b += kv * bv;
+// One output frame: channel c's history at h + c × stride against the kernel row k (padded with
+// zeros to a multiple of 8), n taps. Channels go in pairs, so each load of taps serves two.
+using FrameDot = void (*)(const float* k, const float* h, size_t stride, uint32_t channels, size_t n,
+                          float* out);
+
+// Four wide; the base x86-64 instruction set has it.
+void frame_sse(const float* k, const float* h, size_t stride, uint32_t channels, size_t n, float* out) {
+    const size_t full = n & ~size_t{3};
+    uint32_t c = 0;
+    for (; c + 1 < channels; c += 2) {
+        const float* a = h + c * stride;
+        const float* b = a + stride;
+        v4 a0 = {0, 0, 0, 0}, a1 = a0, b0 = a0, b1 = a0;
+        size_t i = 0;
+        for (; i + 8 <= full; i += 8) {
+            v4 k0, k1, x0, x1, y0, y1;
+            std::memcpy(&k0, k + i, 16);
+            std::memcpy(&k1, k + i + 4, 16);
+            std::memcpy(&x0, a + i, 16);
+            std::memcpy(&x1, a + i + 4, 16);
+            std::memcpy(&y0, b + i, 16);
+            std::memcpy(&y1, b + i + 4, 16);
+            a0 += k0 * x0;
+            a1 += k1 * x1;
+            b0 += k0 * y0;
+            b1 += k1 * y1;
+        }
+        for (; i < full; i += 4) {
+            v4 k0, x0, y0;
+            std::memcpy(&k0, k + i, 16);
+            std::memcpy(&x0, a + i, 16);
+            std::memcpy(&y0, b + i, 16);
+            a0 += k0 * x0;
+            b0 += k0 * y0;
+        }
+        float sa = hsum4(a0 + a1), sb = hsum4(b0 + b1);
+        for (; i < n; ++i) {
+            sa += k[i] * a[i];
+            sb += k[i] * b[i];
+        }
+        out[c] = sa;
+        out[c + 1] = sb;
     }
-    float sa = hsum4(acc_a), sb = hsum4(acc_b);
-    for (; i < n; ++i) {
-        sa += k[i] * a[i];
-        sb += k[i] * b[i];
+    if (c < channels) {
+        const float* a = h + c * stride;
+        v4 a0 = {0, 0, 0, 0}, a1 = a0;
+        size_t i = 0;
+        for (; i + 8 <= full; i += 8) {
+            v4 k0, k1, x0, x1;
+            std::memcpy(&k0, k + i, 16);
+            std::memcpy(&k1, k + i + 4, 16);
+            std::memcpy(&x0, a + i, 16);
+            std::memcpy(&x1, a + i + 4, 16);
+            a0 += k0 * x0;
+            a1 += k1 * x1;
+        }
+        for (; i < full; i += 4) {
+            v4 k0, x0;
+            std::memcpy(&k0, k + i, 16);
+            std::memcpy(&x0, a + i, 16);
+            a0 += k0 * x0;
+        }
+        float sa = hsum4(a0 + a1);
+        for (; i < n; ++i)
+            sa += k[i] * a[i];
+        out[c] = sa;
     }
-    out[0] = sa;
-    out[1] = sb;
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-__attribute__((target("avx2"))) void dot2_avx2(const float* k, const float* a, const float* b, size_t n,
-                                               float* out) {
-    v8 acc_a = {0, 0, 0, 0, 0, 0, 0, 0}, acc_b = {0, 0, 0, 0, 0, 0, 0, 0};
-    v8 acc_c = acc_a, acc_d = acc_a; // two chains per channel, so the additions overlap
-    size_t i = 0;
-    for (; i + 16 <= n; i += 16) {
-        v8 k0, k1, a0, a1, b0, b1;
-        std::memcpy(&k0, k + i, 32);
-        std::memcpy(&k1, k + i + 8, 32);
-        std::memcpy(&a0, a + i, 32);
-        std::memcpy(&a1, a + i + 8, 32);
-        std::memcpy(&b0, b + i, 32);
-        std::memcpy(&b1, b + i + 8, 32);
-        acc_a += k0 * a0;
-        acc_c += k1 * a1;
-        acc_b += k0 * b0;
-        acc_d += k1 * b1;
-    }
-    acc_a += acc_c;
-    acc_b += acc_d;
-    for (; i + 8 <= n; i += 8) {
-        v8 kv, av, bv;
-        std::memcpy(&kv, k + i, 32);
-        std::memcpy(&av, a + i, 32);
-        std::memcpy(&bv, b + i, 32);
-        acc_a += kv * av;
-        acc_b += kv * bv;
-    }
-    float sa =
-        ((acc_a[0] + acc_a[4]) + (acc_a[1] + acc_a[5])) + ((acc_a[2] + acc_a[6]) + (acc_a[3] + acc_a[7]));
-    float sb =
-        ((acc_b[0] + acc_b[4]) + (acc_b[1] + acc_b[5])) + ((acc_b[2] + acc_b[6]) + (acc_b[3] + acc_b[7]));
-    for (; i < n; ++i) {
-        sa += k[i] * a[i];
-        sb += k[i] * b[i];
-    }
-    out[0] = sa;
-    out[1] = sb;
+
+// Eight wide with fused multiply-adds, four chains per channel so the additions overlap; the last
+// taps through masked loads of the history, which read nothing past them (the row's padding is zero).
+__attribute__((target("avx2,fma"))) inline __m256 tail_mask(size_t rest) {
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    return _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(rest)), lanes));
 }
 
-// With fused multiply-adds, eight wide, two chains per channel; the last few taps through masked
-// loads, which read nothing past the end.
-__attribute__((target("avx2,fma"))) void dot2_fma(const float* k, const float* a, const float* b, size_t n,
-                                                  float* out) {
-    __m256 a0 = _mm256_setzero_ps(), a1 = _mm256_setzero_ps(), b0 = _mm256_setzero_ps(),
-           b1 = _mm256_setzero_ps();
-    size_t i = 0;
-    for (; i + 16 <= n; i += 16) {
-        __m256 k0 = _mm256_loadu_ps(k + i), k1 = _mm256_loadu_ps(k + i + 8);
-        a0 = _mm256_fmadd_ps(k0, _mm256_loadu_ps(a + i), a0);
-        a1 = _mm256_fmadd_ps(k1, _mm256_loadu_ps(a + i + 8), a1);
-        b0 = _mm256_fmadd_ps(k0, _mm256_loadu_ps(b + i), b0);
-        b1 = _mm256_fmadd_ps(k1, _mm256_loadu_ps(b + i + 8), b1);
+__attribute__((target("avx2,fma"))) inline float hsum8(__m256 v) {
+    __m128 s = _mm_add_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
+    s = _mm_add_ps(s, _mm_movehl_ps(s, s));
+    s = _mm_add_ss(s, _mm_movehdup_ps(s));
+    return _mm_cvtss_f32(s);
+}
+
+__attribute__((target("avx2,fma"))) void frame_fma(const float* k, const float* h, size_t stride,
+                                                   uint32_t channels, size_t n, float* out) {
+    const size_t full = n & ~size_t{7};
+    const size_t rest = n - full;
+    const __m256i mask = _mm256_castps_si256(tail_mask(rest));
+    uint32_t c = 0;
+    for (; c + 1 < channels; c += 2) {
+        const float* a = h + c * stride;
+        const float* b = a + stride;
+        __m256 a0 = _mm256_setzero_ps(), a1 = a0, a2 = a0, a3 = a0, b0 = a0, b1 = a0, b2 = a0, b3 = a0;
+        size_t i = 0;
+        for (; i + 32 <= full; i += 32) {
+            const __m256 k0 = _mm256_load_ps(k + i), k1 = _mm256_load_ps(k + i + 8),
+                         k2 = _mm256_load_ps(k + i + 16), k3 = _mm256_load_ps(k + i + 24);
+            a0 = _mm256_fmadd_ps(k0, _mm256_loadu_ps(a + i), a0);
+            b0 = _mm256_fmadd_ps(k0, _mm256_loadu_ps(b + i), b0);
+            a1 = _mm256_fmadd_ps(k1, _mm256_loadu_ps(a + i + 8), a1);
+            b1 = _mm256_fmadd_ps(k1, _mm256_loadu_ps(b + i + 8), b1);
+            a2 = _mm256_fmadd_ps(k2, _mm256_loadu_ps(a + i + 16), a2);
+            b2 = _mm256_fmadd_ps(k2, _mm256_loadu_ps(b + i + 16), b2);
+            a3 = _mm256_fmadd_ps(k3, _mm256_loadu_ps(a + i + 24), a3);
+            b3 = _mm256_fmadd_ps(k3, _mm256_loadu_ps(b + i + 24), b3);
+        }
+        for (; i < full; i += 8) {
+            const __m256 k0 = _mm256_load_ps(k + i);
+            a2 = _mm256_fmadd_ps(k0, _mm256_loadu_ps(a + i), a2);
+            b2 = _mm256_fmadd_ps(k0, _mm256_loadu_ps(b + i), b2);
+        }
+        if (rest) {
+            const __m256 k0 = _mm256_load_ps(k + i);
+            a3 = _mm256_fmadd_ps(k0, _mm256_maskload_ps(a + i, mask), a3);
+            b3 = _mm256_fmadd_ps(k0, _mm256_maskload_ps(b + i, mask), b3);
+        }
+        const __m256 sa = _mm256_add_ps(_mm256_add_ps(a0, a1), _mm256_add_ps(a2, a3));
+        const __m256 sb = _mm256_add_ps(_mm256_add_ps(b0, b1), _mm256_add_ps(b2, b3));
+        __m128 ha = _mm_add_ps(_mm256_castps256_ps128(sa), _mm256_extractf128_ps(sa, 1));
+        __m128 hb = _mm_add_ps(_mm256_castps256_ps128(sb), _mm256_extractf128_ps(sb, 1));
+        __m128 both = _mm_hadd_ps(ha, hb); // a01 a23 b01 b23
+        both = _mm_hadd_ps(both, both);    // a b a b
+        _mm_storel_pi(reinterpret_cast<__m64*>(out + c), both);
     }
-    for (; i + 8 <= n; i += 8) {
-        __m256 k0 = _mm256_loadu_ps(k + i);
-        a0 = _mm256_fmadd_ps(k0, _mm256_loadu_ps(a + i), a0);
-        b0 = _mm256_fmadd_ps(k0, _mm256_loadu_ps(b + i), b0);
+    if (c < channels) {
+        const float* a = h + c * stride;
+        __m256 a0 = _mm256_setzero_ps(), a1 = a0, a2 = a0, a3 = a0;
+        size_t i = 0;
+        for (; i + 32 <= full; i += 32) {
+            a0 = _mm256_fmadd_ps(_mm256_load_ps(k + i), _mm256_loadu_ps(a + i), a0);
+            a1 = _mm256_fmadd_ps(_mm256_load_ps(k + i + 8), _mm256_loadu_ps(a + i + 8), a1);
+            a2 = _mm256_fmadd_ps(_mm256_load_ps(k + i + 16), _mm256_loadu_ps(a + i + 16), a2);
+            a3 = _mm256_fmadd_ps(_mm256_load_ps(k + i + 24), _mm256_loadu_ps(a + i + 24), a3);
+        }
+        for (; i < full; i += 8)
+            a2 = _mm256_fmadd_ps(_mm256_load_ps(k + i), _mm256_loadu_ps(a + i), a2);
+        if (rest)
+            a3 = _mm256_fmadd_ps(_mm256_load_ps(k + i), _mm256_maskload_ps(a + i, mask), a3);
+        out[c] = hsum8(_mm256_add_ps(_mm256_add_ps(a0, a1), _mm256_add_ps(a2, a3)));
     }
-    if (i < n) {
-        const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-        const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(n - i)), lanes);
-        __m256 k0 = _mm256_maskload_ps(k + i, mask);
-        a1 = _mm256_fmadd_ps(k0, _mm256_maskload_ps(a + i, mask), a1);
-        b1 = _mm256_fmadd_ps(k0, _mm256_maskload_ps(b + i, mask), b1);
+}
+
+// A run of output frames over held input: each frame as frame_fma gives it, stepping position and
+// phase, until `frames` are done or the next one needs input beyond `held_end`.
+struct FrameRun {
+    const SincKernel* kernel;
+    const float* history; // frame `base` of channel 0
+    size_t stride;
+    uint32_t channels;
+    uint64_t base, held_end, pushed;
+    bool ended;
+    uint64_t step_frames, step_phases;
+};
+
+__attribute__((target("avx2,fma"))) size_t run_fma(const FrameRun& r, uint64_t& position, uint64_t& phase,
+                                                   size_t frames, float* out) {
+    const uint64_t taps = r.kernel->taps, phases = r.kernel->phases;
+    size_t k = 0;
+    for (; k < frames; ++k) {
+        if ((r.ended && position >= r.pushed) || r.held_end < position + taps)
+            break;
+        frame_fma(r.kernel->row(phase), r.history + (position - r.base), r.stride, r.channels, taps,
+                  out + k * r.channels);
+        phase += r.step_phases;
+        position += r.step_frames;
+        if (phase >= phases) {
+            phase -= phases;
+            ++position;
+        }
     }
-    __m256 sa8 = _mm256_add_ps(a0, a1), sb8 = _mm256_add_ps(b0, b1);
-    __m128 sa4 = _mm_add_ps(_mm256_castps256_ps128(sa8), _mm256_extractf128_ps(sa8, 1));
-    __m128 sb4 = _mm_add_ps(_mm256_castps256_ps128(sb8), _mm256_extractf128_ps(sb8, 1));
-    __m128 both = _mm_hadd_ps(sa4, sb4); // a01 a23 b01 b23
-    both = _mm_hadd_ps(both, both);      // a b a b
-    _mm_storel_pi(reinterpret_cast<__m64*>(out), both);
+    return k;
 }
 
 #endif
 
-using Dot2 = void (*)(const float*, const float*, const float*, size_t, float*);
+size_t run_plain(const FrameRun& r, uint64_t& position, uint64_t& phase, size_t frames, float* out) {
+    const uint64_t taps = r.kernel->taps, phases = r.kernel->phases;
+    size_t k = 0;
+    for (; k < frames; ++k) {
+        if ((r.ended && position >= r.pushed) || r.held_end < position + taps)
+            break;
+        frame_sse(r.kernel->row(phase), r.history + (position - r.base), r.stride, r.channels, taps,
+                  out + k * r.channels);
+        phase += r.step_phases;
+        position += r.step_frames;
+        if (phase >= phases) {
+            phase -= phases;
+            ++position;
+        }
+    }
+    return k;
+}
 
-Dot2 pick_dot2() {
+using FrameRunner = size_t (*)(const FrameRun& r, uint64_t& position, uint64_t& phase, size_t frames,
+                               float* out);
+
+FrameRunner pick_frame_run() {
 #if defined(__x86_64__) || defined(__i386__)
     if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
-        return dot2_fma;
-    if (__builtin_cpu_supports("avx2"))
-        return dot2_avx2;
+        return run_fma;
 #endif
-    return dot2_sse;
+    return run_plain;
 }
 
-const Dot2 dot2 = pick_dot2();
+const FrameRunner frame_run = pick_frame_run();
+
+FrameDot pick_frame_dot() {
+#if defined(__x86_64__) || defined(__i386__)
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+        return frame_fma;
+#endif
+    return frame_sse;
+}
+
+const FrameDot frame_dot = pick_frame_dot();
+
+// Frames held beyond the kernel's own length before the history is moved back to its start.
+constexpr size_t history_slack = 8192;
 
 } // namespace
 
 float dot_product(const float* a, const float* b, size_t n) {
-    float out[2];
-    dot2(a, b, b, n, out);
-    return out[0];
+    float out = 0;
+    frame_sse(a, b, 0, 1, n, &out);
+    return out;
 }
 
 Resampler::Resampler(std::unique_ptr<Decoder> decoder, uint32_t out_rate)
@@ -245,12 +360,68 @@ void Resampler::configure() {
     step_frames_ = kernel_ ? kernel_->step / kernel_->phases : 0;
     step_phases_ = kernel_ ? kernel_->step % kernel_->phases : 0;
     size_t lead = kernel_ ? static_cast<size_t>(kernel_->taps / 2 - 1) : 0;
-    histories_.assign(channels_, std::vector<float>(lead, 0.0f));
+    history_cap_ = kernel_ ? static_cast<size_t>(kernel_->row_stride) + history_slack : 0;
+    history_.assign(channels_ * history_cap_, 0.0f);
+    history_len_ = lead;
     base_ = pushed_ = position_ = phase_ = 0;
     input_ended_ = false;
     tail_done_ = false;
     frame_.assign(channels_, 0.0f);
     frame_index_ = channels_;
+}
+
+void Resampler::make_room() {
+    const size_t drop =
+        position_ > base_ ? static_cast<size_t>(std::min<uint64_t>(position_ - base_, history_len_)) : 0;
+    const size_t keep = history_len_ - drop;
+    // Grows only when at least half would still be held; otherwise the held frames move back.
+    const size_t cap = keep * 2 > history_cap_ ? history_cap_ * 2 : history_cap_;
+    if (cap != history_cap_) {
+        std::vector<float> grown(channels_ * cap, 0.0f);
+        for (uint32_t c = 0; c < channels_; ++c)
+            std::copy_n(history(c) + drop, keep, grown.data() + c * cap);
+        history_ = std::move(grown);
+        history_cap_ = cap;
+    } else {
+        for (uint32_t c = 0; c < channels_; ++c)
+            std::memmove(history(c), history(c) + drop, keep * sizeof(float));
+    }
+    history_len_ = keep;
+    base_ += drop;
+}
+
+inline void Resampler::push_frame(const float* samples, uint32_t kept) {
+    if (history_len_ == history_cap_)
+        make_room();
+    float* at = history_.data() + history_len_;
+    for (uint32_t c = 0; c < channels_; ++c)
+        at[c * history_cap_] = samples[std::min(c, kept - 1)];
+    ++history_len_;
+}
+
+void Resampler::read_block(size_t frames) {
+    // Whole blocks from the decoder in one call each; what it cannot give at once (a rate or
+    // layout change, the end) is left to the frame-by-frame reads.
+    constexpr size_t block = 256;
+    if (channels_ > 8)
+        return;
+    float in[block * 8];
+    while (frames > 0) {
+        if (history_len_ == history_cap_)
+            make_room();
+        const size_t want = std::min({frames, block, history_cap_ - history_len_});
+        const size_t got = decoder_->read_frames(in, want, in_rate_, channels_);
+        if (got == 0)
+            return;
+        for (uint32_t c = 0; c < channels_; ++c) {
+            float* to = history(c) + history_len_;
+            for (size_t i = 0; i < got; ++i)
+                to[i] = in[i * channels_ + c];
+        }
+        history_len_ += got;
+        pushed_ += got;
+        frames -= got;
+    }
 }
 
 std::optional<float> Resampler::next_sample() {
@@ -284,9 +455,9 @@ bool Resampler::adopt_prefix(const Resampler& previous) {
             if (frame + lead_prev < previous.base_)
                 return false; // already dropped (cannot happen at a song's end)
             uint64_t index = frame + lead_prev - previous.base_;
-            if (index >= previous.histories_[c].size())
+            if (index >= previous.history_len_)
                 return false;
-            histories_[c][k] = previous.histories_[c][index];
+            history(c)[k] = previous.history(c)[index];
         }
     return true;
 }
@@ -300,8 +471,7 @@ uint32_t Resampler::pull_input_frame(float* out) {
         return 0;
     }
     uint32_t kept = std::min<uint32_t>(n, 8);
-    for (uint32_t c = 0; c < channels_; ++c)
-        histories_[c].push_back(scratch_[std::min(c, kept - 1)]);
+    push_frame(scratch_, kept);
     ++pushed_;
     std::memcpy(out, scratch_, kept * sizeof(float));
     return n;
@@ -334,7 +504,9 @@ size_t Resampler::fill(float* out, size_t n) {
         // The input the last of these frames needs, read as compute_frame would read it, stopping
         // before a rate change or at the end.
         const uint64_t last = position_ + (phase_ + (frames - 1) * kernel_->step) / phases;
-        while (histories_[0].size() + base_ < last + taps) {
+        if (history_len_ + base_ < last + taps)
+            read_block(static_cast<size_t>(last + taps - history_len_ - base_));
+        while (history_len_ + base_ < last + taps) {
             if (decoder_->sample_rate() != in_rate_)
                 break;
             const uint32_t got = decoder_->read_frame(scratch_, 8);
@@ -342,36 +514,12 @@ size_t Resampler::fill(float* out, size_t n) {
                 input_ended_ = true;
                 break;
             }
-            const uint32_t kept = std::min<uint32_t>(got, 8);
-            for (uint32_t c = 0; c < channels_; ++c)
-                histories_[c].push_back(scratch_[std::min(c, kept - 1)]);
+            push_frame(scratch_, std::min<uint32_t>(got, 8));
             ++pushed_;
         }
-        size_t k = 0;
-        for (; k < frames; ++k) {
-            if ((input_ended_ && position_ >= pushed_) || histories_[0].size() + base_ < position_ + taps)
-                break;
-            const uint64_t p = position_ - base_;
-            const float* coeffs = kernel_->coefficients.data() + phase_ * taps;
-            float* frame = dest + k * channels_;
-            uint32_t c = 0;
-            for (; c + 1 < channels_; c += 2)
-                dot2(coeffs, histories_[c].data() + p, histories_[c + 1].data() + p, taps, frame + c);
-            if (c < channels_)
-                frame[c] = dot_product(coeffs, histories_[c].data() + p, taps);
-            phase_ += step_phases_;
-            position_ += step_frames_;
-            if (phase_ >= phases) {
-                phase_ -= phases;
-                ++position_;
-            }
-            if (p > 4096) {
-                for (auto& h : histories_)
-                    h.erase(h.begin(), h.begin() + static_cast<ptrdiff_t>(p));
-                base_ += p;
-            }
-        }
-        return k;
+        const FrameRun run{kernel_.get(),        history(0), history_cap_, channels_,    base_,
+                           history_len_ + base_, pushed_,    input_ended_, step_frames_, step_phases_};
+        return frame_run(run, position_, phase_, frames, dest);
     };
     // What is left of a frame handed out in part.
     for (; frame_index_ < channels_ && done < n; ++done)
@@ -407,19 +555,17 @@ bool Resampler::compute_frame(float* out) {
         if (input_ended_ && position_ >= pushed_)
             return false;
         bool reconfigured = false;
-        while (histories_[0].size() + base_ < position_ + kernel_->taps) {
+        while (history_len_ + base_ < position_ + kernel_->taps) {
             if (input_ended_) {
                 // Behind the song's end: the next song's first frames when it follows gaplessly,
                 // else zeros.
                 uint32_t n = tail_source_ && !tail_done_ ? tail_source_(scratch_) : 0;
                 if (n == 0) {
                     tail_done_ = true;
-                    for (auto& h : histories_)
-                        h.push_back(0.0f);
+                    const float zero = 0.0f;
+                    push_frame(&zero, 1);
                 } else {
-                    uint32_t kept = std::min<uint32_t>(n, 8);
-                    for (uint32_t c = 0; c < channels_; ++c)
-                        histories_[c].push_back(scratch_[std::min(c, kept - 1)]);
+                    push_frame(scratch_, std::min<uint32_t>(n, 8));
                 }
                 continue;
             }
@@ -429,15 +575,13 @@ bool Resampler::compute_frame(float* out) {
                 break;
             }
             uint32_t n = decoder_->read_frame(scratch_, 8);
-            uint32_t kept = std::min<uint32_t>(n, 8);
             if (n == 0) {
                 input_ended_ = true;
                 if (position_ >= pushed_)
                     return false;
                 continue;
             }
-            for (uint32_t c = 0; c < channels_; ++c)
-                histories_[c].push_back(scratch_[std::min(c, kept - 1)]);
+            push_frame(scratch_, std::min<uint32_t>(n, 8));
             ++pushed_;
         }
         if (reconfigured) {
@@ -449,14 +593,8 @@ bool Resampler::compute_frame(float* out) {
         }
         break;
     }
-    uint64_t taps = kernel_->taps;
-    uint64_t p = position_ - base_;
-    const float* coeffs = kernel_->coefficients.data() + phase_ * taps;
-    uint32_t c = 0;
-    for (; c + 1 < channels_; c += 2)
-        dot2(coeffs, histories_[c].data() + p, histories_[c + 1].data() + p, taps, out + c);
-    if (c < channels_)
-        out[c] = dot_product(coeffs, histories_[c].data() + p, taps);
+    frame_dot(kernel_->row(phase_), history(0) + (position_ - base_), history_cap_, channels_, kernel_->taps,
+              out);
     // The step in whole input frames and phases, without a division per frame.
     phase_ += step_phases_;
     position_ += step_frames_;
@@ -464,12 +602,6 @@ bool Resampler::compute_frame(float* out) {
         phase_ -= kernel_->phases;
         ++position_;
     }
-    if (p > 4096)
-        for (auto& h : histories_) {
-            h.erase(h.begin(), h.begin() + static_cast<ptrdiff_t>(p));
-        }
-    if (p > 4096)
-        base_ += p;
     return true;
 }
 

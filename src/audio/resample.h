@@ -16,6 +16,12 @@ struct SincKernel {
     uint64_t phases = 0;
     uint64_t step = 0;
     uint64_t taps = 0;
+    // The same rows for the inner product: each padded with zeros to row_stride (a multiple of 8),
+    // starting at rows.data() + rows_offset, which is 32-byte aligned, so no load splits a row.
+    std::vector<float> rows;
+    size_t rows_offset = 0;
+    uint64_t row_stride = 0;
+    const float* row(uint64_t phase) const { return rows.data() + rows_offset + phase * row_stride; }
 };
 
 inline constexpr uint64_t max_phases = 2048;
@@ -69,8 +75,20 @@ public:
 private:
     // One output frame (all channels) into out; false at the end.
     bool compute_frame(float* out);
+    // Appends one input frame (the decoder's samples, the last repeated for missing channels).
+    void push_frame(const float* samples, uint32_t kept);
+    // Up to `frames` input frames read in blocks while the rate and layout hold.
+    void read_block(size_t frames);
+    // Space for one more frame: drops what lies before the present position, else grows.
+    void make_room();
+    // Channel c's held frames, frame base_ first.
+    float* history(uint32_t c) { return history_.data() + c * history_cap_; }
+    const float* history(uint32_t c) const { return history_.data() + c * history_cap_; }
 
-    std::vector<std::vector<float>> histories_;
+    // Planar input history: channel c's frames at c × history_cap_, history_len_ frames held.
+    std::vector<float> history_;
+    size_t history_cap_ = 0;
+    size_t history_len_ = 0;
     std::vector<float> frame_;
     std::unique_ptr<Decoder> decoder_;
     std::shared_ptr<const SincKernel> kernel_;

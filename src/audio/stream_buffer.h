@@ -20,6 +20,11 @@ public:
     static std::shared_ptr<StreamBuffer> make() { return std::make_shared<StreamBuffer>(); }
     // A buffer already holding a whole file: total length set and finished.
     static std::shared_ptr<StreamBuffer> from_bytes(std::vector<uint8_t> bytes);
+    // The same over a regular file mapped read-only: the whole file is held, but only the pages
+    // read come into memory. Should the file shrink meanwhile, the bytes past its new end read as
+    // the end of the stream rather than bringing the program down.
+    static Result<std::shared_ptr<StreamBuffer>> map_file(int fd, uint64_t size);
+    ~StreamBuffer();
 
     void append(const uint8_t* bytes, size_t count);
     // No more bytes will come; total_len becomes the given length when there is one.
@@ -49,6 +54,10 @@ private:
     mutable std::mutex mutex_; // guards data_, total_len_, finished_, aborted_
     mutable std::condition_variable changed_;
     std::vector<uint8_t> data_;
+    // A mapped file instead of data_: fixed from the start, so read without the mutex.
+    const uint8_t* mapped_ = nullptr;
+    uint64_t mapped_len_ = 0;
+    std::atomic<bool> mapped_lost_{false}; // the file shrank under the mapping
     std::optional<uint64_t> total_len_;
     bool finished_ = false;
     bool aborted_ = false;

@@ -18,9 +18,12 @@ void debug_log_write(const LogMessage& message) {
     if (::stat(message.path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
         static_cast<uint64_t>(st.st_size) > debug_log_limit)
         remove_file(message.path);
-    int fd = ::open(message.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    int fd = ::open(message.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
+    if (S_ISREG(st.st_mode) && (st.st_mode & 077) != 0)
+        ::fchmod(fd, 0600); // a log of an older version, readable by others
+
     std::string text = message.line;
     text += '\n';
     // One write per line, so lines of different runs or programs never interleave mid-line.

@@ -77,7 +77,10 @@ tl::expected<void, WriteFailure> write_then_rename(const fs::path& temp, const f
     };
     if (auto f = current_faults(); f.write && f.write(target))
         return failed(Step::Write, EIO);
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, options.mode);
+    // Opening what stands at the name could wait for ever (a FIFO) or write elsewhere (a link): it
+    // goes, and only a file made here by this call is written.
+    ::unlink(temp.c_str());
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, options.mode);
     if (fd < 0)
         return failed(Step::Open, errno);
     if (!write_all(fd, bytes)) {

@@ -1,8 +1,8 @@
 #pragma once
 // File operations that callers must be able to see fail: deleting, renaming and writing whole files.
 // Tests inject failures here, because Linux lets root delete and rename almost anything.
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <string>
@@ -49,12 +49,13 @@ struct WriteFailure {
 };
 
 struct DurableWriteOptions {
-    unsigned mode = 0644;
+    unsigned mode = 0600;              // what the program writes is the user's alone
     bool keep_temp_on_failure = false; // a failed rename always leaves the temporary file
 };
 
 // Writes the bytes to `temp`, forces them to the device, renames `temp` over `target` and flushes the
-// folder, so a crash leaves either the old file or the whole new one.
+// folder, so a crash leaves either the old file or the whole new one. Whatever stands at `temp`
+// beforehand (a FIFO, a link, a file a crash left) is removed and the file made anew there.
 tl::expected<void, WriteFailure> write_then_rename(const std::filesystem::path& temp,
                                                    const std::filesystem::path& target,
                                                    std::string_view bytes, DurableWriteOptions options = {});
@@ -80,7 +81,6 @@ std::string read_failure_reason(const ReadFailure& failure);
 // Reads a whole file of the data folder: only a regular file (a link to one counts), never blocking on
 // a FIFO or a device, and at most max_bytes. Every failure is a value, never an exception.
 tl::expected<std::string, ReadFailure>
-read_data_file(const std::filesystem::path& path,
-               uint64_t max_bytes = std::numeric_limits<uint64_t>::max());
+read_data_file(const std::filesystem::path& path, uint64_t max_bytes = std::numeric_limits<uint64_t>::max());
 
 } // namespace vorna

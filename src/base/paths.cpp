@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -73,13 +74,74 @@ fs::path tools_dir() {
     return data_dir() / "tools";
 }
 
-std::optional<fs::path> music_dir() {
-    auto base = env_var("USERPROFILE");
-    if (!base)
-        base = env_var("HOME");
-    if (!base)
+namespace {
+
+std::optional<fs::path> xdg_music_dir(const std::string& home) {
+    fs::path config;
+    if (auto xdg = non_empty_env("XDG_CONFIG_HOME"); xdg && fs::path(*xdg).is_absolute())
+        config = *xdg;
+    else if (!home.empty())
+        config = fs::path(home) / ".config";
+    else
         return std::nullopt;
-    return fs::path(*base) / "Music";
+    std::ifstream in(config / "user-dirs.dirs", std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    // Read as the desktop's own look-up reads it: XDG_MUSIC_DIR="$HOME/..." or an absolute path in
+    // double quotes, backslash escaping the next character; the last such line counts.
+    std::optional<fs::path> found;
+    std::string line;
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (std::getline(in, line)) {
+        std::string_view p = line;
+        while (!p.empty() && blank(p.front()))
+            p.remove_prefix(1);
+        if (!p.starts_with("XDG_MUSIC_DIR"))
+            continue;
+        p.remove_prefix(13);
+        while (!p.empty() && blank(p.front()))
+            p.remove_prefix(1);
+        if (p.empty() || p.front() != '=')
+            continue;
+        p.remove_prefix(1);
+        while (!p.empty() && blank(p.front()))
+            p.remove_prefix(1);
+        if (p.empty() || p.front() != '"')
+            continue;
+        p.remove_prefix(1);
+        bool relative = false;
+        if (p.starts_with("$HOME/")) {
+            p.remove_prefix(6);
+            relative = true;
+        } else if (p.empty() || p.front() != '/') {
+            continue;
+        }
+        std::string value;
+        while (!p.empty() && p.front() != '"') {
+            if (p.front() == '\\' && p.size() > 1)
+                p.remove_prefix(1);
+            value += p.front();
+            p.remove_prefix(1);
+        }
+        if (relative && home.empty())
+            continue;
+        found = relative ? fs::path(home + "/" + value) : fs::path(value);
+    }
+    return found;
+}
+
+} // namespace
+
+std::optional<fs::path> music_dir() {
+    // USERPROFILE keeps its Windows meaning, as APPDATA does.
+    if (auto profile = env_var("USERPROFILE"))
+        return fs::path(*profile) / "Music";
+    auto home = env_var("HOME");
+    if (!home)
+        return std::nullopt;
+    if (auto xdg = xdg_music_dir(*home))
+        return xdg;
+    return fs::path(*home) / "Music";
 }
 
 std::vector<fs::path> cache_folders() {
@@ -172,6 +234,22 @@ std::string format_bytes(uint64_t bytes) {
     if (bytes < gib)
         return fmt::format("{:.0f} MB", static_cast<double>(bytes) / static_cast<double>(mib));
     return fmt::format("{:.1f} GB", static_cast<double>(bytes) / static_cast<double>(gib));
+}
+
+Result<void> ensure_data_folder(const fs::path& folder) {
+    std::error_code ec;
+    if (folder.has_parent_path())
+        fs::create_directories(folder.parent_path(), ec);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return fail(fmt::format("Couldn't create {} ({})", folder.string(), std::strerror(errno)));
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0)
+        return fail(fmt::format("Couldn't read {} ({})", folder.string(), std::strerror(errno)));
+    if (!S_ISDIR(st.st_mode))
+        return fail(fmt::format("{} is not a folder", folder.string()));
+    if (st.st_uid == ::geteuid() && (st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0)
+        return fail(fmt::format("Couldn't make {} private ({})", folder.string(), std::strerror(errno)));
+    return {};
 }
 
 Result<void> ensure_private_folder(const fs::path& folder) {

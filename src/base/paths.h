@@ -24,7 +24,9 @@ std::optional<std::filesystem::path> ui_state_path();
 // VORNA_TOOLS_DIR when set, not empty and valid UTF-8, else data_dir()/"tools".
 std::filesystem::path tools_dir();
 
-// USERPROFILE, else HOME, followed by "Music"; none when neither is set.
+// USERPROFILE followed by "Music"; else the desktop's music folder (XDG_MUSIC_DIR in
+// user-dirs.dirs of XDG_CONFIG_HOME or ~/.config); else HOME followed by "Music"; none when neither
+// USERPROFILE nor HOME is set.
 std::optional<std::filesystem::path> music_dir();
 
 // tools_dir()/"cache" and data_dir()/"cache", in this order.
@@ -45,6 +47,11 @@ std::string format_bytes(uint64_t bytes);
 // Creates the folder (mode 0700) or checks one that exists: a real folder (not a link), owned by this
 // user; group and other access is taken away. A folder owned by anyone else is refused.
 Result<void> ensure_private_folder(const std::filesystem::path& folder);
+
+// Makes the data folder (with its parents) or checks the one there: it and what the program writes
+// in it are the user's alone, so it gets mode 0700 and an existing one of this user loses group and
+// other access. A link the user put in its place is followed.
+Result<void> ensure_data_folder(const std::filesystem::path& folder);
 
 // An environment variable's value, if it exists (also when empty).
 std::optional<std::string> env_var(const char* name);

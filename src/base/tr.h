@@ -11,6 +11,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "base/text_table_size.h" // generated from the translation catalogues: text_table_rows
+
 namespace vorna {
 
 // The UI languages, in the column order of the text table.
@@ -23,7 +25,6 @@ inline std::atomic<uint8_t> ui_language{0};
 // One row: the English key, then Spanish, Portuguese, French and German.
 using TextRow = std::array<std::string_view, ui_language_count>;
 
-inline constexpr size_t text_table_rows = 682;
 extern const std::array<TextRow, text_table_rows> text_table;
 
 // English text → its row. Keys and rows borrow the static table. Built once, on the first lookup in

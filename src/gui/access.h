@@ -31,6 +31,9 @@ struct WidgetInfo {
     std::optional<double> value;
     std::optional<std::string> text; // a text field's contents; never a masked field's
     bool focused = false;            // a text field being edited
+    // Another window (an overlay, a dialog's backdrop) takes the pointer at the control's centre.
+    bool covered = false;
+    ImGuiID window = 0; // the root window the control was made in
     ImRect rect;
     AccessEvent event = AccessEvent::None;
 };

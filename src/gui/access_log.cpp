@@ -34,6 +34,29 @@ std::string flat(std::string_view s) {
 
 } // namespace
 
+void mark_covered(std::vector<WidgetInfo>& log) {
+    const ImGuiContext* g = ImGui::GetCurrentContext();
+    if (!g)
+        return;
+    const auto root_under = [g](ImVec2 p) -> ImGuiID {
+        // Front to back, as Dear ImGui finds the window under the pointer.
+        for (int i = g->Windows.Size - 1; i >= 0; --i) {
+            const ImGuiWindow* w = g->Windows[i];
+            if (!w->Active || w->Hidden || (w->Flags & ImGuiWindowFlags_NoMouseInputs) ||
+                !w->OuterRectClipped.Contains(p))
+                continue;
+            return w->RootWindow ? w->RootWindow->ID : w->ID;
+        }
+        return 0;
+    };
+    for (WidgetInfo& w : log) {
+        if (w.window == 0)
+            continue;
+        const ImGuiID under = root_under(w.rect.GetCenter());
+        w.covered = under != 0 && under != w.window;
+    }
+}
+
 std::string access_log_text(const Ctx& ctx) {
     const float ppp = ctx.pixels_per_point() > 0 ? ctx.pixels_per_point() : 1.0f;
     std::string out;
@@ -46,6 +69,8 @@ std::string access_log_text(const Ctx& ctx) {
         // What is typed stays out of the file: a text field tells only whether it is being edited.
         if (w.focused)
             state += ",focused";
+        if (w.covered)
+            state += ",covered";
         const auto px = [ppp](float v) { return static_cast<long>(std::lround(v * ppp)); };
         out += fmt::format("{}\t{}\t{}\t{}\t{}\t{}\t{}\n", role_name(w.role), flat(w.label), state, px(w.rect.Min.x),
                            px(w.rect.Min.y), px(w.rect.GetWidth()), px(w.rect.GetHeight()));

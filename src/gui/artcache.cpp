@@ -15,7 +15,8 @@
 #include "base/fileops.h"
 #include "base/hash.h"
 #include "base/paths.h"
-#include "gui/picture.h"
+#include "base/picture.h"
+#include "base/picture_file.h"
 #include "net/net.h"
 
 namespace vorna {
@@ -43,18 +44,6 @@ std::chrono::steady_clock::duration elapsed(ArtTime from, ArtTime to) {
     return to > from ? to - from : std::chrono::steady_clock::duration::zero();
 }
 
-std::mutex limits_mutex;
-ArtFetchLimits limits_value;
-
-struct LocalRoots {
-    std::mutex mutex;
-    std::vector<fs::path> roots;
-};
-LocalRoots& local_roots() {
-    static LocalRoots roots;
-    return roots;
-}
-
 struct LastUsed {
     std::mutex mutex;
     std::unordered_map<std::string, ArtTime> at;
@@ -64,56 +53,6 @@ LastUsed& last_used() {
     return map;
 }
 
-std::optional<fs::path> resolved(const fs::path& p) {
-    char buf[PATH_MAX];
-    if (!::realpath(p.c_str(), buf))
-        return std::nullopt;
-    return fs::path(buf);
-}
-
-bool inside(const fs::path& file, const fs::path& root) {
-    auto f = file.begin();
-    for (auto r = root.begin(); r != root.end(); ++r, ++f) {
-        if (r->empty()) // a trailing slash
-            continue;
-        if (f == file.end() || *f != *r)
-            return false;
-    }
-    return true;
-}
-
-// Reads a regular file of at most max_bytes; never blocks on a FIFO or a device.
-Result<std::vector<uint8_t>> read_regular_file(const fs::path& path, uint64_t max_bytes) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return fail(std::strerror(errno));
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        return fail(std::strerror(errno));
-    if (!S_ISREG(st.st_mode))
-        return fail("not a picture file");
-    if (uint64_t(st.st_size) > max_bytes)
-        return fail("picture file too large");
-    std::vector<uint8_t> out(size_t(st.st_size));
-    size_t got = 0;
-    while (got < out.size()) {
-        ssize_t n = ::read(fd, out.data() + got, out.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return fail(std::strerror(errno));
-        if (n == 0)
-            break;
-        got += size_t(n);
-    }
-    out.resize(got);
-    return out;
-}
-
 Result<std::vector<uint8_t>> read_local_picture(std::string_view address, const ArtFetchLimits& limits) {
     std::string rest(address.substr(7));
     if (rest.size() >= 3 && rest[0] == '/' && std::isalpha(static_cast<unsigned char>(rest[1])) &&
@@ -121,7 +60,7 @@ Result<std::vector<uint8_t>> read_local_picture(std::string_view address, const 
         rest.erase(0, 1);
     // Links from outside the program (catalogue replies, shared playlists) must not reach devices,
     // FIFOs or files the program never linked.
-    auto real = resolved(rest);
+    auto real = resolved_path(rest);
     if (!real)
         return fail(std::strerror(errno));
     if (!art_local_allowed(*real))
@@ -130,20 +69,6 @@ Result<std::vector<uint8_t>> read_local_picture(std::string_view address, const 
 }
 
 } // namespace
-
-Result<std::vector<uint8_t>> read_local_picture_file(const fs::path& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0)
-        return fail(std::strerror(errno));
-    if (S_ISLNK(st.st_mode))
-        return fail("the picture is a link");
-    auto real = resolved(path);
-    if (!real)
-        return fail(std::strerror(errno));
-    if (!art_local_allowed(*real))
-        return fail("picture file not allowed");
-    return read_regular_file(*real, art_fetch_limits().max_bytes);
-}
 
 namespace {
 
@@ -289,13 +214,11 @@ ArtPoll ArtLoader::load(const ArtRepaint& repaint, std::string_view address) {
                     return {ArtPoll::State::Pending};
             }
             if (auto* failed = std::get_if<ArtEntry::Failed>(&it->second.state)) {
-                if (elapsed(failed->failed_at, t) < failure_stands) {
-                    ArtPoll poll{ArtPoll::State::Failed, nullptr, std::nullopt, failed->message};
-                    lock.unlock();
-                    if (repaint)
-                        repaint(std::chrono::duration<double>(failure_stands).count());
-                    return poll;
-                }
+                // No repaint is asked for when the window ends: a page of failed covers would
+                // otherwise wake the window every 15 s for good. The next frame that draws the
+                // picture anyway, after the window, tries again.
+                if (elapsed(failed->failed_at, t) < failure_stands)
+                    return {ArtPoll::State::Failed, nullptr, std::nullopt, failed->message};
             }
         }
         entries_[key] = ArtEntry{ArtEntry::Pending{t}};
@@ -331,8 +254,9 @@ bool ArtLoader::is_pending(const std::string& address) const {
 
 bool ArtLoader::has_pending() const {
     std::lock_guard lock(mutex_);
-    return std::any_of(entries_.begin(), entries_.end(),
-                       [](const auto& e) { return std::holds_alternative<ArtEntry::Pending>(e.second.state); });
+    return std::any_of(entries_.begin(), entries_.end(), [](const auto& e) {
+        return std::holds_alternative<ArtEntry::Pending>(e.second.state);
+    });
 }
 
 void ArtLoader::finish(const std::string& address, Result<std::vector<uint8_t>> outcome) {
@@ -390,36 +314,6 @@ fs::path art_cache_dir() {
 
 fs::path art_cache_file(std::string_view address) {
     return art_cache_dir() / fmt::format("{:016x}.img", fnv1a64(address));
-}
-
-ArtFetchLimits art_fetch_limits() {
-    std::lock_guard lock(limits_mutex);
-    return limits_value;
-}
-
-void set_art_fetch_limits(ArtFetchLimits limits) {
-    std::lock_guard lock(limits_mutex);
-    limits_value = limits;
-}
-
-void art_allow_local(const fs::path& file_or_folder) {
-    std::error_code ec;
-    fs::path p = fs::weakly_canonical(file_or_folder, ec);
-    if (ec || p.empty())
-        return;
-    auto& r = local_roots();
-    std::lock_guard lock(r.mutex);
-    if (std::find(r.roots.begin(), r.roots.end(), p) == r.roots.end())
-        r.roots.push_back(std::move(p));
-}
-
-bool art_local_allowed(const fs::path& file) {
-    if (auto data = resolved(data_dir()); data && inside(file, *data))
-        return true;
-    auto& r = local_roots();
-    std::lock_guard lock(r.mutex);
-    return std::any_of(r.roots.begin(), r.roots.end(),
-                       [&](const fs::path& root) { return inside(file, root); });
 }
 
 Result<std::vector<uint8_t>> fetch_picture(const std::string& address) {

@@ -19,6 +19,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/picture_file.h"
 #include "base/result.h"
 #include "gui/loaders.h"
 #include "gui/repaint.h"
@@ -128,22 +129,6 @@ std::filesystem::path art_cache_dir();
 // The cache file of an http(s) address: 16 lower-case hex digits of its FNV-1a hash and ".img".
 std::filesystem::path art_cache_file(std::string_view address);
 
-// What a single picture fetch may take.
-struct ArtFetchLimits {
-    uint64_t max_bytes = 25ull << 20;        // a download or a local file
-    std::chrono::milliseconds whole{60'000}; // from the request to the end of the body
-};
-ArtFetchLimits art_fetch_limits();
-void set_art_fetch_limits(ArtFetchLimits limits);
-
-// Local pictures that file:// addresses may read, besides files inside the data folder: files or
-// folders the program links itself (local music covers, pictures the user picked).
-void art_allow_local(const std::filesystem::path& file_or_folder);
-bool art_local_allowed(const std::filesystem::path& resolved_file);
-
-// A local picture file as the art cache reads one: no link as the last part of the path, a file the
-// art cache may read (inside the data folder or allowed), a regular file within the size cap.
-Result<std::vector<uint8_t>> read_local_picture_file(const std::filesystem::path& path);
 
 // The disk cache's limit in MB; the App stores art_cache_limit_from_setting of the setting.
 extern std::atomic<uint64_t> art_cache_limit_mb;

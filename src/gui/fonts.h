@@ -30,6 +30,13 @@ inline constexpr int max_atlas_side = 8192;
 // would fill the atlas.
 inline constexpr float max_baked_size = 32.0f;
 
+// Glyphs added because they were drawn (CJK, Arabic, emoji, and everything at the sizes baked after
+// the first screen), over all families and sizes: at most this many. Past it, those not drawn for
+// drawn_glyph_idle_s seconds are dropped at the next bake to make room; newer ones wait ("?") until
+// there is room. About 4 MiB of coverage at two pixels per point.
+inline constexpr size_t max_drawn_glyphs = 4096;
+inline constexpr uint32_t drawn_glyph_idle_s = 60;
+
 // Code points of the text fonts: Latin with its extensions, Greek, Cyrillic, and the punctuation,
 // arrows and signs the program prints. Icons come from their own range.
 const ImWchar* text_glyph_ranges();
@@ -78,6 +85,19 @@ public:
     // The Body style's font: what Dear ImGui's widgets draw with.
     ImFont* default_font() const;
 
+    // The text (as it goes to the toolkit) is drawn or measured in that font: the glyphs its baked
+    // size lacks are baked by a later bake, from the desktop's fonts when the family's own lack them
+    // (drawn as "?" until it is swapped in), and each glyph's last use is stamped. True when the text
+    // shows colour glyphs.
+    bool note(const FontId& id, std::string_view text);
+    // Colour glyphs keep their own colours: the vertices from vtx_from on that show one are made white
+    // at the text's own alpha.
+    void untint(ImDrawList& list, int vtx_from) const;
+    // Glyphs held because they were drawn.
+    size_t drawn_glyphs() const { return drawn_total_; }
+    // Seconds for the last-use stamps (tests); a steady clock otherwise.
+    void set_clock(std::function<uint32_t()> seconds) { clock_ = std::move(seconds); }
+
     // The scale asked for at the last bake, and the scale the glyphs were rasterised at (lower only
     // when the atlas would not fit the painter's texture limit at the asked one).
     float pixels_per_point() const { return ppp_; }
@@ -95,6 +115,9 @@ private:
     bool finish();
     void forget_answers();
     ImFont* look_up(const FontId& id) const;
+    bool full_size(std::string_view family, float size) const;
+    void harvest();
+    bool prune();
 
     // What font() last answered for a family and size, until the fonts or the sizes that count as
     // asked for change: a frame asks for the same few dozen fonts thousands of times. Fixed slots,
@@ -126,6 +149,21 @@ private:
     TextureId texture_{};
     bool uploaded_ = false;
     int width_ = 0, height_ = 0;
+
+    // One family at one size: what was drawn in it beyond its base set.
+    struct Slot {
+        std::map<ImWchar, uint32_t> drawn; // code point → last use
+        ImFont* font = nullptr;            // this exact size in the atlas, once baked
+        std::vector<uint32_t> used;        // last use by glyph index of font
+    };
+    std::map<std::string, std::map<float, Slot>, std::less<>> slots_;
+    size_t drawn_total_ = 0;
+    bool refused_ = false; // a glyph found no room
+    uint32_t now_ = 0;
+    uint32_t last_prune_ = 0;
+    std::function<uint32_t()> clock_;
+    bool colour_ = false;              // the atlas holds colour glyphs
+    std::vector<uint64_t> colour_uvs_; // sorted (U0, V0) bits of the colour glyphs
 };
 
 } // namespace vorna::gui

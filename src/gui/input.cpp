@@ -9,9 +9,17 @@ namespace vorna::gui {
 
 size_t frame_batch(std::span<const Event> queued) {
     std::set<int> buttons, keys;
+    bool moved = false;
     for (size_t i = 0; i < queued.size(); ++i) {
         const Event& e = queued[i];
-        if (e.type == Event::Type::PointerButton) {
+        if (e.type == Event::Type::PointerMoved) {
+            moved = true;
+        } else if (e.type == Event::Type::PointerButton) {
+            // A press that came with a move waits for a frame at the new place: a control that
+            // lets later items overlap it takes the pointer only when it was hovered in the frame
+            // before (a jump from another control would lose the press).
+            if (e.down && moved)
+                return i;
             if (!buttons.insert(e.button).second)
                 return i;
         } else if (e.type == Event::Type::Key && !e.repeat) {

@@ -64,7 +64,8 @@ struct Event {
 };
 
 // How many of the queued events one frame takes: it ends before the second change of the same
-// button or key, so each press and each release is seen by a frame of its own.
+// button or key, so each press and each release is seen by a frame of its own, and before a press
+// that follows a pointer move, so the press meets the item hovered at its own place.
 size_t frame_batch(std::span<const Event> queued);
 
 // Applies one frame's events to the context's input state.

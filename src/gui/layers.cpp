@@ -115,8 +115,16 @@ struct EditingFrame {
 };
 constexpr Id editing_key = 0x65646974; // "edit"
 
+struct FieldRules {
+    size_t limit;
+    const std::function<bool(char32_t)>* accept;
+};
+
 int limit_chars(ImGuiInputTextCallbackData* data) {
-    const auto limit = *static_cast<size_t*>(data->UserData);
+    const FieldRules& rules = *static_cast<const FieldRules*>(data->UserData);
+    const size_t limit = rules.limit;
+    if (data->EventFlag == ImGuiInputTextFlags_CallbackCharFilter)
+        return (*rules.accept)(static_cast<char32_t>(data->EventChar)) ? 0 : 1;
     if (data->EventFlag == ImGuiInputTextFlags_CallbackEdit) {
         std::string_view text(data->Buf, static_cast<size_t>(data->BufTextLen));
         size_t count = 0, pos = 0, cut = text.size();
@@ -157,6 +165,7 @@ TextFieldResult text_field(Ui& ui, Id id, const ImRect& rect, std::string& text,
     }
 
     ImFont* font = ctx.fonts().font(options.font);
+    ctx.fonts().note(options.font, text); // what is typed gets its glyphs too
     if (font)
         ImGui::PushFont(font);
     ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
@@ -172,12 +181,13 @@ TextFieldResult text_field(Ui& ui, Id id, const ImRect& rect, std::string& text,
         // editing ends here, or this field would take the focus straight back.
         ImGui::ClearActiveID();
     }
-    size_t limit = options.char_limit;
+    FieldRules rules{options.char_limit, &options.accept_char};
     const bool masked = std::exchange(mask_next_field, false) || options.masked;
     const bool changed = ImGui::InputTextWithHint(label.c_str(), options.hint.c_str(), &text,
                                                   ImGuiInputTextFlags_CallbackEdit |
+                                                      (options.accept_char ? ImGuiInputTextFlags_CallbackCharFilter : 0) |
                                                       (masked ? ImGuiInputTextFlags_Password : 0),
-                                                  limit_chars, &limit);
+                                                  limit_chars, &rules);
     const bool active = ImGui::IsItemActive();
     const bool deactivated = ImGui::IsItemDeactivated();
     const bool hovered = ImGui::IsItemHovered();

@@ -40,6 +40,8 @@ struct TextFieldOptions {
     bool request_focus = false; // takes the keyboard focus in this frame (applies from the next)
     bool masked = false;        // a dot for each character, as mask_next_text_field asks
     size_t char_limit = 1000;
+    // When set, a typed or pasted character it refuses never reaches the text.
+    std::function<bool(char32_t)> accept_char;
 };
 
 struct TextFieldResult {

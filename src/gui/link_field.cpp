@@ -29,6 +29,7 @@ LinkFieldResult link_field(Ui& ui, Id id, const ImRect& rect, std::string& text,
     if (mem.editing && ctx.input().key_pressed(scancode_escape) && ImGui::GetActiveID() == mem.imgui_id)
         ImGui::ClearActiveID();
     ImFont* font = ctx.fonts().font(options.font);
+    ctx.fonts().note(options.font, text); // what is typed gets its glyphs too
     if (font)
         ImGui::PushFont(font);
     ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));

@@ -8,7 +8,7 @@
 #include <webp/decode.h>
 #include <webp/demux.h>
 
-#include "gui/picture.h"
+#include "base/picture.h"
 
 namespace vorna::gui {
 

@@ -267,6 +267,7 @@ MultilineResult multiline_edit(Ui& ui, Id id, ImVec2 size, std::string& text, co
     if (char_count(text) > options.char_limit)
         text = std::string(cut_chars(text, options.char_limit));
     ImFont* font = ctx.fonts().font(options.font);
+    ctx.fonts().note(options.font, text); // what is typed gets its glyphs too
     if (font)
         ImGui::PushFont(font);
     ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));

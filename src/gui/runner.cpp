@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <map>
+#include <tuple>
 
 #include <cstdlib>
 #include <cstring>
@@ -94,6 +95,8 @@ public:
         if (!started)
             return fail(std::string("Couldn't start the window system: ") + SDL_GetError());
         wake_type_ = SDL_RegisterEvents(1);
+        // X11's pointer events carry the pointer's place on the screen, which SDL leaves out.
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
         start_ = std::chrono::steady_clock::now();
         // The clock is copied, not borrowed: threads left running at exit may still ask for a frame.
         repaint_ = std::make_shared<RepaintSignal>([start = start_] {
@@ -206,13 +209,21 @@ public:
             SDL_SetWindowBordered(w, c.flag ? SDL_TRUE : SDL_FALSE);
             break;
         case K::StartMove: {
-            // Moved by the pointer's motion events, relative to where the press began: the global
-            // mouse state does not follow synthesized input under Xvfb.
-            int x = 0, y = 0;
-            SDL_GetWindowPosition(w, &x, &y);
-            int px = 0, py = 0;
-            SDL_GetMouseState(&px, &py);
-            moving_ = Move{SDL_GetWindowID(w), x, y, px, py};
+            // The window keeps the point of the press under the pointer, measured from the press
+            // itself: the travel before the drag was seen counts too.
+            const uint32_t window = SDL_GetWindowID(w);
+            if (press_ && press_->window == window) {
+                moving_ = *press_;
+            } else {
+                int x = 0, y = 0, px = 0, py = 0;
+                SDL_GetWindowPosition(w, &x, &y);
+                if (pointer_on_screen_)
+                    std::tie(px, py) = *pointer_on_screen_;
+                else
+                    SDL_GetGlobalMouseState(&px, &py);
+                moving_ = Move{window, x, y, px, py};
+            }
+            follow_pointer();
             break;
         }
         }
@@ -349,17 +360,21 @@ private:
         case SDL_QUIT:
             queue(SDL_GetWindowID(windows_.at(main_viewport)), Event{Event::Type::CloseRequested});
             break;
+        case SDL_SYSWMEVENT:
+            if (e.syswm.msg && e.syswm.msg->subsystem == SDL_SYSWM_X11) {
+                const XEvent& x = e.syswm.msg->msg.x11.event;
+                if (x.type == MotionNotify)
+                    pointer_on_screen_ = std::pair<int, int>(x.xmotion.x_root, x.xmotion.y_root);
+                else if (x.type == ButtonPress || x.type == ButtonRelease)
+                    pointer_on_screen_ = std::pair<int, int>(x.xbutton.x_root, x.xbutton.y_root);
+            }
+            break;
         case SDL_MOUSEMOTION:
             if (moving_ && moving_->window == e.motion.windowID) {
                 if (!(e.motion.state & SDL_BUTTON_LMASK)) {
                     moving_.reset();
-                } else if (SDL_Window* w = SDL_GetWindowFromID(e.motion.windowID)) {
-                    // The event's place is relative to the window, which moves with it.
-                    int x = 0, y = 0;
-                    SDL_GetWindowPosition(w, &x, &y);
-                    const int dx = e.motion.x - moving_->press_x, dy = e.motion.y - moving_->press_y;
-                    if (dx != 0 || dy != 0)
-                        SDL_SetWindowPosition(w, x + dx, y + dy);
+                } else {
+                    follow_pointer();
                     break;
                 }
             }
@@ -368,8 +383,14 @@ private:
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
-            if (e.type == SDL_MOUSEBUTTONUP && e.button.button == SDL_BUTTON_LEFT)
-                moving_.reset();
+            if (e.button.button == SDL_BUTTON_LEFT) {
+                if (e.type == SDL_MOUSEBUTTONDOWN) {
+                    press_ = press_of(e.button);
+                } else if (moving_) {
+                    follow_pointer(); // the place of the release, whatever motion came before
+                    moving_.reset();
+                }
+            }
             if (int b = button_of(e.button.button); b >= 0) {
                 Event press = Event::press(b, e.type == SDL_MOUSEBUTTONDOWN);
                 press.touch = e.button.which == SDL_TOUCH_MOUSEID; // a finger, for long touches
@@ -438,6 +459,43 @@ private:
         default:
             break;
         }
+    }
+
+    struct Move {
+        uint32_t window;
+        int start_x, start_y; // the window's place at the press
+        int press_x, press_y; // the pointer's place on the screen then
+    };
+    // Where a press began, on the screen, with its window's place then.
+    std::optional<Move> press_of(const SDL_MouseButtonEvent& b) const {
+        SDL_Window* w = SDL_GetWindowFromID(b.windowID);
+        if (!w)
+            return std::nullopt;
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(w, &x, &y);
+        if (pointer_on_screen_)
+            return Move{b.windowID, x, y, pointer_on_screen_->first, pointer_on_screen_->second};
+        return Move{b.windowID, x, y, x + b.x, y + b.y};
+    }
+
+    // Moves the window by the pointer's travel on the screen since the press. An event's place in
+    // the window is no measure of it: it is relative to the window as it stood when the event was
+    // made, so events queued before a move would count that move twice, and SDL's global pointer
+    // state may lag behind the events.
+    void follow_pointer() {
+        SDL_Window* w = SDL_GetWindowFromID(moving_->window);
+        if (!w)
+            return;
+        int px = 0, py = 0, x = 0, y = 0;
+        if (pointer_on_screen_)
+            std::tie(px, py) = *pointer_on_screen_;
+        else
+            SDL_GetGlobalMouseState(&px, &py);
+        SDL_GetWindowPosition(w, &x, &y);
+        const int to_x = moving_->start_x + px - moving_->press_x,
+                  to_y = moving_->start_y + py - moving_->press_y;
+        if (to_x != x || to_y != y)
+            SDL_SetWindowPosition(w, to_x, to_y);
     }
 
     void apply_cursor_and_text_input(const PassOutput& out) {
@@ -570,11 +628,8 @@ private:
     std::chrono::steady_clock::time_point start_;
     std::shared_ptr<RepaintSignal> repaint_;
     std::map<ViewportId, SDL_Window*> windows_;
-    struct Move {
-        uint32_t window;
-        int start_x, start_y; // the window's place when the move began
-        int press_x, press_y; // the pointer's place in the window then
-    };
+    std::optional<Move> press_;                            // the last press of the primary button
+    std::optional<std::pair<int, int>> pointer_on_screen_; // from the last X11 pointer event
     std::optional<Move> moving_;
     std::map<uint32_t, ViewportId> ids_;
     std::set<ViewportId> close_asked_;

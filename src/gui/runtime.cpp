@@ -232,6 +232,8 @@ void Runtime::begin_frame(Viewport& v) {
 
 void Runtime::end_frame(Viewport& v) {
     ImGui::Render();
+    // After the windows took their final order, which the next frame's pointer meets.
+    mark_covered(v.ctx->access_log_);
     // Dear ImGui never asks for frames itself: a popup, tooltip or auto-sized window is measured
     // on a hidden first frame and shows on the next one, and a text cursor blinks.
     ImGuiContext& g = *GImGui;
@@ -307,9 +309,10 @@ PassOutput Runtime::run_pass(double now) {
         if (app_) {
             app_->logic(*main.ctx);
             app_->ui(*main.ctx);
-            write_access_log_if_asked(*main.ctx);
         }
         end_frame(main);
+        if (app_)
+            write_access_log_if_asked(*main.ctx);
     }
     // Main first.
     std::rotate(out.viewports.begin(), out.viewports.end() - 1, out.viewports.end());

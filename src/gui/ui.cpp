@@ -7,6 +7,7 @@
 #include "base/perf.h"
 #include "base/unicode.h"
 #include "gui/fonts.h"
+#include "gui/text_shaping.h"
 #include "gui/textures.h"
 
 namespace vorna::gui {
@@ -33,6 +34,24 @@ float advance(ImFont* font, float size, char32_t c) {
     ImWchar w = c > 0xFFFF ? static_cast<ImWchar>(0xFFFD) : static_cast<ImWchar>(c);
     return font->GetCharAdvance(w) * (size / font->FontSize);
 }
+
+// The form a line goes to the toolkit in (see text_shaping.h).
+std::string shown_form(std::string_view line) {
+    std::string out;
+    if (!display_line(line, out))
+        out = line;
+    return out;
+}
+
+// A line already in its shown form.
+float shown_width(Ctx& ctx, float width, std::string_view shown, const FontId& font) {
+    ImFont* f = font_of(ctx, font);
+    ctx.fonts().note(font, shown);
+    size_t pos = 0;
+    while (pos < shown.size())
+        width += advance(f, font.size, next_char(shown, pos));
+    return width;
+}
 } // namespace
 
 std::string one_line_text(std::string_view text) {
@@ -55,11 +74,10 @@ ImVec2 text_size(Ctx& ctx, std::string_view text, const FontId& font) {
 }
 
 float text_width_after(Ctx& ctx, float width, std::string_view text, const FontId& font) {
-    ImFont* f = font_of(ctx, font);
-    size_t pos = 0;
-    while (pos < text.size())
-        width += advance(f, font.size, next_char(text, pos));
-    return width;
+    std::string shown;
+    if (display_line(text, shown))
+        text = shown;
+    return shown_width(ctx, width, text, font);
 }
 
 Galley layout_elided(Ctx& ctx, std::string_view text, const FontId& font, Color color, float max_width) {
@@ -70,6 +88,34 @@ Galley layout_elided(Ctx& ctx, std::string_view text, const FontId& font, Color 
     std::string line = one_line_text(text);
     ImFont* f = font_of(ctx, font);
     const float ellipsis = advance(f, font.size, U'…');
+    if (needs_shaping(line)) {
+        // Shaped and reordered whole: a cut line keeps its logical beginning, "…" at its logical end.
+        auto width = [&](std::string_view shown) { return shown_width(ctx, 0, shown, font); };
+        std::string shown = shown_form(line);
+        float w = width(shown);
+        if (w > max_width) {
+            std::vector<size_t> cuts; // code point boundaries
+            for (size_t pos = 0; pos < line.size();) {
+                next_char(line, pos);
+                cuts.push_back(pos);
+            }
+            size_t lo = 0, hi = cuts.size(); // the longest beginning that fits with the mark
+            while (lo < hi) {
+                const size_t mid = (lo + hi + 1) / 2;
+                if (width(shown_form(line.substr(0, cuts[mid - 1]) + "…")) <= max_width)
+                    lo = mid;
+                else
+                    hi = mid - 1;
+            }
+            shown = shown_form(line.substr(0, lo ? cuts[lo - 1] : 0) + "…");
+            w = width(shown);
+            g.elided = true;
+        }
+        g.text = std::move(shown);
+        g.size = ImVec2(w, font.size);
+        return g;
+    }
+    ctx.fonts().note(font, line);
     float w = 0;
     size_t pos = 0;
     size_t fit_with_mark = 0; // bytes that fit together with the mark
@@ -232,17 +278,36 @@ void Painter::text(ImVec2 top_left, const Galley& g, std::optional<Color> color)
     ImFont* f = ctx_.fonts().font(g.font);
     if (!f)
         return;
+    const bool colour = ctx_.fonts().note(g.font, g.text);
     ClipScope clip(list_, clip_);
+    const int from = list_->VtxBuffer.Size;
     list_->AddText(f, g.font.size, top_left, to_imgui(c), g.text.data(), g.text.data() + g.text.size());
+    if (colour)
+        ctx_.fonts().untint(*list_, from);
 }
 
 ImRect Painter::icon_text(ImVec2 centre, std::string_view text, const FontId& font, Color c) {
     c = fade(c);
     ImRect covered(centre, centre);
+    std::string shown;
+    if (display_line(text, shown))
+        text = shown;
     if (list_ && c.a != 0) {
+        const bool colour = ctx_.fonts().note(font, text);
+        // A lone icon is drawn from its icon family (see paint_icon_text).
+        size_t end = 0;
+        if (const char32_t first = text.empty() ? 0 : next_char(text, end);
+            end == text.size() && first >= 0xE000 && first <= 0xF8FF)
+            ctx_.fonts().note({std::string(font.family == family_phosphor_fill ? family_icon_fill
+                                                                                : family_icon_regular),
+                               font.size},
+                              text);
         ClipScope clip(list_, clip_);
+        const int from = list_->VtxBuffer.Size;
         covered = paint_icon_text(*list_, [this](const FontId& f) { return ctx_.fonts().font(f); }, centre.x,
                                   centre.y, text, font, to_imgui(c));
+        if (colour)
+            ctx_.fonts().untint(*list_, from);
     }
     Shape s{ShapeKind::Text, covered, 0, c};
     s.text = std::string(text);
@@ -432,6 +497,8 @@ Painter Ui::painter() const {
 void Ui::widget_info(const Response& r, WidgetInfo info) {
     info.id = r.id;
     info.rect = r.rect;
+    if (const auto* w = static_cast<const ImGuiWindow*>(window_))
+        info.window = w->RootWindow ? w->RootWindow->ID : w->ID;
     if (r.clicked)
         info.event = AccessEvent::Clicked;
     else if (r.double_clicked)

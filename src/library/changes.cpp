@@ -6,7 +6,7 @@
 #include "base/paths.h"
 #include "base/text.h"
 #include "base/tr.h"
-#include "online/youtube.h"
+#include "online/youtube/youtube.h"
 
 namespace vorna {
 

@@ -18,13 +18,13 @@
 #include <taglib/id3v2tag.h>
 #include <taglib/infotag.h>
 #include <taglib/mp4file.h>
+#include <taglib/mp4tag.h>
 #include <taglib/mpegfile.h>
 #include <taglib/tpropertymap.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
 #include <taglib/xiphcomment.h>
 
-#include "audio/local_files.h"
 #include "base/fileops.h"
 #include "base/hash.h"
 #include "base/paths.h"
@@ -32,6 +32,24 @@
 #include "base/unicode.h"
 
 namespace vorna {
+
+std::optional<AudioKind> audio_kind_for_extension(std::string_view extension) {
+    std::string e;
+    e.reserve(extension.size());
+    for (char c : extension)
+        e += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    if (e == "mp3")
+        return AudioKind::Mp3;
+    if (e == "m4a" || e == "mp4" || e == "aac" || e == "alac")
+        return AudioKind::Mp4;
+    if (e == "flac")
+        return AudioKind::Flac;
+    if (e == "wav" || e == "wave")
+        return AudioKind::Wav;
+    if (e == "ogg" || e == "oga")
+        return AudioKind::Ogg;
+    return std::nullopt;
+}
 
 namespace fs = std::filesystem;
 
@@ -62,10 +80,25 @@ std::optional<std::string> first_property(const TagLib::PropertyMap& map, const 
     return text_of(it->second.front());
 }
 
+// TagLib 1's Tag::properties() is not virtual: the concrete tag gives the values one by one.
+TagLib::PropertyMap tag_properties(const TagLib::Tag* tag) {
+    if (auto* t = dynamic_cast<const TagLib::ID3v2::Tag*>(tag))
+        return t->properties();
+    if (auto* t = dynamic_cast<const TagLib::Ogg::XiphComment*>(tag))
+        return t->properties();
+    if (auto* t = dynamic_cast<const TagLib::MP4::Tag*>(tag))
+        return t->properties();
+    if (auto* t = dynamic_cast<const TagLib::APE::Tag*>(tag))
+        return t->properties();
+    return tag->properties();
+}
+
+// The first value of each: Tag::artist() and the like join a tag's several values into one text.
 void read_text(const TagLib::Tag* tag, TagValues& out) {
-    out.title = text_of(tag->title());
-    out.artist = text_of(tag->artist());
-    out.album = text_of(tag->album());
+    const TagLib::PropertyMap props = tag_properties(tag);
+    out.title = first_property(props, "TITLE");
+    out.artist = first_property(props, "ARTIST");
+    out.album = first_property(props, "ALBUM");
 }
 
 bool is_png(const TagLib::String& mime) {
@@ -212,7 +245,7 @@ void walk_music_folder(const fs::path& folder, unsigned depth, std::vector<fs::p
         if (dot == std::string_view::npos || dot == 0)
             continue;
         const std::string_view ext = name.substr(dot + 1);
-        if (is_valid_utf8(ext) && audio_kind(ext))
+        if (is_valid_utf8(ext) && audio_kind_for_extension(ext))
             found.push_back(folder / name);
     }
 }

@@ -6,12 +6,18 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/channel.h"
 #include "library/track.h"
+#include "net/resolved_stream.h"
 
 namespace vorna {
+
+// The audio kind of a file extension, ASCII case ignored: mp3; m4a, mp4, aac, alac; flac; wav, wave;
+// ogg, oga. None for anything else and for an empty text.
+std::optional<AudioKind> audio_kind_for_extension(std::string_view extension);
 
 // Folders below the top one that are still read: the top is depth 0, depth 7 is not entered.
 inline constexpr unsigned music_walk_depth_limit = 7;

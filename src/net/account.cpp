@@ -220,6 +220,8 @@ Result<Json> accounts_request(const std::string& method, const std::string& path
     r.url = base + path;
     r.fail_on_status = false;
     r.drop_headers = {"Accept"}; // the server gets no Accept header, not even the client's own
+    // Passwords and the token go to the accounts server alone: a redirect is an answer, not a way on.
+    r.follow_redirects = false;
     std::string token;
     if (needs_sign_in) {
         auto session = load_account_session();

@@ -258,6 +258,8 @@ struct Transfer {
     int status = 0;
     HeaderList reply_headers;
     bool headers_done = false;
+    bool follows = true;        // the client follows redirects for this request
+    bool ended_at_head = false; // a reply without a body, ended here after its headers
     bool finished = false;
     CURLcode result = CURLE_OK;
     std::optional<NetError> own_error; // a failure decided here rather than by the client
@@ -305,7 +307,8 @@ struct Transfer {
                 return len; // end of trailers
             if (t->status >= 100 && t->status < 200)
                 return len;
-            bool redirect = (t->status == 301 || t->status == 302 || t->status == 303 || t->status == 307 ||
+            bool redirect = t->follows &&
+                            (t->status == 301 || t->status == 302 || t->status == 303 || t->status == 307 ||
                              t->status == 308) &&
                             t->find_header("location").has_value();
             if (redirect) {
@@ -315,6 +318,13 @@ struct Transfer {
                 return len;
             }
             t->headers_done = true;
+            // A 204 or 304 has no body, but a server may send bytes after it all the same; the
+            // connection would hand them to the next request as its reply. Ending the transfer
+            // here makes the client close that connection instead of keeping it.
+            if (t->status == 204 || t->status == 304) {
+                t->ended_at_head = true;
+                return 0;
+            }
             return len;
         }
         if (t->headers_done)
@@ -367,7 +377,7 @@ struct Transfer {
         while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
             if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy) {
                 finished = true;
-                result = msg->data.result;
+                result = ended_at_head && msg->data.result == CURLE_WRITE_ERROR ? CURLE_OK : msg->data.result;
             }
         }
         if (finished || headers_done || header_limit.count() == 0)
@@ -500,11 +510,13 @@ NetResult<Response> Agent::send(const Request& request) {
 
     curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // A redirect never leads from https to plain http, nor from http onwards in the clear.
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     // HTTP/1.1 only: each transfer runs on its own multi handle, and HTTP/2 streams of one
     // connection cannot be spread over several of them.
     curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    t->follows = request.follow_redirects;
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, cfg.max_redirects);
     curl_easy_setopt(e, CURLOPT_USERAGENT, cfg.user_agent.c_str());
     curl_easy_setopt(e, CURLOPT_SHARE, core_->share);
@@ -561,6 +573,8 @@ NetResult<Response> Agent::send(const Request& request) {
         curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
     } else if (m == "HEAD") {
         curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+        // Nothing of a body sent after the headers may stay on a connection for the next request.
+        curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
     } else {
         if (m != "POST")
             curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, m.c_str());

@@ -63,10 +63,13 @@ AgentConfig set_user_agent(AgentConfig config);
 struct Request {
     std::string method = "GET"; // GET, POST, PUT, DELETE, ...
     std::string url;
-    HeaderList headers;              // replace the agent's own header of the same name
-    std::optional<std::string> body; // sent as is; the caller sets Content-Type
+    HeaderList headers;                    // replace the agent's own header of the same name
+    std::optional<std::string> body;       // sent as is; the caller sets Content-Type
     std::vector<std::string> drop_headers; // the client's own headers of these names are not sent
-    bool fail_on_status = true;      // a reply status 400..599 is a failure of the request
+    bool fail_on_status = true;            // a reply status 400..599 is a failure of the request
+    // Redirects are followed only to https addresses; with false a redirect comes back as the reply,
+    // for requests whose body or headers must reach no other address (passwords, tokens).
+    bool follow_redirects = true;
 };
 
 // False when a header name is not an HTTP token or a name or value holds CR, LF or NUL.

@@ -47,10 +47,7 @@ std::vector<uint8_t> unpad_rows(std::span<const uint8_t> mapped, uint32_t width,
     return out;
 }
 
-ScreenCapture::ScreenCapture(Gpu& gpu, Handle surface_texture) : gpu_(gpu) {
-    pipeline_ = gpu_.create_copy_pipeline(gpu_.texture_format(surface_texture));
-    make_target(surface_texture);
-}
+ScreenCapture::ScreenCapture(Gpu& gpu) : gpu_(gpu) {}
 
 ScreenCapture::~ScreenCapture() {
     if (bind_group_)
@@ -59,22 +56,37 @@ ScreenCapture::~ScreenCapture() {
         gpu_.destroy_texture(texture_);
 }
 
+void ScreenCapture::fit_rows(Extent size, TextureFormat format) {
+    size_ = size;
+    format_ = format;
+    row_bytes_ = row_bytes_for(size_.width);
+    padded_row_bytes_ = padded_row_bytes_for(row_bytes_);
+}
+
 void ScreenCapture::make_target(Handle surface_texture) {
     if (bind_group_)
         gpu_.destroy_group(bind_group_);
     if (texture_)
         gpu_.destroy_texture(texture_);
-    size_ = gpu_.texture_size(surface_texture);
-    texture_ =
-        gpu_.create_texture(size_, gpu_.texture_format(surface_texture), true, "painter_capture_texture");
-    row_bytes_ = row_bytes_for(size_.width);
-    padded_row_bytes_ = padded_row_bytes_for(row_bytes_);
+    if (!pipeline_)
+        pipeline_ = gpu_.create_copy_pipeline(gpu_.texture_format(surface_texture));
+    fit_rows(gpu_.texture_size(surface_texture), gpu_.texture_format(surface_texture));
+    texture_ = gpu_.create_texture(size_, format_, true, "painter_capture_texture");
     bind_group_ = gpu_.create_texture_group(texture_, 0);
 }
 
 void ScreenCapture::fit_to(Handle surface_texture) {
-    if (gpu_.texture_size(surface_texture) != size_)
+    if (!texture_ || gpu_.texture_size(surface_texture) != size_ ||
+        gpu_.texture_format(surface_texture) != format_)
         make_target(surface_texture);
+}
+
+Handle ScreenCapture::copy_from(Handle texture) {
+    fit_rows(gpu_.texture_size(texture), gpu_.texture_format(texture));
+    Handle buffer = gpu_.create_buffer(BufferKind::Readback, uint64_t(padded_row_bytes_) * size_.height,
+                                       "painter_capture_buffer");
+    gpu_.copy_texture_to_buffer(texture, buffer, padded_row_bytes_);
+    return buffer;
 }
 
 Handle ScreenCapture::copy_frame(Handle surface_texture) {
@@ -92,7 +104,7 @@ Handle ScreenCapture::copy_frame(Handle surface_texture) {
 
 void ScreenCapture::read_back(const RepaintRequest& repaint, Handle buffer, std::vector<CaptureItem> items,
                               Sender<CaptureResult> sender, uint64_t viewport) {
-    TextureFormat format = gpu_.texture_format(texture_);
+    TextureFormat format = format_;
     auto order = channel_order(format);
     if (!order) {
         log(Level::Error, fmt::format("Screen can't be captured unless the surface format is Rgba8Unorm or "

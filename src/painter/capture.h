@@ -45,15 +45,18 @@ using RepaintRequest = std::function<void(uint64_t viewport)>; // callable from 
 
 class ScreenCapture {
 public:
-    ScreenCapture(Gpu& gpu, Handle surface_texture);
+    explicit ScreenCapture(Gpu& gpu);
     ~ScreenCapture();
     ScreenCapture(const ScreenCapture&) = delete;
     ScreenCapture& operator=(const ScreenCapture&) = delete;
 
+    // A frame drawn straight for the surface: the capture texture is drawn on instead, then copied
+    // into a new read-back buffer and onto the surface texture.
     void fit_to(Handle surface_texture);
     Handle texture() const { return texture_; }
-    // Copies the capture texture into a new read-back buffer and onto the surface texture.
     Handle copy_frame(Handle surface_texture);
+    // A frame drawn on a texture of the painter's: copied into a new read-back buffer.
+    Handle copy_from(Handle texture);
     void read_back(const RepaintRequest& repaint, Handle buffer, std::vector<CaptureItem> items,
                    Sender<CaptureResult> sender, uint64_t viewport);
 
@@ -62,12 +65,14 @@ public:
 
 private:
     void make_target(Handle surface_texture);
+    void fit_rows(Extent size, TextureFormat format);
 
     Gpu& gpu_;
     Handle pipeline_ = 0;
     Handle texture_ = 0;
     Handle bind_group_ = 0;
     Extent size_;
+    TextureFormat format_ = TextureFormat::Undefined;
     uint32_t row_bytes_ = 0;
     uint32_t padded_row_bytes_ = 0;
 };

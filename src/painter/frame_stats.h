@@ -16,6 +16,11 @@ inline std::atomic<bool> frame_skip_enabled{false};
 
 struct RenderStats {
     uint64_t covered_pixels = 0;
+    uint64_t redrawn_pixels = 0; // of the last drawn frame: the window, or only what changed
+    // What the painter's textures hold: every texture, the one-byte coverage ones among them (the
+    // font atlases) and the kept frames.
+    uint64_t texture_bytes = 0, coverage_texture_bytes = 0, frame_texture_bytes = 0;
+    uint32_t textures = 0;
     uint32_t frames_drawn = 0;
     uint32_t frames_skipped = 0;
     uint32_t meshes = 0;

@@ -109,6 +109,11 @@ struct RendererSettings {
     bool predictable_texture_filtering = false;
 };
 
+struct ScissorRect {
+    uint32_t x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const ScissorRect&) const = default;
+};
+
 // Commands of one open render pass.
 class RenderPass {
 public:
@@ -170,7 +175,14 @@ public:
     // One frame: begin (waits for the previous one), passes, copies, submit.
     virtual void begin_frame() = 0;
     virtual RenderPass& begin_pass(Handle target, const float clear[4], const char* label) = 0;
+    // A pass that keeps the target's earlier contents and clears only `areas`.
+    virtual RenderPass& begin_pass_keeping(Handle target, const float clear[4],
+                                           std::span<const ScissorRect> areas, const char* label) = 0;
     virtual void end_pass() = 0;
+    // Whole-texture copy between textures of one size and format; can_copy_to tells whether a
+    // surface texture takes copies.
+    virtual bool can_copy_to(Handle texture) const = 0;
+    virtual void copy_texture(Handle from, Handle to) = 0;
     virtual void copy_texture_to_buffer(Handle texture, Handle buffer, uint32_t padded_row_bytes) = 0;
     virtual void submit() = 0;
 

@@ -166,6 +166,11 @@ Painter::Painter(PainterConfig config, RendererSettings settings, bool transpare
 
 Painter::~Painter() {
     capture_.reset();
+    if (render_state_)
+        for (auto& [id, kept] : targets_)
+            if (kept.texture)
+                render_state_->gpu->destroy_texture(kept.texture);
+    targets_.clear();
     for (auto& [id, state] : surfaces_)
         drop_surface(state);
     surfaces_.clear();
@@ -375,6 +380,59 @@ void Painter::gc_viewports(const std::set<uint64_t>& open) {
     };
     prune(depth_views_);
     prune(msaa_views_);
+    for (auto it = targets_.begin(); it != targets_.end();) {
+        if (open.count(it->first)) {
+            ++it;
+            continue;
+        }
+        if (render_state_ && it->second.texture)
+            render_state_->gpu->destroy_texture(it->second.texture);
+        it = targets_.erase(it);
+    }
+}
+
+std::pair<uint64_t, Handle> Painter::paint_kept(uint64_t viewport, Handle surface_texture,
+                                                const TargetSize& size, const float clear[4],
+                                                std::span<const ClippedPrimitive> primitives, bool capture) {
+    Gpu& gpu = *render_state_->gpu;
+    Renderer& renderer = *render_state_->renderer;
+    FrameTarget& kept = targets_[viewport];
+    const Extent extent = gpu.texture_size(surface_texture);
+    if (!kept.texture || kept.size != extent) {
+        if (kept.texture)
+            gpu.destroy_texture(kept.texture);
+        kept.texture =
+            gpu.create_texture(extent, gpu.texture_format(surface_texture), true, "painter_frame_texture");
+        kept.size = extent;
+        kept.record.reset();
+    }
+    uint64_t drawn = 0;
+    Handle readback = 0;
+    std::shared_lock guard(*render_state_->renderer_lock);
+    FrameRecord record = record_frame(size, clear, primitives, renderer.texture_versions());
+    std::optional<std::vector<ScissorRect>> areas;
+    if (kept.record)
+        areas = damaged_areas(*kept.record, record);
+    if (!areas) {
+        RenderPass& pass = gpu.begin_pass(kept.texture, clear, "painter_render_pass");
+        renderer.render(pass, primitives, size);
+        gpu.end_pass();
+        drawn = uint64_t(size.width_px) * size.height_px;
+    } else if (!areas->empty()) {
+        RenderPass& pass = gpu.begin_pass_keeping(kept.texture, clear, *areas, "painter_damage_pass");
+        renderer.render(pass, primitives, size, *areas, record.mesh_boxes);
+        gpu.end_pass();
+        for (const ScissorRect& a : *areas)
+            drawn += uint64_t(a.width) * a.height;
+    }
+    if (capture) {
+        if (!capture_)
+            capture_ = std::make_unique<ScreenCapture>(gpu);
+        readback = capture_->copy_from(kept.texture);
+    }
+    gpu.copy_texture(kept.texture, surface_texture);
+    kept.record = std::move(record);
+    return {drawn, readback};
 }
 
 float Painter::paint_frame(uint64_t viewport, float pixels_per_point, const float clear[4],
@@ -480,15 +538,19 @@ float Painter::paint_frame(uint64_t viewport, float pixels_per_point, const floa
     }
 
     // 10, 11.
-    Handle target = frame.texture;
-    if (!captures.empty()) {
-        if (!capture_)
-            capture_ = std::make_unique<ScreenCapture>(gpu, frame.texture);
-        capture_->fit_to(frame.texture);
-        target = capture_->texture();
-    }
     Handle readback = 0;
-    {
+    uint64_t drawn = uint64_t(size.width_px) * size.height_px;
+    if (config_.redraw_changes_only && gpu.can_copy_to(frame.texture)) {
+        std::tie(drawn, readback) =
+            paint_kept(viewport, frame.texture, size, clear, primitives, !captures.empty());
+    } else {
+        Handle target = frame.texture;
+        if (!captures.empty()) {
+            if (!capture_)
+                capture_ = std::make_unique<ScreenCapture>(gpu);
+            capture_->fit_to(frame.texture);
+            target = capture_->texture();
+        }
         std::shared_lock guard(lock);
         RenderPass& pass = gpu.begin_pass(target, clear, "painter_render_pass");
         renderer.render(pass, primitives, size);
@@ -529,6 +591,29 @@ float Painter::paint_frame(uint64_t viewport, float pixels_per_point, const floa
         stats.meshes = m.meshes;
         stats.triangles = m.triangles;
         stats.covered_pixels = m.covered_pixels;
+        stats.redrawn_pixels = drawn;
+        stats.textures = 0;
+        stats.texture_bytes = stats.coverage_texture_bytes = stats.frame_texture_bytes = 0;
+        {
+            std::shared_lock guard(lock);
+            for (const auto& [id, t] : renderer.textures()) {
+                if (!t.texture)
+                    continue;
+                const Extent e = gpu.texture_size(t.texture);
+                const bool coverage = gpu.texture_format(t.texture) == TextureFormat::Alpha8Unorm;
+                const uint64_t bytes = uint64_t(e.width) * e.height * (coverage ? 1 : 4);
+                ++stats.textures;
+                stats.texture_bytes += bytes;
+                if (coverage)
+                    stats.coverage_texture_bytes += bytes;
+            }
+        }
+        for (const auto& [id, kept] : targets_)
+            stats.frame_texture_bytes += uint64_t(kept.size.width) * kept.size.height * 4;
+        if (capture_ && capture_->texture())
+            stats.frame_texture_bytes +=
+                uint64_t(capture_->row_bytes()) * gpu.texture_size(capture_->texture()).height;
+        stats.texture_bytes += stats.frame_texture_bytes;
         stats.render_wait_secs += wait;
     }
     return wait;

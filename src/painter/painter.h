@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "painter/capture.h"
+#include "painter/damage.h"
 #include "painter/gpu.h"
 #include "painter/renderer.h"
 #include "painter/types.h"
@@ -39,6 +40,16 @@ struct PainterConfig {
     std::optional<uint32_t> desired_maximum_frame_latency = 1;
     GpuSetup setup = default_gpu_setup();
     std::shared_ptr<const std::function<SurfaceErrorAction(SurfaceStatus)>> on_surface_error;
+    // Frames are drawn on a texture of ours that keeps the last one, and only what changed is drawn
+    // again; off, every frame draws the whole window (benchmarks compare the two).
+    bool redraw_changes_only = true;
+};
+
+// A viewport's frame as last drawn, kept between frames and copied onto the surface.
+struct FrameTarget {
+    Handle texture = 0;
+    Extent size;
+    std::optional<FrameRecord> record; // none: the texture holds nothing to build on
 };
 
 struct PainterError {
@@ -113,6 +124,7 @@ public:
         return last_frame_hashes_;
     }
     const ScreenCapture* screen_capture() const { return capture_.get(); }
+    const std::map<uint64_t, FrameTarget>& frame_targets() const { return targets_; }
     void set_clock(Clock clock) { clock_ = std::move(clock); }
 
 private:
@@ -121,6 +133,11 @@ private:
     void configure_surface(SurfaceState& state);
     void resize_surface(uint64_t viewport, uint32_t width, uint32_t height);
     void drop_surface(SurfaceState& state);
+    // Draws the frame on the viewport's kept texture (only the changed areas when it can) and copies
+    // it onto the surface texture; returns the pixels drawn and the capture's read-back buffer.
+    std::pair<uint64_t, Handle> paint_kept(uint64_t viewport, Handle surface_texture, const TargetSize& size,
+                                           const float clear[4], std::span<const ClippedPrimitive> primitives,
+                                           bool capture);
 
     PainterConfig config_;
     RendererSettings settings_;
@@ -131,6 +148,7 @@ private:
     std::map<uint64_t, SurfaceState> surfaces_;
     std::map<uint64_t, Handle> depth_views_;
     std::map<uint64_t, Handle> msaa_views_;
+    std::map<uint64_t, FrameTarget> targets_;
     std::map<uint64_t, std::pair<uint64_t, std::chrono::steady_clock::time_point>> last_frame_hashes_;
     std::unique_ptr<ScreenCapture> capture_;
     Receiver<CaptureResult> capture_rx_;

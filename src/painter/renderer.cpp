@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "painter/damage.h"
 #include "painter/log.h"
 
 namespace vorna::painter {
@@ -99,6 +100,7 @@ Renderer::~Renderer() {
 
 void Renderer::register_user_texture(TextureId id, Handle bind_group) {
     textures_[id] = GpuTexture{0, bind_group, std::nullopt};
+    versions_[id] = next_version_++;
 }
 
 void Renderer::update_texture(TextureId id, const ImageDelta& delta) {
@@ -145,6 +147,7 @@ void Renderer::update_texture(TextureId id, const ImageDelta& delta) {
     }
     gpu_.write_texture(texture, x, y, delta.width, delta.height, delta.pixels);
     textures_[id] = GpuTexture{texture, group, delta.options};
+    versions_[id] = next_version_++;
     if (old) {
         if (old->bind_group)
             gpu_.destroy_group(old->bind_group);
@@ -162,6 +165,7 @@ void Renderer::free_texture(TextureId id) {
     if (it->second.texture)
         gpu_.destroy_texture(it->second.texture);
     textures_.erase(it);
+    versions_.erase(id);
 }
 
 void Renderer::upload(MeshBuffer& buffer, BufferKind kind, const char* label, uint64_t required,
@@ -239,54 +243,67 @@ std::vector<Handle> Renderer::update_buffers(std::span<const ClippedPrimitive> p
     return commands;
 }
 
-void Renderer::render(RenderPass& pass, std::span<const ClippedPrimitive> primitives,
-                      const TargetSize& size) const {
-    size_t index_cursor = 0, vertex_cursor = 0;
-    bool reset = true;
-    for (const auto& prim : primitives) {
-        if (reset) {
-            pass.set_viewport(0, 0, static_cast<float>(size.width_px), static_cast<float>(size.height_px));
-            pass.set_pipeline(pipeline_);
-            pass.bind_group(0, uniform_group_);
-            reset = false;
-        }
-        auto scissor = scissor_for(prim.clip, size);
-        if (const Mesh* mesh = std::get_if<Mesh>(&prim.primitive)) {
-            if (index_cursor >= index_buffer_.ranges.size() || vertex_cursor >= vertex_buffer_.ranges.size())
-                internal_failure("You must call .update_buffers() before .render()");
-            auto index_range = index_buffer_.ranges[index_cursor++];
-            auto vertex_range = vertex_buffer_.ranges[vertex_cursor++];
-            if (!scissor)
-                continue;
-            pass.set_scissor(scissor->x, scissor->y, scissor->width, scissor->height);
-            // An empty range cannot be bound: such a mesh draws nothing anyway.
-            if (mesh->indices.empty() || mesh->vertices.empty())
-                continue;
-            auto it = textures_.find(mesh->texture);
-            if (it == textures_.end()) {
-                log(Level::Warn, "Missing texture: " + mesh->texture.text());
-                continue;
+void Renderer::render(RenderPass& pass, std::span<const ClippedPrimitive> primitives, const TargetSize& size,
+                      std::span<const ScissorRect> areas, std::span<const ScissorRect> boxes) const {
+    const ScissorRect whole{0, 0, size.width_px, size.height_px};
+    const std::span<const ScissorRect> targets = areas.empty() ? std::span(&whole, 1) : areas;
+    const bool cut = !areas.empty();
+    for (const ScissorRect& area : targets) {
+        size_t index_cursor = 0, vertex_cursor = 0;
+        bool reset = true;
+        for (size_t p = 0; p < primitives.size(); ++p) {
+            const auto& prim = primitives[p];
+            if (reset) {
+                pass.set_viewport(0, 0, static_cast<float>(size.width_px),
+                                  static_cast<float>(size.height_px));
+                pass.set_pipeline(pipeline_);
+                pass.bind_group(0, uniform_group_);
+                reset = false;
             }
-            pass.bind_group(1, it->second.bind_group);
-            pass.set_index_buffer(index_buffer_.buffer, index_range.first, index_range.second);
-            pass.set_vertex_buffer(vertex_buffer_.buffer, vertex_range.first, vertex_range.second);
-            pass.draw_indexed(static_cast<uint32_t>(mesh->indices.size()));
-        } else {
-            const auto& pc = std::get<PaintCallback>(prim.primitive);
-            auto* cb = own_callback(pc);
-            if (!cb || !scissor)
-                continue;
-            pass.set_scissor(scissor->x, scissor->y, scissor->width, scissor->height);
-            float ppp = size.pixels_per_point;
-            float x0 = std::clamp(pc.rect.min_x * ppp, 0.0f, float(size.width_px));
-            float y0 = std::clamp(pc.rect.min_y * ppp, 0.0f, float(size.height_px));
-            float x1 = std::clamp(pc.rect.max_x * ppp, x0, float(size.width_px));
-            float y1 = std::clamp(pc.rect.max_y * ppp, y0, float(size.height_px));
-            if (x1 - x0 > 0 && y1 - y0 > 0) {
-                reset = true;
-                pass.set_viewport(x0, y0, x1 - x0, y1 - y0);
-                cb->paint(CallbackInfo{pc.rect, prim.clip, ppp, size.width_px, size.height_px}, pass,
-                          resources_);
+            auto scissor = scissor_for(prim.clip, size);
+            if (scissor && cut) {
+                scissor = intersect(*scissor, area);
+                if (scissor && p < boxes.size() && !intersect(boxes[p], area))
+                    scissor.reset();
+            }
+            if (const Mesh* mesh = std::get_if<Mesh>(&prim.primitive)) {
+                if (index_cursor >= index_buffer_.ranges.size() ||
+                    vertex_cursor >= vertex_buffer_.ranges.size())
+                    internal_failure("You must call .update_buffers() before .render()");
+                auto index_range = index_buffer_.ranges[index_cursor++];
+                auto vertex_range = vertex_buffer_.ranges[vertex_cursor++];
+                if (!scissor)
+                    continue;
+                pass.set_scissor(scissor->x, scissor->y, scissor->width, scissor->height);
+                // An empty range cannot be bound: such a mesh draws nothing anyway.
+                if (mesh->indices.empty() || mesh->vertices.empty())
+                    continue;
+                auto it = textures_.find(mesh->texture);
+                if (it == textures_.end()) {
+                    log(Level::Warn, "Missing texture: " + mesh->texture.text());
+                    continue;
+                }
+                pass.bind_group(1, it->second.bind_group);
+                pass.set_index_buffer(index_buffer_.buffer, index_range.first, index_range.second);
+                pass.set_vertex_buffer(vertex_buffer_.buffer, vertex_range.first, vertex_range.second);
+                pass.draw_indexed(static_cast<uint32_t>(mesh->indices.size()));
+            } else {
+                const auto& pc = std::get<PaintCallback>(prim.primitive);
+                auto* cb = own_callback(pc);
+                if (!cb || !scissor)
+                    continue;
+                pass.set_scissor(scissor->x, scissor->y, scissor->width, scissor->height);
+                float ppp = size.pixels_per_point;
+                float x0 = std::clamp(pc.rect.min_x * ppp, 0.0f, float(size.width_px));
+                float y0 = std::clamp(pc.rect.min_y * ppp, 0.0f, float(size.height_px));
+                float x1 = std::clamp(pc.rect.max_x * ppp, x0, float(size.width_px));
+                float y1 = std::clamp(pc.rect.max_y * ppp, y0, float(size.height_px));
+                if (x1 - x0 > 0 && y1 - y0 > 0) {
+                    reset = true;
+                    pass.set_viewport(x0, y0, x1 - x0, y1 - y0);
+                    cb->paint(CallbackInfo{pc.rect, prim.clip, ppp, size.width_px, size.height_px}, pass,
+                              resources_);
+                }
             }
         }
     }

@@ -32,11 +32,6 @@ struct GpuTexture {
     std::optional<SamplingOptions> options; // none for a user texture
 };
 
-struct ScissorRect {
-    uint32_t x = 0, y = 0, width = 0, height = 0;
-    bool operator==(const ScissorRect&) const = default;
-};
-
 // The clip rectangle in pixels, cut to the target; none when nothing of it is left.
 std::optional<ScissorRect> scissor_for(const Rect& clip, const TargetSize& size);
 
@@ -57,7 +52,10 @@ public:
     void free_texture(TextureId id);
     // Uploads the uniform, indices and vertices; returns the paint callbacks' command lists.
     std::vector<Handle> update_buffers(std::span<const ClippedPrimitive> primitives, const TargetSize& size);
-    void render(RenderPass& pass, std::span<const ClippedPrimitive> primitives, const TargetSize& size) const;
+    // With areas, only those (disjoint) pixels are drawn, and a primitive whose box (per primitive,
+    // when given) misses an area is not drawn there.
+    void render(RenderPass& pass, std::span<const ClippedPrimitive> primitives, const TargetSize& size,
+                std::span<const ScissorRect> areas = {}, std::span<const ScissorRect> boxes = {}) const;
 
     // A texture the program made itself (no GPU texture of ours, only its bind group).
     void register_user_texture(TextureId id, Handle bind_group);
@@ -66,6 +64,8 @@ public:
     const MeshBuffer& vertex_buffer() const { return vertex_buffer_; }
     const MeshBuffer& index_buffer() const { return index_buffer_; }
     const std::map<TextureId, GpuTexture>& textures() const { return textures_; }
+    // A new number for an id each time what it shows may have changed.
+    const std::map<TextureId, uint64_t>& texture_versions() const { return versions_; }
     size_t sampler_count() const { return samplers_.size(); }
     const Locals& locals() const { return locals_; }
     Gpu& gpu() const { return gpu_; }
@@ -85,6 +85,8 @@ private:
     MeshBuffer vertex_buffer_;
     MeshBuffer index_buffer_;
     std::map<TextureId, GpuTexture> textures_;
+    std::map<TextureId, uint64_t> versions_;
+    uint64_t next_version_ = 1;
     std::map<SamplingOptions, Handle> samplers_;
     CallbackResources resources_;
 };

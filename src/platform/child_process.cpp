@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <thread>
 
 extern char** environ;
@@ -25,6 +26,17 @@ ProcessSeams seams; // guarded by seams_mutex
 ProcessSeams current_seams() {
     std::lock_guard lock(seams_mutex);
     return seams;
+}
+
+// The children spawned and not yet reaped. A child leaves the set before it is reaped, while its
+// id (and so its group's) still can't be reused, so a kill through the set never hits a stranger.
+// Never destroyed: a job thread may still spawn while the program's statics are torn down.
+std::mutex live_mutex;
+std::set<pid_t>& live_groups = *new std::set<pid_t>; // guarded by live_mutex
+
+void forget_group(pid_t pid) {
+    std::lock_guard lock(live_mutex);
+    live_groups.erase(pid);
 }
 
 std::string os_error_text(int error) {
@@ -102,6 +114,10 @@ Result<ChildProcess> real_spawn(const std::filesystem::path& program, const std:
     if (rc != 0) {
         close_pipes();
         return start_failed(rc);
+    }
+    {
+        std::lock_guard lock(live_mutex);
+        live_groups.insert(pid);
     }
     ChildProcess child(pid, in[1], out[0], err[0]);
     in[1] = out[0] = err[0] = -1;
@@ -236,6 +252,7 @@ Result<std::optional<uint32_t>> ChildProcess::poll() {
     if (info.si_pid == 0)
         return std::optional<uint32_t>();
     ::kill(-pid_, SIGKILL);
+    forget_group(pid_);
     int status = 0;
     ::rusage usage{};
     pid_t r;
@@ -277,6 +294,7 @@ void ChildProcess::kill_and_reap() {
     if (!running())
         return;
     ::kill(-pid_, SIGKILL);
+    forget_group(pid_);
     int status = 0;
     ::rusage usage{};
     pid_t r;
@@ -301,6 +319,17 @@ std::chrono::milliseconds run_limit(uint64_t seconds) {
     ProcessSeams s = current_seams();
     auto second = s.second.value_or(std::chrono::milliseconds(1000));
     return second * static_cast<int64_t>(seconds);
+}
+
+std::chrono::steady_clock::time_point process_clock_now() {
+    ProcessSeams s = current_seams();
+    return s.now ? s.now() : std::chrono::steady_clock::now();
+}
+
+void end_running_children() {
+    std::lock_guard lock(live_mutex);
+    for (pid_t pid : live_groups)
+        ::kill(-pid, SIGKILL);
 }
 
 ChildRun run_child(ChildProcess child, const RunLimits& limits) {

@@ -6,7 +6,8 @@
 // a pipe, standard output and error as pipes, and every other descriptor closed. A run drains both
 // pipes on two reader threads while it polls the child; at its limit, on a failed poll or on output
 // past its cap it kills the whole group, so whatever the child started dies with it. Every run
-// reaps its child and joins its readers before it returns: nothing of a run outlives it.
+// reaps its child and joins its readers before it returns: nothing of a run outlives it. The groups
+// of the children not yet reaped are known, so the program's close can end them all.
 #include <sys/resource.h>
 #include <sys/types.h>
 
@@ -132,6 +133,13 @@ public:
 private:
     ProcessSeams previous_;
 };
+
+// The clock of the runs (the process seams' when set, else the steady clock).
+std::chrono::steady_clock::time_point process_clock_now();
+
+// SIGKILL to the group of every child still running, for the program's close: what a job thread
+// started must not outlive the program. The runs that waited on them end as killed.
+void end_running_children();
 
 // Ignores SIGPIPE for the whole process (a write to a child that has gone must fail, not kill us).
 void ignore_sigpipe();

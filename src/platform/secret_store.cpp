@@ -111,29 +111,15 @@ void service_erase(std::string_view name) {
 
 std::optional<std::string> file_load(std::string_view name) {
     auto path = secret_file(name);
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
+    // Read on the UI thread: only a regular file, never a FIFO that would wait for a writer.
+    auto text = read_data_file(path, 1 << 20);
+    if (!text || text->empty())
         return std::nullopt;
     struct stat st {};
     // A secret that others could read is kept, but made private before it is used again.
-    if (::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0)
-        ::fchmod(fd, 0600);
-    std::string out;
-    char buf[4096];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        out.append(buf, static_cast<size_t>(n));
-        if (out.size() > 1 << 20)
-            break;
-    }
-    ::close(fd);
-    if (out.empty())
-        return std::nullopt;
-    return out;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0)
+        ::chmod(path.c_str(), 0600);
+    return std::move(*text);
 }
 
 bool file_save(std::string_view name, std::string_view secret) {

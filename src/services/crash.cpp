@@ -168,7 +168,7 @@ void make_folders(const char* folder, size_t size) {
         if (i == size || path[i] == '/') {
             const char saved = path[i];
             path[i] = '\0';
-            ::mkdir(path, 0755);
+            ::mkdir(path, 0700);
             path[i] = saved;
         }
     }
@@ -236,7 +236,7 @@ int64_t write_report_file(const char* folder, size_t folder_size, std::string_vi
     temp.put_u64(static_cast<uint64_t>(::getpid()));
     temp.put(".part");
     const char* temp_name = temp.c_str();
-    const int fd = ::open(temp_name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    const int fd = ::open(temp_name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return -1;
     const bool written = write_all(fd, text.data(), text.size()) && ::fsync(fd) == 0;

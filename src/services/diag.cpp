@@ -15,11 +15,11 @@
 #include "base/unicode.h"
 #include "base/version.h"
 #include "net/net.h"
-#include "online/deezer_request.h"
-#include "online/lyrics.h"
-#include "online/youtube.h"
-#include "online/ytdlp_run.h"
-#include "online/ytdlp_tools.h"
+#include "online/deezer/deezer_request.h"
+#include "online/lyrics/lyrics.h"
+#include "online/youtube/youtube.h"
+#include "online/ytdlp/ytdlp_run.h"
+#include "online/ytdlp/ytdlp_tools.h"
 #include "platform/child_process.h"
 #include "services/crash.h"
 #include "services/update.h"
@@ -34,7 +34,9 @@ constexpr size_t probe_body_limit = 2u << 20;
 constexpr uint64_t tool_run_seconds = 30;
 
 std::string_view trim(std::string_view s) {
-    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    const auto space = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    };
     while (!s.empty() && space(s.front()))
         s.remove_prefix(1);
     while (!s.empty() && space(s.back()))
@@ -95,12 +97,14 @@ ServiceCheck probe_service(size_t index, const std::string& url) {
     try {
         Request request;
         request.url = url;
+        request.drop_headers = {"Accept"}; // the User-Agent is the only header of ours
         auto reply = api_agent().send(request);
         if (!reply)
             return check::Failed{net_error_text(reply.error())};
         auto body = reply->read_all(probe_body_limit);
         if (!body)
-            return check::Failed{fmt::format("{} ({})", tr("The answer was cut off"), net_error_text(body.error()))};
+            return check::Failed{
+                fmt::format("{} ({})", tr("The answer was cut off"), net_error_text(body.error()))};
         ServiceCheck result = judge_probe(index, *body);
         if (auto* working = std::get_if<check::Working>(&result))
             working->ms = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -153,8 +157,9 @@ std::string service_check_text(const ServiceCheck& c) {
     if (const auto* failed = std::get_if<check::Failed>(&c))
         return failed->reason;
     const auto& working = std::get<check::Working>(c);
-    const std::string timing = working.ms >= 1000 ? fmt::format("{:.1f} s", static_cast<double>(working.ms) / 1000.0)
-                                                  : fmt::format("{} ms", working.ms);
+    const std::string timing = working.ms >= 1000
+                                   ? fmt::format("{:.1f} s", static_cast<double>(working.ms) / 1000.0)
+                                   : fmt::format("{} ms", working.ms);
     if (working.detail.empty())
         return fmt::format("{} ({})", tr("Working"), timing);
     return fmt::format("{} ({}) · {}", tr("Working"), timing, working.detail);

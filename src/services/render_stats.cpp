@@ -105,17 +105,22 @@ std::vector<std::string> RenderLog::frame(const RenderFrame& f,
     const painter::RenderStats stats = take_stats ? take_stats() : painter::RenderStats{};
     if (write) {
         const double area = std::max<double>(double(f.width_px) * double(f.height_px), 1.0);
-        lines.push_back(
-            fmt::format("painter: {} drawn, {} skipped (same as on screen), last drawn frame: {} draw "
-                        "calls, {} triangles, shaded area {:.2f}x the window, render wait avg {:.1f} ms",
-                        stats.frames_drawn, stats.frames_skipped, stats.meshes, stats.triangles,
-                        double(stats.covered_pixels) / area,
-                        double(stats.render_wait_secs) * 1000.0 / std::max<uint32_t>(stats.frames_drawn, 1)));
+        lines.push_back(fmt::format(
+            "painter: {} drawn, {} skipped (same as on screen), last drawn frame: {} draw "
+            "calls, {} triangles, shaded area {:.2f}x the window, redrawn {:.2f}x the window, render "
+            "wait avg {:.1f} ms",
+            stats.frames_drawn, stats.frames_skipped, stats.meshes, stats.triangles,
+            double(stats.covered_pixels) / area, double(stats.redrawn_pixels) / area,
+            double(stats.render_wait_secs) * 1000.0 / std::max<uint32_t>(stats.frames_drawn, 1)));
         const PictureMemory p = pictures ? pictures() : PictureMemory{};
         std::string mem =
             fmt::format("memory: {} textures, picture textures {:.1f} MB, decoded pictures kept "
                         "{:.1f} MB, downloaded picture files kept {:.1f} MB",
                         p.textures, mib(p.texture_bytes), mib(p.decoded_bytes), mib(p.file_bytes));
+        mem += fmt::format(", painter textures {} holding {:.1f} MB (font atlases {:.1f} MB, kept frames "
+                           "{:.1f} MB)",
+                           stats.textures, mib(stats.texture_bytes), mib(stats.coverage_texture_bytes),
+                           mib(stats.frame_texture_bytes));
         if (auto m = memory ? memory() : std::nullopt) {
             const uint64_t faults = m->page_faults >= faults_seen_ ? m->page_faults - faults_seen_ : 0;
             faults_seen_ = m->page_faults;

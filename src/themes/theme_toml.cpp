@@ -12,6 +12,12 @@
 #define TOML_ENABLE_UNRELEASED_FEATURES 1
 #undef TOML_EXCEPTIONS
 #define TOML_EXCEPTIONS 0
+// Fuzzing builds keep the reader's own checks live, so that a text the pre-check lets through and
+// the reader mishandles stops the fuzzer instead of passing unseen.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+#undef NDEBUG
+#include <cassert>
+#endif
 #include <toml++/toml.h>
 
 #include "base/unicode.h"
@@ -26,8 +32,107 @@ struct Raw {
     std::optional<bool> inset, backdrop;
 };
 
+bool ascii_key_start(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-' || c == '"' || c == '\'';
+}
+
+// The reader (toml++ 3.3) misbehaves on two shapes of ill-formed text: a bare key with a character
+// beyond ASCII, and a table header whose key starts with a character no key starts with. Both are
+// refused here, before the reader sees them. Strings and comments are skipped; anything else beyond
+// ASCII is no valid TOML anywhere, so it is refused wherever it stands.
+std::optional<std::string> text_the_reader_mishandles(std::string_view text) {
+    size_t line = 1, line_begin = 0;
+    auto at = [&](size_t i, std::string_view what) {
+        size_t column = 1;
+        for (size_t j = line_begin; j < i; ++j)
+            if ((static_cast<unsigned char>(text[j]) & 0xC0) != 0x80)
+                ++column;
+        return fmt::format("{} (line {}, column {})", what, line, column);
+    };
+    auto skip_to = [&](size_t from, std::string_view end, bool escapes) {
+        for (size_t i = from; i < text.size(); ++i) {
+            if (escapes && text[i] == '\\' && i + 1 < text.size()) {
+                if (text[i + 1] == '\n' && end.size() == 1)
+                    return i + 1;
+                if (text[++i] == '\n')
+                    ++line, line_begin = i + 1;
+                continue;
+            }
+            if (text[i] == '\n') {
+                if (end.size() == 1)
+                    return i; // a one-line string ends at the line's end, closed or not
+                ++line, line_begin = i + 1;
+                continue;
+            }
+            if (text.substr(i, end.size()) == end) {
+                i += end.size();
+                // Up to two quotes of the same kind may close the text of a multi-line string.
+                for (int extra = 0; extra < 2 && end.size() == 3 && i < text.size() && text[i] == end[0];
+                     ++extra)
+                    ++i;
+                return i;
+            }
+        }
+        return text.size();
+    };
+    int depth = 0;          // brackets and braces open in a value
+    bool statement = true;  // at the start of a line outside any value: a header or a key comes next
+    bool in_header = false; // inside [a table header]
+    for (size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (c == '\n') {
+            ++line, line_begin = ++i;
+            in_header = false;
+            statement = depth == 0;
+            continue;
+        }
+        if (c == ' ' || c == '\t' || c == '\r') {
+            ++i;
+            continue;
+        }
+        if (c == '#') {
+            while (i < text.size() && text[i] != '\n')
+                ++i;
+            continue;
+        }
+        if (c == '"' || c == '\'') {
+            const bool multi = text.substr(i, 3) == (c == '"' ? "\"\"\"" : "'''");
+            i = multi ? skip_to(i + 3, c == '"' ? "\"\"\"" : "'''", c == '"')
+                      : skip_to(i + 1, c == '"' ? "\"" : "'", c == '"');
+            statement = false;
+            continue;
+        }
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return at(i, "bare keys may only use ASCII letters, digits, '-' and '_'");
+        if (statement && c == '[') {
+            size_t j = i + 1;
+            while (j < text.size() && (text[j] == ' ' || text[j] == '\t'))
+                ++j;
+            if (j < text.size() && text[j] == '[' && j == i + 1)
+                ++j;
+            while (j < text.size() && (text[j] == ' ' || text[j] == '\t'))
+                ++j;
+            if (j < text.size() && !ascii_key_start(text[j]) && text[j] != ']' &&
+                static_cast<unsigned char>(text[j]) < 0x80)
+                return at(j, "a table header must start with a key");
+            in_header = true;
+        } else if (!in_header) {
+            if (c == '[' || c == '{')
+                ++depth;
+            else if ((c == ']' || c == '}') && depth > 0)
+                --depth;
+        }
+        statement = false;
+        ++i;
+    }
+    return std::nullopt;
+}
+
 // Reads the document and checks the kinds of the keys it knows; the error's description otherwise.
 std::variant<Raw, std::string> read(std::string_view text) {
+    if (auto fault = text_the_reader_mishandles(text))
+        return *fault;
     toml::parse_result parsed = toml::parse(text);
     if (!parsed) {
         const auto& e = parsed.error();
@@ -88,7 +193,8 @@ std::optional<int> parse_layout_choice(std::vector<std::string>& problems, std::
         return 0;
     if (v == second)
         return 1;
-    problems.push_back(fmt::format("theme.toml: {} = \"{}\" isn't an option ({}, {})", key, v, first, second));
+    problems.push_back(
+        fmt::format("theme.toml: {} = \"{}\" isn't an option ({}, {})", key, v, first, second));
     return std::nullopt;
 }
 
@@ -111,7 +217,8 @@ TomlTheme parse_theme_toml(std::string_view text, std::vector<std::string>& prob
         out.layout.hero = static_cast<HeroLayout>(*c);
     if (auto c = parse_layout_choice(problems, "player", raw.player, "centered", "controls-left"))
         out.layout.player = static_cast<PlayerLayout>(*c);
-    if (auto c = parse_layout_choice(problems, "now_playing_art", raw.now_playing_art, "bar", "sidebar-large"))
+    if (auto c =
+            parse_layout_choice(problems, "now_playing_art", raw.now_playing_art, "bar", "sidebar-large"))
         out.layout.now_playing_art = static_cast<NowPlayingArtLayout>(*c);
     out.layout.inset = raw.inset.value_or(false);
     out.layout.backdrop = raw.backdrop.value_or(false);

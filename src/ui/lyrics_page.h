@@ -10,7 +10,7 @@
 
 #include "gui/ui.h"
 #include "library/track.h"
-#include "online/lyrics.h"
+#include "online/lyrics/lyrics.h"
 
 namespace vorna {
 class App;

@@ -3,13 +3,17 @@
 #include "ui/mini.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <iterator>
 
 #include "app/app.h"
 #include "base/tr.h"
 #include "gui/layers.h"
 #include "gui/popup.h"
 #include "gui/runtime.h"
+#include "online/lyrics/lyrics.h"
+#include "online/lyrics/lyrics_state.h"
 #include "ui/seams.h"
 #include "widgets/artwork.h"
 #include "widgets/focus.h"
@@ -133,9 +137,31 @@ void App::mini_player(gui::Ctx& main_ctx) {
                 cover_image(ui, ImRect(R.Min.x + 10, cy - 26, R.Min.x + 62, cy + 26), song.small_cover(), 7);
                 const float mw = std::max(1.0f, w - 182);
                 p.text(ImVec2(R.Min.x + 72, cy - 18), ellipsis_text(ui, song.title, font(family_semibold, 13), c.text, mw));
-                p.text(ImVec2(R.Min.x + 72, cy + 1),
-                       ellipsis_text(ui, song.artist_names(), font(family_proportional, 11.5f), c.subtext, mw));
                 const bool playing = !playback_ended && !player->is_paused();
+                const double at = playback_ended ? 0.0 : std::chrono::duration<double>(player->position()).count();
+                std::string second = song.artist_names();
+                Color second_color = c.subtext;
+                if (saved.settings.mini_lyrics) {
+                    const LyricsState& lyrics = request_lyrics(song, main_ctx);
+                    const auto* ready = std::get_if<LyricsState::Ready>(&lyrics.state);
+                    if (ready && ready->lyrics && !ready->lyrics->synced.empty()) {
+                        const std::vector<LyricLine>& lines = ready->lyrics->synced;
+                        // The lines started by now, found by halving the ordered list.
+                        const auto next = std::upper_bound(lines.begin(), lines.end(), at,
+                                                           [](double t, const LyricLine& l) { return t < l.at; });
+                        if (next != lines.begin()) {
+                            // An empty line is a pause: the artists show through it.
+                            if (!std::prev(next)->text.empty()) {
+                                second = std::prev(next)->text;
+                                second_color = c.button_active;
+                            }
+                            if (next != lines.end() && playing)
+                                ctx.request_repaint_after(std::max(double(next->at) - at, 0.05));
+                        }
+                    }
+                }
+                p.text(ImVec2(R.Min.x + 72, cy + 1),
+                       ellipsis_text(ui, second, font(family_proportional, 11.5f), second_color, mw));
                 if (mini_control_button(ui, ImVec2(R.Max.x - 96, cy), icon(0xE5A4), "Previous", false))
                     restart_or_previous(main_ctx);
                 if (mini_control_button(ui, ImVec2(R.Max.x - 62, cy), icon(playing ? 0xE39E : 0xE3D0),

@@ -10,9 +10,9 @@
 
 #include "base/unicode.h"
 #include "gui/ctx.h"
-#include "online/deezer_convert.h"
-#include "online/deezer_fetch.h"
-#include "online/deezer_request.h"
+#include "online/deezer/deezer_convert.h"
+#include "online/deezer/deezer_fetch.h"
+#include "online/deezer/deezer_request.h"
 #include "services/crash.h"
 
 namespace vorna {

@@ -2,6 +2,7 @@
 // panel, top bar, page area or the inset card), the toast and the overlays, in that order.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <SDL2/SDL_scancode.h>
 
@@ -13,6 +14,7 @@
 #include "gui/popup.h"
 #include "ui/dialogs/host.h"
 #include "ui/dialogs/update_dialog.h"
+#include "ui/library_notice.h"
 #include "ui/lyrics_page.h"
 #include "ui/seams.h"
 #include "ui/setup/setup_wizard.h"
@@ -151,6 +153,18 @@ std::vector<std::string> wrap_text(gui::Ctx& ctx, std::string_view text, const F
     return lines;
 }
 
+void page_transition(App& app, gui::Ui& area, float p) {
+    // The page slides up 12 points while it fades in: top margin 16 at the start, 4 at the end.
+    const float top = std::trunc((1 - p) * 12) + 4;
+    const ImRect m = area.max_rect();
+    gui::Ui inner = area.child(ImRect(m.Min.x + 28, m.Min.y + top, std::max(m.Min.x + 28, m.Max.x - 28), m.Max.y),
+                               gui::Dir::TopDown, false, "page");
+    if (p < 1)
+        inner.multiply_opacity(std::max(p, 0.0f));
+    page_contents(app, inner);
+    area.reserve(ImVec2(1, inner.min_rect().GetHeight() + top + 32));
+}
+
 } // namespace ui
 
 namespace {
@@ -260,17 +274,41 @@ void App::shortcuts(gui::Ctx& ctx) {
 
 void App::central_panel_ui(gui::Ui& ui) {
     backdrop_ui(ui); // behind the page
+    // The banner stays above the page's scroll area, so it never scrolls away.
+    // So does the notice of a library that couldn't be read, until the user closes it.
+    const auto banner = ui::update_banner_of(update.state, update.banner_closed);
+    if (banner || library_notice) {
+        const ImRect m = ui.max_rect();
+        const float top = ui.cursor().y;
+        gui::Ui row = ui.child(ImRect(m.Min.x + 28, top + 4, std::max(m.Min.x + 28, m.Max.x - 28), m.Max.y),
+                               gui::Dir::TopDown, false, "update_banner");
+        row.set_item_spacing_y(0);
+        ui::library_notice_ui(*this, row);
+        if (banner)
+            ui::update_banner_ui(*this, row, *banner);
+        const ImVec2 spacing = ui.item_spacing();
+        ui.set_item_spacing_y(0);
+        ui.reserve(ImVec2(ui.available_width(), row.cursor().y - top));
+        ui.set_item_spacing(spacing);
+    }
+    // A new page (kind or argument) fades in; the very first one shows at once.
+    const std::string key_text = page_debug_text(page);
+    const gui::Id key = gui::make_id(0, key_text);
+    const gui::Id key_slot = gui::make_id(0, "page_shown");
+    const gui::Id fade_id = gui::make_id(0, "page");
+    gui::Memory& memory = ui.ctx().memory();
+    if (const gui::Id* shown = memory.get<gui::Id>(key_slot); !shown) {
+        memory.insert<gui::Id>(key_slot, key);
+        memory.insert<double>(fade_id, -std::numeric_limits<double>::infinity());
+    } else if (*shown != key) {
+        memory.insert<gui::Id>(key_slot, key);
+        memory.remove(fade_id); // the next query starts the fade now
+    }
+    const float p = ease_out_progress(ui.ctx(), fade_id, 0.2f);
     // One scroll offset per page, so going back returns to where the page was.
-    const gui::Id scroll_id = gui::make_id(ui.id(), page_debug_text(page));
-    gui::scroll_area(ui, scroll_id, ImVec2(ui.available_width(), ui.available().y), [&](gui::Ui& area) {
-        const ImRect m = area.max_rect();
-        gui::Ui inner = area.child(ImRect(m.Min.x + 24, m.Min.y + 16, std::max(m.Min.x + 24, m.Max.x - 24), m.Max.y),
-                                   gui::Dir::TopDown, false, "page");
-        if (const auto banner = ui::update_banner_of(update.state, update.banner_closed))
-            ui::update_banner_ui(*this, inner, *banner);
-        ui::page_contents(*this, inner);
-        area.reserve(ImVec2(1, inner.min_rect().GetHeight() + 16 + 24));
-    });
+    const gui::Id scroll_id = gui::make_id(ui.id(), key_text);
+    gui::scroll_area(ui, scroll_id, ImVec2(ui.available_width(), ui.available().y),
+                     [&](gui::Ui& area) { ui::page_transition(*this, area, p); });
 }
 
 void App::root_ui(gui::Ctx& ctx) {

@@ -16,7 +16,7 @@
 #include "base/perf.h"
 #include "base/unicode.h"
 #include "library/changes.h"
-#include "online/deezer_pages.h"
+#include "online/deezer/deezer_pages.h"
 #include "widgets/focus.h"
 
 namespace vorna::ui {

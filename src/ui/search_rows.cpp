@@ -5,7 +5,7 @@
 
 #include "base/text.h"
 #include "base/unicode.h"
-#include "online/taste.h"
+#include "online/recs/taste.h"
 #include "widgets/text.h"
 
 namespace vorna::ui {

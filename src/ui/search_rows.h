@@ -13,7 +13,7 @@
 #include "library/records.h"
 #include "library/taste.h"
 #include "library/track.h"
-#include "online/search.h"
+#include "online/search/search.h"
 
 namespace vorna::ui {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Pieces of the window shell that tests and several shell files share: the panel geometry, the
-// player bar's columns, the toast's look over time, time texts and the wrapped toast text.
+// player bar's columns, the page frame, the toast's look over time, time texts and the wrapped toast text.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,6 +9,10 @@
 
 #include "gui/ui.h"
 #include "themes/look.h"
+
+namespace vorna {
+class App;
+}
 
 namespace vorna::ui {
 
@@ -31,6 +35,10 @@ struct PanelLayout {
     ImRect card; // inset layout only
 };
 PanelLayout panel_layout(float w, float h, const ThemeLook& look, bool lyrics_wanted, bool on_lyrics_page);
+
+// The current page in its frame inside the page's scroll area, at fade progress p (0..1): margins
+// 28 left and right, 32 below, trunc((1 − p) × 12) + 4 above, its opacity × max(p, 0) while p < 1.
+void page_transition(App& app, gui::Ui& area, float p);
 
 // The player bar's columns for a bar of width w starting at left.
 struct PlayerBarLayout {

@@ -6,7 +6,7 @@
 #include "base/fileops.h"
 #include "base/paths.h"
 #include "gui/layers.h"
-#include "gui/picture.h"
+#include "base/picture.h"
 #include "gui/runner.h"
 #include "gui/theme.h"
 #include "services/crash.h"

@@ -9,17 +9,6 @@
 
 namespace vorna {
 
-void carry_out(const CardGridOutcome& o, const CardGridActions& app) {
-    if (o.prefetch && app.prefetch_page)
-        app.prefetch_page(*o.prefetch);
-    if (o.open) {
-        if (o.play && app.open_and_play)
-            app.open_and_play(*o.open);
-        else if (!o.play && app.navigate)
-            app.navigate(*o.open);
-    }
-}
-
 size_t card_columns(float w) {
     float n = std::floor((w + 8) / 184);
     return n < 2 || !std::isfinite(n) ? 2 : static_cast<size_t>(std::min(n, 1000.0f));
@@ -34,7 +23,8 @@ namespace {
 // Lays the shown items out in rows and folds the cards' responses into the outcome; rows outside
 // the clip rectangle (with one row of margin) take their exact height but draw nothing.
 template <class Item, class MakeCard, class PageOf>
-CardGridOutcome grid(gui::Ui& ui, std::span<const Item> items, size_t limit, MakeCard&& make, PageOf&& page_of) {
+CardGridOutcome grid(gui::Ui& ui, std::span<const Item> items, size_t limit, MakeCard&& make,
+                     PageOf&& page_of) {
     CardGridOutcome out;
     size_t shown = std::min(items.size(), limit);
     if (shown == 0)
@@ -71,7 +61,7 @@ CardGridOutcome grid(gui::Ui& ui, std::span<const Item> items, size_t limit, Mak
                 CardResponse r = media_card(row, w, item);
                 if (r == CardResponse::Nothing)
                     continue;
-                std::optional<Page> page = page_of(items[i]);
+                std::optional<Place> page = page_of(items[i]);
                 if (!page)
                     continue;
                 if (r == CardResponse::Hovered)
@@ -115,12 +105,6 @@ std::string album_subtitle(const AlbumInfo& a) {
     if (!a.artist.name.empty())
         s += " · " + a.artist.name;
     return s;
-}
-
-Page playlist_page(const std::string& id) {
-    if (id.rfind("vorna:", 0) == 0)
-        return Page::public_playlist(id.substr(6));
-    return Page::playlist(id);
 }
 
 CardItem album_card_item(const AlbumInfo& a) {
@@ -189,19 +173,20 @@ CardItem place_card_item(const Visit& v, const std::vector<LocalPlaylist>& playl
     return item;
 }
 
-CardGridOutcome album_card_grid(gui::Ui& ui, std::span<const AlbumInfo> albums, std::optional<size_t> max_rows) {
+CardGridOutcome album_card_grid(gui::Ui& ui, std::span<const AlbumInfo> albums,
+                                std::optional<size_t> max_rows) {
     size_t n = card_columns(ui.available_width());
     size_t limit = max_rows ? *max_rows * n : albums.size();
     return grid(ui, albums, limit, album_card_item,
-                [](const AlbumInfo& a) { return std::optional<Page>(Page::album(a.id)); });
+                [](const AlbumInfo& a) { return std::optional<Place>(Place::album(a.id)); });
 }
 
 CardGridOutcome artist_card_grid(gui::Ui& ui, std::span<const ArtistInfo> artists, bool one_row,
                                  const std::unordered_map<std::string, std::string>& redirects) {
     std::vector<ArtistInfo> kept;
     std::span<const ArtistInfo> list = artists;
-    if (!redirects.empty() &&
-        std::any_of(artists.begin(), artists.end(), [&](const ArtistInfo& a) { return redirects.count(a.id); })) {
+    if (!redirects.empty() && std::any_of(artists.begin(), artists.end(),
+                                          [&](const ArtistInfo& a) { return redirects.count(a.id); })) {
         for (const ArtistInfo& a : artists)
             if (!redirects.count(a.id))
                 kept.push_back(a);
@@ -209,21 +194,22 @@ CardGridOutcome artist_card_grid(gui::Ui& ui, std::span<const ArtistInfo> artist
     }
     size_t limit = one_row ? card_columns(ui.available_width()) : list.size();
     return grid(ui, list, limit, artist_card_item,
-                [](const ArtistInfo& a) { return std::optional<Page>(Page::artist(a.id)); });
+                [](const ArtistInfo& a) { return std::optional<Place>(Place::artist(a.id)); });
 }
 
 CardGridOutcome playlist_card_grid(gui::Ui& ui, std::span<const PlaylistInfo> playlists, bool one_row) {
     size_t limit = one_row ? card_columns(ui.available_width()) : playlists.size();
     return grid(ui, playlists, limit, playlist_card_item,
-                [](const PlaylistInfo& p) { return std::optional<Page>(playlist_page(p.id)); });
+                [](const PlaylistInfo& p) { return std::optional<Place>(Place::playlist(p.id)); });
 }
 
-CardGridOutcome place_card_grid(gui::Ui& ui, std::span<const Visit> visits, const std::vector<LocalPlaylist>& playlists,
+CardGridOutcome place_card_grid(gui::Ui& ui, std::span<const Visit> visits,
+                                const std::vector<LocalPlaylist>& playlists,
                                 std::span<const Visit> played_artists) {
     size_t limit = card_columns(ui.available_width());
     return grid(
         ui, visits, limit, [&](const Visit& v) { return place_card_item(v, playlists, played_artists); },
-        [&](const Visit& v) { return page_for_visit(v.place, playlists); });
+        [](const Visit& v) { return std::optional<Place>(v.place); });
 }
 
 } // namespace vorna

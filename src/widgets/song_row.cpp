@@ -7,7 +7,7 @@
 #include "base/perf.h"
 #include "base/tr.h"
 #include "gui/popup.h"
-#include "net/fixes.h"
+#include "online/accounts/fixes.h"
 #include "widgets/artwork.h"
 #include "widgets/focus.h"
 #include "widgets/media_card.h"

@@ -157,6 +157,8 @@ TEST_F(AccountDialogs, SignInThroughTheDialog) {
     frame();
     EXPECT_TRUE(drew("Sign in to Vorna"));
     EXPECT_TRUE(widget("Sign in"));
+    ASSERT_TRUE(widget("Cancel"));
+    EXPECT_TRUE(widget("Cancel")->enabled);
     // An empty submit shows the first check's text and starts nothing.
     account_forms_ui(*app, ctx());
     frame();
@@ -173,8 +175,10 @@ TEST_F(AccountDialogs, SignInThroughTheDialog) {
     EXPECT_FALSE(app->account_dialog->error);
     EXPECT_FALSE(app->account_dialog->notice);
     frame();
-    // Busy: the primary button is a spinner, the second is disabled, Escape leaves it open.
+    // Busy: the primary button is a spinner, the second is disabled (and says so), Escape leaves it open.
     EXPECT_FALSE(widget("Sign in"));
+    ASSERT_TRUE(widget("Cancel"));
+    EXPECT_FALSE(widget("Cancel")->enabled);
     key(key_escape);
     EXPECT_TRUE(app->account_dialog);
     run_jobs();
@@ -228,6 +232,38 @@ TEST_F(AccountDialogs, FieldsAndTheWelcome) {
     key(key_escape);
     EXPECT_FALSE(app->profile_edit);
     EXPECT_TRUE(app->saved.profile.skipped);
+}
+
+TEST_F(AccountDialogs, FieldsKeepTheirRulesWhileTyped) {
+    start_dialogs();
+    // The Code field has the keyboard at once; what it refuses never shows, even while focused.
+    AccountDialog& d = open_account_dialog(*app, AccountMode::ResetPassword);
+    d.user = "anna";
+    settle();
+    runner->push(gui::Event::typed("a1 b2c3456789"));
+    frame();
+    ASSERT_TRUE(widget("Code"));
+    EXPECT_TRUE(widget("Code")->focused);
+    EXPECT_EQ(widget("Code")->text, std::optional<std::string>("123456"));
+    EXPECT_EQ(app->account_dialog->code, "123456");
+    // Enter in the last field sends the code as the field shows it.
+    app->account_dialog->pass = "newsecret9";
+    app->account_dialog->pass2 = "newsecret9";
+    ASSERT_TRUE(click("New password again"));
+    key(key_enter);
+    EXPECT_FALSE(app->account_dialog->error);
+    EXPECT_EQ(app->account_jobs, 1u);
+    run_jobs();
+    EXPECT_FALSE(app->account_dialog) << "the fake takes only the right code";
+
+    open_account_dialog(*app, AccountMode::PublicProfile);
+    settle();
+    ASSERT_TRUE(click("About you"));
+    runner->push(gui::Event::typed(std::string(400, 'x')));
+    frame();
+    EXPECT_TRUE(widget("About you")->focused);
+    EXPECT_EQ(app->account_dialog->bio, std::string(300, 'x'));
+    EXPECT_EQ(widget("About you")->text, std::optional<std::string>(std::string(300, 'x')));
 }
 
 TEST_F(AccountDialogs, ClicksLandOnTheDialog) {

@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
+#include "base/picture.h"
 #include "fakes/fake_accounts.h"
-#include "gui/picture.h"
-#include "online/accounts.h"
+#include "online/accounts/accounts.h"
 #include "support/temp.h"
 #include "support/window_capture.h"
 #include "themes/look.h"

@@ -8,7 +8,7 @@
 
 #include "fakes/fake_accounts.h"
 #include "net/net.h"
-#include "online/accounts.h"
+#include "online/accounts/accounts.h"
 #include "router_harness.h"
 #include "ui/dialogs/account_forms.h"
 #include "ui/pages/profile.h"

@@ -8,9 +8,9 @@
 
 #include "app/ahead.h"
 #include "app/app.h"
-#include "audio/download.h"
 #include "app_harness.h"
 #include "audio/audio_test_util.h"
+#include "audio/download.h"
 #include "fakes/fake_server.h"
 #include "net/replay_cache.h"
 
@@ -38,8 +38,9 @@ protected:
     std::vector<std::function<void()>> kept;
 
     AheadTest() {
-        options.play_online_song = [this](const Track& song, const std::optional<std::string>&, Quality)
-            -> Result<std::pair<ResolvedStream, std::optional<std::string>>> {
+        options.play_online_song =
+            [this](const Track& song, const std::optional<std::string>&,
+                   Quality) -> Result<std::pair<ResolvedStream, std::optional<std::string>>> {
             const int now = ++resolving;
             int seen = most_resolving.load();
             while (now > seen && !most_resolving.compare_exchange_weak(seen, now)) {
@@ -126,8 +127,8 @@ TEST_F(AheadTest, SongsThatNeedNothingAreNeverQueued) {
         app->links_in_progress->ids = {"dz:6", "dl:dz:7"};
     }
     run_inline = false;
-    app->download_ahead({song("local:/m/a.mp3"), song("dz:2"), song("dz:3"), song("dz:4"), song("dz:5"), song("dz:6"),
-                         song("dz:7"), song("dz:8")},
+    app->download_ahead({song("local:/m/a.mp3"), song("dz:2"), song("dz:3"), song("dz:4"), song("dz:5"),
+                         song("dz:6"), song("dz:7"), song("dz:8")},
                         false);
     std::lock_guard lock(app->prepare_queue->mutex);
     ASSERT_EQ(app->prepare_queue->songs.size(), 1u);
@@ -149,19 +150,21 @@ TEST_F(AheadTest, QueueOrderFrontAndBackCutToEight) {
         for (const Track& t : app->prepare_queue->songs)
             ids.push_back(t.id);
     }
-    EXPECT_EQ(ids, (std::vector<std::string>{"dz:10", "dz:11", "dz:12", "dz:2", "dz:0", "dz:1", "dz:3", "dz:4"}));
+    EXPECT_EQ(ids,
+              (std::vector<std::string>{"dz:10", "dz:11", "dz:12", "dz:2", "dz:0", "dz:1", "dz:3", "dz:4"}));
 }
 
-TEST_F(AheadTest, AFailedLookUpIsReportedOnce) {
+TEST_F(AheadTest, AFailedLookUpIsTriedOnceInTheRun) {
     begin();
     fail_ids = {"dz:1"};
-    app->download_ahead({song("dz:1")}, false);
-    auto failed = app->ahead_rx.try_recv();
-    ASSERT_TRUE(failed);
-    EXPECT_EQ(*failed, "dz:1");
-    app->ahead_failed.insert(*failed); // what the drain pass does with it
-    app->download_ahead({song("dz:1")}, false);
-    EXPECT_EQ(resolved_ids().size(), 1u);
+    // Playback asks for the songs ahead on every frame; the drain pass between takes the failure.
+    for (int frame = 0; frame < 5; ++frame) {
+        app->download_ahead({song("dz:1"), song("dz:2")}, false);
+        runner->step();
+    }
+    EXPECT_EQ(resolved_ids(), (std::vector<std::string>{"dz:1", "dz:2"}));
+    EXPECT_TRUE(app->ahead_failed.contains("dz:1"));
+    EXPECT_FALSE(app->ahead_failed.contains("dz:2"));
     std::lock_guard lock(app->links_in_progress->mutex);
     EXPECT_TRUE(app->links_in_progress->ids.empty());
 }

@@ -24,6 +24,8 @@ protected:
         env.set("USERPROFILE", std::nullopt);
         env.set("HOME", (dir / "home").string());
         env.set("VORNA_DEBUG_DISCORD_ID", "12345");
+        // The status times come from this clock, so a slow machine cannot move them.
+        options.unix_now_ms = [this] { return wall_ms; };
     }
     ~AppDiscord() override {
         if (app)
@@ -40,6 +42,7 @@ protected:
     std::optional<Receiver<DiscordMessage>> rx;
     DiscordMessage msg;
     int threads = 0;
+    int64_t wall_ms = 1'700'000'000'000;
 };
 
 TEST_F(AppDiscord, StatusFollowsThePlayer) {
@@ -104,19 +107,21 @@ TEST_F(AppDiscord, StatusFollowsThePlayer) {
     ASSERT_TRUE(runner->next_repaint());
     EXPECT_LE(*runner->next_repaint(), runner->now() + 121 + 1e-6);
 
-    // Resumed: fresh times; then a seek of 10 s gives one new status.
+    // Resumed 5 s later: the times move on with the clock; then a seek of 10 s gives one new status.
+    wall_ms += 5000;
     app->player->resume();
     runner->step();
     got = sent();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_TRUE(got[0]->playing);
-    EXPECT_LT(std::abs(got[0]->start - first_start), 2000 + 5000); // the wall clock moved on a little
+    EXPECT_NEAR(got[0]->start, first_start + 5000, 100);
+    const double before_seek = std::chrono::duration<double, std::milli>(app->player->position()).count();
     app->player->seek(std::chrono::seconds(10));
     runner->step();
     got = sent();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_TRUE(got[0]->playing);
-    EXPECT_LE(got[0]->start, first_start - 8000);
+    EXPECT_NEAR(got[0]->start, first_start + 5000 - (10'000 - before_seek), 100);
 
     // 120 s of pause on the UI clock clears the profile.
     app->player->pause();

@@ -8,7 +8,7 @@
 #include "app/app.h"
 #include "app_harness.h"
 #include "base/perf.h"
-#include "online/deezer_pages.h"
+#include "online/deezer/deezer_pages.h"
 
 namespace vorna {
 namespace {
@@ -281,6 +281,10 @@ TEST_F(AppDrain, DownloadsRunThreeInNormalModeAndOneInGaming) {
     runner->step();
     EXPECT_EQ(toast_text(), "Couldn't download “Song dz:0”: No match.");
     EXPECT_EQ(app->saved.downloads.at("dz:1"), dir / "a.m4a");
+    // Saved in that frame: a run killed before its next save still knows the file.
+    const auto stored = store->get(library_storage_key);
+    ASSERT_TRUE(stored);
+    EXPECT_NE(stored->find((dir / "a.m4a").string()), std::string::npos);
     EXPECT_EQ(app->active_downloads.size(), 3u) << "both places refilled in the same frame";
     EXPECT_TRUE(app->download_queue.empty());
 
@@ -416,7 +420,7 @@ TEST_F(AppDrain, OnlyTheNewerLocalScanApplies) {
     EXPECT_EQ(app->local_tracks.size(), 1u) << "the old list stays";
 }
 
-TEST_F(AppDrain, PreparedIdsAndTheAlbumHighlight) {
+TEST_F(AppDrain, FailedAheadIdsAndTheAlbumHighlight) {
     start_app();
     settle();
     app->ahead_tx.send("dz:1");
@@ -424,7 +428,7 @@ TEST_F(AppDrain, PreparedIdsAndTheAlbumHighlight) {
     app->album_highlight = "dz:1";
     app->album_highlight_at = runner->now();
     runner->step(1.0);
-    EXPECT_EQ(app->prepared_ids.size(), 1u);
+    EXPECT_EQ(app->ahead_failed, (std::unordered_set<std::string>{"dz:1"}));
     ASSERT_TRUE(runner->next_repaint());
     EXPECT_NEAR(*runner->next_repaint() - app->album_highlight_at, 4.05, 1e-6);
     runner->step(3.0);

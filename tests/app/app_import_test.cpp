@@ -4,8 +4,8 @@
 
 #include <thread>
 
+#include "app/pages/page_test_support.h"
 #include "app/share_code.h"
-#include "page_test_support.h"
 
 namespace vorna {
 namespace {

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
-#include "app/startup.h"
+#include "app/start/startup.h"
 #include "app_harness.h"
 #include "base/fileops.h"
 #include "base/tr.h"
@@ -114,9 +114,9 @@ TEST_F(UnreadableLibraryTest, UnreadableFilesAreNeverReplaced) {
         EXPECT_TRUE(library_writes_held.load());
         EXPECT_TRUE(app->saved.liked.empty()) << "no backup is taken over the unread file";
         runner->step();
-        ASSERT_TRUE(app->toast_slot);
+        ASSERT_TRUE(app->library_notice);
         const std::string named = (c.named == "app.ron" ? app_ron() : library_ron()).string();
-        EXPECT_EQ(app->toast_slot->text,
+        EXPECT_EQ(*app->library_notice,
                   fill_template(unreadable_library_template, named + ": Permission denied"));
         use_and_quit();
         EXPECT_EQ(files(), before) << "every file byte for byte, no copy, no backup";
@@ -140,8 +140,8 @@ TEST_F(UnreadableLibraryTest, ReadableCopyIsShownButNotSaved) {
     start();
     EXPECT_EQ(app->saved.liked.size(), 3u);
     runner->step();
-    ASSERT_TRUE(app->toast_slot);
-    EXPECT_EQ(app->toast_slot->text,
+    ASSERT_TRUE(app->library_notice);
+    EXPECT_EQ(*app->library_notice,
               fill_template(unreadable_library_template, library_ron().string() + ": Input/output error"));
     use_and_quit();
     EXPECT_EQ(files(), before);
@@ -187,9 +187,9 @@ TEST_F(UnreadableLibraryTest, FoldersFifosAndDanglingLinksInPlaceOfDataFiles) {
         EXPECT_EQ(app->library_saving_off, library_file);
         runner->step();
         if (library_file) {
-            ASSERT_TRUE(app->toast_slot);
-            EXPECT_TRUE(app->toast_slot->text.starts_with("Couldn't read your library file (" + path.string()))
-                << app->toast_slot->text;
+            ASSERT_TRUE(app->library_notice);
+            EXPECT_TRUE(app->library_notice->starts_with("Couldn't read your library file (" + path.string()))
+                << *app->library_notice;
         }
         use_and_quit();
         if (library_file) {
@@ -198,6 +198,80 @@ TEST_F(UnreadableLibraryTest, FoldersFifosAndDanglingLinksInPlaceOfDataFiles) {
                                                                             : fs::file_type::symlink);
             EXPECT_FALSE(fs::exists(backups())) << "no copy and no backup";
         }
+    }
+}
+
+// A library the user can't have back is no first start: no setup, no intro and no account invitation
+// over it, and its message stays until closed. A repaired library still says so in a passing toast.
+TEST_F(UnreadableLibraryTest, LostLibraryMessageStaysUncoveredUntilClosed) {
+    enum class Make { Unreadable, DamagedNoBackup, DamagedWithSpare };
+    struct Case {
+        const char* what;
+        Make make;
+        bool saving_off;
+        std::string message_start; // "" for a toast
+    } cases[] = {
+        {"library.ron unreadable", Make::Unreadable, true, "Couldn't read your library file ("},
+        {"library.ron damaged, no backup", Make::DamagedNoBackup, false,
+         "Your library file was damaged and there was no backup to restore. A copy of it was kept"},
+        {"storage copy damaged, spare copy fine", Make::DamagedWithSpare, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir.path());
+        fs::create_directories(dir / "data");
+        store = std::make_unique<gui::KvStore>(app_ron());
+        switch (c.make) {
+        case Make::Unreadable:
+            fs::create_directories(library_ron() / "inside");
+            break;
+        case Make::DamagedNoBackup:
+            test::write_file(library_ron(), "not a library");
+            break;
+        case Make::DamagedWithSpare: {
+            Saved spare = library_of(2);
+            spare.setup_done = true;
+            test::write_file(library_ron(), *Saved::write_text(spare));
+            store->set(library_storage_key, "(broken");
+            break;
+        }
+        }
+        env.set("VORNA_DEBUG_ACCOUNTS", "http://127.0.0.1:9"); // an invitation would open; never called
+        options.first_run_setup = true;
+        options.intro = true;
+        start();
+        EXPECT_EQ(app->library_saving_off, c.saving_off);
+        if (c.message_start.empty()) {
+            EXPECT_FALSE(app->library_notice);
+            runner->step();
+            EXPECT_TRUE(app->toast_slot) << "a repaired library passes in a toast";
+            EXPECT_TRUE(app->intro) << "and the start is an ordinary one";
+            continue;
+        }
+        EXPECT_FALSE(app->setup) << "no first-run setup over the lost library";
+        EXPECT_FALSE(app->intro);
+        EXPECT_FALSE(app->account_dialog) << "no sign-up invitation over it";
+        for (int i = 0; i < 6; ++i)
+            runner->step(30.0);
+        ASSERT_TRUE(app->library_notice) << "still there after three minutes";
+        EXPECT_TRUE(app->library_notice->starts_with(c.message_start)) << *app->library_notice;
+        EXPECT_FALSE(app->toast_slot) << "not a toast that expires";
+        EXPECT_FALSE(app->saved.setup_done) << "the setup wasn't done: a later start still offers it";
+
+        // The banner's close button is what ends it.
+        set_size(1280, 800);
+        runner->step();
+        const gui::WidgetInfo* close = runner->ctx().find_widget("Close");
+        ASSERT_TRUE(close) << "the banner has a close button";
+        const ImVec2 at = close->rect.GetCenter();
+        EXPECT_LT(at.y, 200.0f) << "at the top of the page";
+        runner->push(gui::Event::moved(at.x, at.y));
+        runner->step();
+        runner->push(gui::Event::press(0, true));
+        runner->step();
+        runner->push(gui::Event::press(0, false));
+        runner->step();
+        EXPECT_FALSE(app->library_notice);
     }
 }
 

@@ -4,7 +4,7 @@
 #include "app/app.h"
 #include "app_harness.h"
 #include "fakes/fake_server.h"
-#include "online/lyrics.h"
+#include "online/lyrics/lyrics.h"
 
 namespace vorna {
 namespace {

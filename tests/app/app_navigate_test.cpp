@@ -1,10 +1,10 @@
 // Navigation and its entry points on the headless App.
 #include <gtest/gtest.h>
 
+#include "app/pages/page_test_support.h"
 #include "app/share_link.h"
 #include "base/perf.h"
 #include "net/account.h"
-#include "page_test_support.h"
 #include "platform/secret_store.h"
 
 namespace vorna {

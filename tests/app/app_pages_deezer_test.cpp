@@ -5,9 +5,9 @@
 #include "app_harness.h"
 #include "base/problems.h"
 #include "fakes/fake_server.h"
-#include "net/fixes.h"
-#include "online/deezer_pages.h"
-#include "online/deezer_request.h"
+#include "online/accounts/fixes.h"
+#include "online/deezer/deezer_pages.h"
+#include "online/deezer/deezer_request.h"
 #include "support/fake_catalogue.h"
 
 namespace vorna {

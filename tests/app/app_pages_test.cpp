@@ -1,9 +1,9 @@
 // The page-data cache and loader on the headless App: jobs held by the test, loaders injected.
 #include <gtest/gtest.h>
 
+#include "app/pages/page_test_support.h"
 #include "base/perf.h"
 #include "base/problems.h"
-#include "page_test_support.h"
 
 namespace vorna {
 namespace {

@@ -11,6 +11,8 @@
 #include "app_harness.h"
 #include "audio/audio_test_util.h"
 #include "base/problems.h"
+#include "online/resolver/resolver.h"
+#include "support/tone_wav.h"
 
 namespace vorna {
 namespace {
@@ -69,7 +71,8 @@ protected:
     void finished_song() {
         {
             std::lock_guard lock(app->player->state->mutex);
-            app->player->state->state.current = CurrentSong{app->now_playing->id, std::chrono::seconds(200), nullptr, 0, nullptr};
+            app->player->state->state.current =
+                CurrentSong{app->now_playing->id, std::chrono::seconds(200), nullptr, 0, nullptr};
         }
         status(LoadStatus::Kind::Ready);
     }
@@ -297,6 +300,71 @@ TEST_F(AppPlayback, LoaderToastsAreShown) {
     }
     runner->step();
     EXPECT_EQ(toast(), "Started in 1.2 s (found ahead of time)");
+
+    // The resolver's note shows on its own, and after the loader's text when both wait.
+    (void)take_soundcloud_switch_note();
+    const ResolveStatus resolver = note_soundcloud_switch({});
+    resolver("Switching to SoundCloud");
+    runner->step();
+    EXPECT_EQ(toast(), "Switching to SoundCloud");
+    resolver("Switching to SoundCloud");
+    {
+        std::lock_guard lock(app->player->toast_text->mutex);
+        app->player->toast_text->value = "Started in 3.0 s: search 2.5 s";
+    }
+    runner->step();
+    EXPECT_EQ(toast(), "Started in 3.0 s: search 2.5 s");
+    runner->step();
+    EXPECT_EQ(toast(), "Switching to SoundCloud");
+    EXPECT_FALSE(take_soundcloud_switch_note());
+}
+
+} // namespace
+} // namespace vorna
+
+namespace vorna {
+namespace {
+
+// Local files that cannot be played, as users have them: after the failure toast the controls
+// show the stopped state at once, and Play starts the song again.
+class LocalFailure : public test::AppHarness {};
+
+TEST_F(LocalFailure, ControlsShowStoppedAtOnce) {
+    start();
+    test::write_tone_wav(dir / "tone.wav", 0.5, 44100, 440, 0.3);
+    const std::string tone = test::read_file(dir / "tone.wav");
+    struct Case {
+        std::string name, bytes;
+    } cases[] = {
+        {"empty.mp3", ""},
+        {"cut.wav", tone.substr(0, 30)},
+        {"noise.flac", std::string(2048, '\x5a')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = dir / "music" / c.name;
+        test::write_file(path, c.bytes);
+        Track t;
+        t.id = "local:" + path.string();
+        t.title = c.name;
+        t.artist.name = "Me";
+        app->play_list({t}, 0, runner->ctx());
+        ASSERT_TRUE(test::eventually([&] {
+            runner->step(0.1);
+            return app->toast_slot && app->toast_slot->text.starts_with("Couldn't play “" + c.name + "”");
+        }));
+        EXPECT_TRUE(app->playback_ended);
+        EXPECT_FALSE(app->list_is_playing({t}));
+        runner->step(0.1);
+        EXPECT_EQ(app->window_title, "Vorna");
+        // Play tries the song again.
+        app->toggle_play_pause(runner->ctx());
+        EXPECT_FALSE(app->playback_ended);
+        ASSERT_TRUE(test::eventually([&] {
+            runner->step(0.1);
+            return app->playback_ended;
+        }));
+    }
 }
 
 } // namespace

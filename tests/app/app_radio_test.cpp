@@ -5,9 +5,9 @@
 #include "app/app.h"
 #include "app_harness.h"
 #include "audio/audio_test_util.h"
-#include "net/fixes.h"
-#include "online/deezer_request.h"
-#include "online/radio_fake.h"
+#include "online/accounts/fixes.h"
+#include "online/deezer/deezer_request.h"
+#include "online/recs/radio_fake.h"
 #include "support/fake_catalogue.h"
 
 namespace vorna {

@@ -35,6 +35,11 @@ struct Feed {
                 s.meshes = 12;
                 s.triangles = 3000;
                 s.covered_pixels = 1280 * 800 * 2;
+                s.redrawn_pixels = 1280 * 800 / 4;
+                s.textures = 5;
+                s.texture_bytes = 6ull << 20;
+                s.coverage_texture_bytes = 1ull << 20;
+                s.frame_texture_bytes = 4ull << 20;
                 s.render_wait_secs = 0.08f;
                 return s;
             },
@@ -66,10 +71,11 @@ TEST(RenderStatsLog, PacedIdleWindowWritesFourLines) {
         << lines[0];
     EXPECT_EQ(lines[1],
               "painter: 40 drawn, 6 skipped (same as on screen), last drawn frame: 12 draw calls, 3000 "
-              "triangles, shaded area 2.00x the window, render wait avg 2.0 ms");
+              "triangles, shaded area 2.00x the window, redrawn 0.25x the window, render wait avg 2.0 ms");
     EXPECT_EQ(lines[2],
               "memory: 3 textures, picture textures 2.0 MB, decoded pictures kept 0.0 MB, downloaded "
-              "picture files kept 0.0 MB, process private 80 MB, working set 120 MB (private memory: "
+              "picture files kept 0.0 MB, painter textures 5 holding 6.0 MB (font atlases 1.0 MB, kept "
+              "frames 4.0 MB), process private 80 MB, working set 120 MB (private memory: "
               "70 MB), 500 page faults since last line")
         << "the first memory line counts all faults since start";
     EXPECT_EQ(lines[3], "redraw asked by: job.cpp:10 result x23");
@@ -101,7 +107,9 @@ protected:
     void start_timed() {
         runner.reset();
         gui::HeadlessOptions headless;
-        headless.frame_clock = [this] { return std::chrono::duration<double>(clock.time_since_epoch()).count(); };
+        headless.frame_clock = [this] {
+            return std::chrono::duration<double>(clock.time_since_epoch()).count();
+        };
         runner = std::make_unique<gui::HeadlessRunner>(
             headless,
             [this](gui::Ctx& ctx, gui::KvStore* kv) -> std::unique_ptr<gui::AppHooks> {

@@ -4,10 +4,10 @@
 
 #include "app_harness.h"
 #include "fakes/fake_server.h"
-#include "net/fixes.h"
-#include "online/deezer_pages.h"
-#include "online/deezer_request.h"
-#include "online/search.h"
+#include "online/accounts/fixes.h"
+#include "online/deezer/deezer_pages.h"
+#include "online/deezer/deezer_request.h"
+#include "online/search/search.h"
 #include "support/fake_catalogue.h"
 
 namespace vorna {

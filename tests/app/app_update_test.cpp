@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "app_harness.h"
+#include "audio/audio_test_util.h"
 #include "base/tr.h"
+#include "fakes/fake_server.h"
 
 using namespace vorna;
 namespace fs = std::filesystem;
@@ -136,4 +138,31 @@ TEST_F(AppUpdateTest, ReportResultsBecomeToasts) {
     runner->step();
     EXPECT_FALSE(app->report_rx) << "no poll forever";
     EXPECT_NE(toast().find("Please try again later."), std::string::npos);
+}
+
+TEST_F(AppUpdateTest, OnlyTheProblemFormToldOfSendingTheCrashNoticeWaitsForTheResult) {
+    fakes::FakeServer fake({"reports.vorna.app"});
+    fakes::ScopedNetEnv net(fake);
+    fake.on("reports.vorna.app", "/report", fakes::Reply::text("", 204));
+    start();
+    runner->step();
+    struct Case {
+        bool is_problem;
+        std::string at_once;
+    };
+    const std::vector<Case> cases = {
+        {true, std::string(tr("Sending your report…"))},
+        {false, ""},
+    };
+    for (const Case& c : cases) {
+        app->toast_slot.reset();
+        app->start_problem_report(c.is_problem, c.is_problem ? "It stopped" : "", "details", runner->ctx());
+        EXPECT_EQ(toast(), c.at_once) << c.is_problem;
+        ASSERT_TRUE(test::eventually([&] {
+            runner->step();
+            return !app->report_rx;
+        })) << c.is_problem;
+        EXPECT_EQ(toast(), std::string(tr("Report sent. Thank you!"))) << c.is_problem;
+    }
+    EXPECT_EQ(fake.requests().size(), 2u);
 }

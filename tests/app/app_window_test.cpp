@@ -99,7 +99,6 @@ TEST(AppWindow, StartsDrawsQuitsOnCloseAndFindsItsLibraryAgain) {
     EXPECT_FLOAT_EQ(again->volume, 0.5f);
 }
 
-
 // The uninstaller's window: it draws its three groups with their sizes, and a close by the window
 // manager keeps everything (16).
 TEST(AppWindow, UninstallOptionsWindowAnswersTheUninstaller) {
@@ -124,6 +123,55 @@ TEST(AppWindow, UninstallOptionsWindowAnswersTheUninstaller) {
     EXPECT_EQ(at(386, 129), (std::array<int, 3>{124, 58, 237}));
     EXPECT_NE(at(460 - 28 - 56, 440 - 24 - 6), (std::array<int, 3>{18, 18, 18}));
     test::keep_artifact(dir / "uninstall.png", "uninstall_options.png");
+}
+
+// Two programs on one data folder: the second says that Vorna is already running and ends without
+// a window, so only one ever writes there; what the first writes is the user's alone.
+TEST(AppWindow, OneProgramPerDataFolderAndItsFilesArePrivate) {
+    if (auto why = test::real_program_unavailable())
+        GTEST_SKIP() << *why;
+    test::XDisplay x;
+    ASSERT_TRUE(x.ok()) << "libX11 or libXtst is missing, or the display did not open";
+    test::TempDir dir;
+    const fs::path data = dir / "data";
+    fs::create_directories(data);
+    fs::permissions(data, fs::perms(0755));
+
+    test::Program first(
+        {.env = {"VORNA_DATA_DIR=" + data.string(), "VORNA_DEBUG_CAPTURE=" + (dir / "shot.png").string()}});
+    ASSERT_TRUE(first.started() && test::wait_for_file(dir / "shot.png", first, 60s));
+    // Without a display the desktop's message box can't open: the message goes to the error output.
+    test::Program second({.drop = {"VORNA_", "SDL_AUDIODRIVER=", "DISPLAY=", "WAYLAND_DISPLAY="},
+                          .env = {"VORNA_DATA_DIR=" + data.string()},
+                          .stderr_to = dir / "second.err"});
+    const auto status = second.wait_for_exit(60s);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "status " << *status;
+    EXPECT_NE(test::read_file(dir / "second.err")
+                  .find("Vorna is already running with this data folder. Close it, then start Vorna again."),
+              std::string::npos)
+        << test::read_file(dir / "second.err");
+
+    bool sent = false;
+    for (int i = 0; i < 100 && !sent; ++i) {
+        sent = close_window_of(x, first.pid());
+        if (!sent)
+            std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(sent);
+    const auto closed = first.wait_for_exit(30s);
+    ASSERT_TRUE(closed);
+    EXPECT_TRUE(WIFEXITED(*closed) && WEXITSTATUS(*closed) == 0) << "status " << *closed;
+
+    EXPECT_EQ(fs::status(data).permissions() & fs::perms::all, fs::perms(0700));
+    size_t files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(data)) {
+        if (!entry.is_regular_file())
+            continue;
+        ++files;
+        EXPECT_EQ(entry.status().permissions() & fs::perms::all, fs::perms(0600)) << entry.path();
+    }
+    EXPECT_GE(files, 2u) << "the lock and what the close saves";
 }
 
 } // namespace

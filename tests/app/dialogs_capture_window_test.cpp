@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
-#include "online/deezer_fetch.h"
+#include "online/deezer/deezer_fetch.h"
 #include "support/temp.h"
 #include "support/window_capture.h"
 #include "themes/look.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "online/deezer_pages.h"
-#include "online/search.h"
+#include "online/deezer/deezer_pages.h"
+#include "online/search/search.h"
 #include "router_harness.h"
 #include "widgets/scaffold.h"
 

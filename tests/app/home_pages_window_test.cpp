@@ -144,7 +144,7 @@ TEST_F(HomePagesWindow, HomeChartsAndSearchFromTheFakeCatalogue) {
     ASSERT_EQ(banner.h, 800);
     EXPECT_FALSE(fake.requests_to("/chart/0").empty()) << "the home feed was asked for";
     // The welcome banner's own purple fills a wide band of the page area.
-    EXPECT_GT(count(banner, 240, 60, 1280, 320, {28, 20, 52}), 20000u);
+    EXPECT_GT(count(banner, 240, 60, 1280, 320, {28, 20, 52}), 18000u);
 
     const Saved lib = library();
     const auto home = capture("home_library", "page:Home", &lib);

@@ -12,10 +12,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "app/page.h"
+#include "app/pages/page.h"
 #include "audio/audio_test_util.h"
+#include "base/picture.h"
 #include "fakes/fake_server.h"
-#include "gui/picture.h"
 #include "library/saved.h"
 #include "support/fake_catalogue.h"
 #include "support/real_program.h"

@@ -8,8 +8,8 @@
 #include <unordered_set>
 
 #include "app/youtube_lookup.h"
-#include "online/resolver_fixture.h"
-#include "online/soundcloud.h"
+#include "online/resolver/resolver_fixture.h"
+#include "online/soundcloud/soundcloud.h"
 
 namespace vorna {
 namespace {

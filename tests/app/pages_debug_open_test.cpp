@@ -1,7 +1,7 @@
 // "page:" and a page's debug text, as a start-up switch names the page to open.
 #include <gtest/gtest.h>
 
-#include "app/switches.h"
+#include "app/start/switches.h"
 #include "router_harness.h"
 #include "ui/pages/debug_open.h"
 

@@ -5,8 +5,8 @@
 
 #include "fakes/fake_server.h"
 #include "home_pages_harness.h"
-#include "net/fixes.h"
-#include "online/deezer_request.h"
+#include "online/accounts/fixes.h"
+#include "online/deezer/deezer_request.h"
 #include "support/fake_catalogue.h"
 
 namespace vorna {

@@ -7,7 +7,7 @@
 #include "base/tr.h"
 #include "fakes/fake_accounts.h"
 #include "net/account.h"
-#include "online/deezer_pages.h"
+#include "online/deezer/deezer_pages.h"
 #include "router_harness.h"
 #include "ui/pages/online.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
-#include "online/deezer_pages.h"
+#include "online/deezer/deezer_pages.h"
 #include "router_harness.h"
 #include "ui/pages/song_list.h"
 

@@ -8,15 +8,15 @@
 #include <unordered_set>
 
 #include "app/link_resolver.h"
-#include "audio/loader.h"
 #include "audio/audio_test_util.h"
+#include "audio/loader.h"
 #include "fakes/fake_releases.h"
 #include "fakes/fake_server.h"
-#include "net/fixes.h"
-#include "online/youtube_calls.h"
-#include "online/ytdlp_install.h"
-#include "online/ytdlp_run.h"
-#include "online/ytdlp_warm.h"
+#include "online/accounts/fixes.h"
+#include "online/youtube/youtube_calls.h"
+#include "online/ytdlp/ytdlp_install.h"
+#include "online/ytdlp/ytdlp_run.h"
+#include "online/ytdlp/ytdlp_warm.h"
 
 namespace vorna {
 namespace {

@@ -11,9 +11,9 @@
 
 #include <imgui/imgui.h>
 
-#include "app/jobs.h"
+#include "app/jobs/jobs.h"
+#include "app/pages/page_test_support.h"
 #include "audio/audio_test_util.h"
-#include "page_test_support.h"
 #include "ui/pages/seams.h"
 
 namespace vorna::test {

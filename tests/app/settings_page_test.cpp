@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/switches.h"
+#include "app/start/switches.h"
 #include "audio/dsp.h"
 #include "base/paths.h"
 #include "base/tr.h"
@@ -20,6 +20,7 @@
 #include "net/account.h"
 #include "net/replay_cache.h"
 #include "router_harness.h"
+#include "themes/theme_list.h"
 #include "ui/pages/settings_backups.h"
 #include "ui/pages/settings_links.h"
 #include "ui/pages/settings_page.h"
@@ -548,11 +549,40 @@ TEST_F(SettingsPage, AccountSectionOnlyWithAnAccountsServer) {
     EXPECT_EQ(links_log, (std::vector<std::string>{"account:0:", "account:1:"}));
 }
 
+TEST_F(SettingsPage, MakeACopyOfTheBuiltInThemeWritesItsOwnFiles) {
+    start_settings();
+    ASSERT_EQ(app->saved.settings.theme, "Default");
+    ASSERT_TRUE(click("Make a copy"));
+    EXPECT_EQ(toast(), "");
+    const BuiltinThemeText own = builtin_theme_texts().at(0);
+    ASSERT_EQ(own.name, "Default");
+    const std::filesystem::path copy = data_dir() / "themes" / "Default (my copy)";
+    EXPECT_EQ(read_file(copy / "color.ini"), own.color_ini);
+    EXPECT_EQ(read_file(copy / "user.css"), own.user_css);
+    const std::string toml = read_file(copy / "theme.toml");
+    EXPECT_NE(toml.find("name = \"Default (my copy)\""), std::string::npos) << toml;
+    EXPECT_EQ(toml.find("name = \"Default\""), std::string::npos) << toml;
+    EXPECT_NE(read_file(dir / "desktop.log").find(copy.string()), std::string::npos) << "the copy is shown";
+}
+
+TEST_F(SettingsPage, DiscordSectionOnlyWithAnApplicationId) {
+    env.set("VORNA_DEBUG_DISCORD_ID", "");
+    start_settings();
+    EXPECT_FALSE(drew("Discord"));
+    EXPECT_FALSE(widget("Show what you're listening to"));
+    EXPECT_TRUE(widget("Run again")) << "the sections below are still drawn";
+    env.set("VORNA_DEBUG_DISCORD_ID", "1190000000000000001");
+    frame();
+    EXPECT_TRUE(drew("Discord"));
+    EXPECT_TRUE(widget("Show what you're listening to"));
+}
+
 TEST_F(SettingsPage, SectionsOutOfViewKeepTheirPlaceAndCostNothing) {
     start_settings(700, true);
     app->settings_section = "Troubleshooting";
     for (int i = 0; i < 6; ++i)
         frame();
+    runner->step(0.3); // the page's fade-in is over: it no longer slides
     const gui::WidgetInfo* run_again = widget("Run again");
     ASSERT_TRUE(run_again);
     const float bottom = run_again->rect.Min.y;

@@ -188,9 +188,9 @@ TEST(ShellProgramWindow, PlaysFromARealClickOpensAndMovesTheMiniPlayerAndRestsWh
             for (const test::XDisplay::Win& w : x.windows_of(pid))
                 if (w.id == mini.id)
                     moved = w;
-            // With the pointer's 130 × 65 travel, less what went before the drag began.
+            // By the pointer's 130 × 65 travel from the press, the part before the drag began too.
             const int dx = moved.x - mini.x, dy = moved.y - mini.y;
-            return dx >= 60 && dx <= 140 && dy >= 30 && dy <= 70 && std::abs(dx - 2 * dy) <= 8;
+            return std::abs(dx - 130) <= 1 && std::abs(dy - 65) <= 1;
         },
         10s))
         << "the mini player went from " << mini.x << "," << mini.y << " to " << moved.x << "," << moved.y;

@@ -8,7 +8,7 @@
 
 #include "app/app.h"
 #include "app/icon.h"
-#include "app/startup.h"
+#include "app/start/startup.h"
 #include "base/perf.h"
 #include "gui/runner.h"
 #include "painter/frame_stats.h"

@@ -5,12 +5,18 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "audio/http_stream.h"
 #include "base/fileops.h"
 #include "base/unicode.h"
 #include "fakes/fake_server.h"
+#include "platform/child_process.h"
 #include "support/temp.h"
 
 using namespace vorna;
@@ -288,4 +294,69 @@ TEST(DownloadFileName, NamesAreSafeLinuxFileNames) {
             EXPECT_EQ(name.rfind("Artist - ", 0), 0u) << "the title gives way first";
         }
     }
+}
+
+TEST(DownloadParts, TheProcessIdIsReadOnlyFromATemporaryName) {
+    struct Case {
+        const char* name;
+        std::optional<pid_t> pid;
+    } cases[] = {
+        {"A - B [dz1].m4a.4242-0.part", 4242},
+        {"A - B [dz1].m4a.7-15.part", 7},
+        {"A - B [dz1].m4a", std::nullopt},
+        {"A - B [dz1].m4a.part", std::nullopt},
+        {"A - B [dz1].m4a.42.part", std::nullopt},
+        {"A - B [dz1].m4a.42-.part", std::nullopt},
+        {"A - B [dz1].m4a.-3.part", std::nullopt},
+        {"A - B [dz1].m4a.4x-3.part", std::nullopt},
+        {"A - B [dz1].m4a.0-3.part", std::nullopt},
+        {"A - B [dz1].m4a.99999999999999999-3.part", std::nullopt},
+        {".4242-0.part", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(download_part_pid(c.name), c.pid) << c.name;
+}
+
+// At start the parts of killed downloads go; parts of this process and of another running instance
+// of the program stay, and so does everything that only looks like a part.
+TEST(DownloadParts, StalePartsGoAndNothingElse) {
+    test::TempDir dir;
+    // A process that has ended, another program that runs, and another instance of ours (a fork runs
+    // the same program file).
+    const pid_t dead = ::fork();
+    if (dead == 0)
+        ::_exit(0);
+    ASSERT_GT(dead, 0);
+    ::waitpid(dead, nullptr, 0);
+    auto other = spawn_process("/bin/sleep", {"60"}, ChildInput::None);
+    ASSERT_TRUE(other) << other.error();
+    const pid_t twin = ::fork();
+    if (twin == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    ASSERT_GT(twin, 0);
+
+    auto part = [&](pid_t pid) { return "Artist - Song [dz1].m4a." + std::to_string(pid) + "-0.part"; };
+    test::write_file(dir / part(dead), "half");
+    test::write_file(dir / part(other->pid()), "half");
+    test::write_file(dir / part(::getpid()), "running");
+    test::write_file(dir / part(twin), "running elsewhere");
+    test::write_file(dir / "Artist - Song [dz1].m4a", "whole");
+    test::write_file(dir / "notes.part", "mine");
+    std::filesystem::create_directories(dir / ("Folder." + std::to_string(dead) + "-1.part"));
+    std::filesystem::create_symlink(dir / "Artist - Song [dz1].m4a",
+                                    dir / ("Link." + std::to_string(dead) + "-2.part"));
+
+    EXPECT_EQ(remove_stale_download_parts(dir.path()), 2u);
+    std::set<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        left.insert(e.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{part(::getpid()), part(twin), "Artist - Song [dz1].m4a",
+                                           "notes.part", "Folder." + std::to_string(dead) + "-1.part",
+                                           "Link." + std::to_string(dead) + "-2.part"}));
+    ::kill(twin, SIGKILL);
+    ::waitpid(twin, nullptr, 0);
+
+    EXPECT_EQ(remove_stale_download_parts(dir / "missing"), 0u) << "no folder, nothing to do";
 }

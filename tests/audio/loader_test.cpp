@@ -216,6 +216,7 @@ TEST_F(Loader, FilesAndFailures) {
     ASSERT_FALSE(silent.empty());
     test::TempDir dir;
     test::write_file(dir / "junk.mp3", std::string(5000, 'j'));
+    test::write_file(dir / "empty.mp3", "");
     fake.on(host, "/song", Reply::bytes("no", 404));
 
     struct Case {
@@ -238,6 +239,7 @@ TEST_F(Loader, FilesAndFailures) {
          "Couldn't open " + dir.path().string() + " (not a regular file)", ""},
         {"a file that is no song", on_disk(dir / "junk.mp3", AudioKind::Mp3), "Couldn't decode this song (",
          ""},
+        {"a file of 0 bytes", on_disk(dir / "empty.mp3", AudioKind::Mp3), "Couldn't decode this song (", ""},
         {"an online link that fails", online(AudioKind::Mp4), "The server returned an error (HTTP 404).",
          "song: request failed: The server returned an error (HTTP 404)."},
         {"a song without a single sample", on_disk(silent, AudioKind::Wav),

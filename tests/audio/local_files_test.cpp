@@ -13,20 +13,6 @@ namespace {
 using test::TempDir;
 using test::write_file;
 
-TEST(LocalFileStream, AudioKindOfExtensions) {
-    struct Case {
-        const char* ext;
-        std::optional<AudioKind> kind;
-    } cases[] = {
-        {"mp3", AudioKind::Mp3}, {"MP3", AudioKind::Mp3},  {"m4a", AudioKind::Mp4}, {"Mp4", AudioKind::Mp4},
-        {"aac", AudioKind::Mp4}, {"alac", AudioKind::Mp4}, {"FLAC", AudioKind::Flac}, {"wav", AudioKind::Wav},
-        {"wave", AudioKind::Wav}, {"ogg", AudioKind::Ogg}, {"oga", AudioKind::Ogg},   {"opus", std::nullopt},
-        {"", std::nullopt},      {"mp3 ", std::nullopt},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(audio_kind(c.ext), c.kind) << c.ext;
-}
-
 TEST(LocalFileStream, ExtensionOfNames) {
     EXPECT_EQ(file_extension("/a/song.flac"), "flac");
     EXPECT_EQ(file_extension("/a/mix.tar.ogg"), "ogg");

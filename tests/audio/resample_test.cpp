@@ -256,3 +256,79 @@ TEST(Resampler, ChunkedFillGivesTheSameSamples) {
         }
     }
 }
+
+// The vectorised inner product gives what a plain loop over the kernel's taps gives, to within float
+// rounding, for every output sample of each pair, channel count and tap count (96, 106, padded
+// rows with a masked tail, 2305 taps for a large ratio), pulled the way the player pulls.
+TEST(Resampler, OutputEqualsAPlainLoopOverTheTaps) {
+    struct Case {
+        uint32_t in, out, channels;
+    } cases[] = {{44100, 48000, 2}, {48000, 44100, 2}, {44100, 48000, 1}, {48000, 44100, 3},
+                 {96000, 44100, 2}, {22050, 48000, 6}, {192000, 8000, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.in << " -> " << c.out << ", " << c.channels << " channels");
+        const uint64_t frames = c.in / 2 + 17;
+        auto value = [](uint64_t f, uint32_t ch) {
+            uint32_t x = uint32_t(f * 2654435761u) ^ (ch * 40503u);
+            x ^= x >> 13;
+            x *= 0x5bd1e995u;
+            x ^= x >> 15;
+            return float(x % 20001) / 10000.0f - 1.0f;
+        };
+        Resampler r(std::make_unique<FakeDecoder>(c.in, c.channels, frames, value), c.out);
+        std::vector<float> got(size_t(double(frames) * c.out / c.in + 8) * c.channels);
+        size_t done = 0, n;
+        while ((n = r.fill(got.data() + done, std::min<size_t>(4096, got.size() - done))) > 0)
+            done += n;
+        got.resize(done);
+        auto k = design_kernel(c.in, c.out);
+        ASSERT_TRUE(k);
+        const int64_t lead = int64_t(k->taps / 2) - 1;
+        const uint64_t expected_frames = (frames * c.out + c.in - 1) / c.in;
+        ASSERT_EQ(got.size(), expected_frames * c.channels);
+        for (uint64_t j = 0; j < expected_frames; ++j) {
+            const uint64_t pos = j * k->step / k->phases, phase = j * k->step % k->phases;
+            for (uint32_t ch = 0; ch < c.channels; ++ch) {
+                float y = 0, scale = 0;
+                for (uint64_t l = 0; l < k->taps; ++l) {
+                    const int64_t f = int64_t(pos + l) - lead;
+                    const float x = f < 0 || uint64_t(f) >= frames ? 0.0f : value(uint64_t(f), ch);
+                    y += k->coefficients[phase * k->taps + l] * x;
+                    scale += std::fabs(k->coefficients[phase * k->taps + l] * x);
+                }
+                ASSERT_NEAR(got[j * c.channels + ch], y, 1e-6f * scale + 1e-12f) << "frame " << j;
+            }
+        }
+    }
+}
+
+// A decoder that hands out its frames in short, uneven blocks (as one whose packets are small does)
+// gives the same samples as frame by frame, across a rate change and the end.
+TEST(Resampler, BlockReadsGiveTheSameSamplesAsFrameReads) {
+    struct ShortBlocks : FakeDecoder {
+        using FakeDecoder::FakeDecoder;
+        size_t calls = 0;
+        size_t read_frames(float* out, size_t frames, uint32_t rate, uint32_t channels) override {
+            return FakeDecoder::read_frames(out, std::min<size_t>(frames, 1 + calls++ % 7), rate, channels);
+        }
+    };
+    auto value = [](uint64_t f, uint32_t ch) { return float(std::sin(double(f) * 0.013 + ch * 0.7)) * 0.5f; };
+    for (uint32_t channels : {1u, 2u, 5u}) {
+        SCOPED_TRACE(channels);
+        auto plain = std::make_unique<FakeDecoder>(48000, channels, 40000, value);
+        plain->change_at(25000, 44100, channels);
+        Resampler one(std::move(plain), 44100);
+        const auto want = pull_all(one);
+        auto blocks = std::make_unique<ShortBlocks>(48000, channels, 40000, value);
+        blocks->change_at(25000, 44100, channels);
+        Resampler r(std::move(blocks), 44100);
+        std::vector<float> got(want.size() + 64);
+        size_t done = 0, n;
+        while ((n = r.fill(got.data() + done, std::min<size_t>(1000, got.size() - done))) > 0)
+            done += n;
+        got.resize(done);
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i)
+            ASSERT_EQ(got[i], want[i]) << "at " << i;
+    }
+}

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <future>
 #include <thread>
+
+#include "support/temp.h"
 
 using namespace vorna;
 using namespace std::chrono_literals;
@@ -93,4 +98,55 @@ TEST(StreamBuffer, OnlyTheLastReaderAborts) {
     second.reset();
     EXPECT_TRUE(waiter.get());
     EXPECT_TRUE(buffer->aborted());
+}
+
+// A file mapped instead of copied: all of it held and finished from the start, read as from_bytes reads;
+// when the file is cut short under the mapping, what is gone reads as the end instead of a crash.
+TEST(StreamBuffer, AMappedFileReadsLikeItsBytesAndSurvivesBeingCutShort) {
+    test::TempDir dir;
+    std::string text(3 * 65536 + 123, '\0');
+    for (size_t i = 0; i < text.size(); ++i)
+        text[i] = char(i * 7 + i / 4096);
+    const auto path = dir / "song.bin";
+    test::write_file(path, text);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    auto mapped = StreamBuffer::map_file(fd, text.size());
+    ::close(fd); // the mapping outlives the descriptor
+    ASSERT_TRUE(mapped) << mapped.error();
+    auto buffer = *mapped;
+    EXPECT_TRUE(buffer->finished());
+    EXPECT_EQ(buffer->total_len(), text.size());
+    EXPECT_EQ(buffer->held(), text.size());
+    EXPECT_TRUE(buffer->wait_for_bytes(text.size(), 0ms));
+
+    auto reader = make_stream_reader(buffer, text.size(), true);
+    std::string got;
+    uint8_t chunk[5000];
+    while (size_t n = reader->read(chunk, sizeof chunk))
+        got.append(reinterpret_cast<char*>(chunk), n);
+    EXPECT_EQ(got, text);
+    EXPECT_EQ(reader->read(chunk, sizeof chunk), 0u) << "the end stays the end";
+    ASSERT_TRUE(reader->seek(SeekFrom::End, -10));
+    ASSERT_EQ(reader->read(chunk, sizeof chunk), 10u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(chunk), 10), text.substr(text.size() - 10));
+
+    // Cut to one page: the pages past it are gone, the first still reads.
+    ASSERT_EQ(::truncate(path.c_str(), 4096), 0);
+    ASSERT_TRUE(reader->seek(SeekFrom::Start, 65536));
+    EXPECT_EQ(reader->read(chunk, sizeof chunk), 0u);
+    EXPECT_EQ(reader->stream_position(), 65536u);
+    ASSERT_TRUE(reader->seek(SeekFrom::Start, 0));
+    EXPECT_EQ(reader->read(chunk, 100), 0u) << "once cut short, the stream has ended";
+
+    // An empty file maps to an empty, finished buffer.
+    const auto empty = dir / "empty.bin";
+    test::write_file(empty, "");
+    fd = ::open(empty.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    auto none = StreamBuffer::map_file(fd, 0);
+    ::close(fd);
+    ASSERT_TRUE(none);
+    EXPECT_EQ((*none)->total_len(), 0u);
+    EXPECT_TRUE((*none)->finished());
 }

@@ -1,5 +1,6 @@
 #include "base/fileops.h"
 
+#include <functional>
 #include <optional>
 #include <sys/stat.h>
 
@@ -97,5 +98,38 @@ TEST(ReadDataFile, WhatStandsAtTheName) {
         EXPECT_EQ(denied.error(), (ReadFailure{Kind::Unreadable, EACCES}));
         EXPECT_EQ(read_failure_reason(denied.error()), "Permission denied");
         EXPECT_TRUE(read_data_file(dir / "empty"));
+    }
+}
+
+// Whatever stands at the temporary name beforehand neither blocks the write (a FIFO with no reader
+// would wait for ever) nor sends it elsewhere (a link), and the file comes out the user's alone.
+TEST(WriteFileAtomic, NothingAtTheTemporaryNameBlocksOrRedirectsTheWrite) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& temp, const fs::path& outside)> place;
+    } cases[] = {
+        {"fifo", [](const fs::path& temp, const fs::path&) { ASSERT_EQ(::mkfifo(temp.c_str(), 0600), 0); }},
+        {"link", [](const fs::path& temp, const fs::path& outside) { fs::create_symlink(outside, temp); }},
+        {"dangling link", [](const fs::path& temp,
+                             const fs::path& outside) { fs::create_symlink(outside / "nowhere", temp); }},
+        {"old file", [](const fs::path& temp, const fs::path&) { write_file(temp, std::string(1000, 'x')); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        fs::create_directory(dir / "outside");
+        write_file(dir / "outside" / "victim", "untouched");
+        write_file(dir / "x.json", "old");
+        c.place(dir / "x.json.part",
+                c.name == std::string("link") ? dir / "outside" / "victim" : dir / "outside");
+        ASSERT_TRUE(write_file_atomic(dir / "x.json", "new"));
+        EXPECT_EQ(read_file(dir / "x.json"), "new");
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "x.json")));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "x.json.part")));
+        EXPECT_EQ(read_file(dir / "outside" / "victim"), "untouched");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir / "outside"), fs::directory_iterator()), 1);
+        struct stat st {};
+        ASSERT_EQ(::stat((dir / "x.json").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
     }
 }

@@ -38,7 +38,10 @@ TEST(DataDir, FollowsTheEnvironment) {
     };
     for (const auto& c : cases) {
         ScopedEnv env;
-        env.set("VORNA_DATA_DIR", c.data_dir).set("APPDATA", c.appdata).set("XDG_DATA_HOME", c.xdg).set("HOME", c.home);
+        env.set("VORNA_DATA_DIR", c.data_dir)
+            .set("APPDATA", c.appdata)
+            .set("XDG_DATA_HOME", c.xdg)
+            .set("HOME", c.home);
         EXPECT_EQ(data_dir(), fs::path(c.expected_data)) << c.expected_data;
         auto ui = ui_state_path();
         ASSERT_EQ(ui.has_value(), c.expected_ui.has_value());
@@ -81,6 +84,7 @@ TEST(DataDir, NonUtf8DataFolderIsKeptAsBytes) {
 
 TEST(MusicDir, ProfileThenHome) {
     ScopedEnv env;
+    env.set("XDG_CONFIG_HOME", "/nonexistent/config");
     env.set("USERPROFILE", "/win/u").set("HOME", "/home/u");
     EXPECT_EQ(music_dir(), fs::path("/win/u/Music"));
     env.set("USERPROFILE", unset);
@@ -89,6 +93,53 @@ TEST(MusicDir, ProfileThenHome) {
     EXPECT_EQ(music_dir(), fs::path("Music"));
     env.set("HOME", unset);
     EXPECT_FALSE(music_dir().has_value());
+}
+
+// user-dirs.dirs as xdg-user-dirs-update writes it, and the forms its own look-up accepts.
+TEST(MusicDir, DesktopMusicFolder) {
+    TempDir dir;
+    const std::string home = (dir / "home").string();
+    const std::string written = "# This file is written by xdg-user-dirs-update\n"
+                                "# If you want to change or add directories, just edit the line you're\n"
+                                "# interested in. All local changes will be retained on the next run.\n"
+                                "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                                "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n"
+                                "XDG_MUSIC_DIR=\"$HOME/Musik\"\n"
+                                "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+    struct Case {
+        const char* what;
+        std::optional<std::string> file;
+        std::string want;
+    } cases[] = {
+        {"as written", written, home + "/Musik"},
+        {"an absolute folder", "XDG_MUSIC_DIR=\"/srv/media/music\"\n", "/srv/media/music"},
+        {"spaces, escapes", "  XDG_MUSIC_DIR = \"$HOME/My \\\"Songs\\\\\"\n", home + "/My \"Songs\\"},
+        {"the last line counts", "XDG_MUSIC_DIR=\"$HOME/One\"\nXDG_MUSIC_DIR=\"$HOME/Two\"\n", home + "/Two"},
+        {"commented out", "#XDG_MUSIC_DIR=\"$HOME/Off\"\n", home + "/Music"},
+        {"relative folder", "XDG_MUSIC_DIR=\"Tunes\"\n", home + "/Music"},
+        {"unquoted", "XDG_MUSIC_DIR=$HOME/Tunes\n", home + "/Music"},
+        {"another folder only", "XDG_MUSICX_DIR=\"/x\"\nXDG_VIDEOS_DIR=\"$HOME/Videos\"\n", home + "/Music"},
+        {"no file", std::nullopt, home + "/Music"},
+    };
+    for (const Case& c : cases) {
+        for (bool own_config : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (own_config ? ", XDG_CONFIG_HOME" : ", ~/.config"));
+            ScopedEnv env;
+            env.set("USERPROFILE", unset).set("HOME", home);
+            const fs::path config = own_config ? dir / "cfg" : dir / "home" / ".config";
+            env.set("XDG_CONFIG_HOME", own_config ? Env(config.string()) : unset);
+            fs::remove_all(dir / "cfg");
+            fs::remove_all(dir / "home");
+            if (c.file)
+                vorna::test::write_file(config / "user-dirs.dirs", *c.file);
+            EXPECT_EQ(music_dir(), fs::path(c.want));
+        }
+    }
+    // A relative XDG_CONFIG_HOME is ignored: ~/.config is read.
+    ScopedEnv env;
+    env.set("USERPROFILE", unset).set("HOME", home).set("XDG_CONFIG_HOME", "cfg");
+    vorna::test::write_file(dir / "home" / ".config" / "user-dirs.dirs", written);
+    EXPECT_EQ(music_dir(), fs::path(home + "/Musik"));
 }
 
 TEST(FolderSize, CountsTheTreeWithoutFollowingLinks) {
@@ -157,7 +208,9 @@ TEST(PruneFolder, SkipsFilesThatCannotBeDeletedAndLeavesFoldersAndLinks) {
     EXPECT_TRUE(fs::exists(dir / "sub/inner.bin"));
 }
 
-TEST(PruneFolder, MissingFolderIsQuiet) { prune_folder("/nonexistent/vorna/cache", 0); }
+TEST(PruneFolder, MissingFolderIsQuiet) {
+    prune_folder("/nonexistent/vorna/cache", 0);
+}
 
 TEST(FileUri, KeepsTextAsIs) {
     EXPECT_EQ(file_uri("/home/u/Music/a b.jpg"), "file:///home/u/Music/a b.jpg");

@@ -64,11 +64,12 @@ TEST(TextTable, TranslationsKeepPlaceholdersAndTypography) {
     std::sort(templates.begin(), templates.end());
     EXPECT_EQ(templates,
               (std::vector<std::string_view>{
-                  "Charts · {}", "Couldn't copy the picture ({})", "Couldn't make the copy ({})",
-                  "Couldn't open the file chooser ({})",
+                  "Charts · {}", "Couldn't copy the picture ({})", "Couldn't decode this song ({})",
+                  "Couldn't make the copy ({})", "Couldn't open the file chooser ({})",
                   "Couldn't read your library file ({}). Vorna won't save changes until it can be read.",
-                  "Couldn't use that folder ({})", "Downloading {} songs", "Listeners of {} also listen to",
-                  "Other artists named {}", "Play {}", "Results for “{}”", "Songs like {}", "{} Orbit",
+                  "Couldn't start the installer ({})", "Couldn't use that folder ({})", "Downloading {} songs",
+                  "Listeners of {} also listen to", "No audio output device found ({})", "Other artists named {}",
+                  "Play {}", "Results for “{}”", "Songs like {}", "{} Orbit",
                   "{} Radio"}));
 }
 

@@ -11,7 +11,7 @@
 #include <fmt/format.h>
 
 #include "fakes/fake_ytdlp.h"
-#include "online/ytdlp_tools.h"
+#include "online/ytdlp/ytdlp_tools.h"
 #include "support/temp.h"
 
 namespace vorna::fakes {

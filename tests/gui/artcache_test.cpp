@@ -12,7 +12,8 @@
 #include "base/hash.h"
 #include "base/paths.h"
 #include "fakes/fake_server.h"
-#include "gui/picture.h"
+#include "base/picture.h"
+#include "gui/headless.h"
 #include "gui/pictures.h"
 #include "support/temp.h"
 
@@ -205,7 +206,7 @@ TEST_F(ArtFixture, AFailureStandsFor15Seconds) {
     auto failed = load(a);
     ASSERT_EQ(failed.state, ArtPoll::State::Failed);
     EXPECT_EQ(failed.error, "empty picture");
-    EXPECT_EQ(repaints.count(15.0), 1u); // the retry is asked for 15 s later
+    EXPECT_EQ(repaints.count(15.0), 0u) << "the retry waits for the picture to be drawn again";
     advance(14'999ms);
     EXPECT_EQ(load(a).error, "empty picture");
     EXPECT_EQ(fake.requests().size(), 1u);
@@ -450,6 +451,82 @@ TEST_F(ArtFixture, TheToolkitsLoadUsesTheLoadersOwnRepaint) {
     EXPECT_EQ(toolkit.load(base + "/p.png").bytes.get(), ready.bytes.get()) << "shared, not copied";
     EXPECT_EQ(ready.mime, "image/png");
     EXPECT_FALSE(toolkit.has_pending());
+}
+
+} // namespace
+
+namespace {
+
+// A page of covers that all fail (the covers' server answers 404 for each, as when offline), drawn by
+// the toolkit each frame under the headless runner's clock.
+TEST_F(ArtFixture, APageOfFailedCoversLeavesTheWindowIdle) {
+    std::vector<std::string> page;
+    for (int i = 0; i < 24; ++i)
+        page.push_back(fmt::format("{}/missing-{}.jpg", base, i));
+    int draws = 0;
+    gui::HeadlessRunner* clock = nullptr;
+    auto factory = [&](gui::Ctx& ctx, gui::KvStore*) -> std::unique_ptr<gui::AppHooks> {
+        struct Page : gui::AppHooks {
+            std::vector<std::string>* page;
+            int* draws;
+            void ui(gui::Ctx& ctx) override {
+                ++*draws;
+                for (const auto& a : *page)
+                    (void)ctx.loaders().load_texture(a);
+            }
+        };
+        auto own = std::make_shared<ArtLoader>(
+            queue,
+            [&clock] {
+                return ArtTime(std::chrono::duration_cast<ArtTime::duration>(
+                    std::chrono::duration<double>(clock ? clock->now() : 0.0)));
+            },
+            art_repaint(ctx.repaint()));
+        loader = own;
+        ctx.loaders().add(own);
+        auto app = std::make_unique<Page>();
+        app->page = &page;
+        app->draws = &draws;
+        return app;
+    };
+    gui::HeadlessOptions options;
+    options.start_time = 100.0;
+    gui::HeadlessRunner runner(options, factory);
+    clock = &runner;
+    start_downloaders(4);
+
+    // Settles once every fetch has failed and its repaint has been answered.
+    auto settle = [&] {
+        for (int round = 0; round < 1000; ++round) {
+            runner.run_until_idle();
+            if (queue->addresses().empty() && !loader->has_pending() && !runner.repaint_due())
+                return true;
+            std::this_thread::sleep_for(5ms);
+        }
+        return false;
+    };
+    runner.step();
+    ASSERT_TRUE(settle());
+    const size_t fetched = fake.requests().size();
+    EXPECT_EQ(fetched, page.size());
+
+    for (double wait : {14.0, 1.5, 60.0, 600.0}) {
+        runner.advance(wait);
+        const int before = draws;
+        EXPECT_FALSE(runner.next_repaint() && *runner.next_repaint() <= runner.now())
+            << "a repaint is due " << runner.now() << " s in";
+        EXPECT_EQ(runner.run_until_idle(), 0);
+        EXPECT_EQ(draws, before);
+    }
+    EXPECT_EQ(fake.requests().size(), fetched) << "nothing is fetched while nothing is drawn";
+
+    // Drawn again after the window: each picture is tried once more, and the window is idle again.
+    runner.step();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(fake.requests().size(), 2 * fetched);
+    runner.advance(3600.0);
+    EXPECT_EQ(runner.run_until_idle(), 0);
+    EXPECT_EQ(fake.requests().size(), 2 * fetched);
 }
 
 } // namespace

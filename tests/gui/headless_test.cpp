@@ -54,15 +54,19 @@ HeadlessOptions small() {
     return o;
 }
 
-TEST(GuiInput, FrameBatchEndsBeforeTheSecondChangeOfOneButtonOrKey) {
+TEST(GuiInput, FrameBatchEndsBeforeTheSecondChangeOfOneButtonOrKeyAndBeforeAPressAfterAMove) {
     using E = Event;
     struct Case {
         std::vector<Event> events;
         size_t taken;
     } cases[] = {
         {{}, 0},
-        {{E::moved(1, 1), E::press(0, true), E::moved(2, 2)}, 3},
-        {{E::moved(1, 1), E::press(0, true), E::press(0, false)}, 2},
+        {{E::moved(1, 1), E::press(0, true), E::moved(2, 2)}, 1},
+        {{E::moved(1, 1), E::press(0, true), E::press(0, false)}, 1},
+        {{E::moved(1, 1), E::press(1, true)}, 1},
+        {{E::key(SDL_SCANCODE_A, true), E::moved(1, 1), E::touch_press(true)}, 2},
+        {{E::press(0, true), E::moved(2, 2)}, 2},
+        {{E::moved(1, 1), E::press(0, false)}, 2},
         {{E::press(0, true), E::press(1, true), E::press(1, false)}, 2},
         {{E::key(SDL_SCANCODE_A, true), E::key(SDL_SCANCODE_A, true, 0, true), E::key(SDL_SCANCODE_B, true)},
          3},
@@ -136,6 +140,14 @@ TEST(GuiHeadless, TheLaterOfTwoOverlappingItemsTakesTheClick) {
     runner.run_until_idle();
     EXPECT_EQ(background, 1);
     EXPECT_EQ(button, 1);
+
+    // From the card onto the button with the press and release in the same batch as the move.
+    runner.push(Event::moved(50, 20));
+    runner.push(Event::press(0, true));
+    runner.push(Event::press(0, false));
+    runner.run_until_idle();
+    EXPECT_EQ(button, 2);
+    EXPECT_EQ(background, 1);
 }
 
 TEST(GuiHeadless, DragStartsMovesAndStops) {

@@ -1,4 +1,4 @@
-#include "gui/picture.h"
+#include "base/picture.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <stb_image_write.h>
 #include <webp/encode.h>
 
-#include "gui/picture.h"
+#include "base/picture.h"
 
 namespace vorna::test {
 

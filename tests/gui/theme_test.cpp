@@ -316,7 +316,7 @@ TEST(ThemeStyle, TheMiniPlayerDrawsInTheSameStyle) {
 
 #include "gui/artcache.h"
 #include "gui/fonts.h"
-#include "gui/picture.h"
+#include "base/picture.h"
 #include "gui/pictures.h"
 #include "gui/runner.h"
 #include "gui/textures.h"

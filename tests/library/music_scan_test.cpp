@@ -4,8 +4,17 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <gtest/gtest.h>
+
+#include <taglib/flacfile.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mp4file.h>
+#include <taglib/mpegfile.h>
+#include <taglib/textidentificationframe.h>
+#include <taglib/vorbisfile.h>
+#include <taglib/xiphcomment.h>
 
 #include "audio/audio_test_util.h"
 #include "base/paths.h"
@@ -95,24 +104,25 @@ protected:
             ASSERT_TRUE(ffmpeg(args)) << out;
         };
         make(m / "Artist A" / "First" / "01.mp3",
-             {"-i", cpng, "-map", "0", "-map", "1", "-c:a", "libmp3lame", "-c:v", "copy", "-id3v2_version", "3",
-              "-metadata", "title=  Tagged Song ", "-metadata", "artist=Artist A", "-metadata", "album=First Album"});
-        make(m / "flac" / "song.FLAC",
-             {"-i", cjpg, "-map", "0", "-map", "1", "-c:a", "flac", "-c:v", "copy", "-disposition:v", "attached_pic",
-              "-metadata", "title=Flac Song", "-metadata", "artist=Zed", "-metadata", "album=Z Album"});
-        make(m / "m4a" / "song.m4a",
-             {"-i", cpng, "-map", "0", "-map", "1", "-c:a", "aac", "-c:v", "copy", "-disposition:v", "attached_pic",
-              "-metadata", "title=Mp4 Song", "-metadata", "artist=artist a", "-metadata", "album=Second"});
+             {"-i", cpng, "-map", "0", "-map", "1", "-c:a", "libmp3lame", "-c:v", "copy", "-id3v2_version",
+              "3", "-metadata", "title=  Tagged Song ", "-metadata", "artist=Artist A", "-metadata",
+              "album=First Album"});
+        make(m / "flac" / "song.FLAC", {"-i", cjpg, "-map", "0", "-map", "1", "-c:a", "flac", "-c:v", "copy",
+                                        "-disposition:v", "attached_pic", "-metadata", "title=Flac Song",
+                                        "-metadata", "artist=Zed", "-metadata", "album=Z Album"});
+        make(m / "m4a" / "song.m4a", {"-i", cpng, "-map", "0", "-map", "1", "-c:a", "aac", "-c:v", "copy",
+                                      "-disposition:v", "attached_pic", "-metadata", "title=Mp4 Song",
+                                      "-metadata", "artist=artist a", "-metadata", "album=Second"});
         make(m / "ogg" / "song.ogg",
              {"-c:a", "libvorbis", "-metadata", "title=Ogg Song", "-metadata", "artist=Ogg Artist",
               "-metadata", "METADATA_BLOCK_PICTURE=" + base64(picture_block("image/jpeg", jpeg))});
-        make(m / "wav" / "song.wav",
-             {"-metadata", "title=Wav Song", "-metadata", "artist=Wav Artist", "-metadata", "album=Wav Album"});
+        make(m / "wav" / "song.wav", {"-metadata", "title=Wav Song", "-metadata", "artist=Wav Artist",
+                                      "-metadata", "album=Wav Album"});
         make(m / "Someone - Untagged.mp3", {"-c:a", "libmp3lame", "-metadata", "title=   "});
-        make(outside() / "real.mp3", {"-c:a", "libmp3lame", "-metadata", "title=Linked Song", "-metadata",
-                                      "artist=Linker"});
+        make(outside() / "real.mp3",
+             {"-c:a", "libmp3lame", "-metadata", "title=Linked Song", "-metadata", "artist=Linker"});
         fs::create_symlink(outside() / "real.mp3", m / "linked.mp3");
-        fs::create_symlink(m, m / "loop");                 // a link back at the top: never walked
+        fs::create_symlink(m, m / "loop");                // a link back at the top: never walked
         fs::create_symlink(outside(), m / "outside.mp3"); // a folder link named like a song: listed only
         write_file(m / " - Song.mp3", "not audio at all");
         write_file(m / "garbage.ogg", std::string(4096, '\x5a'));
@@ -139,6 +149,20 @@ const Track* find(const std::vector<Track>& songs, const std::string& suffix) {
         if (t.id.ends_with(suffix))
             return &t;
     return nullptr;
+}
+
+TEST(MusicScanKinds, AudioKindOfExtensions) {
+    struct Case {
+        const char* ext;
+        std::optional<AudioKind> kind;
+    } cases[] = {
+        {"mp3", AudioKind::Mp3}, {"MP3", AudioKind::Mp3},  {"m4a", AudioKind::Mp4}, {"Mp4", AudioKind::Mp4},
+        {"aac", AudioKind::Mp4}, {"alac", AudioKind::Mp4}, {"FLAC", AudioKind::Flac}, {"wav", AudioKind::Wav},
+        {"wave", AudioKind::Wav}, {"ogg", AudioKind::Ogg}, {"oga", AudioKind::Ogg},   {"opus", std::nullopt},
+        {"", std::nullopt},      {"mp3 ", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(audio_kind_for_extension(c.ext), c.kind) << c.ext;
 }
 
 TEST_F(MusicScan, CoverNamesAreLengthPrefixedSipHash) {
@@ -245,7 +269,7 @@ TEST_F(MusicScan, SongsFromTagsNamesAndFiles) {
         EXPECT_TRUE(t->featured.empty());
         EXPECT_EQ(t->rank, 0u);
     }
-    EXPECT_EQ(read_file(covers / png_name), png);   // one file for the shared picture
+    EXPECT_EQ(read_file(covers / png_name), png); // one file for the shared picture
     EXPECT_EQ(read_file(covers / jpg_name), jpeg);
     size_t files = 0;
     for (const auto& e : fs::directory_iterator(covers)) {
@@ -255,6 +279,76 @@ TEST_F(MusicScan, SongsFromTagsNamesAndFiles) {
     EXPECT_EQ(files, 2u);
 }
 
+// Tag writers store several values the way each format keeps them: an ID3v2.4 text frame holds
+// them NUL-separated, Vorbis comments repeat the field, an MP4 atom holds several data items.
+TEST(MusicScanTags, SeveralValuesGiveTheFirst) {
+    TempDir dir;
+    auto list = [](const char* first, const char* second) {
+        TagLib::StringList l;
+        l.append(TagLib::String(first, TagLib::String::UTF8));
+        l.append(TagLib::String(second, TagLib::String::UTF8));
+        return l;
+    };
+    const TagLib::StringList titles = list("Song One", "Song Two"), artists = list("Ana", "Bo"),
+                             albums = list("First Album", "Other Album");
+    auto id3 = [&](const fs::path& path) {
+        TagLib::MPEG::File f(path.c_str());
+        TagLib::ID3v2::Tag* tag = f.ID3v2Tag(true);
+        for (const auto& [id, values] :
+             {std::pair{"TIT2", titles}, std::pair{"TPE1", artists}, std::pair{"TALB", albums}}) {
+            auto* frame = new TagLib::ID3v2::TextIdentificationFrame(id, TagLib::String::UTF8);
+            frame->setText(values);
+            tag->addFrame(frame);
+        }
+        return f.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripOthers, TagLib::ID3v2::v4);
+    };
+    auto xiph = [&](TagLib::Ogg::XiphComment* tag) {
+        for (const auto& [key, values] :
+             {std::pair{"TITLE", titles}, std::pair{"ARTIST", artists}, std::pair{"ALBUM", albums}})
+            for (const auto& v : values)
+                tag->addField(key, v, false);
+    };
+    auto flac = [&](const fs::path& path) {
+        TagLib::FLAC::File f(path.c_str());
+        xiph(f.xiphComment(true));
+        return f.save();
+    };
+    auto ogg = [&](const fs::path& path) {
+        TagLib::Ogg::Vorbis::File f(path.c_str());
+        xiph(f.tag());
+        return f.save();
+    };
+    auto mp4 = [&](const fs::path& path) {
+        TagLib::MP4::File f(path.c_str());
+        TagLib::MP4::Tag* tag = f.tag();
+        tag->setItem("\251nam", TagLib::MP4::Item(titles));
+        tag->setItem("\251ART", TagLib::MP4::Item(artists));
+        tag->setItem("\251alb", TagLib::MP4::Item(albums));
+        return f.save();
+    };
+    struct Case {
+        std::string name, codec;
+        std::function<bool(const fs::path&)> tag;
+    } cases[] = {
+        {"v24.mp3", "libmp3lame", id3},
+        {"comments.flac", "flac", flac},
+        {"comments.ogg", "libvorbis", ogg},
+        {"atoms.m4a", "aac", mp4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = dir / c.name;
+        ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "sine=d=1", "-c:a", c.codec, path.string()}));
+        ASSERT_TRUE(c.tag(path));
+        const Track t = scan_music_file(path, dir / "covers");
+        EXPECT_EQ(t.title, "Song One");
+        EXPECT_EQ(t.artist.name, "Ana");
+        ASSERT_TRUE(t.album);
+        EXPECT_EQ(t.album->title, "First Album");
+        EXPECT_EQ(t.album->id, "local-album:First Album");
+    }
+}
+
 TEST_F(MusicScan, OrderIsArtistThenAlbumThenTitle) {
     TempDir data;
     const auto songs = scan_music_folder_now(music(), data / "covers").songs;
@@ -262,14 +356,14 @@ TEST_F(MusicScan, OrderIsArtistThenAlbumThenTitle) {
     for (const Track& t : songs)
         order.push_back(fs::path(t.id.substr(6)).lexically_relative(music()).string());
     const std::vector<std::string> want = {
-        " - Song.mp3",                  // empty artist name first
-        "Artist A/First/01.mp3",        // artist a: "first album"
-        "m4a/song.m4a",                 // artist a: "second"
-        "linked.mp3",                   // linker
-        "ogg/song.ogg",                 // ogg artist
-        "Someone - Untagged.mp3",       // someone
-        "Caps.WAVE",                    // unknown artist, by title: caps
-        "d1/depth1.mp3",                // depth1 .. depth6 by title
+        " - Song.mp3",            // empty artist name first
+        "Artist A/First/01.mp3",  // artist a: "first album"
+        "m4a/song.m4a",           // artist a: "second"
+        "linked.mp3",             // linker
+        "ogg/song.ogg",           // ogg artist
+        "Someone - Untagged.mp3", // someone
+        "Caps.WAVE",              // unknown artist, by title: caps
+        "d1/depth1.mp3",          // depth1 .. depth6 by title
         "d1/d2/depth2.mp3",
         "d1/d2/d3/depth3.mp3",
         "d1/d2/d3/d4/depth4.mp3",
@@ -279,8 +373,8 @@ TEST_F(MusicScan, OrderIsArtistThenAlbumThenTitle) {
         "garbage.ogg",
         "outside.mp3",
         "pipe.mp3",
-        "wav/song.wav",                 // wav artist
-        "flac/song.FLAC",               // zed
+        "wav/song.wav",   // wav artist
+        "flac/song.FLAC", // zed
     };
     EXPECT_EQ(order, want);
 }
@@ -295,7 +389,8 @@ TEST_F(MusicScan, EqualKeysKeepPathOrderAndNoAlbumComesFirst) {
             t.album = AlbumRef{"local-album:" + *album, *album};
         return t;
     };
-    std::vector<Track> list = {make("/1", "b", {}), make("/2", "A", {}), make("/3", "a", {}), make("/4", "a", "Al")};
+    std::vector<Track> list = {make("/1", "b", {}), make("/2", "A", {}), make("/3", "a", {}),
+                               make("/4", "a", "Al")};
     std::stable_sort(list.begin(), list.end(), local_song_less);
     std::vector<std::string> ids;
     for (const Track& t : list)

@@ -7,6 +7,7 @@
 #include <random>
 #include <sstream>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -168,4 +169,25 @@ TEST(LibraryWriter, KilledWriterLeavesOldOrNewFile) {
         (now == text_a ? seen_a : seen_b)++;
     }
     EXPECT_GT(seen_a + seen_b, 0);
+}
+
+TEST(LibraryWriter, WhatStandsAtLibraryTmpNeitherBlocksNorRedirectsTheSave) {
+    reset_writer_state();
+    for (const char* kind : {"fifo", "link"}) {
+        SCOPED_TRACE(kind);
+        TempFolder tmp;
+        const fs::path folder = tmp.path() / "data";
+        fs::create_directories(folder);
+        const fs::path victim = tmp.path() / "victim";
+        std::ofstream(victim) << "untouched";
+        if (kind == std::string("fifo"))
+            ASSERT_EQ(::mkfifo((folder / "library.tmp").c_str(), 0600), 0);
+        else
+            fs::create_symlink(victim, folder / "library.tmp");
+        const std::string text = std::string("(volume:0.") + kind[0] + ")";
+        save_now(folder, text);
+        EXPECT_EQ(read_file(folder / "library.ron"), text);
+        EXPECT_EQ(read_file(victim), "untouched");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "library.tmp")));
+    }
 }

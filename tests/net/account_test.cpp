@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <fmt/format.h>
+
 #include "base/fileops.h"
 #include "fakes/fake_server.h"
 #include "platform/secret_store.h"
@@ -185,33 +187,42 @@ TEST_F(Account, SignInAgainClearsTheSessionOnlyForSignedInCalls) {
     EXPECT_FALSE(secret_load(session_token_secret));
 }
 
-TEST_F(Account, TokenDoesNotFollowARedirectToAnotherHost) {
-    fake.on(host, "/moved",
-            Reply::text("", 302).header("Location", "https://elsewhere.example.test/landing"));
-    fake.on("elsewhere.example.test", "/landing", Reply::json(R"({"here":1})"));
-    store_account_session(alice);
-    auto got = accounts_request("GET", "/moved", std::nullopt, true);
-    ASSERT_TRUE(got) << got.error();
-    auto reqs = fake.requests();
-    ASSERT_EQ(reqs.size(), 2u);
-    EXPECT_EQ(reqs[0].header("authorization"), "Bearer tok-123");
-    EXPECT_EQ(reqs[1].host, "elsewhere.example.test");
-    EXPECT_FALSE(reqs[1].has_header("authorization"));
-}
-
-TEST_F(AccountBase, TokenDoesNotFollowARedirectToPlainHttpOnTheSameHost) {
-    FakeServer secure{{host}};
+// A password or the token goes to the accounts server and nowhere else: a redirect, to another
+// host, to plain http or back to the same host, is the reply and is never followed.
+TEST_F(AccountBase, RedirectsAreNeverFollowed) {
+    FakeServer secure{{host, "elsewhere.example.test"}};
     FakeServer plain{{host}, FakeServer::Scheme::Http};
     ScopedNetEnv net{std::vector<const FakeServer*>{&secure, &plain}};
-    secure.on(host, "/moved", Reply::text("", 302).header("Location", "http://" + host + "/landing"));
-    plain.on(host, "/landing", Reply::json(R"({"here":1})"));
     store_account_session(Session{"tok-123", "alice", ""});
-    auto got = accounts_request("GET", "/moved", std::nullopt, true);
-    ASSERT_TRUE(got) << got.error();
-    ASSERT_EQ(secure.requests().size(), 1u);
-    EXPECT_EQ(secure.requests()[0].header("authorization"), "Bearer tok-123");
-    ASSERT_EQ(plain.requests().size(), 1u);
-    EXPECT_FALSE(plain.requests()[0].has_header("authorization"));
+    secure.on(host, "/landing", Reply::json(R"({"here":1})"));
+    struct Case {
+        const char* method;
+        const char* path;
+        bool needs_sign_in;
+        int status;
+        std::string location;
+    } cases[] = {
+        {"POST", "/login", false, 307, "https://elsewhere.example.test/login"},
+        {"POST", "/signup", false, 308, "http://" + host + "/signup"},
+        {"POST", "/password/reset", false, 302, "/landing"},
+        {"PUT", "/account/password", true, 307, "https://elsewhere.example.test/account/password"},
+        {"DELETE", "/account", true, 307, "http://" + host + "/account"},
+        {"GET", "/me", true, 302, "https://elsewhere.example.test/me"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        secure.clear_requests();
+        plain.clear_requests();
+        secure.on(host, c.path, Reply::json("{}", c.status).header("Location", c.location));
+        auto got = accounts_request(c.method, c.path, json{{"username", "alice"}, {"password", "hunter2"}},
+                                    c.needs_sign_in);
+        ASSERT_FALSE(got);
+        EXPECT_EQ(got.error(), fmt::format("The accounts server returned an error (HTTP {}).", c.status));
+        ASSERT_EQ(secure.requests().size(), 1u);
+        EXPECT_EQ(secure.requests()[0].host, host);
+        EXPECT_EQ(secure.requests()[0].path, c.path);
+        EXPECT_TRUE(plain.requests().empty());
+    }
 }
 
 TEST_F(Account, SessionRoundTripKeepsTheTokenOutOfAccountJson) {

@@ -5,8 +5,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "fakes/fake_server.h"
 
@@ -375,13 +378,6 @@ TEST_F(NetFixture, RedirectsAreFollowedButNotForever) {
     EXPECT_EQ(fake.requests_to("/loop").size(), 11u);
 }
 
-TEST_F(NetFixture, RedirectToAnotherSchemeIsRefused) {
-    fake.on(host, "/file", Reply::text("", 302).header("Location", "file:///etc/passwd"));
-    auto got = net_get_page(url + "/file");
-    ASSERT_FALSE(got);
-    EXPECT_TRUE(starts_with(got.error(), "Network error: ")) << got.error();
-}
-
 TEST(NetErrors, RefusedConnectionAndUntrustedCertificate) {
     ScopedEnv vars(
         {{"VORNA_DEBUG_CONNECT_TO", "nobody.example.test:443:127.0.0.1:" + std::to_string(closed_port())},
@@ -492,4 +488,152 @@ TEST(NetErrors, PeerThatNeverAnswersTheHandshakeHitsTheConnectLimit) {
     EXPECT_EQ(error, "The request timed out. Check your internet connection.");
     EXPECT_LT(took, 3s);
     close(s);
+}
+
+TEST(NetRedirects, LeadOnlyToHttps) {
+    FakeServer secure({host, "files.example.test"});
+    FakeServer plain({host}, FakeServer::Scheme::Http);
+    ScopedNetEnv env(std::vector<const FakeServer*>{&secure, &plain});
+    secure.on(host, "/elsewhere", Reply::text("", 302).header("Location", "https://files.example.test/f"));
+    secure.on("files.example.test", "/f", Reply::text("arrived"));
+    plain.on(host, "/landing", Reply::text("in the clear"));
+    EXPECT_EQ(net_get_page(url + "/elsewhere").value_or(""), "arrived");
+
+    struct Case {
+        int status;
+        std::string location;
+    } refused[] = {
+        {302, "http://" + host + "/landing"},
+        {307, "http://" + host + "/landing"},
+        {301, "file:///etc/passwd"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.location);
+        secure.on(host, "/moved", Reply::text("", c.status).header("Location", c.location));
+        auto got = net_get_page(url + "/moved");
+        ASSERT_FALSE(got);
+        EXPECT_TRUE(starts_with(got.error(), "Network error: ")) << got.error();
+        // A request that starts in the clear does not go on in the clear either.
+        plain.on(host, "/plain", Reply::text("", c.status).header("Location", c.location));
+        EXPECT_FALSE(net_get_page("http://" + host + "/plain"));
+    }
+    EXPECT_TRUE(plain.requests_to("/landing").empty());
+}
+
+TEST_F(NetFixture, RedirectIsTheReplyWhenNotFollowed) {
+    fake.on(host, "/login", Reply::json("{}", 307).header("Location", "https://files.example.test/login"));
+    fake.on("files.example.test", "/login", Reply::json("{}"));
+    Request r;
+    r.method = "POST";
+    r.url = url + "/login";
+    r.body = R"({"password":"secret"})";
+    r.follow_redirects = false;
+    auto reply = api_agent().send(r);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status(), 307);
+    EXPECT_EQ(reply->header("location"), "https://files.example.test/login");
+    EXPECT_EQ(reply->read_all(100).value_or("?"), "{}");
+    ASSERT_EQ(fake.requests().size(), 1u);
+    EXPECT_EQ(fake.requests()[0].host, host);
+}
+
+namespace {
+
+// A plain-HTTP peer on 127.0.0.1 that answers each request with the next reply of a script (the last
+// one repeats), sent raw: bytes no well-behaved server sends are possible. A reply's `late` bytes
+// go out on its connection just before the next reply there, as if they had been slow to come.
+struct RawReply {
+    std::string bytes;
+    std::string late;
+};
+
+class RawServer {
+public:
+    explicit RawServer(std::vector<RawReply> replies) : replies_(std::move(replies)) {
+        listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(listen_, 8);
+        socklen_t len = sizeof a;
+        getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        accepting_ = std::jthread([this] {
+            for (;;) {
+                int c = accept(listen_, nullptr, nullptr);
+                if (c < 0)
+                    return;
+                std::lock_guard lock(m_);
+                clients_.push_back(c);
+                serving_.emplace_back([this, c] { serve(c); });
+            }
+        });
+    }
+    ~RawServer() {
+        shutdown(listen_, SHUT_RDWR);
+        accepting_.join();
+        close(listen_);
+        // The client keeps idle connections open: they end here, so that their threads do.
+        for (int c : clients_)
+            shutdown(c, SHUT_RDWR);
+        serving_.clear();
+        for (int c : clients_)
+            close(c);
+    }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+
+private:
+    void serve(int c) {
+        std::string got, late;
+        char buf[4096];
+        for (;;) {
+            size_t end;
+            while ((end = got.find("\r\n\r\n")) == std::string::npos) {
+                ssize_t n = read(c, buf, sizeof buf);
+                if (n <= 0)
+                    return; // closed by the destructor, after the threads are joined
+
+                got.append(buf, static_cast<size_t>(n));
+            }
+            got.erase(0, end + 4);
+            const size_t i = std::min(next_++, replies_.size() - 1);
+            const std::string out = std::exchange(late, replies_[i].late) + replies_[i].bytes;
+            (void)!write(c, out.data(), out.size());
+        }
+    }
+
+    std::vector<RawReply> replies_;
+    int listen_ = -1;
+    int port_ = 0;
+    std::atomic<size_t> next_{0};
+    std::mutex m_; // guards clients_ and serving_ while accepting_ runs
+    std::vector<int> clients_;
+    std::vector<std::jthread> serving_; // joined after the destructor's body has ended them
+    std::jthread accepting_;
+};
+
+} // namespace
+
+TEST(NetConnections, BytesAfterABodilessReplyNeverReachTheNextRequest) {
+    ScopedEnv vars("NO_PROXY", "*");
+    for (std::string status : {"204 No Content", "304 Not Modified"}) {
+        SCOPED_TRACE(status);
+        RawServer raw({{"HTTP/1.1 " + status + "\r\nContent-Length: 9\r\n\r\n", "leftover!"},
+                       {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", ""}});
+        Request first;
+        first.url = raw.url("/first");
+        auto empty = api_agent().send(first);
+        ASSERT_TRUE(empty) << empty.error().detail;
+        EXPECT_EQ(empty->status(), std::stoi(status));
+        EXPECT_EQ(empty->read_all(100).value_or("?"), "");
+        Request second;
+        second.url = raw.url("/second");
+        auto next = api_agent().send(second);
+        ASSERT_TRUE(next) << next.error().detail;
+        EXPECT_EQ(next->status(), 200);
+        EXPECT_EQ(next->read_all(100).value_or("?"), "ok");
+    }
 }

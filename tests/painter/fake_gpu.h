@@ -63,6 +63,8 @@ public:
     std::map<Handle, Handle> surface_texture;
     bool linear = false;
     bool fail_staging = false;
+    bool copies_to_surface = true;                     // surface textures take copies
+    std::vector<std::vector<ScissorRect>> kept_passes; // the areas of each pass that kept its target
     int presents = 0, submits = 0, uniform_writes = 0;
     struct Map {
         Handle buffer;
@@ -160,7 +162,21 @@ public:
         passes.emplace_back();
         return passes.back();
     }
+    RenderPass& begin_pass_keeping(Handle target, const float*, std::span<const ScissorRect> areas,
+                                   const char* label) override {
+        log.push_back(fmt::format("begin_pass_keeping {} {} {}", target, label, areas.size()));
+        kept_passes.emplace_back(areas.begin(), areas.end());
+        passes.emplace_back();
+        return passes.back();
+    }
     void end_pass() override {}
+    bool can_copy_to(Handle t) const override {
+        for (const auto& [s, tex] : surface_texture)
+            if (tex == t)
+                return copies_to_surface;
+        return true;
+    }
+    void copy_texture(Handle from, Handle to) override { log.push_back(fmt::format("blit {} {}", from, to)); }
     void copy_texture_to_buffer(Handle t, Handle b, uint32_t padded) override {
         log.push_back(fmt::format("copy {} {} {}", t, b, padded));
     }

@@ -460,12 +460,67 @@ TEST(PainterCapture, RequestsAnsweredOnceWithOneSharedImage) {
     f.painter->collect_screenshots(events);
     EXPECT_TRUE(events.empty());
 
-    // A resized window gets a capture texture of its new size.
+    // A resized window gets a frame texture and a capture of its new size.
+    f.painter->on_window_resized(0, 640, 400);
+    Handle before = f.painter->frame_targets().at(0).texture;
+    f.paint(0, scene(640, 400), 1.0f, {9});
+    EXPECT_NE(f.painter->frame_targets().at(0).texture, before);
+    EXPECT_FALSE(f.gpu().textures.at(before).alive);
+    EXPECT_EQ(f.painter->screen_capture()->padded_row_bytes(), 2560u);
+}
+
+TEST(PainterCapture, ASurfaceWithoutCopiesIsDrawnStraightAndCapturedThroughItsOwnTexture) {
+    Fixture f;
+    f.gpu().copies_to_surface = false;
+    ASSERT_FALSE(f.painter->set_window(0, &f.window));
+    f.paint(0, scene(), 1.0f, {7});
+    EXPECT_EQ(f.gpu().count("blit"), 0u);
+    EXPECT_EQ(f.gpu().count("begin_pass"), 2u) << "the frame on the capture texture, then its copy pass";
+    ASSERT_NE(f.painter->screen_capture()->texture(), 0u);
     f.painter->on_window_resized(0, 640, 400);
     Handle before = f.painter->screen_capture()->texture();
     f.paint(0, scene(640, 400), 1.0f, {9});
     EXPECT_NE(f.painter->screen_capture()->texture(), before);
-    EXPECT_EQ(f.painter->screen_capture()->padded_row_bytes(), 2560u);
+    EXPECT_TRUE(f.painter->frame_targets().empty());
+}
+
+TEST(PainterKeptFrames, OnlyChangedAreasAreDrawnAndEveryFrameIsCopiedOn) {
+    Fixture f;
+    auto whole_passes = [&] {
+        size_t n = 0;
+        for (const auto& l : f.gpu().log)
+            n += l.starts_with("begin_pass ") && l.ends_with(" painter_render_pass");
+        return n;
+    };
+    ASSERT_FALSE(f.painter->set_window(0, &f.window));
+    auto frame = scene();
+    auto badge = scene(20, 10);
+    frame.push_back(badge[0]);
+    f.paint(0, frame);
+    ASSERT_EQ(whole_passes(), 1u) << "the first frame is drawn whole";
+    EXPECT_EQ(f.gpu().count("blit"), 1u);
+
+    // The same frame: nothing drawn, the kept one copied on and shown.
+    f.paint(0, frame);
+    EXPECT_EQ(f.gpu().count("begin_pass"), 1u);
+    EXPECT_EQ(f.gpu().count("blit"), 2u);
+    EXPECT_EQ(f.gpu().presents, 2);
+
+    // A small part moved: a pass that keeps the rest.
+    auto moved = frame;
+    std::get<Mesh>(moved[1].primitive).vertices[1].x += 3;
+    f.paint(0, moved);
+    EXPECT_EQ(f.gpu().count("begin_pass_keeping"), 1u);
+    ASSERT_EQ(f.gpu().kept_passes.size(), 1u);
+    EXPECT_FALSE(f.gpu().kept_passes[0].empty());
+
+    // Another scale, or a closed viewport, starts over whole.
+    f.paint(0, moved, 2.0f);
+    EXPECT_EQ(whole_passes(), 2u);
+    Handle kept = f.painter->frame_targets().at(0).texture;
+    f.painter->gc_viewports({});
+    EXPECT_TRUE(f.painter->frame_targets().empty());
+    EXPECT_FALSE(f.gpu().textures.at(kept).alive);
 }
 
 TEST(PainterCapture, AnSrgbSurfaceIsShownButNotCaptured) {

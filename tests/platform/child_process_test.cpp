@@ -4,6 +4,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <optional>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "fakes/fake_ytdlp.h"
@@ -168,6 +171,36 @@ TEST_F(ChildProcessTest, DroppedChildIsKilledAndReaped) {
         pid = child->pid();
     }
     EXPECT_FALSE(fakes::process_alive(pid));
+}
+
+// At the program's close the groups of the runs still going are ended: the hung child and the
+// grandchild it started are gone, and the run that waited on them returns.
+TEST_F(ChildProcessTest, RunsStillGoingAtCloseEndWithTheirGroups) {
+    tools.scenario(R"({"default": {"grandchild": true, "hang": true}})");
+    auto child = spawn_process(program, {"x"}, ChildInput::None);
+    ASSERT_TRUE(child) << child.error();
+    const int pid = child->pid();
+    std::optional<ChildRun> run;
+    std::thread runner([&, c = std::move(*child)]() mutable { run = run_child(std::move(c), {}); });
+    for (int i = 0; i < 1000 && tools.events("hang").empty(); ++i)
+        ::usleep(10000);
+    ASSERT_EQ(tools.events("grandchild").size(), 1u);
+    const int gpid = tools.events("grandchild")[0]["pid"].get<int>();
+
+    end_running_children();
+    runner.join();
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->end, ChildRun::End::Exited);
+    EXPECT_EQ(run->exit_code, 128u + SIGKILL);
+    EXPECT_FALSE(fakes::process_alive(pid));
+    for (int i = 0; i < 200 && fakes::process_alive(gpid); ++i)
+        ::usleep(10000);
+    EXPECT_FALSE(fakes::process_alive(gpid));
+
+    // Reaped children are forgotten: a later close touches nobody, and new runs still start.
+    end_running_children();
+    tools.scenario(R"({"default": {"stdout": "fine"}})");
+    EXPECT_EQ(this->run({"y"}).output, "fine");
 }
 
 TEST_F(ChildProcessTest, LimitsScaleWithTheTestSecond) {

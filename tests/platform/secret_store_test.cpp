@@ -144,6 +144,20 @@ TEST(SecretStore, FileFallbackIsOwnerOnly) {
     EXPECT_FALSE(secret_load("k"));
 }
 
+TEST(SecretStore, WhatIsNoRegularFileIsNoSecretAndNeverWaits) {
+    TempDir data;
+    ScopedEnv env;
+    env.set("VORNA_DEBUG_SECRET_STORE", "file").set("VORNA_DATA_DIR", data.path().string());
+    // A FIFO with no writer: opening it to read would wait for one for ever.
+    ASSERT_EQ(::mkfifo(secret_file("fifo").c_str(), 0600), 0);
+    EXPECT_FALSE(secret_load("fifo"));
+    fs::create_directory(secret_file("folder"));
+    EXPECT_FALSE(secret_load("folder"));
+    // Saving replaces whatever stood there with the secret.
+    ASSERT_TRUE(secret_save("fifo", "s"));
+    EXPECT_EQ(secret_load("fifo"), "s");
+}
+
 TEST(SecretStore, WithoutASessionBusTheFileIsUsed) {
     TempDir data;
     ScopedEnv env;

@@ -5,6 +5,7 @@
 #include "base/paths.h"
 #include "base/perf.h"
 #include "fakes/fake_server.h"
+#include "net/net.h"
 #include "support/temp.h"
 
 using namespace vorna;
@@ -17,7 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string text_of(const ServiceCheck& c) { return service_check_text(c); }
+std::string text_of(const ServiceCheck& c) {
+    return service_check_text(c);
+}
 
 // Runs every job at once on the calling thread.
 const DiagJobLauncher inline_jobs = [](std::string, std::function<void()> body) {
@@ -50,7 +53,8 @@ TEST(ServiceChecks, RepliesAreJudgedPerService) {
     EXPECT_EQ(text_of(check::Working{"", 999}), "Working (999 ms)");
     EXPECT_EQ(text_of(check::Working{"", 1000}), "Working (1.0 s)");
     EXPECT_EQ(text_of(check::Working{"", 12345}), "Working (12.3 s)");
-    EXPECT_EQ(text_of(check::Working{"Newest release: 2.0.1", 250}), "Working (250 ms) · Newest release: 2.0.1");
+    EXPECT_EQ(text_of(check::Working{"Newest release: 2.0.1", 250}),
+              "Working (250 ms) · Newest release: 2.0.1");
     EXPECT_EQ(text_of(check::Running{}), "Checking…");
 }
 
@@ -84,10 +88,15 @@ TEST(ServiceChecks, ARunProbesTheFourServicesOnce) {
     ASSERT_EQ(deezer.size(), 1u);
     EXPECT_EQ(deezer[0].query("limit"), "1");
     EXPECT_EQ(fake.requests_to("/api/search").at(0).query("q"), "hello");
-    for (const auto& r : fake.requests())
+    // Only the User-Agent is added to what the client itself must send (the host, and the encodings
+    // the agent decodes).
+    ASSERT_EQ(fake.requests().size(), 4u);
+    for (const auto& r : fake.requests()) {
+        EXPECT_EQ(r.header("user-agent"), vorna::program_user_agent) << r.path;
         for (const auto& [name, value] : r.headers)
-            EXPECT_TRUE(name == "Host" || name == "User-Agent" || name == "Accept" || name == "Accept-Encoding")
-                << name;
+            EXPECT_TRUE(name == "Host" || name == "User-Agent" || name == "Accept-Encoding")
+                << r.path << ": " << name;
+    }
 }
 
 TEST(StorageScan, GroupsToolsAndSystemLine) {
@@ -121,12 +130,13 @@ TEST(StorageScan, GroupsToolsAndSystemLine) {
     std::vector<std::pair<std::string, uint64_t>> got;
     for (const auto& g : report.groups)
         got.emplace_back(g.caption, g.bytes);
-    const uint64_t tool_files = fs::file_size(dir / "tools" / "deno") + fs::file_size(dir / "tools" / "broken");
+    const uint64_t tool_files =
+        fs::file_size(dir / "tools" / "deno") + fs::file_size(dir / "tools" / "broken");
     ASSERT_EQ(tool_files, 75u);
     const std::vector<std::pair<std::string, uint64_t>> want = {
-        {"Downloaded songs", 1000}, {"Album art cache", 100},  {"yt-dlp and Deno", 75},
-        {"Library and settings", 40}, {"Backups", 40},         {"Other cache", 7 + 8 + 5},
-        {"Lyrics cache", 10},       {"Played songs kept", 0}, {"Crash reports", 0},
+        {"Downloaded songs", 1000},   {"Album art cache", 100}, {"yt-dlp and Deno", 75},
+        {"Library and settings", 40}, {"Backups", 40},          {"Other cache", 7 + 8 + 5},
+        {"Lyrics cache", 10},         {"Played songs kept", 0}, {"Crash reports", 0},
     };
     EXPECT_EQ(got, want);
 
@@ -135,7 +145,8 @@ TEST(StorageScan, GroupsToolsAndSystemLine) {
     const StorageReport busy = scan_storage(dir / "dl", tools);
     EXPECT_EQ(busy.ytdlp, "Being set up or updated right now");
     EXPECT_EQ(busy.deno, "Being set up or updated right now");
-    EXPECT_TRUE(tool_status_text(dir / "tools" / "broken", "").starts_with("Installed, but it doesn't start ("));
+    EXPECT_TRUE(
+        tool_status_text(dir / "tools" / "broken", "").starts_with("Installed, but it doesn't start ("));
 
     write_file(dir / "os-release", "NAME=Debian\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n");
     const std::string line = system_line(dir / "os-release");
@@ -156,14 +167,17 @@ TEST(DiagnosticsReport, TextBeforeAndAfterAScan) {
 
     state.graphics = "llvmpipe (Vulkan, software)";
     state.storage = StorageReport{"Debian (kernel 6.1), x86_64", "2024.12.13", "2.1.4", {{"Backups", 2048}}};
-    state.checks = {check::Working{"", 5}, check::Running{}, check::Failed{"down"}, check::Working{"x", 1500}};
+    state.checks = {check::Working{"", 5}, check::Running{}, check::Failed{"down"},
+                    check::Working{"x", 1500}};
     const std::string after = diagnostics_report_text(state);
     EXPECT_NE(after.find("System: Debian (kernel 6.1), x86_64\nGraphics: llvmpipe (Vulkan, software)\n"),
               std::string::npos);
     EXPECT_NE(after.find("\nStorage:\n  Backups: 2 KB\n"), std::string::npos) << after;
-    EXPECT_NE(after.find("\nSelf-test:\n  Deezer (music info) [ok]: Working (5 ms)\n  YouTube (audio) […]: Checking…\n"
-                         "  LRCLIB (lyrics) [FAILED]: down\n  GitHub (updates) [ok]: Working (1.5 s) · x\n"),
-              std::string::npos)
+    EXPECT_NE(
+        after.find(
+            "\nSelf-test:\n  Deezer (music info) [ok]: Working (5 ms)\n  YouTube (audio) […]: Checking…\n"
+            "  LRCLIB (lyrics) [FAILED]: down\n  GitHub (updates) [ok]: Working (1.5 s) · x\n"),
+        std::string::npos)
         << after;
 }
 
@@ -191,7 +205,7 @@ TEST(StorageScan, ScanRunsOnceAndEndsWithItsReport) {
     EXPECT_EQ(state.storage->groups.size(), 9u);
 
     // A refused thread leaves nothing running, so the page can try again.
-    start_storage_scan(state.storage_scan, {}, dir / "dl", [](std::string, std::function<void()>) { return false; },
-                       tools);
+    start_storage_scan(
+        state.storage_scan, {}, dir / "dl", [](std::string, std::function<void()>) { return false; }, tools);
     EXPECT_FALSE(state.storage_scan);
 }

@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "fakes/fake_server.h"
-#include "net/fixes.h"
-#include "online/deezer_request.h"
+#include "online/accounts/fixes.h"
+#include "online/deezer/deezer_request.h"
 
 namespace vorna::test {
 

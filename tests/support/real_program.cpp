@@ -197,7 +197,8 @@ std::vector<LoggedControl> read_access_log(const fs::path& log) {
 std::optional<LoggedControl> find_control(const fs::path& log, const std::string& label,
                                           const std::string& role) {
     for (const LoggedControl& c : read_access_log(log))
-        if (c.label == label && (role.empty() || c.role == role))
+        if (c.label == label && (role.empty() || c.role == role) &&
+            c.state.find("covered") == std::string::npos)
             return c;
     return std::nullopt;
 }

@@ -84,7 +84,8 @@ struct LoggedControl {
     int x = 0, y = 0, w = 0, h = 0;
 };
 std::vector<LoggedControl> read_access_log(const std::filesystem::path& log);
-// The first control of that label (and role, when given) in the log.
+// The first control of that label (and role, when given) in the log that a click can reach (no
+// overlay covers it).
 std::optional<LoggedControl> find_control(const std::filesystem::path& log, const std::string& label,
                                           const std::string& role = "");
 

@@ -30,7 +30,8 @@ TEST(ColorIni, EmptyGivesTheDefaultScheme) {
 }
 
 TEST(ColorIni, SectionsAndBase) {
-    Theme t = theme_of("main = 121212\n[Night]\nmain = 000000\n[Dark]\nmain=111111\n[Dark]\nMAIN = 222222\n[Empty]\n");
+    Theme t = theme_of(
+        "main = 121212\n[Night]\nmain = 000000\n[Dark]\nmain=111111\n[Dark]\nMAIN = 222222\n[Empty]\n");
     ASSERT_EQ(t.schemes.size(), 4u);
     EXPECT_EQ(t.schemes[0].name, "Base");
     EXPECT_EQ(t.schemes[0].main, hex(0x121212));
@@ -42,9 +43,10 @@ TEST(ColorIni, SectionsAndBase) {
 
 TEST(ColorIni, LineProblems) {
     std::vector<std::string> problems;
-    auto raw = read_color_ini("[Bad]\nmain = 12 12 12\ntext =\nmain = 121212 ; background\nbutton = rgb(1;2;3)\n"
-                              "# comment\n#key = fff\n[Open\n[]\nx = fff\r\n  [ Spaced ]  \nmain = 000\nplain\n",
-                              problems);
+    auto raw =
+        read_color_ini("[Bad]\nmain = 12 12 12\ntext =\nmain = 121212 ; background\nbutton = rgb(1;2;3)\n"
+                       "# comment\n#key = fff\n[Open\n[]\nx = fff\r\n  [ Spaced ]  \nmain = 000\nplain\n",
+                       problems);
     EXPECT_EQ(problems, (std::vector<std::string>{
                             "color.ini line 2: \"12\" isn't a color",
                             "color.ini line 3: \"\" isn't a color",
@@ -108,14 +110,15 @@ TEST(ColorIni, ContrastWarnings) {
     EXPECT_TRUE(contrast_warnings(s).empty());
     // White text on the accent at 4.46:1 warns and reads 4.5; at 4.50001:1 it doesn't.
     s.button = Color::rgb(25, 133, 128);
-    EXPECT_EQ(contrast_warnings(s), std::vector<std::string>{"Dark: white text on accent is 4.5:1 (needs 4.5:1)"});
+    EXPECT_EQ(contrast_warnings(s),
+              std::vector<std::string>{"Dark: white text on accent is 4.5:1 (needs 4.5:1)"});
     s.button = Color::rgb(236, 6, 64);
     EXPECT_TRUE(contrast_warnings(s).empty());
     // Every pair in its order, all failing at once.
     ColorScheme flat = default_scheme();
     flat.name = "Flat";
-    for (Color* c : {&flat.main, &flat.sidebar, &flat.card, &flat.highlight, &flat.highlight_elevated, &flat.text,
-                     &flat.subtext, &flat.text_faint, &flat.button_active, &flat.player})
+    for (Color* c : {&flat.main, &flat.sidebar, &flat.card, &flat.highlight, &flat.highlight_elevated,
+                     &flat.text, &flat.subtext, &flat.text_faint, &flat.button_active, &flat.player})
         *c = hex(0x808080);
     flat.button = hex(0xffffff);
     const auto w = contrast_warnings(flat);
@@ -148,7 +151,8 @@ TEST(ThemeToml, Layouts) {
                                      NowPlayingArtLayout::SidebarLarge, true, true}));
     EXPECT_TRUE(problems.empty());
 
-    t = toml_of("name = \"N\"\n[layout]\nsidebar = \"WIDE\"\nplayer = \"left\"\nhero = \"x\"\nnow_playing_art = \"\"\n",
+    t = toml_of("name = \"N\"\n[layout]\nsidebar = \"WIDE\"\nplayer = \"left\"\nhero = "
+                "\"x\"\nnow_playing_art = \"\"\n",
                 problems);
     EXPECT_EQ(t.name, "N");
     EXPECT_EQ(t.layout, ThemeLayout{});
@@ -182,14 +186,58 @@ TEST(ThemeToml, ReaderFailuresCountAsEmpty) {
     }
 }
 
+TEST(ThemeToml, TextTheReaderMishandlesIsRefusedBeforeIt) {
+    const char* refused[] = {
+        "\xD0\xB8\xD0\xBC\xD1\x8F = \"x\"\n",     // a bare key in Russian
+        "name = \"X\"\n[layout]\n\xC3\xA9 = 1\n", // one inside [layout]
+        "name = \"X\"\nx = {\xC3\xA9 = 1}\n",     // one inside an inline table
+        "name = \"X\"\na.\xC3\xA9 = 1\n",         // a dotted key's second part
+        "[~layout]\nsidebar = \"icons\"\n",       // a header that starts with no key
+        "name = \"X\"\n[ ~layout]\n",
+        "name = \"X\"\n[[~layout]]\n",
+        "name = \"X\" # ok\n[\xC3\xA9]\n",
+        "name = \"X\\\n\xC3\xA9 = 1\n", // a one-line string ends at its line, even after a backslash
+    };
+    for (const char* text : refused) {
+        SCOPED_TRACE(text);
+        std::vector<std::string> problems;
+        TomlTheme t = toml_of(text, problems);
+        EXPECT_FALSE(t.name);
+        EXPECT_EQ(t.layout, ThemeLayout{});
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_EQ(problems[0].rfind("theme.toml: ", 0), 0u);
+    }
+    std::vector<std::string> problems;
+    toml_of("[~layout]\n", problems);
+    EXPECT_EQ(problems, std::vector<std::string>{
+                            "theme.toml: a table header must start with a key (line 1, column 2)"});
+
+    // Letters beyond ASCII where TOML allows them: strings, quoted keys, comments.
+    const char* accepted[] = {
+        "name = \"\xD0\xA2\xD0\xB5\xD0\xBC\xD0\xB0\" # \xD1\x80\xD1\x83\xD1\x81\n",
+        "\"\xD0\xB8\xD0\xBC\xD1\x8F\" = 1\nname = \"N\"\n",
+        "name = 'N'\n[\"~quoted\"]\nx = 1\n",
+        "description = \"\"\"\n[~not a header]\n\xD0\xB8 = 1\n\"\"\"\"\nname = \"N\"\n",
+        "description = '''\n[~x]\n'''\nname = \"N\"\n",
+        "name = \"N\"\nx = [\n  [1], # \xC3\xA9\n  {a = '\xC3\xA9'},\n]\n[layout]\n",
+    };
+    for (const char* text : accepted) {
+        SCOPED_TRACE(text);
+        std::vector<std::string> seen;
+        TomlTheme t = toml_of(text, seen);
+        EXPECT_TRUE(seen.empty()) << (seen.empty() ? "" : seen[0]);
+        EXPECT_TRUE(t.name);
+    }
+}
+
 TEST(ThemeToml, TomlOneOneFeatures) {
     // What the reader of TOML 1.1 takes on top of 1.0.
     const char* texts[] = {
         "name = \"A\"\nx = {a = 1,\n  b = 2}\n", // newlines in inline tables
         "name = \"A\"\nx = {a = 1, b = 2,}\n",   // a trailing comma in an inline table
-        "name = \"\\e\"\n",                        // \e
-        "name = \"\\x41\"\n",                      // \xHH
-        "name = \"A\"\nt = 07:32\n",               // a time without seconds
+        "name = \"\\e\"\n",                      // \e
+        "name = \"\\x41\"\n",                    // \xHH
+        "name = \"A\"\nt = 07:32\n",             // a time without seconds
         "name = \"A\"\nt = 1979-05-27T07:32\n",
         "name = \"A\"\nversion = 2\n[other]\nx = 1\n[layout]\nwhatever = 1\n", // unknown keys
     };
@@ -208,8 +256,8 @@ TEST(ParseTheme, NamesAndProblemOrder) {
     EXPECT_EQ(parse_theme("F", "", "", "name = \"   \"\n", std::nullopt, false).name, "F");
     EXPECT_EQ(parse_theme("F", "", "", "name = \" My  Theme \"\n", std::nullopt, false).name, " My  Theme ");
     EXPECT_EQ(parse_theme("F", "", "", "name = \"\"\n", std::nullopt, false).name, "F");
-    Theme t = parse_theme("F", "[Flat]\nmain = 808080\ntext = 808080\nnope\n", ".x {}", "[layout]\nsidebar = \"no\"\n",
-                          std::filesystem::path("/t"), false);
+    Theme t = parse_theme("F", "[Flat]\nmain = 808080\ntext = 808080\nnope\n", ".x {}",
+                          "[layout]\nsidebar = \"no\"\n", std::filesystem::path("/t"), false);
     ASSERT_GE(t.problems.size(), 4u);
     EXPECT_EQ(t.problems.front().rfind("theme.toml: ", 0), 0u);
     EXPECT_EQ(t.problems[1], "color.ini line 4: expected key = color");

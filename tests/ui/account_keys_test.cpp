@@ -6,7 +6,7 @@
 
 #include "dialogs_harness.h"
 #include "fakes/fake_accounts.h"
-#include "online/accounts.h"
+#include "online/accounts/accounts.h"
 #include "themes/look.h"
 #include "ui/dialogs/account_dialog.h"
 #include "ui/dialogs/seams.h"

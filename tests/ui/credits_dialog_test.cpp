@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "dialogs_harness.h"
-#include "online/deezer_fetch.h"
+#include "online/deezer/deezer_fetch.h"
 
 namespace vorna {
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/artcache.h"
-#include "gui/picture.h"
+#include "base/picture.h"
 #include "support/temp.h"
 #include "ui/crop/crop_load.h"
 #include "ui/crop/crop_math.h"

@@ -6,6 +6,7 @@
 
 #include "app/app.h"
 #include "app/app_harness.h"
+#include "gui/access_log.h"
 #include "gui/headless.h"
 #include "ui/intro.h"
 
@@ -90,6 +91,31 @@ TEST_F(IntroTest, ClicksEndTheLogoOnlyAfterThreeTenthsAndItIsSeenOnce) {
     click();
     EXPECT_FALSE(app->intro) << "no greeting on a first start";
     EXPECT_TRUE(app->saved.intro_seen);
+}
+
+// While the intro covers the window, the controls drawn under it take no click and the
+// accessibility log says so; once it is over they are reachable again.
+TEST_F(IntroTest, ControlsUnderTheIntroAreMarkedCovered) {
+    start();
+    frame();
+    frame(0.05);
+    ASSERT_TRUE(app->intro);
+    const auto covered = [&] {
+        std::pair<int, int> n{0, 0}; // covered, reachable
+        for (const gui::WidgetInfo& w : runner->ctx().access_log())
+            ++(w.covered ? n.first : n.second);
+        return n;
+    };
+    const auto during = covered();
+    EXPECT_GT(during.first, 0);
+    EXPECT_EQ(during.second, 0) << "the intro covers the whole window";
+    EXPECT_NE(gui::access_log_text(runner->ctx()).find(",covered\t"), std::string::npos);
+    while (app->intro)
+        frame(0.1);
+    frame();
+    const auto after = covered();
+    EXPECT_EQ(after.first, 0);
+    EXPECT_GT(after.second, 0);
 }
 
 TEST_F(IntroTest, ALaterStartGreetsAndTheChimeSoundsOverTheMusic) {

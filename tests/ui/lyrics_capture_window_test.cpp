@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
-#include "online/lyrics.h"
-#include "online/lyrics_state.h"
+#include "online/lyrics/lyrics.h"
+#include "online/lyrics/lyrics_state.h"
 #include "support/temp.h"
 #include "support/tone_wav.h"
 #include "support/window_capture.h"

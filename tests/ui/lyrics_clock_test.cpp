@@ -12,8 +12,8 @@
 #include "audio/audio_test_util.h"
 #include "base/perf.h"
 #include "gui/headless.h"
-#include "online/lyrics.h"
-#include "online/lyrics_state.h"
+#include "online/lyrics/lyrics.h"
+#include "online/lyrics/lyrics_state.h"
 #include "ui/lyrics_page.h"
 
 namespace vorna {

@@ -7,8 +7,8 @@
 #include "app/app.h"
 #include "app/app_harness.h"
 #include "gui/headless.h"
-#include "online/lyrics.h"
-#include "online/lyrics_state.h"
+#include "online/lyrics/lyrics.h"
+#include "online/lyrics/lyrics_state.h"
 #include "ui/lyrics_page.h"
 
 namespace vorna {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "dialogs_harness.h"
+#include "ui/crop/crop_dialog.h"
+#include "ui/pages/profile_editor.h"
 
 namespace vorna {
 namespace {
@@ -185,6 +187,46 @@ TEST_F(DialogsRestore, ACropForACoverFollowsItsPlaylistAndClosesWithIt) {
     EXPECT_EQ(std::get<crop::PlaylistCover>(app->crop->target).index, 4u);
     app->delete_playlist(4, ctx());
     EXPECT_FALSE(app->crop);
+}
+
+TEST_F(DialogsRestore, AUsedProfilePictureGoesToTheOpenEditorElseIsDeleted) {
+    begin();
+    auto crop_files = [] {
+        std::vector<std::filesystem::path> out;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(ui::crop_temp_dir(), ec))
+            if (e.path().filename().string().starts_with("vorna-crop-"))
+                out.push_back(e.path());
+        return out;
+    };
+    for (const bool editor_open : {true, false}) {
+        if (editor_open)
+            app->profile_edit = ProfileEdit{"Anna", "", std::nullopt, false};
+        else
+            app->profile_edit.reset();
+        auto picture = std::make_shared<CropPicture>();
+        CropImage image{64, 64, std::vector<uint8_t>(64 * 64 * 4, 200)};
+        picture->image = std::make_shared<const CropImage>(image);
+        picture->preview = image;
+        auto [tx, rx] = make_channel<CropPictureMessage>();
+        tx.send(CropPictureMessage(picture));
+        app->crop.emplace();
+        app->crop->target = crop::ProfilePicture{};
+        app->crop->picture_rx = std::move(rx);
+        frames(3);
+        ASSERT_TRUE(click("Use picture")) << editor_open;
+        frames(2);
+        EXPECT_FALSE(app->crop) << editor_open;
+        if (editor_open) {
+            ASSERT_TRUE(app->profile_edit);
+            ASSERT_TRUE(app->profile_edit->picture);
+            EXPECT_TRUE(app->profile_edit->picture->filename().string().starts_with("vorna-crop-"));
+            EXPECT_TRUE(std::filesystem::exists(*app->profile_edit->picture));
+            std::filesystem::remove(*app->profile_edit->picture);
+            app->profile_edit.reset();
+        }
+        EXPECT_TRUE(crop_files().empty()) << editor_open;
+    }
 }
 
 TEST_F(DialogsRestore, RestoreWritesTheBeforeFileKeepsSettingsAndLeavesPlaylistPages) {

@@ -8,7 +8,7 @@
 #include "app/app.h"
 #include "app/app_harness.h"
 #include "gui/headless.h"
-#include "online/deezer_pages.h"
+#include "online/deezer/deezer_pages.h"
 #include "support/temp.h"
 #include "ui/search.h"
 #include "ui/search_rows.h"

@@ -14,6 +14,8 @@
 #include "base/perf.h"
 #include "gui/headless.h"
 #include "gui/layers.h"
+#include "online/lyrics/lyrics.h"
+#include "online/lyrics/lyrics_state.h"
 #include "themes/look.h"
 #include "ui/decorations.h"
 #include "ui/helpers.h"
@@ -42,6 +44,22 @@ protected:
     void play_seconds(double s) {
         app->player->output()->advance(static_cast<size_t>(s * app->player->output()->sample_rate()));
     }
+    // The page's title as drawn in the frame after dt seconds.
+    std::optional<gui::Shape> title_after(double dt, const std::string& title) {
+        runner->ctx().shapes().enable(true);
+        runner->ctx().shapes().clear();
+        frame(dt);
+        std::optional<gui::Shape> found;
+        for (const gui::Shape& sh : runner->ctx().shapes().shapes())
+            if (sh.kind == gui::ShapeKind::Text && sh.text == title && sh.size == 30)
+                found = sh;
+        runner->ctx().shapes().enable(false);
+        return found;
+    }
+    bool asks_for_frames() {
+        const std::optional<double> next = runner->next_repaint();
+        return next && *next <= runner->now() + 1.0;
+    }
 };
 
 TEST_F(ShellTest, AnIdleWindowAsksForNoFrames) {
@@ -55,6 +73,69 @@ TEST_F(ShellTest, AnIdleWindowAsksForNoFrames) {
     runner->step(0.5);
     const std::optional<double> later = runner->next_repaint();
     EXPECT_TRUE(!later || *later > runner->now() + 2.0);
+}
+
+TEST_F(ShellTest, ANewPageFadesInAndSlidesUpOnce) {
+    start_shell();
+    app->navigate(Page(Page::Kind::LikedAlbums), runner->ctx());
+    frame();
+    runner->step(1.0);
+    const std::optional<gui::Shape> rest = title_after(1.0 / 60, "Liked Albums");
+    ASSERT_TRUE(rest);
+    EXPECT_FALSE(asks_for_frames()) << "no frames once the fade is over";
+
+    // Each row: seconds since the change, then the progress the ease gives there (just under
+    // 0, 0.5 and 0.9) and the top margin it makes.
+    struct Step {
+        double at;
+        float p;
+        float top;
+    };
+    const std::vector<Step> steps = {{0, 0, 16}, {0.0412, 0.4995f, 10}, {0.107, 0.8995f, 5}, {0.3, 1, 4}};
+    for (const Page& to : {Page(Page::Kind::Queue), Page(Page::Kind::LikedAlbums)}) {
+        if (to.kind == Page::Kind::Queue)
+            app->navigate(to, runner->ctx());
+        else
+            app->go_back(runner->ctx()); // back to an earlier page fades it in again
+        const std::string title = to.kind == Page::Kind::Queue ? "Queue" : "Liked Albums";
+        double now = 0;
+        std::optional<gui::Shape> settled;
+        for (const Step& st : steps) {
+            const std::optional<gui::Shape> t = title_after(st.at - now, title);
+            now = st.at;
+            ASSERT_TRUE(t) << title << " " << st.at;
+            if (st.p == 1)
+                settled = t;
+            else
+                EXPECT_TRUE(asks_for_frames()) << title << " " << st.at;
+            // Against the page at rest (top margin 4, full opacity).
+            EXPECT_FLOAT_EQ(t->rect.Min.y - rest->rect.Min.y + 4, st.top) << title << " " << st.at;
+            EXPECT_NEAR(t->color.a, rest->color.a * st.p, 1) << title << " " << st.at;
+        }
+        ASSERT_TRUE(settled);
+        EXPECT_EQ(settled->color, rest->color);
+        runner->step(0.5);
+        EXPECT_FALSE(asks_for_frames()) << title;
+    }
+
+    // The same page again does not fade.
+    app->navigate(Page(Page::Kind::LikedAlbums), runner->ctx());
+    const std::optional<gui::Shape> same = title_after(1.0 / 60, "Liked Albums");
+    ASSERT_TRUE(same);
+    EXPECT_EQ(same->rect.Min.y, rest->rect.Min.y);
+    EXPECT_EQ(same->color, rest->color);
+
+    // With motion off a new page shows at once at full opacity and asks for nothing.
+    const Settings before = app->saved.settings;
+    app->saved.settings.reduce_motion = true;
+    app->apply_settings(before, runner->ctx());
+    runner->step(1.0);
+    app->navigate(Page(Page::Kind::Queue), runner->ctx());
+    const std::optional<gui::Shape> still = title_after(1.0 / 60, "Queue");
+    ASSERT_TRUE(still);
+    EXPECT_EQ(still->rect.Min.y, rest->rect.Min.y);
+    EXPECT_EQ(still->color, rest->color);
+    EXPECT_FALSE(asks_for_frames());
 }
 
 TEST_F(ShellTest, ShortcutsWithTheirModifiersAndGuard) {
@@ -385,6 +466,59 @@ TEST_F(ShellTest, MiniPlayerControlsPlaybackAndIgnoresDoubleClicksOnThem) {
     EXPECT_EQ(app->queue_pos, 1u);
     for (const auto& c : runner->commands)
         EXPECT_NE(c.second.kind, gui::ViewportCommand::Kind::Focus) << "a double-click on a control";
+}
+
+TEST_F(ShellTest, MiniPlayerShowsTheLineBeingSungWhenAsked) {
+    start_shell();
+    const Track a = local_song("one", 10);
+    Lyrics lyrics;
+    lyrics.synced = {{2.0f, "First line"}, {4.0f, ""}, {6.0f, "Third line"}};
+    app->lyrics_cache[a.id].state = LyricsState::Ready{std::make_shared<const Lyrics>(lyrics)};
+    play_at({a}, 0);
+    app->saved.settings.mini_open = true;
+    const gui::ViewportId top = ui::mini_viewport_id(true);
+    frame();
+    // The second line of the mini window as drawn in the next frame.
+    auto second_line = [&]() -> std::optional<gui::Shape> {
+        gui::Ctx& mini = runner->ctx(top);
+        mini.shapes().enable(true);
+        mini.shapes().clear();
+        frame();
+        std::optional<gui::Shape> found;
+        for (const gui::Shape& sh : mini.shapes().shapes())
+            if (sh.kind == gui::ShapeKind::Text && sh.size == 11.5f)
+                found = sh;
+        mini.shapes().enable(false);
+        return found;
+    };
+    const LookColors& c = current_look().colors;
+    struct Case {
+        double play; // seconds more
+        bool lyrics_on;
+        std::string text;
+        Color color;
+    };
+    const std::vector<Case> cases = {
+        {1, false, "Tester", c.subtext},     // the setting off: the artists whatever is sung
+        {0, true, "Tester", c.subtext},      // before the first line
+        {2, true, "First line", c.button_active},
+        {0, false, "Tester", c.subtext},
+        {2, true, "Tester", c.subtext},      // an empty line is a pause
+        {2, true, "Third line", c.button_active},
+    };
+    for (const Case& cs : cases) {
+        play_seconds(cs.play);
+        app->saved.settings.mini_lyrics = cs.lyrics_on;
+        const std::optional<gui::Shape> line = second_line();
+        ASSERT_TRUE(line) << position();
+        EXPECT_EQ(line->text, cs.text) << position();
+        EXPECT_EQ(line->color, cs.color) << position();
+    }
+    // Lyrics that are not ready leave the artists.
+    app->lyrics_cache[a.id].state = LyricsState::NotFound{};
+    const std::optional<gui::Shape> line = second_line();
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->text, "Tester");
 }
 
 TEST(MiniPlacement, AnOffScreenPlaceIsDropped) {

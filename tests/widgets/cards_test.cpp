@@ -1,4 +1,5 @@
 // Text helpers, media cards, card grids, artwork and page scaffolding.
+#include "app/pages/page.h"
 #include "base/perf.h"
 #include "gui/loaders.h"
 #include "gui/pictures.h"
@@ -17,8 +18,9 @@ TEST(TextHelpersTest, AgesCountsAndQueries) {
     struct Age {
         uint64_t age;
         std::string text;
-    } ages[] = {{0, "Today"},           {86399, "Today"},        {86400, "Yesterday"},   {172800, "2 days ago"},
-                {604799, "6 days ago"}, {604800, "1 week ago"},  {1209600, "2 weeks ago"}, {2419199, "3 weeks ago"}};
+    } ages[] = {
+        {0, "Today"},           {86399, "Today"},       {86400, "Yesterday"},     {172800, "2 days ago"},
+        {604799, "6 days ago"}, {604800, "1 week ago"}, {1209600, "2 weeks ago"}, {2419199, "3 weeks ago"}};
     for (const auto& a : ages)
         EXPECT_EQ(relative_age_text(now - a.age, now), a.text) << a.age;
     EXPECT_EQ(relative_age_text(now + 50, now), "Today");
@@ -27,9 +29,17 @@ TEST(TextHelpersTest, AgesCountsAndQueries) {
     struct Count {
         uint64_t n;
         const char* text;
-    } counts[] = {{0, "0"},           {999, "999"},          {1000, "1K"},    {1250, "1.2K"},
-                  {1750, "1.8K"},     {12345, "12.3K"},      {999949, "999.9K"}, {999950, "1000K"},
-                  {1000000, "1M"},    {1050000, "1.1M"},     {2500000000ull, "2500M"}};
+    } counts[] = {{0, "0"},
+                  {999, "999"},
+                  {1000, "1K"},
+                  {1250, "1.2K"},
+                  {1750, "1.8K"},
+                  {12345, "12.3K"},
+                  {999949, "999.9K"},
+                  {999950, "1000K"},
+                  {1000000, "1M"},
+                  {1050000, "1.1M"},
+                  {2500000000ull, "2500M"}};
     for (const auto& c : counts)
         EXPECT_EQ(compact_count(c.n), c.text) << c.n;
     struct Thousands {
@@ -126,7 +136,8 @@ TEST(MediaCardTest, PlaceholderLetters) {
     struct Case {
         const char* name;
         const char* letter;
-    } cases[] = {{"", "?"}, {"!!!", "?"}, {"  hello", "H"}, {"ßeta", "SS"}, {"99 Luftballons", "9"}, {"élan", "É"}};
+    } cases[] = {{"", "?"},    {"!!!", "?"}, {"  hello", "H"}, {"ßeta", "SS"}, {"99 Luftballons", "9"},
+                 {"élan", "É"}};
     for (const auto& c : cases)
         EXPECT_EQ(placeholder_letter(c.name), c.letter) << c.name;
 }
@@ -176,22 +187,28 @@ TEST(CardGridTest, ResponsesBecomePages) {
     // Width 740: 4 columns of 179; a click on the second card opens album "1".
     h.click(179 + 8 + 50, 50);
     ASSERT_TRUE(out.open);
-    EXPECT_EQ(*out.open, Page::album("1"));
+    EXPECT_EQ(*out.open, Place::album("1"));
     EXPECT_FALSE(out.play);
     // Resting on the first card prefetches it.
     h.move(50, 50);
     bool prefetched = false;
     for (int i = 0; i < 20; ++i) {
         h.frame(0.02);
-        prefetched |= out.prefetch == std::optional<Page>(Page::album("0"));
+        prefetched |= out.prefetch == std::optional<Place>(Place::album("0"));
     }
     EXPECT_TRUE(prefetched);
     // Carrying out: the prefetch first, then the navigation.
     std::vector<std::string> calls;
-    CardGridActions app{[&](Page) { calls.push_back("prefetch"); }, [&](Page) { calls.push_back("navigate"); },
-                        [&](Page) { calls.push_back("play"); }};
-    carry_out(CardGridOutcome{Page::album("1"), Page::album("2"), false}, app);
+    CardGridActions app{[&](Page) { calls.push_back("prefetch"); },
+                        [&](Page) { calls.push_back("navigate"); }, [&](Page) { calls.push_back("play"); }};
+    carry_out(CardGridOutcome{Place::album("1"), Place::album("2"), false}, app, {});
     EXPECT_EQ(calls, (std::vector<std::string>{"prefetch", "navigate"}));
+    // The App reads the places: a "vorna:" playlist is public; an own playlist that is gone opens nothing.
+    std::vector<Page> opened;
+    CardGridActions open{{}, [&](Page p) { opened.push_back(std::move(p)); }, {}};
+    carry_out(CardGridOutcome{std::nullopt, Place::playlist("vorna:abc"), false}, open, {});
+    carry_out(CardGridOutcome{std::nullopt, Place::yours("Gone"), false}, open, {});
+    EXPECT_EQ(opened, (std::vector<Page>{Page::public_playlist("abc")}));
     // A maximum of 0 rows draws nothing.
     rows = 0;
     h.frame();
@@ -216,10 +233,12 @@ TEST(CardGridTest, RedirectedArtistsAndPlaces) {
     played[0].place = Place::artist("7");
     played[0].title = "Seven";
     std::vector<LocalPlaylist> playlists;
-    test::Harness h([&](gui::Ui& ui) {
-        artist_card_grid(ui, artists, false, redirects);
-        place_card_grid(ui, visits, playlists, played);
-    }, 1000, 900);
+    test::Harness h(
+        [&](gui::Ui& ui) {
+            artist_card_grid(ui, artists, false, redirects);
+            place_card_grid(ui, visits, playlists, played);
+        },
+        1000, 900);
     EXPECT_EQ(h.widget("One, Artist"), nullptr);
     EXPECT_EQ(h.widget("Two, Artist"), nullptr);
     // Five columns at 1000: the first five visits; the mix of a played artist takes its name.
@@ -300,7 +319,8 @@ TEST(ArtworkTest, TilesCropsAndFadeOnce) {
 
 TEST(ArtworkTest, LargeCoversDrawnSmallUseTheirBoxFilteredCopy) {
     float side = 40;
-    test::Harness h([&](gui::Ui& ui) { cover_image(ui, ImRect(0, 0, side, side), std::string_view("test://big"), 0); });
+    test::Harness h(
+        [&](gui::Ui& ui) { cover_image(ui, ImRect(0, 0, side, side), std::string_view("test://big"), 0); });
     auto loader = std::make_shared<TestLoader>();
     h.ctx().loaders().add(loader);
     h.frame();
@@ -354,7 +374,8 @@ TEST(ScaffoldTest, HeadingEmptyStateAndSkeletons) {
     bool link_clicked = false, retried = false;
     test::Harness h([&](gui::Ui& ui) {
         link_clicked |= section_heading(ui, "Albums", std::string_view("Show all"));
-        retried |= empty_state(ui, "\xee\x80\xb6", "Something went wrong", "Timed out", std::string_view("Try again"));
+        retried |= empty_state(ui, "\xee\x80\xb6", "Something went wrong", "Timed out",
+                               std::string_view("Try again"));
         skeleton_rows(ui, 3);
     });
     const gui::Shape* link = h.text("Show all");
@@ -392,9 +413,12 @@ TEST(CardGridTest, RowsOutOfViewTakeTheirHeightOnly) {
         albums[i].title = "A" + std::to_string(i);
     }
     gui::Id area = gui::make_id(0, "grid-area");
-    test::Harness h([&](gui::Ui& ui) {
-        gui::scroll_area(ui, area, ImVec2(0, 800), [&](gui::Ui& inner) { album_card_grid(inner, albums, std::nullopt); });
-    }, 1280, 800);
+    test::Harness h(
+        [&](gui::Ui& ui) {
+            gui::scroll_area(ui, area, ImVec2(0, 800),
+                             [&](gui::Ui& inner) { album_card_grid(inner, albums, std::nullopt); });
+        },
+        1280, 800);
     h.frame();
     size_t cards = 0;
     for (const auto& w : h.ctx().access_log())

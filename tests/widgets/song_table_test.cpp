@@ -300,7 +300,8 @@ TEST(SongTableTest, HoverIntentAndPrefetch) {
     t.actions.clear();
     for (int i = 0; i < 20; ++i)
         t.h->frame(0.02);
-    EXPECT_EQ(std::count_if(t.actions.begin(), t.actions.end(), [](const SongAction& a) { return a.is<PrefetchPage>(); }),
+    EXPECT_EQ(std::count_if(t.actions.begin(), t.actions.end(),
+                            [](const SongAction& a) { return a.is<PrefetchPage>(); }),
               1);
 }
 
@@ -485,6 +486,60 @@ TEST(SongTableTest, TheFloatingBarScrollsWithoutNarrowingTheRows) {
     EXPECT_GT(*gui::scroll_offset(t.h->ctx(), t.area), 1000.0f);
     ASSERT_NE(t.h->text("3:07"), nullptr);
     EXPECT_FLOAT_EQ(t.h->text("3:07")->rect.Max.x, duration_right);
+}
+
+} // namespace
+} // namespace vorna
+
+namespace vorna {
+namespace {
+
+// Scrolled far down, the rows laid out are exactly those in view and six on each side, and each
+// title is drawn inside its own row: the rows are reached from the offset, not counted from the top.
+TEST(SongTableTest, ADeepOffsetDrawsTheRowsInView) {
+    Table t(50000);
+    ImGuiWindow* w = nullptr;
+    {
+        gui::ContextScope scope(t.h->ctx().imgui());
+        for (ImGuiWindow* win : GImGui->Windows)
+            if (win->ChildId == t.area)
+                w = win;
+    }
+    ASSERT_NE(w, nullptr);
+    struct Case {
+        const char* what;
+        float offset;
+    } cases[] = {{"a third down", 56.0f * 16666 + 20},
+                 {"the middle", 56.0f * 25000},
+                 {"near the end", 56.0f * 49980 + 33}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            gui::ContextScope scope(t.h->ctx().imgui());
+            ImGui::SetScrollY(w, c.offset);
+        }
+        t.h->frame();
+        t.h->frame();
+        ASSERT_FLOAT_EQ(*gui::scroll_offset(t.h->ctx(), t.area), c.offset);
+        const long first = std::max(0L, static_cast<long>(std::floor((c.offset - header) / 56.0f)) - 6);
+        const long last =
+            std::min(50000L, static_cast<long>(std::ceil((c.offset + t.height - header) / 56.0f)) + 6);
+        std::vector<long> drawn;
+        for (const auto& info : t.h->ctx().access_log())
+            if (info.label.rfind("Song ", 0) == 0 && info.label.find(" by ") != std::string::npos)
+                drawn.push_back(std::stol(info.label.substr(5)));
+        std::sort(drawn.begin(), drawn.end());
+        ASSERT_EQ(drawn.size(), static_cast<size_t>(last - first));
+        for (size_t k = 0; k < drawn.size(); ++k)
+            ASSERT_EQ(drawn[k], first + static_cast<long>(k));
+        // The title of a row in view lies within that row on screen.
+        const long row = (first + last) / 2;
+        const gui::Shape* title = t.h->text("Song " + std::to_string(row));
+        ASSERT_NE(title, nullptr);
+        const float row_top = header + 56.0f * static_cast<float>(row) - c.offset;
+        EXPECT_GE(title->rect.Min.y, row_top);
+        EXPECT_LE(title->rect.Max.y, row_top + 56.0f);
+    }
 }
 
 } // namespace

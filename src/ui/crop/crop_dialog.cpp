@@ -14,7 +14,7 @@
 #include "base/release.h"
 #include "base/tr.h"
 #include "gui/modal.h"
-#include "gui/picture.h"
+#include "base/picture.h"
 #include "gui/textures.h"
 #include "ui/crop/crop_load.h"
 #include "ui/crop/crop_math.h"
@@ -165,16 +165,13 @@ void hand_over(App& app, CropState& state, gui::Ctx& ctx, bool& keep_open) {
         return;
     }
     // The profile picture: the profile editor takes the file while it is open.
-    if (!crop_seams().hand_profile_picture || !crop_seams().hand_profile_picture(app, *temp))
+    if (app.profile_edit)
+        app.profile_edit->picture = *temp;
+    else
         fs::remove(*temp, ec);
 }
 
 } // namespace
-
-CropSeams& crop_seams() {
-    static CropSeams seams; // UI thread only
-    return seams;
-}
 
 fs::path crop_temp_dir() {
     return data_dir() / "tmp";

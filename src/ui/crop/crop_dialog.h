@@ -35,13 +35,6 @@ void picture_chosen(App& app, std::filesystem::path file, const CropTarget& targ
 // Closes the editor and frees its preview texture.
 void close_crop(App& app, gui::Ctx& ctx);
 
-// The profile editor's side of the hand-over: takes the crop's file while the editor is open
-// (true), else the file is deleted.
-struct CropSeams {
-    std::function<bool(App&, const std::filesystem::path& picture)> hand_profile_picture;
-};
-CropSeams& crop_seams();
-
 // Where the crop's PNG is written: a private <data>/tmp (0700), created when missing.
 std::filesystem::path crop_temp_dir();
 

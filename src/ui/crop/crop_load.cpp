@@ -4,7 +4,7 @@
 
 #include "base/text.h"
 #include "gui/artcache.h"
-#include "gui/picture.h"
+#include "base/picture.h"
 #include "gui/textures.h"
 #include "ui/crop/crop_math.h"
 

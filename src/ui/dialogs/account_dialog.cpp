@@ -21,6 +21,10 @@ namespace vorna {
 
 namespace {
 
+bool is_ascii_digit(char ch) {
+    return ch >= '0' && ch <= '9';
+}
+
 constexpr float body_width = 420;
 // Escape pressed while a field was being edited ends the editing there; the dialog still takes it
 // as a close request (UI thread only).
@@ -36,7 +40,12 @@ struct FieldSpec {
     const char* hint; // null: none
     bool masked;
     bool submits;
+    size_t max_chars = 1000;
+    bool digits_only = false;
 };
+
+constexpr size_t bio_chars = 300;
+constexpr size_t code_digits = 6;
 
 // The fields of each form, top to bottom.
 std::vector<FieldSpec> fields_of(AccountMode mode, bool english) {
@@ -57,11 +66,11 @@ std::vector<FieldSpec> fields_of(AccountMode mode, bool english) {
     case AccountMode::DeleteAccount:
         return {{"Your password", &D::pass, "del", "To make sure it's you", true, true}};
     case AccountMode::PublicProfile:
-        return {{"About you", &D::bio, "bio", "Up to 300 characters", false, false}};
+        return {{"About you", &D::bio, "bio", "Up to 300 characters", false, false, bio_chars}};
     case AccountMode::ForgotPassword:
         return {{"Username or email", &D::user, "user", nullptr, false, true}};
     case AccountMode::ResetPassword:
-        return {{"Code", &D::code, "code", "6 digits", false, false},
+        return {{"Code", &D::code, "code", "6 digits", false, false, code_digits, true},
                 {"New password", &D::pass, "new", "At least 8 characters", true, false},
                 {"New password again", &D::pass2, "new2", nullptr, true, true}};
     case AccountMode::Email:
@@ -204,7 +213,12 @@ gui::Response footer_button(gui::Ui& ui, std::string_view label, bool primary, b
                                   ui.make_id(std::string("footer-") + std::string(label)));
     if (!enabled)
         r.clicked = r.key_activated = r.enter_pressed = false;
-    report_button(ui, r, label);
+    // The log tells what the button does: a dimmed one takes no click whatever the region allows.
+    gui::WidgetInfo info;
+    info.role = gui::Role::Button;
+    info.enabled = ui.enabled() && enabled;
+    info.label = std::string(label);
+    ui.widget_info(r, std::move(info));
     focus_ring(ui, r);
     gui::Painter p = ui.painter();
     Color fill = primary ? c.button : c.highlight;
@@ -227,7 +241,8 @@ gui::Response account_field(gui::Ui& ui, std::string_view label, std::string& te
 
 gui::TextFieldResult account_field_with_focus(gui::Ui& ui, std::string_view label, std::string& text, bool masked,
                                               std::string_view id, std::optional<std::string_view> hint,
-                                              bool request_focus) {
+                                              bool request_focus, size_t max_chars,
+                                              std::function<bool(char32_t)> accept) {
     const LookColors& c = look().colors;
     const gui::Galley l = gui::layout_elided(ui.ctx(), tr(label), font(family_semibold, 12.5f), c.subtext, 1e6f);
     ImRect lr = ui.reserve(l.size);
@@ -245,7 +260,8 @@ gui::TextFieldResult account_field_with_focus(gui::Ui& ui, std::string_view labe
     // asking on every frame would take each press from the controls beside the field.
     o.request_focus = gui::appearing(ui.ctx(), box_id) && request_focus && gui::in_topmost_modal(ui);
     o.label = std::string(tr(label));
-    o.char_limit = 1000;
+    o.char_limit = max_chars;
+    o.accept_char = std::move(accept);
     const ImRect inner(frame.Min.x + 12, frame.Min.y + 9, frame.Max.x - 12, frame.Max.y - 9);
     gui::Painter p = ui.painter();
     p.rect_filled(frame, 10, c.main);
@@ -288,16 +304,17 @@ void account_dialog_ui(AccountDialog& d, AccountMode mode, bool welcome, bool ne
         ui.add_space(14);
     }
 
-    if (mode == AccountMode::PublicProfile && char_count(d.bio) > 300) {
+    // Text put in by the program (not typed) follows the same rules as the fields.
+    if (mode == AccountMode::PublicProfile && char_count(d.bio) > bio_chars) {
         size_t pos = 0;
-        for (size_t n = 0; n < 300; ++n)
+        for (size_t n = 0; n < bio_chars; ++n)
             (void)next_char(d.bio, pos);
         d.bio.resize(pos);
     }
     if (mode == AccountMode::ResetPassword) {
         std::string digits;
         for (char ch : d.code)
-            if (ch >= '0' && ch <= '9' && digits.size() < 6)
+            if (is_ascii_digit(ch) && digits.size() < code_digits)
                 digits += ch;
         d.code = digits;
     }
@@ -306,9 +323,12 @@ void account_dialog_ui(AccountDialog& d, AccountMode mode, bool welcome, bool ne
     for (const FieldSpec& f : fields_of(mode, english)) {
         std::string& text = d.*(f.text);
         const bool take_focus = first && std::string_view(first) == f.id && text.empty() && !busy;
+        std::function<bool(char32_t)> accept;
+        if (f.digits_only)
+            accept = [](char32_t ch) { return ch < 0x80 && is_ascii_digit(static_cast<char>(ch)); };
         const gui::TextFieldResult r = account_field_with_focus(
             ui, f.label, text, f.masked, f.id, f.hint ? std::optional<std::string_view>(f.hint) : std::nullopt,
-            take_focus);
+            take_focus, f.max_chars, std::move(accept));
         if (f.submits && r.enter_pressed)
             flags.submit = true;
         if (r.escape_pressed)

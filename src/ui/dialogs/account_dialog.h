@@ -4,11 +4,12 @@
 // public text. The App holds at most one AccountDialog; the dialogs host calls
 // account_dialog_step every frame while it exists. Passwords and codes live only here and in the
 // inputs of the job started with them: closing the dialog forgets them.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "app/switches.h"
+#include "app/start/switches.h"
 #include "gui/layers.h"
 #include "gui/ui.h"
 
@@ -49,9 +50,11 @@ void account_dialog_ui(AccountDialog& dialog, AccountMode mode, bool welcome, bo
 gui::Response account_field(gui::Ui& ui, std::string_view label, std::string& text, bool masked,
                             std::string_view id, std::optional<std::string_view> hint);
 // The same, asking for the keyboard focus when `request_focus` is set; the whole field result.
+// At most max_chars characters, and only those `accept` takes (all when empty), as they are typed.
 gui::TextFieldResult account_field_with_focus(gui::Ui& ui, std::string_view label, std::string& text, bool masked,
                                               std::string_view id, std::optional<std::string_view> hint,
-                                              bool request_focus);
+                                              bool request_focus, size_t max_chars = 1000,
+                                              std::function<bool(char32_t)> accept = {});
 
 // The host's part, each frame while app.account_dialog exists: the modal of its own, the body, the
 // submit step while no account job runs, "Sign out", and closing (the second button, Escape or an

@@ -3,8 +3,8 @@
 #include "app/app.h"
 #include "base/tr.h"
 #include "base/unicode.h"
-#include "online/account_jobs.h"
-#include "online/accounts.h"
+#include "online/accounts/account_jobs.h"
+#include "online/accounts/accounts.h"
 
 namespace vorna {
 
@@ -102,13 +102,13 @@ void account_forms_ui(App& app, gui::Ctx& ctx) {
     }
     const std::string user = trimmed(d.user);
     const std::string email = trimmed(d.email);
-    using Body = std::function<void(AccountSender, gui::RepaintHandle)>;
+    using Body = std::function<void(AccountSender, std::function<void()>)>;
     Body body;
     const char* label = "account";
     switch (d.mode) {
     case AccountMode::SignIn:
         label = "sign in";
-        body = [user, pass = d.pass](AccountSender tx, gui::RepaintHandle r) {
+        body = [user, pass = d.pass](AccountSender tx, std::function<void()> r) {
             sign_in_thread(user, pass, std::move(tx), r);
         };
         break;
@@ -116,44 +116,44 @@ void account_forms_ui(App& app, gui::Ctx& ctx) {
         // Already checked above; the birthdate is the normalised form.
         const std::string birthdate = check_signup_age(d.birthday, month_first).value_or(std::string());
         label = "sign up";
-        body = [user, email, pass = d.pass, birthdate](AccountSender tx, gui::RepaintHandle r) {
+        body = [user, email, pass = d.pass, birthdate](AccountSender tx, std::function<void()> r) {
             sign_up_thread(user, email, pass, birthdate, std::move(tx), r);
         };
         break;
     }
     case AccountMode::ChangePassword:
         label = "change password";
-        body = [old = d.pass, fresh = d.pass2](AccountSender tx, gui::RepaintHandle r) {
+        body = [old = d.pass, fresh = d.pass2](AccountSender tx, std::function<void()> r) {
             change_password_thread(old, fresh, std::move(tx), r);
         };
         break;
     case AccountMode::DeleteAccount:
         label = "delete account";
-        body = [pass = d.pass](AccountSender tx, gui::RepaintHandle r) { delete_account_thread(pass, std::move(tx), r); };
+        body = [pass = d.pass](AccountSender tx, std::function<void()> r) { delete_account_thread(pass, std::move(tx), r); };
         break;
     case AccountMode::PublicProfile: {
         std::optional<std::string> key;
         if (auto session = load_account_session())
             key = "user:" + session->username;
         label = "save profile";
-        body = [bio = trimmed(d.bio), key](AccountSender tx, gui::RepaintHandle r) {
+        body = [bio = trimmed(d.bio), key](AccountSender tx, std::function<void()> r) {
             save_public_profile_thread(bio, key, std::move(tx), r);
         };
         break;
     }
     case AccountMode::ForgotPassword:
         label = "reset start";
-        body = [user](AccountSender tx, gui::RepaintHandle r) { reset_start_thread(user, std::move(tx), r); };
+        body = [user](AccountSender tx, std::function<void()> r) { reset_start_thread(user, std::move(tx), r); };
         break;
     case AccountMode::ResetPassword:
         label = "reset finish";
-        body = [user, code = d.code, pass = d.pass](AccountSender tx, gui::RepaintHandle r) {
+        body = [user, code = d.code, pass = d.pass](AccountSender tx, std::function<void()> r) {
             reset_finish_thread(user, code, pass, std::move(tx), r);
         };
         break;
     case AccountMode::Email:
         label = "change email";
-        body = [email, pass = d.pass](AccountSender tx, gui::RepaintHandle r) {
+        body = [email, pass = d.pass](AccountSender tx, std::function<void()> r) {
             change_email_thread(email, pass, std::move(tx), r);
         };
         break;

@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include "app/app.h"
-#include "online/deezer_fetch.h"
 #include "gui/modal.h"
+#include "online/deezer/deezer_fetch.h"
 #include "ui/dialogs/host.h"
 #include "ui/dialogs/steps.h"
 #include "ui/helpers.h"

@@ -12,7 +12,7 @@
 #include "base/unicode.h"
 #include "gui/layers.h"
 #include "gui/link_field.h"
-#include "online/import_spotify.h"
+#include "online/imports/import_spotify.h"
 #include "ui/helpers.h"
 #include "ui/shell.h"
 #include "widgets/focus.h"

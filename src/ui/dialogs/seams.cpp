@@ -1,8 +1,8 @@
 #include "ui/dialogs/seams.h"
 
 #include "app/app.h"
-#include "online/account_jobs.h"
-#include "online/accounts.h"
+#include "online/accounts/account_jobs.h"
+#include "online/accounts/accounts.h"
 #include "services/diag.h"
 #include "services/update.h"
 

@@ -12,6 +12,7 @@
 #include "ui/pages/catalogue_lists.h"
 #include "ui/pages/collection_header.h"
 #include "ui/pages/hero.h"
+#include "ui/pages/home.h"
 #include "ui/pages/song_list.h"
 #include "widgets/artwork.h"
 #include "widgets/buttons.h"
@@ -29,14 +30,6 @@ std::string fill(std::string_view pattern, std::string_view value) {
     if (const size_t at = out.find("{}"); at != std::string::npos)
         out.replace(at, 2, value);
     return out;
-}
-
-void act_on(App& app, const CardGridOutcome& outcome, gui::Ctx& ctx) {
-    CardGridActions actions;
-    actions.prefetch_page = [&](Page p) { app.prefetch_page(std::move(p), ctx); };
-    actions.navigate = [&](Page p) { app.navigate(std::move(p), ctx); };
-    actions.open_and_play = [&](Page p) { app.open_and_play(std::move(p), ctx); };
-    carry_out(outcome, actions);
 }
 
 void paint_line(gui::Ui& ui, ImVec2 at, std::string_view text, const FontId& f, Color color, float width) {
@@ -196,7 +189,7 @@ void artist_page(App& app, gui::Ui& ui, const PageData::Artist& data) {
 
     if (!data.albums.empty()) {
         section_heading(ui, "Discography");
-        act_on(app, album_card_grid(ui, data.albums, std::nullopt), ctx);
+        act_on_cards(app, album_card_grid(ui, data.albums, std::nullopt), ctx);
     }
 
     if (!data.namesake_albums.empty()) {
@@ -208,7 +201,7 @@ void artist_page(App& app, gui::Ui& ui, const PageData::Artist& data) {
                    font(family_proportional, 12.5f), c.subtext);
         if (was_open) {
             ui.add_space(6);
-            act_on(app, album_card_grid(ui, data.namesake_albums, std::nullopt), ctx);
+            act_on_cards(app, album_card_grid(ui, data.namesake_albums, std::nullopt), ctx);
         }
     }
 
@@ -221,7 +214,7 @@ void artist_page(App& app, gui::Ui& ui, const PageData::Artist& data) {
 
     if (!data.related.empty()) {
         section_heading(ui, fill(tr("Listeners of {} also listen to"), artist.name));
-        act_on(app, artist_card_grid(ui, data.related, true, app.artist_redirects), ctx);
+        act_on_cards(app, artist_card_grid(ui, data.related, true, app.artist_redirects), ctx);
     }
 }
 

@@ -7,7 +7,7 @@
 
 #include "gui/ui.h"
 #include "library/records.h"
-#include "online/deezer_pages.h"
+#include "online/deezer/deezer_pages.h"
 
 namespace vorna {
 class App;

@@ -3,7 +3,7 @@
 #include "app/app.h"
 #include "base/tr.h"
 #include "gui/controls.h"
-#include "online/deezer_pages.h"
+#include "online/deezer/deezer_pages.h"
 #include "ui/pages/router.h"
 #include "ui/pages/seams.h"
 #include "widgets/focus.h"

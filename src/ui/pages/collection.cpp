@@ -6,13 +6,13 @@
 #include <system_error>
 
 #include "app/app.h"
-#include "app/jobs.h"
+#include "app/jobs/jobs.h"
 #include "base/paths.h"
 #include "base/tr.h"
 #include "gui/popup.h"
 #include "library/changes.h"
 #include "net/account.h"
-#include "online/accounts.h"
+#include "online/accounts/accounts.h"
 #include "ui/pages/collection_header.h"
 #include "ui/pages/hero.h"
 #include "ui/pages/public_panel.h"

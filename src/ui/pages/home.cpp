@@ -5,7 +5,7 @@
 
 #include "app/app.h"
 #include "base/tr.h"
-#include "online/deezer_pages.h"
+#include "online/deezer/deezer_pages.h"
 #include "ui/pages/charts.h"
 #include "ui/pages/router.h"
 #include "widgets/buttons.h"
@@ -118,7 +118,7 @@ void act_on_cards(App& app, const CardGridOutcome& outcome, gui::Ctx& ctx) {
     actions.prefetch_page = [&](Page p) { app.prefetch_page(std::move(p), ctx); };
     actions.navigate = [&](Page p) { app.navigate(std::move(p), ctx); };
     actions.open_and_play = [&](Page p) { app.open_and_play(std::move(p), ctx); };
-    carry_out(outcome, actions);
+    carry_out(outcome, actions, app.saved.playlists);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "app/app.h"
 #include "base/tr.h"
+#include "ui/pages/home.h"
 #include "ui/pages/router.h"
 #include "ui/pages/seams.h"
 #include "widgets/buttons.h"
@@ -9,26 +10,13 @@
 
 namespace vorna::pages {
 
-namespace {
-
-// Cards don't act while drawn: the grid's outcome is carried out once after it.
-void act_on(App& app, const CardGridOutcome& outcome, gui::Ctx& ctx) {
-    CardGridActions actions;
-    actions.prefetch_page = [&](Page p) { app.prefetch_page(std::move(p), ctx); };
-    actions.navigate = [&](Page p) { app.navigate(std::move(p), ctx); };
-    actions.open_and_play = [&](Page p) { app.open_and_play(std::move(p), ctx); };
-    carry_out(outcome, actions);
-}
-
-} // namespace
-
 void liked_albums_page(App& app, gui::Ui& ui) {
     page_title(ui, "Liked Albums");
     if (app.saved.liked_albums.empty()) {
         empty_state(ui, icon(0xECAC), "No liked albums yet", "Tap the heart on an album's page to save it here.");
         return;
     }
-    act_on(app, album_card_grid(ui, app.saved.liked_albums, std::nullopt), ui.ctx());
+    act_on_cards(app, album_card_grid(ui, app.saved.liked_albums, std::nullopt), ui.ctx());
 }
 
 void liked_playlists_page(App& app, gui::Ui& ui) {
@@ -37,7 +25,7 @@ void liked_playlists_page(App& app, gui::Ui& ui) {
         empty_state(ui, icon(0xE6AA), "No liked playlists yet", "Tap the heart on a playlist's page to save it here.");
         return;
     }
-    act_on(app, playlist_card_grid(ui, app.saved.liked_playlists, false), ui.ctx());
+    act_on_cards(app, playlist_card_grid(ui, app.saved.liked_playlists, false), ui.ctx());
 }
 
 void followed_artists_page(App& app, gui::Ui& ui) {
@@ -47,7 +35,7 @@ void followed_artists_page(App& app, gui::Ui& ui) {
                     "Press Follow on an artist's page or in search to see them here.");
         return;
     }
-    act_on(app, artist_card_grid(ui, app.saved.followed_artists, false, app.artist_redirects), ui.ctx());
+    act_on_cards(app, artist_card_grid(ui, app.saved.followed_artists, false, app.artist_redirects), ui.ctx());
 }
 
 void recent_page(App& app, gui::Ui& ui) {

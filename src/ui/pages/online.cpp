@@ -8,13 +8,14 @@
 #include "app/share_link.h"
 #include "base/tr.h"
 #include "gui/popup.h"
+#include "library/changes.h"
 #include "net/account.h"
 #include "net/net.h"
-#include "online/deezer_pages.h"
-#include "library/changes.h"
+#include "online/deezer/deezer_pages.h"
 #include "ui/pages/catalogue_lists.h"
 #include "ui/pages/collection_header.h"
 #include "ui/pages/hero.h"
+#include "ui/pages/home.h"
 #include "ui/pages/public_panel.h"
 #include "ui/pages/router.h"
 #include "widgets/buttons.h"
@@ -291,12 +292,7 @@ void user_page(App& app, gui::Ui& ui, const UserView& user) {
     cards.reserve(user.playlists.size());
     for (const ListedView& l : user.playlists)
         cards.push_back(public_playlist_view(l, user.username));
-    const CardGridOutcome outcome = playlist_card_grid(ui, cards, false);
-    CardGridActions actions;
-    actions.prefetch_page = [&](Page p) { app.prefetch_page(std::move(p), ctx); };
-    actions.navigate = [&](Page p) { app.navigate(std::move(p), ctx); };
-    actions.open_and_play = [&](Page p) { app.open_and_play(std::move(p), ctx); };
-    carry_out(outcome, actions);
+    act_on_cards(app, playlist_card_grid(ui, cards, false), ctx);
 }
 
 void public_page_arm(App& app, gui::Ui& ui) {

@@ -11,7 +11,7 @@
 #include "base/unicode.h"
 #include "library/changes.h"
 #include "library/taste.h"
-#include "online/accounts.h"
+#include "online/accounts/accounts.h"
 #include "ui/pages/public_panel.h"
 #include "widgets/artwork.h"
 #include "widgets/buttons.h"
@@ -88,7 +88,8 @@ void header(App& app, gui::Ui& ui, const Profile& profile, bool& open_editor) {
     inner.Expand(-1);
     gradient_rect(ui, inner, quarter(c.button), Color{0, 0, 0, 0});
 
-    const ImRect avatar(ImVec2(r.Min.x + 24, r.GetCenter().y - 92), ImVec2(r.Min.x + 24 + 184, r.GetCenter().y + 92));
+    const ImRect avatar(ImVec2(r.Min.x + 24, r.GetCenter().y - 92),
+                        ImVec2(r.Min.x + 24 + 184, r.GetCenter().y + 92));
     ImRect shadow = avatar;
     shadow.Translate(ImVec2(0, 10));
     p.shadow(shadow, 92, 28, Color{0, 0, 0, 110});
@@ -115,9 +116,9 @@ void header(App& app, gui::Ui& ui, const Profile& profile, bool& open_editor) {
     const gui::Response name_hit =
         ui.interact(ImRect(name_at, ImVec2(name_at.x + name.size.x, name_at.y + name.size.y)),
                     ui.make_id("profile-name"), gui::SenseClick);
-    const gui::Galley sub =
-        ellipsis_text(ui, profile_subtitle(app.saved.playlists.size(), app.saved.liked.size(), profile.created),
-                      font(family_proportional, 13.5f), label_colour, width);
+    const gui::Galley sub = ellipsis_text(
+        ui, profile_subtitle(app.saved.playlists.size(), app.saved.liked.size(), profile.created),
+        font(family_proportional, 13.5f), label_colour, width);
     placed_text(ui, ImVec2(x, avatar.Max.y - 20), sub);
     (void)ctx;
     if (pic.clicked || name_hit.clicked)
@@ -143,8 +144,8 @@ void paint_avatar(gui::Ui& ui, const ImRect& rect, const Profile& profile) {
 }
 
 std::string profile_subtitle(size_t playlists, size_t liked, uint64_t created) {
-    std::string out = fmt::format("{} {} · {} {}", playlists, tr(playlists == 1 ? "playlist" : "playlists"), liked,
-                                  tr("liked songs"));
+    std::string out = fmt::format("{} {} · {} {}", playlists, tr(playlists == 1 ? "playlist" : "playlists"),
+                                  liked, tr("liked songs"));
     if (created != 0)
         out += fmt::format(" · {} {}", tr("Member since"), civil_from_days(int64_t(created / 86400)).year);
     return out;
@@ -189,19 +190,21 @@ void own_playlist_row(gui::Ui& ui, const std::string& name, size_t index, size_t
     const LookColors& c = look().colors;
     const std::string salt = "own-" + std::to_string(index);
     const gui::Response art = ui.allocate(ImVec2(48, 48), gui::SenseClick, ui.make_id(salt + "-cover"));
-    cover_image(ui, art.rect, cover ? std::optional<std::string_view>(*cover) : std::nullopt, look().radius_sm);
+    cover_image(ui, art.rect, cover ? std::optional<std::string_view>(*cover) : std::nullopt,
+                look().radius_sm);
     hand_on_hover(ui, art);
     gui::Ui block = ui.child(ImRect(ui.cursor(), ImVec2(ui.max_rect().Max.x - 180, ui.cursor().y + 48)),
                              gui::Dir::TopDown, false, salt + "-text");
     block.set_item_spacing_y(0);
     block.add_space(6);
-    const gui::Galley title = ellipsis_text(block, name, font(family_semibold, 14), c.text, block.available_width());
+    const gui::Galley title =
+        ellipsis_text(block, name, font(family_semibold, 14), c.text, block.available_width());
     const gui::Response title_hit = block.allocate(title.size, gui::SenseClick, ui.make_id(salt + "-name"));
     block.painter().text(title_hit.rect.Min, title);
     hand_on_hover(block, title_hit);
-    const gui::Galley count = gui::layout_elided(
-        block.ctx(), fmt::format("{} {}", songs, tr(songs == 1 ? "song" : "songs")), font(family_proportional, 12),
-        c.subtext, block.available_width());
+    const gui::Galley count =
+        gui::layout_elided(block.ctx(), fmt::format("{} {}", songs, tr(songs == 1 ? "song" : "songs")),
+                           font(family_proportional, 12), c.subtext, block.available_width());
     ImRect cr = block.reserve(count.size);
     block.painter().text(cr.Min, count);
     gui::Ui right = ui.child(ImRect(ImVec2(ui.max_rect().Max.x - 180, ui.cursor().y), ui.max_rect().Max),
@@ -221,11 +224,12 @@ void profile_page_ui(App& app, gui::Ui& ui) {
     ui.add_space(8);
     header(app, ui, profile, open_editor);
     ui.add_space(18);
-    ui.row(34, gui::Dir::LeftToRight, true, [&](gui::Ui& row) { profile_page_actions(app, profile, session, row); });
+    ui.row(34, gui::Dir::LeftToRight, true,
+           [&](gui::Ui& row) { profile_page_actions(app, profile, session, row); });
     if (!profile.bio.empty()) {
         ui.add_space(6);
-        const gui::Galley bio = ellipsis_text(ui, profile.bio, font(family_proportional, 13.5f), look().colors.subtext,
-                                              ui.available_width());
+        const gui::Galley bio = ellipsis_text(ui, profile.bio, font(family_proportional, 13.5f),
+                                              look().colors.subtext, ui.available_width());
         ImRect br = ui.reserve(bio.size);
         ui.painter().text(br.Min, bio);
     }
@@ -234,14 +238,14 @@ void profile_page_ui(App& app, gui::Ui& ui) {
     const std::vector<Visit>& top = top_artists(app.saved.played_artists, app.unix_now());
     if (!top.empty()) {
         section_heading(ui, "Top artists");
-        const gui::Galley note =
-            gui::layout_elided(ctx, tr("Only visible to you"), font(family_proportional, 12), look().colors.subtext, 1e6f);
+        const gui::Galley note = gui::layout_elided(
+            ctx, tr("Only visible to you"), font(family_proportional, 12), look().colors.subtext, 1e6f);
         ImRect nr = ui.reserve(note.size);
         ui.painter().text(nr.Min, note);
         ui.add_space(4);
         const CardGridOutcome out = place_card_grid(ui, top, app.saved.playlists, app.saved.played_artists);
-        if (out.open)
-            app.navigate(*out.open, ctx);
+        if (auto page = out.open ? page_for_card(*out.open, app.saved.playlists) : std::nullopt)
+            app.navigate(std::move(*page), ctx);
     }
 
     if (!app.saved.playlists.empty()) {
@@ -273,11 +277,11 @@ void profile_page_ui(App& app, gui::Ui& ui) {
         // The look-up starts once the store's lock is let go, so a launcher that runs it at once
         // cannot wait on that lock.
         std::optional<std::string> fetch;
-        const auto page =
-            own_page_for_frame(user_page_store(), session->username, [&](std::string name) { fetch = std::move(name); });
+        const auto page = own_page_for_frame(user_page_store(), session->username,
+                                             [&](std::string name) { fetch = std::move(name); });
         if (fetch)
             app.start_job("own public page", [name = std::move(*fetch), repaint]() mutable {
-                fetch_user_page_thread(std::move(name), repaint);
+                fetch_user_page_thread(std::move(name), [repaint] { repaint.request_repaint(); });
             });
         if (page && !page->playlists.empty()) {
             section_heading(ui, "Public playlists");
@@ -286,8 +290,8 @@ void profile_page_ui(App& app, gui::Ui& ui) {
             for (const Listed& l : page->playlists)
                 views.push_back(listed_view(l, session->username));
             const CardGridOutcome out = playlist_card_grid(ui, views, false);
-            if (out.open)
-                app.navigate(*out.open, ctx);
+            if (auto page = out.open ? page_for_card(*out.open, app.saved.playlists) : std::nullopt)
+                app.navigate(std::move(*page), ctx);
         }
     }
 

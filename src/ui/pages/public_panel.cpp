@@ -9,7 +9,7 @@
 #include "base/tr.h"
 #include "net/account.h"
 #include "net/net.h"
-#include "online/accounts.h"
+#include "online/accounts/accounts.h"
 #include "ui/dialogs/account_dialog.h"
 #include "ui/pages/online.h"
 #include "widgets/buttons.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "gui/ui.h"
-#include "online/accounts_records.h"
+#include "online/accounts/accounts_records.h"
 
 namespace vorna {
 class App;

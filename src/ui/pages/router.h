@@ -1,7 +1,7 @@
 #pragma once
 // The page-data protocol every page with outside data follows, and the pages the router draws in
 // place from the App's own state.
-#include "app/page_load.h"
+#include "app/pages/page_load.h"
 #include "gui/ui.h"
 
 namespace vorna {

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "online/search/search.h"
 #include "app/app.h"
 #include "base/tr.h"
 #include "base/unicode.h"
-#include "online/deezer_pages.h"
-#include "online/search.h"
+#include "online/deezer/deezer_pages.h"
 #include "ui/pages/home.h"
 #include "ui/pages/router.h"
 #include "ui/pages/seams.h"

@@ -14,6 +14,7 @@
 #include "gui/popup.h"
 #include "net/account.h"
 #include "services/discord.h"
+#include "services/discord_ipc.h"
 #include "ui/pages/seams.h"
 #include "ui/pages/settings_backups.h"
 #include "ui/pages/settings_equalizer.h"
@@ -242,6 +243,9 @@ void performance_section(App& app, gui::Ui& ui) {
 }
 
 void discord_section(App& app, gui::Ui& ui) {
+    // A build without an application id has nothing to show in Discord.
+    if (discord_application_id().empty())
+        return;
     Settings& s = app.saved.settings;
     heading_at(ui, app, "Discord", false);
     settings_row(ui, tr("Show what you're listening to"),

@@ -9,6 +9,7 @@
 #include "base/tr.h"
 #include "gui/controls.h"
 #include "platform/desktop.h"
+#include "themes/theme_list.h"
 #include "ui/pages/settings_rows.h"
 #include "widgets/focus.h"
 
@@ -137,9 +138,11 @@ std::optional<std::string> theme_picker_ui(gui::Ui& ui, std::string_view scheme,
     return picked;
 }
 
-std::function<std::optional<ThemeTexts>(std::string_view)>& builtin_theme_source() {
-    static std::function<std::optional<ThemeTexts>(std::string_view)> source;
-    return source;
+std::optional<ThemeTexts> builtin_theme_files(std::string_view name) {
+    for (const BuiltinThemeText& t : builtin_theme_texts())
+        if (t.name == name)
+            return ThemeTexts{std::string(t.color_ini), std::string(t.user_css), std::string(t.theme_toml)};
+    return std::nullopt;
 }
 
 Result<std::filesystem::path> make_theme_copy(const std::filesystem::path& themes_folder, std::string_view name,
@@ -191,8 +194,7 @@ void theme_files_buttons_ui(gui::Ui& ui, const std::filesystem::path& themes_fol
     gui::tooltip(ui, r, tr("Copies this theme into the themes folder so you can edit it."));
     if (!r.clicked)
         return;
-    const auto& source = builtin_theme_source();
-    std::optional<ThemeTexts> texts = source ? source(theme.name) : std::nullopt;
+    std::optional<ThemeTexts> texts = builtin_theme_files(theme.name);
     if (!texts) {
         toast(tr_fill("Couldn't make the copy ({})", tr("Not a built-in theme")));
         return;

@@ -42,8 +42,7 @@ void theme_files_buttons_ui(gui::Ui& ui, const std::filesystem::path& themes_fol
                             const std::function<void(std::string)>& toast);
 void theme_notes_ui(gui::Ui& ui, const std::vector<std::string>& problems);
 
-// Where the embedded texts of the built-in themes come from (the theme list's own table once it is
-// part of the program).
-std::function<std::optional<ThemeTexts>(std::string_view name)>& builtin_theme_source();
+// The three stored files of the built-in theme of that name; none for any other name.
+std::optional<ThemeTexts> builtin_theme_files(std::string_view name);
 
 } // namespace vorna::pages

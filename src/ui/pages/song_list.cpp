@@ -6,7 +6,7 @@
 
 #include "app/app.h"
 #include "library/changes.h"
-#include "net/fixes.h"
+#include "online/accounts/fixes.h"
 #include "ui/pages/seams.h"
 #include "widgets/buttons.h"
 #include "widgets/focus.h"

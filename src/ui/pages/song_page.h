@@ -11,7 +11,7 @@
 #include "gui/ui.h"
 #include "library/records.h"
 #include "library/track.h"
-#include "online/deezer_fetch.h"
+#include "online/deezer/deezer_fetch.h"
 #include "widgets/song_action.h"
 
 namespace vorna {

@@ -1,0 +1,197 @@
+#include "online/imports/import.h"
+
+#include <thread>
+
+#include <unicode/ubrk.h>
+#include <unicode/utext.h>
+
+#include "base/unicode.h"
+
+namespace vorna {
+namespace {
+
+constexpr std::string_view video_words[] = {"official",   "video", "audio", "lyric", "visualizer",
+                                            "visualiser", "hd",    "4k",    "mv",    "music"};
+constexpr std::pair<char, char> bracket_kinds[] = {{'(', ')'}, {'[', ']'}};
+constexpr std::string_view title_separators[] = {" - ", " \u2013 ", " \u2014 ", " | "};
+
+std::string clean_channel(std::string_view channel) {
+    channel = trim_white_space(channel);
+    while (channel.ends_with(" - Topic"))
+        channel.remove_suffix(8);
+    while (channel.ends_with("VEVO"))
+        channel.remove_suffix(4);
+    return std::string(trim_white_space(channel));
+}
+
+bool holds_video_word(std::string_view inside) {
+    const std::string lower = lowercase_text(inside);
+    for (std::string_view word : video_words)
+        if (lower.find(word) != std::string::npos)
+            return true;
+    return false;
+}
+
+// Drops, for each bracket kind, the leading groups that name the video rather than the song; the
+// first group of a kind without a video word ends the search for that kind.
+void drop_video_groups(std::string& title) {
+    for (auto [open, close] : bracket_kinds) {
+        for (;;) {
+            const size_t o = title.find(open);
+            if (o == std::string::npos)
+                break;
+            const size_t c = title.find(close, o + 1);
+            if (c == std::string::npos)
+                break;
+            if (!holds_video_word(std::string_view(title).substr(o + 1, c - o - 1)))
+                break;
+            title.erase(o, c - o + 1);
+        }
+    }
+}
+
+std::string ascii_lower_copy(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+} // namespace
+
+std::string_view import_kind_name(ImportLinkKind kind) {
+    switch (kind) {
+    case ImportLinkKind::YouTube: return "YouTube";
+    case ImportLinkKind::Spotify: return "Spotify";
+    case ImportLinkKind::SoundCloud: return "SoundCloud";
+    case ImportLinkKind::ShareCode: break;
+    }
+    return "share code";
+}
+
+ImportProgressCopy copy_progress(ImportProgress& progress) {
+    std::lock_guard lock(progress.mutex);
+    return {progress.text, progress.done, progress.total};
+}
+
+void import_progress(ImportProgress& progress, std::string_view text, uint64_t done, uint64_t total) {
+    std::lock_guard lock(progress.mutex);
+    progress.text.assign(text);
+    progress.done = done;
+    progress.total = total;
+}
+
+std::optional<std::string_view> text_between(std::string_view text, std::string_view start, std::string_view end) {
+    const size_t s = text.find(start);
+    if (s == std::string_view::npos)
+        return std::nullopt;
+    const size_t from = s + start.size();
+    const size_t e = text.find(end, from);
+    if (e == std::string_view::npos)
+        return std::nullopt;
+    return text.substr(from, e - from);
+}
+
+Result<ImportLinkKind> import_link_kind(std::string_view text) {
+    const std::string_view trimmed = trim_white_space(text);
+    if (trimmed.size() >= 7 && trimmed.starts_with("vorna1:"))
+        return ImportLinkKind::ShareCode;
+    const std::string lower = lowercase_text(trimmed);
+    if (lower.find("youtube.com/") != std::string::npos || lower.find("youtu.be/") != std::string::npos)
+        return ImportLinkKind::YouTube;
+    if (lower.find("spotify.com/") != std::string::npos)
+        return ImportLinkKind::Spotify;
+    if (lower.find("soundcloud.com/") != std::string::npos)
+        return ImportLinkKind::SoundCloud;
+    return fail(std::string(import_not_a_link_text));
+}
+
+std::optional<std::string> link_host_in(std::string_view link, std::initializer_list<std::string_view> hosts,
+                                        bool https_only) {
+    const std::string lower = ascii_lower_copy(link);
+    std::string_view rest = lower;
+    if (rest.starts_with("https://"))
+        rest.remove_prefix(8);
+    else if (!https_only && rest.starts_with("http://"))
+        rest.remove_prefix(7);
+    else
+        return std::nullopt;
+    std::string_view host = rest.substr(0, rest.find_first_of("/?#"));
+    if (host.find('@') != std::string_view::npos || host.find('\\') != std::string_view::npos)
+        return std::nullopt;
+    if (const size_t colon = host.find(':'); colon != std::string_view::npos) {
+        const std::string_view port = host.substr(colon + 1);
+        for (char c : port)
+            if (c < '0' || c > '9')
+                return std::nullopt;
+        host = host.substr(0, colon);
+    }
+    for (std::string_view h : hosts)
+        if (host == h)
+            return std::string(host);
+    return std::nullopt;
+}
+
+std::optional<std::string> web_link_only(std::optional<std::string> link) {
+    if (!link || link->size() > outside_link_limit)
+        return std::nullopt;
+    const std::string lower = ascii_lower_copy(std::string_view(*link).substr(0, 8));
+    if (lower.starts_with("https://") || lower.starts_with("http://"))
+        return link;
+    return std::nullopt;
+}
+
+std::string cut_outside_text(std::string_view text) {
+    // The byte offset after outside_text_limit characters; none when the text is within the limit.
+    size_t pos = 0;
+    for (size_t n = 0; n < outside_text_limit; ++n) {
+        if (pos >= text.size())
+            return std::string(text);
+        (void)next_char(text, pos);
+    }
+    if (pos >= text.size())
+        return std::string(text);
+    // Back to the cluster boundary at or before it; a single cluster longer than the limit is cut
+    // between its characters.
+    size_t cut = pos;
+    UErrorCode status = U_ZERO_ERROR;
+    UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+    UBreakIterator* it = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
+    if (U_SUCCESS(status)) {
+        ubrk_setUText(it, ut, &status);
+        const auto at = static_cast<int32_t>(pos);
+        const int32_t boundary = !U_SUCCESS(status)        ? UBRK_DONE
+                                 : ubrk_isBoundary(it, at) ? at
+                                                           : ubrk_preceding(it, at);
+        if (boundary > 0)
+            cut = static_cast<size_t>(boundary);
+    }
+    ubrk_close(it);
+    utext_close(ut);
+    return std::string(text.substr(0, cut));
+}
+
+void ImportEnv::pause(std::chrono::milliseconds d) const {
+    if (sleep)
+        sleep(d);
+    else
+        std::this_thread::sleep_for(d);
+}
+
+std::pair<std::string, std::string> clean_import_title(std::string_view title, std::string_view channel) {
+    std::string work = to_valid_utf8(title);
+    drop_video_groups(work);
+    std::string joined = join_words(work);
+    for (std::string_view sep : title_separators) {
+        const size_t at = joined.find(sep);
+        if (at == std::string::npos)
+            continue;
+        const std::string_view whole = joined;
+        return {std::string(trim_white_space(whole.substr(0, at))),
+                std::string(trim_white_space(whole.substr(at + sep.size())))};
+    }
+    return {clean_channel(to_valid_utf8(channel)), std::move(joined)};
+}
+
+} // namespace vorna
