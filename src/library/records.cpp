@@ -1,5 +1,6 @@
 #include "library/records.h"
 
+#include <algorithm>
 #include <array>
 
 #include <fmt/format.h>
@@ -14,19 +15,9 @@ namespace {
 
 constexpr std::array<std::string_view, 6> place_names = {"Album", "Artist", "Playlist",
                                                          "Yours", "Liked",  "Mix"};
+constexpr std::string_view place_list = "`Album`, `Artist`, `Playlist`, `Yours`, `Liked`, `Mix`";
 
 } // namespace
-
-std::string_view to_name(Repeat r) {
-    switch (r) {
-    case Repeat::All:
-        return "All";
-    case Repeat::One:
-        return "One";
-    default:
-        return "Off";
-    }
-}
 
 Repeat next_repeat(Repeat r) {
     switch (r) {
@@ -37,6 +28,45 @@ Repeat next_repeat(Repeat r) {
     default:
         return Repeat::Off;
     }
+}
+
+bool place_from_json(json::Reader& r, Place& out) {
+    using K = Place::Kind;
+    size_t at = r.offset();
+    json::Kind k = r.peek();
+    if (k == json::Kind::String) {
+        std::string name;
+        if (!r.read(name))
+            return false;
+        if (name == "Liked") {
+            out = Place::liked();
+            return true;
+        }
+        if (std::find(place_names.begin(), place_names.end(), name) != place_names.end())
+            return r.fail_at(at, "invalid type: unit variant, expected newtype variant");
+        return r.fail_at(at, fmt::format("unknown variant `{}`, expected one of {}", name, place_list));
+    }
+    if (k != json::Kind::Object)
+        return r.fail_type("enum Place");
+    if (!r.begin_object("enum Place"))
+        return false;
+    bool first = true;
+    std::string_view key;
+    size_t key_at = 0;
+    if (!r.next_member(first, key, key_at))
+        return r.ok() && r.fail_at(at, "invalid length 0, expected enum Place as a map of one member");
+    const auto* found = std::find(place_names.begin(), place_names.end(), key);
+    if (found == place_names.end())
+        return r.fail_at(key_at, fmt::format("unknown variant `{}`, expected one of {}", key, place_list));
+    Place place{static_cast<K>(found - place_names.begin()), {}};
+    if (place.kind == K::Liked ? !r.read_null() : !r.read(place.value))
+        return false;
+    if (r.next_member(first, key, key_at))
+        return r.fail_at(key_at, "invalid length 2, expected enum Place as a map of one member");
+    if (!r.ok())
+        return false;
+    out = std::move(place);
+    return true;
 }
 
 uint64_t LocalPlaylist::fingerprint() const {
@@ -166,12 +196,6 @@ template <class T> bool read_one(NotationReader& r, const stored::Record<T>& for
     return stored::read_ron(r, form, out);
 }
 
-template <class T> void write_list(NotationWriter& w, std::string_view key, const std::vector<T>& list) {
-    w.raw(key);
-    w.ch(':');
-    stored::Codec<std::vector<T>>::write(w, list);
-}
-
 } // namespace
 
 const stored::Record<LocalPlaylist>& form_of(const LocalPlaylist*) {
@@ -206,23 +230,22 @@ void write_playlist_info(NotationWriter& w, const PlaylistInfo& p) {
     stored::write_ron(w, playlist_info_form, p);
 }
 void write_profile(NotationWriter& w, const Profile& p) {
-    w.raw("profile:");
-    stored::write_ron(w, profile_form, p);
+    stored::write_keyed(w, "profile", p);
 }
 void write_visit(NotationWriter& w, const Visit& v) {
     stored::write_ron(w, visit_form, v);
 }
 void write_visits(NotationWriter& w, std::string_view key, const std::vector<Visit>& visits) {
-    write_list(w, key, visits);
+    stored::write_keyed(w, key, visits);
 }
 void write_liked_albums(NotationWriter& w, const std::vector<AlbumInfo>& albums) {
-    write_list(w, "liked_albums", albums);
+    stored::write_keyed(w, "liked_albums", albums);
 }
 void write_liked_playlists(NotationWriter& w, const std::vector<PlaylistInfo>& playlists) {
-    write_list(w, "liked_playlists", playlists);
+    stored::write_keyed(w, "liked_playlists", playlists);
 }
 void write_followed_artists(NotationWriter& w, const std::vector<ArtistInfo>& artists) {
-    write_list(w, "followed_artists", artists);
+    stored::write_keyed(w, "followed_artists", artists);
 }
 
 bool read_local_playlist(NotationReader& r, LocalPlaylist& out) {

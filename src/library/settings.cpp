@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include <fmt/format.h>
-
 #include "base/paths.h"
 #include "library/notation.h"
 #include "library/settings_json.h"
@@ -13,32 +11,19 @@ namespace vorna {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> language_names = {"English", "Spanish", "Portuguese", "French",
-                                                            "German"};
-constexpr std::array<std::string_view, 4> quality_names = {"Auto", "Low", "Medium", "High"};
-constexpr std::array<std::string_view, 3> mode_names = {"Normal", "Gaming", "UltraLow"};
+constexpr stored::Choices<Language, 5> languages{"enum Language",
+                                                 {"English", "Spanish", "Portuguese", "French", "German"}};
+constexpr stored::Choices<Quality, 4> qualities{"enum Quality", {"Auto", "Low", "Medium", "High"}};
+constexpr stored::Choices<Mode, 3> modes{"enum Mode", {"Normal", "Gaming", "UltraLow"}};
+using LanguageForm = stored::ChoiceForm<languages>;
+using QualityForm = stored::ChoiceForm<qualities>;
+using ModeForm = stored::ChoiceForm<modes>;
 
-template <typename E, size_t N>
-Result<E> from_name(std::string_view name, const std::array<std::string_view, N>& names) {
+template <class E, size_t N> Result<E> from_name(std::string_view name, const stored::Choices<E, N>& c) {
     for (size_t i = 0; i < N; ++i)
-        if (names[i] == name)
+        if (c.names[i] == name)
             return static_cast<E>(i);
-    std::string expected;
-    for (size_t i = 0; i < N; ++i)
-        expected += fmt::format("{}`{}`", i == 0 ? "" : i + 1 == N ? " or " : ", ", names[i]);
-    return fail(fmt::format("unknown variant `{}`, expected {}", name, expected));
-}
-
-template <typename E, size_t N>
-bool read_choice(NotationReader& r, E& out, const std::array<std::string_view, N>& names) {
-    std::string_view name;
-    if (!r.read_ident(name))
-        return false;
-    auto v = from_name<E>(name, names);
-    if (!v)
-        return r.fail(v.error());
-    out = *v;
-    return true;
+    return fail(stored::detail::unknown_choice(name, c.names));
 }
 
 // The gains: a tuple of six in the notation (a value that is not finite stands as 0), an array in
@@ -77,21 +62,6 @@ struct GainsForm {
         return true;
     }
 };
-
-template <class E, size_t N, const std::array<std::string_view, N>& Names,
-          bool (*FromJson)(json::Reader&, E&)>
-struct ChoiceForm {
-    static bool read(NotationReader& r, E& v) { return read_choice(r, v, Names); }
-    static void write(NotationWriter& w, E v) { w.raw(Names[static_cast<size_t>(v)]); }
-    static bool read(json::Reader& r, E& v) { return FromJson(r, v); }
-    static bool write(JsonText& o, E v) {
-        o.str(Names[static_cast<size_t>(v)]);
-        return true;
-    }
-};
-using LanguageForm = ChoiceForm<Language, 5, language_names, language_from_json>;
-using QualityForm = ChoiceForm<Quality, 4, quality_names, quality_from_json>;
-using ModeForm = ChoiceForm<Mode, 3, mode_names, mode_from_json>;
 
 } // namespace
 } // namespace vorna
@@ -223,22 +193,31 @@ static_assert(std::size(settings_fields) == 34);
 } // namespace
 
 std::string_view to_name(Language v) {
-    return language_names[static_cast<size_t>(v)];
+    return languages.names[static_cast<size_t>(v)];
 }
 std::string_view to_name(Quality v) {
-    return quality_names[static_cast<size_t>(v)];
+    return qualities.names[static_cast<size_t>(v)];
 }
 std::string_view to_name(Mode v) {
-    return mode_names[static_cast<size_t>(v)];
+    return modes.names[static_cast<size_t>(v)];
 }
 Result<Language> language_from_name(std::string_view name) {
-    return from_name<Language>(name, language_names);
+    return from_name(name, languages);
 }
 Result<Quality> quality_from_name(std::string_view name) {
-    return from_name<Quality>(name, quality_names);
+    return from_name(name, qualities);
 }
 Result<Mode> mode_from_name(std::string_view name) {
-    return from_name<Mode>(name, mode_names);
+    return from_name(name, modes);
+}
+bool language_from_json(json::Reader& r, Language& out) {
+    return LanguageForm::read(r, out);
+}
+bool quality_from_json(json::Reader& r, Quality& out) {
+    return QualityForm::read(r, out);
+}
+bool mode_from_json(json::Reader& r, Mode& out) {
+    return ModeForm::read(r, out);
 }
 
 std::filesystem::path Settings::offline_folder() const {
@@ -252,8 +231,7 @@ const stored::Record<Settings>& form_of(const Settings*) {
 }
 
 void Settings::write(NotationWriter& w) const {
-    w.raw("settings:");
-    stored::write_ron(w, settings_form, *this);
+    stored::write_keyed(w, "settings", *this);
 }
 
 bool Settings::parse(NotationReader& r, Settings& out) {

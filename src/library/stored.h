@@ -6,6 +6,7 @@
 // A value's two forms come from `Codec<V>`: the plain values here, lists, maps, sets and options of
 // them, and any record with a table (found through `form_of`). A record file adds codecs for its
 // own odd shapes (choices, tuples) before its table.
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -202,6 +204,13 @@ template <class T> bool write_json(JsonText& o, const Record<T>& rec, const T& v
     }
     o.end_object();
     return true;
+}
+
+// "key:value", for the writers of one field.
+template <class C, class V> void write_keyed(NotationWriter& w, std::string_view key, const V& v) {
+    w.raw(key);
+    w.ch(':');
+    C::write(w, v);
 }
 
 // ---- codecs of the plain values ----
@@ -472,6 +481,44 @@ template <> struct Codec<std::unordered_set<std::string>> {
         return true;
     }
 };
+
+// A choice among bare names, for an enum whose values count from 0 in the names' order: the name in
+// the notation; in the JSON the name, or an object whose one member is so named and holds null.
+template <class E, size_t N> struct Choices {
+    using Enum = E;
+    std::string_view what; // "enum Language", in the JSON's errors
+    std::array<std::string_view, N> names;
+    std::string_view unknown = {}; // the notation's error for another name, when not the usual one
+};
+
+namespace detail {
+// "unknown variant `x`, expected `A`, `B` or `C`"
+std::string unknown_choice(std::string_view name, std::span<const std::string_view> names);
+bool read_choice(NotationReader& r, std::span<const std::string_view> names, std::string_view unknown,
+                 size_t& index);
+bool read_choice(json::Reader& r, std::span<const std::string_view> names, std::string_view what,
+                 size_t& index);
+} // namespace detail
+
+template <const auto& C> struct ChoiceForm {
+    using E = typename std::remove_cvref_t<decltype(C)>::Enum;
+    template <class Reader> static bool read(Reader& r, E& v) {
+        size_t i = 0;
+        if (!detail::read_choice(r, C.names, std::is_same_v<Reader, NotationReader> ? C.unknown : C.what, i))
+            return false;
+        v = static_cast<E>(i);
+        return true;
+    }
+    static void write(NotationWriter& w, E v) { w.raw(C.names[static_cast<size_t>(v)]); }
+    static bool write(JsonText& o, E v) {
+        o.str(C.names[static_cast<size_t>(v)]);
+        return true;
+    }
+};
+
+template <class V> void write_keyed(NotationWriter& w, std::string_view key, const V& v) {
+    write_keyed<Codec<V>>(w, key, v);
+}
 
 } // namespace vorna::stored
 

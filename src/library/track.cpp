@@ -119,18 +119,15 @@ void write_artist_ref(NotationWriter& w, const ArtistRef& a) {
 }
 
 void write_artist_field(NotationWriter& w, const ArtistRef& a) {
-    w.raw("artist:");
-    write_artist_ref(w, a);
+    stored::write_keyed(w, "artist", a);
 }
 
 void write_album_field(NotationWriter& w, const std::optional<AlbumRef>& a) {
-    w.raw("album:");
-    stored::Codec<std::optional<AlbumRef>>::write(w, a);
+    stored::write_keyed(w, "album", a);
 }
 
 void write_featured_field(NotationWriter& w, const std::vector<ArtistRef>& f) {
-    w.raw("featured:");
-    stored::Codec<std::vector<ArtistRef>>::write(w, f);
+    stored::write_keyed(w, "featured", f);
 }
 
 void write_track(NotationWriter& w, const Track& t) {
@@ -138,8 +135,7 @@ void write_track(NotationWriter& w, const Track& t) {
 }
 
 void write_last_track(NotationWriter& w, const std::optional<Track>& t) {
-    w.raw("last_track:");
-    stored::Codec<std::optional<Track>>::write(w, t);
+    stored::write_keyed(w, "last_track", t);
 }
 
 bool read_artist_ref(NotationReader& r, ArtistRef& out) {
