@@ -203,7 +203,8 @@ bool NotationReader::begin_list() {
     return enter();
 }
 
-bool NotationReader::list_next(Seq& seq) {
+// The separator before the next item of a list or map, or its close.
+bool NotationReader::next_item(Seq& seq, char close) {
     if (!skip_ws())
         return false;
     if (seq.first) {
@@ -212,15 +213,19 @@ bool NotationReader::list_next(Seq& seq) {
         ++pos_;
         if (!skip_ws())
             return false;
-    } else if (!peek_is(']')) {
-        return fail("expected `,` or `]`");
+    } else if (!peek_is(close)) {
+        return fail(close == ']' ? "expected `,` or `]`" : "expected `,` or `}`");
     }
-    if (peek_is(']')) {
+    if (peek_is(close)) {
         ++pos_;
         leave();
         return false;
     }
     return true;
+}
+
+bool NotationReader::list_next(Seq& seq) {
+    return next_item(seq, ']');
 }
 
 bool NotationReader::begin_map() {
@@ -230,23 +235,7 @@ bool NotationReader::begin_map() {
 }
 
 bool NotationReader::map_next(Seq& seq) {
-    if (!skip_ws())
-        return false;
-    if (seq.first) {
-        seq.first = false;
-    } else if (peek_is(',')) {
-        ++pos_;
-        if (!skip_ws())
-            return false;
-    } else if (!peek_is('}')) {
-        return fail("expected `,` or `}`");
-    }
-    if (peek_is('}')) {
-        ++pos_;
-        leave();
-        return false;
-    }
-    return true;
+    return next_item(seq, '}');
 }
 
 bool NotationReader::colon() {
