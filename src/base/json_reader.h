@@ -211,7 +211,7 @@ template <class T> struct Record {
 
 namespace detail {
 // Index of the field named `key`, or -1.
-template <class T> int find_field(const Record<T>& rec, std::string_view key) {
+template <class Rec> int find_field(const Rec& rec, std::string_view key) {
     const auto* f = rec.fields.data();
     for (size_t i = 0, n = rec.fields.size(); i < n; ++i)
         if (f[i].name.size() == key.size() && f[i].name == key)
@@ -228,8 +228,9 @@ std::string too_long(size_t count, std::string_view expected, size_t fields);
 
 // Reads a record from an object (fields by name; unknown names are skipped, a name met twice
 // fails) or from an array (fields in declared order; fewer elements leave the rest absent, more
-// fail). Any other value fails. A required field that stays absent fails.
-template <class T> bool read_record(Reader& r, const Record<T>& rec, T& out) {
+// fail). Any other value fails. A required field that stays absent fails. Any table whose fields
+// have `name`, `alias`, `required` and `read` as Field's serves.
+template <class Rec, class T> bool read_record(Reader& r, const Rec& rec, T& out) {
     const size_t n = rec.fields.size();
     std::vector<bool> big_seen;
     uint64_t seen = 0;

@@ -35,20 +35,6 @@ public:
     void boolean(bool v) { out.append(v ? "true" : "false"); }
     void opt_text(const std::optional<std::string>& v);
     void opt_path(const std::optional<std::filesystem::path>& v);
-    // key:[a,b,…] with each element written by element(writer, item).
-    template <typename List, typename Element>
-    void list_field(std::string_view key, const List& list, Element element) {
-        raw(key);
-        raw(":[");
-        bool first = true;
-        for (const auto& item : list) {
-            if (!first)
-                ch(',');
-            first = false;
-            element(*this, item);
-        }
-        ch(']');
-    }
 
     bool failed() const { return error_.has_value(); }
     const std::optional<std::string>& error() const { return error_; }
@@ -91,19 +77,6 @@ public:
     bool next_field(Seq& seq, std::string_view& key);
     // Marks field `index` as read; a second time fails with the duplicate-field error.
     bool mark(uint64_t& seen, int index, std::string_view key);
-    // Reads a whole record: `field(key, seen)` reads the value of each field in file order (marking
-    // what it reads, skipping what it does not know) and returns false on failure.
-    template <typename Field> bool read_fields(std::string_view name, Field&& field) {
-        if (!begin_record(name))
-            return false;
-        Seq seq;
-        std::string_view key;
-        uint64_t seen = 0;
-        while (next_field(seq, key))
-            if (!field(key, seen))
-                return false;
-        return ok();
-    }
 
     bool begin_list();
     // True when another element follows; false at "]" or on failure.
@@ -152,6 +125,7 @@ private:
     bool scan_raw_text();
     bool scan_number(bool allow_nonfinite, double* out);
     bool skip_group(char close);
+    bool next_item(Seq& seq, char close);
 
     std::string_view text_;
     size_t pos_ = 0;

@@ -66,14 +66,8 @@ struct Saved {
     bool operator==(const Saved&) const = default;
 };
 
-// The field writers of the maps, set, taste list and single values, each "key:value".
+// Writers of single fields, "key:value".
 void write_repeat(NotationWriter& w, Repeat repeat);
 void write_last_queue_pos(NotationWriter& w, uint64_t pos);
-void write_downloads(NotationWriter& w, const std::unordered_map<std::string, std::filesystem::path>& m);
-void write_album_genres(NotationWriter& w,
-                        const std::unordered_map<std::string, std::vector<std::string>>& m);
-void write_views(NotationWriter& w, const std::unordered_map<std::string, std::pair<uint64_t, uint64_t>>& m);
-void write_featured_checked(NotationWriter& w, const std::unordered_set<std::string>& s);
-void write_taste_related(NotationWriter& w, const std::vector<std::pair<std::string, double>>& list);
 
 } // namespace vorna

@@ -19,9 +19,6 @@ bool mode_from_json(json::Reader& r, Mode& out);
 // null (how a value that is not finite is written) reads as that field's default.
 bool settings_from_json(json::Reader& r, Settings& out);
 
-// One member "key":"Auto" etc.
-void write_quality_json(JsonText& out, std::string_view key, Quality q);
-
 // The 34 members in declared order, as one object. Fails only on an offline folder whose name is
 // not valid UTF-8.
 Result<void> write_settings_json(JsonText& out, const Settings& s);
