@@ -451,11 +451,18 @@ struct OutputStream::Device {
     void mixer_body() {
         size_t chunk = control_frames(mixer->rate());
         std::vector<float> buffer(chunk * 2);
+        // Once topped up, the thread sleeps until the device has taken about a third of the ring's
+        // target (never less than a chunk), then tops it up chunk by chunk again: a few dozen
+        // wake-ups a second instead of one every 2 ms, and the sinks' feeders refill in runs.
+        const uint64_t low_mark = target_frames - std::clamp<size_t>(target_frames / 3, chunk, target_frames);
         while (running.load()) {
             uint64_t w = write_pos.load(std::memory_order_relaxed);
             uint64_t r = read_pos.load(std::memory_order_acquire);
             if (w - r + chunk > target_frames) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                const uint64_t above = w - r > low_mark ? w - r - low_mark : 1;
+                const auto rest = std::chrono::microseconds(above * 1000000 / std::max<uint32_t>(mixer->rate(), 1));
+                std::this_thread::sleep_for(std::clamp(rest, std::chrono::microseconds(500),
+                                                       std::chrono::microseconds(50000)));
                 continue;
             }
             mixer->mix(buffer.data(), chunk);
