@@ -39,7 +39,7 @@ constexpr double song_secs = 150;    // longer than any case plays it
 constexpr double measured_secs = 20; // of wall time per case
 // Offline: past the end of the 15 s in which a failed cover is not asked for again.
 constexpr double offline_secs = 30;
-constexpr double settle_secs = 5;    // after the window shows, before anything is measured
+constexpr double settle_secs = 3; // after the window shows, before anything is measured
 
 int rounds() {
     const char* v = std::getenv("VORNA_BENCH_ROUNDS");
@@ -98,6 +98,19 @@ std::string library_text(Saved s, const std::optional<Track>& song) {
     return *Saved::write_text(s);
 }
 
+// Waits (at most `limit_secs`) until a second passes with at most two frames: the start's frames,
+// the intro among them, are over. False when it stayed busy.
+bool wait_until_quiet(bench::RunningProgram& p, double limit_secs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit_secs);
+    while (std::chrono::steady_clock::now() < end && p.alive()) {
+        const uint64_t before = p.frames_so_far();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        if (p.frames_so_far() - before <= 2)
+            return true;
+    }
+    return false;
+}
+
 bool playback_started(const fs::path& dir) {
     std::ifstream in(dir / "logs" / "playback-debug.log");
     std::string line;
@@ -121,7 +134,8 @@ Case run_program(const fs::path& program, const fs::path& dir, const std::string
     fs::remove_all(dir / "data", ec);
     fs::remove_all(dir / "logs", ec);
     std::ofstream(dir / "library.ron") << library;
-    std::vector<std::string> env = {fmt::format("VORNA_DEBUG_CONNECT_TO=::127.0.0.1:{}", bench::closed_port())};
+    std::vector<std::string> env = {
+        fmt::format("VORNA_DEBUG_CONNECT_TO=::127.0.0.1:{}", bench::closed_port())};
     if (page)
         env.push_back(std::string("VORNA_DEBUG_OPEN=") + page);
     bench::RunningProgram p(program, dir, env);
@@ -130,6 +144,7 @@ Case run_program(const fs::path& program, const fs::path& dir, const std::string
         return out;
     }
     std::this_thread::sleep_for(std::chrono::duration<double>(settle_secs));
+    (void)wait_until_quiet(p, 20);
     if (play) {
         if (!p.press_key("space")) {
             out.error = "could not press a key in the window (X test extension)";
@@ -141,7 +156,7 @@ Case run_program(const fs::path& program, const fs::path& dir, const std::string
             out.error = "the song did not start";
             return out;
         }
-        std::this_thread::sleep_for(std::chrono::seconds(1)); // past the song's start
+        (void)wait_until_quiet(p, 10); // past the song's start and the intro the key skipped
     }
     const uint64_t first = p.frames_so_far();
     out.span = bench::measure_program(p, secs);
@@ -167,7 +182,8 @@ std::unique_ptr<SongSource> open_song(const fs::path& file, std::string& error) 
         error = link ? link->error() : "not a local song";
         return nullptr;
     }
-    auto core = open_stream_link(**link, "bench", [] { return true; }, nullptr);
+    auto core = open_stream_link(
+        **link, "bench", [] { return true; }, nullptr);
     if (!core) {
         error = core.error();
         return nullptr;
@@ -239,7 +255,8 @@ void BM_PlayingWindowCpu(benchmark::State& state, const SongKind& kind) {
             Case c = run_program(*program, dir.path, library, nullptr, true, measured_secs);
             std::string error = c.error;
             const auto chain_secs = error.empty() ? chain_cpu_secs(song, c.span.secs, error) : std::nullopt;
-            const auto alone_secs = error.empty() ? player_alone_cpu_secs(song, c.span.secs, error) : std::nullopt;
+            const auto alone_secs =
+                error.empty() ? player_alone_cpu_secs(song, c.span.secs, error) : std::nullopt;
             if (!chain_secs || !alone_secs) {
                 state.SkipWithError(error.c_str());
                 return;
@@ -253,8 +270,9 @@ void BM_PlayingWindowCpu(benchmark::State& state, const SongKind& kind) {
                        "playing window, {} s of a {} song: program {:.2f} CPU-s ({} frames; {}), chain alone "
                        "{:.3f} CPU-s, into the dummy device {:.3f} CPU-s: window {:.2f}x the chain\n"
                        "  frames asked by: {}\n",
-                       c.span.secs, kind.extension, c.span.cpu_secs, c.span.frames, bench::busiest_threads(c.span, 5),
-                       *chain_secs, *alone_secs, ratio.back(), top_causes(c.causes, 4));
+                       c.span.secs, kind.extension, c.span.cpu_secs, c.span.frames,
+                       bench::busiest_threads(c.span, 5), *chain_secs, *alone_secs, ratio.back(),
+                       top_causes(c.causes, 4));
         }
     }
     state.counters["window_cpu_s"] = bench::median_of(window);
@@ -279,7 +297,8 @@ void BM_OfflineRepaintRate(benchmark::State& state) {
         return;
     }
     const Track track = local_song(song);
-    const std::string libraries[2] = {library_text(Saved{}, track), library_text(bench::make_library(), track)};
+    const std::string libraries[2] = {library_text(Saved{}, track),
+                                      library_text(bench::make_library(), track)};
     const char* library_names[2] = {"empty", "large"};
     // The page of liked songs: all 50,000 with a cover each in the large library.
     const char* page = "liked";
@@ -288,19 +307,21 @@ void BM_OfflineRepaintRate(benchmark::State& state) {
         for (int round = 0; round < rounds(); ++round)
             for (int playing = 0; playing < 2; ++playing)
                 for (int lib = 0; lib < 2; ++lib) {
-                    Case c = run_program(*program, dir.path, libraries[lib], page, playing == 1, offline_secs);
+                    Case c =
+                        run_program(*program, dir.path, libraries[lib], page, playing == 1, offline_secs);
                     if (!c.error.empty()) {
                         state.SkipWithError(c.error.c_str());
                         return;
                     }
                     cpu_min[lib][playing].push_back(c.span.cpu_per_minute());
                     frames_min[lib][playing].push_back(c.span.frames_per_minute());
-                    fmt::print(stderr,
-                               "{} library, {}: {:.2f} CPU-s/min, {:.0f} frames/min ({:.2f}/s) over {:.1f} s; "
-                               "{}\n  frames asked by: {}\n",
-                               library_names[lib], playing ? "playing" : "idle", c.span.cpu_per_minute(),
-                               c.span.frames_per_minute(), c.span.frames_per_minute() / 60.0, c.span.secs,
-                               bench::busiest_threads(c.span, 4), top_causes(c.causes, 4));
+                    fmt::print(
+                        stderr,
+                        "{} library, {}: {:.2f} CPU-s/min, {:.0f} frames/min ({:.2f}/s) over {:.1f} s; "
+                        "{}\n  frames asked by: {}\n",
+                        library_names[lib], playing ? "playing" : "idle", c.span.cpu_per_minute(),
+                        c.span.frames_per_minute(), c.span.frames_per_minute() / 60.0, c.span.secs,
+                        bench::busiest_threads(c.span, 4), top_causes(c.causes, 4));
                 }
     }
     for (int playing = 0; playing < 2; ++playing) {

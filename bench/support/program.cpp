@@ -37,8 +37,10 @@ std::optional<fs::path> program_beside_benchmarks() {
 
 fs::path make_song(const fs::path& path, const std::string& source, double seconds,
                    const std::vector<std::string>& codec_args) {
-    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                                     source + ":duration=" + std::to_string(seconds), "-ac", "2"};
+    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-loglevel",
+                                     "error",  "-y",       "-f",
+                                     "lavfi",  "-i",       source + ":duration=" + std::to_string(seconds),
+                                     "-ac",    "2"};
     args.insert(args.end(), codec_args.begin(), codec_args.end());
     args.push_back(path.string());
     std::vector<char*> argv;
@@ -97,7 +99,9 @@ struct X {
         xtst = ::dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
         if (!xlib || !xtst)
             return;
-        auto get = [](void* lib, auto& fn, const char* name) { fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(lib, name)); };
+        auto get = [](void* lib, auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(lib, name));
+        };
         get(xlib, open_display, "XOpenDisplay");
         get(xlib, close_display, "XCloseDisplay");
         get(xlib, default_root, "XDefaultRootWindow");
@@ -143,8 +147,8 @@ Window window_of(Display* d, pid_t pid) {
         int format = 0;
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
-        if (xl.get_property(d, children[i], pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                            &data) == Success &&
+        if (xl.get_property(d, children[i], pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                            &after, &data) == Success &&
             data) {
             const long owner = items == 1 && format == 32 ? *reinterpret_cast<long*>(data) : -1;
             XWindowAttributes attributes{};
@@ -193,7 +197,8 @@ RunningProgram::RunningProgram(const fs::path& program, const fs::path& dir,
     std::vector<std::string> env = {"VORNA_DATA_DIR=" + dir.string(),
                                     "HOME=" + dir.string(),
                                     "XDG_RUNTIME_DIR=" + run.string(),
-                                    std::string("DISPLAY=") + (std::getenv("DISPLAY") ? std::getenv("DISPLAY") : ""),
+                                    std::string("DISPLAY=") +
+                                        (std::getenv("DISPLAY") ? std::getenv("DISPLAY") : ""),
                                     "SDL_AUDIODRIVER=dummy",
                                     "VORNA_DEBUG_REPAINT=1"};
     if (const char* path = std::getenv("PATH"))
@@ -207,7 +212,8 @@ RunningProgram::RunningProgram(const fs::path& program, const fs::path& dir,
     char* argv[] = {path.data(), nullptr};
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 2, (dir / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&files, 2, (dir / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
     if (posix_spawn(&pid_, path.c_str(), &files, nullptr, argv, envp.data()) != 0)
         pid_ = -1;
@@ -286,6 +292,13 @@ ProgramCpu RunningProgram::cpu() const {
     std::error_code ec;
     for (const auto& task : fs::directory_iterator(proc / "task", ec)) {
         auto [name, secs] = read_stat(task.path() / "stat");
+        // Threads of a pool ("llvmpipe-3") go together; the UI thread is the process's own.
+        if (task.path().filename() == std::to_string(pid_))
+            name = "main";
+        else if (const size_t dash = name.find_last_of('-');
+                 dash != std::string::npos && dash + 1 < name.size() &&
+                 name.find_first_not_of("0123456789", dash + 1) == std::string::npos)
+            name.resize(dash);
         out.threads[name] += secs;
     }
     return out;
@@ -345,9 +358,14 @@ std::string busiest_threads(const ProgramSpan& span, size_t count) {
     std::vector<std::pair<std::string, double>> v(span.threads.begin(), span.threads.end());
     std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
     std::string out;
+    double living = 0;
+    for (const auto& [name, secs] : v)
+        living += secs;
     for (size_t i = 0; i < v.size() && i < count; ++i)
         out += (i ? ", " : "") + v[i].first + " " + std::to_string(v[i].second).substr(0, 5) + " s";
-    return out;
+    // Threads that ended within the span count in the process's total only.
+    return out + ", threads that ended " +
+           std::to_string(std::max(0.0, span.cpu_secs - living)).substr(0, 5) + " s";
 }
 
 double thread_cpu_secs() {

@@ -24,7 +24,7 @@ int closed_port();
 
 struct ProgramCpu {
     double total_secs = 0;
-    std::map<std::string, double> threads; // thread name -> seconds (threads of one name summed)
+    std::map<std::string, double> threads; // "main" (the UI thread) or a thread name, pools summed
 };
 
 class RunningProgram {
