@@ -460,9 +460,10 @@ struct OutputStream::Device {
             uint64_t r = read_pos.load(std::memory_order_acquire);
             if (w - r + chunk > target_frames) {
                 const uint64_t above = w - r > low_mark ? w - r - low_mark : 1;
-                const auto rest = std::chrono::microseconds(above * 1000000 / std::max<uint32_t>(mixer->rate(), 1));
-                std::this_thread::sleep_for(std::clamp(rest, std::chrono::microseconds(500),
-                                                       std::chrono::microseconds(50000)));
+                const auto rest =
+                    std::chrono::microseconds(above * 1000000 / std::max<uint32_t>(mixer->rate(), 1));
+                std::this_thread::sleep_for(
+                    std::clamp(rest, std::chrono::microseconds(500), std::chrono::microseconds(50000)));
                 continue;
             }
             mixer->mix(buffer.data(), chunk);
