@@ -4,9 +4,11 @@
 //     the same seconds of that song decoded, resampled and run through the player's dsp alone in
 //     this thread (chain_cpu_s), and through the same chain into a real output on SDL's dummy
 //     driver, at the speed of sound (player_alone_cpu_s). Goal: window_to_chain <= 3.
-//   BM_OfflineRepaintRate: frames run and CPU seconds per minute, idle and playing, with the
-//     50,000-song library whose covers all fail against the empty library, all in one run.
-// Each case is taken VORNA_BENCH_ROUNDS times (default 2) in turns; the counters are medians.
+//   BM_OfflineRepaintRate: frames run and CPU seconds per minute, idle and playing, on the liked
+//     songs page of the 50,000-song library whose covers all fail against the empty library, all in
+//     one run, over 30 s (past the 15 s in which a failed cover is not asked for again).
+// Every case starts the program afresh and is measured once the start's frames are over (the
+// frames are counted from the repaint trace on its stderr). Each case is taken VORNA_BENCH_ROUNDS times (default 2) in turns; the counters are medians.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
