@@ -27,6 +27,11 @@ RepaintHandle Ctx::repaint() const {
     return RepaintHandle(runtime_.repaint_signal(), viewport_);
 }
 
+void Ctx::request_repaint_after(double seconds, SourceLocation where) const {
+    if (const auto& signal = runtime_.repaint_signal())
+        signal->request_from_frame(viewport_, seconds, where);
+}
+
 const std::vector<RepaintCause>& Ctx::repaint_causes() const {
     return runtime_.repaint_causes();
 }

@@ -109,13 +109,14 @@ public:
     // Hover texts shown this frame.
     std::vector<std::string>& tooltips() { return tooltips_; }
 
+    // For jobs and threads: each of their requests counts.
     RepaintHandle repaint() const;
+    // This frame's own requests: each place keeps only its earliest pending one, as the frame it
+    // brings asks again.
     void request_repaint(SourceLocation where = SourceLocation::current()) const {
-        repaint().request_repaint(where);
+        request_repaint_after(0.0, where);
     }
-    void request_repaint_after(double seconds, SourceLocation where = SourceLocation::current()) const {
-        repaint().request_repaint_after(seconds, where);
-    }
+    void request_repaint_after(double seconds, SourceLocation where = SourceLocation::current()) const;
     // The requests this pass answers (input alone asks for none).
     const std::vector<RepaintCause>& repaint_causes() const;
     // CPU seconds the previous pass took (the hooks, the draw lists and painting, without waiting

@@ -1,6 +1,7 @@
 #include "gui/repaint.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <fmt/format.h>
 
@@ -26,27 +27,51 @@ void RepaintSignal::set_wake(std::function<void()> wake) {
 
 void RepaintSignal::request(ViewportId viewport, double delay_secs, SourceLocation where,
                             const char* reason) {
+    add(viewport, delay_secs, where, reason, false);
+}
+
+void RepaintSignal::request_from_frame(ViewportId viewport, double delay_secs, SourceLocation where) {
+    add(viewport, delay_secs, where, nullptr, true);
+}
+
+void RepaintSignal::add(ViewportId viewport, double delay_secs, SourceLocation where, const char* reason,
+                        bool from_frame) {
     const double delay = std::max(0.0, delay_secs);
     const double deadline = clock_() + delay;
-    RepaintCause cause;
-    if (trace_) {
-        cause.file = where.file;
-        cause.line = where.line;
-    }
-    if (reason)
-        cause.reason = reason;
-    else if (delay > 0)
-        cause.reason = fmt::format("repaint after {:.3f} s", delay);
-    else
-        cause.reason = "repaint";
+    auto same_place = [&](const Pending& p) {
+        return p.frame_place.line == where.line && p.frame_place.line != 0 &&
+               (p.frame_place.file == where.file || std::strcmp(p.frame_place.file, where.file) == 0);
+    };
     std::function<void()> wake;
     {
         std::lock_guard lock(mutex_);
+        if (from_frame && where.line != 0) {
+            auto& mine = deadlines_[viewport];
+            auto it =
+                std::find_if(mine.begin(), mine.end(), [&](const auto& d) { return same_place(d.second); });
+            if (it != mine.end()) {
+                if (it->first <= deadline)
+                    return; // that frame comes first and asks again
+                mine.erase(it);
+            }
+        }
         std::optional<double> before;
         for (const auto& [id, d] : deadlines_)
             if (!d.empty())
                 before = before ? std::min(*before, d.begin()->first) : d.begin()->first;
-        deadlines_[viewport].emplace(deadline, Pending{order_++, std::move(cause)});
+        RepaintCause cause;
+        if (trace_) {
+            cause.file = where.file;
+            cause.line = where.line;
+        }
+        if (reason)
+            cause.reason = reason;
+        else if (delay > 0)
+            cause.reason = fmt::format("repaint after {:.3f} s", delay);
+        else
+            cause.reason = "repaint";
+        deadlines_[viewport].emplace(
+            deadline, Pending{order_++, std::move(cause), from_frame ? where : SourceLocation{"", 0}});
         if (!before || deadline < *before)
             wake = wake_;
     }

@@ -2,7 +2,8 @@
 // Repaint requests from any thread, now or after a delay, per viewport. The runner sleeps until the
 // earliest deadline or the next input; a request that moves the deadline earlier wakes it. Each
 // request keeps who asked (the file and line while repaint tracing is on) and why, so a frame can
-// tell which requests it answers.
+// tell which requests it answers. Requests from other threads each count; a frame's own requests
+// are asked again by every frame, so each place in the frame keeps only its earliest one.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -42,6 +43,11 @@ public:
 
     void request(ViewportId viewport, double delay_secs = 0.0,
                  SourceLocation where = SourceLocation::current(), const char* reason = nullptr);
+    // A request made by a frame of the viewport: dropped while the same place has an earlier or
+    // equal deadline pending, and replacing a later one of that place. Otherwise each frame that
+    // asks "again in 1 s" would leave one more deadline behind, and every frame they bring would
+    // leave another: a frame rate that never falls back.
+    void request_from_frame(ViewportId viewport, double delay_secs, SourceLocation where);
     // The earliest deadline of any viewport.
     std::optional<double> earliest() const;
     bool due(double now) const;
@@ -55,7 +61,10 @@ private:
     struct Pending {
         uint64_t order;
         RepaintCause cause;
+        SourceLocation frame_place; // line 0: not asked by a frame
     };
+    void add(ViewportId viewport, double delay_secs, SourceLocation where, const char* reason,
+             bool from_frame);
     Clock clock_;
     bool trace_;
     mutable std::mutex mutex_; // guards deadlines_, wake_, taken_, order_

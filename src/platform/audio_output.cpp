@@ -122,7 +122,8 @@ private:
 struct SinkCore {
     SinkCore(uint32_t rate, bool lockstep)
         : rate(rate), step_frames(control_frames(rate)), lockstep(lockstep),
-          allowed_frames(lockstep ? 0 : std::max<size_t>(rate / 10, step_frames)) {}
+          allowed_frames(lockstep ? 0 : std::max<size_t>(rate / 10, step_frames)),
+          refill_frames(lockstep ? 0 : std::max(allowed_frames / 4, step_frames)) {}
 
     const uint32_t rate;
     const size_t step_frames;
@@ -136,6 +137,9 @@ struct SinkCore {
     size_t ring_frames = 0;
     size_t front_used = 0; // frames of ring.front() already mixed
     size_t allowed_frames; // the feeder fills the ring up to this
+    // With a device: the feeder is woken once this much room is free, and then fills the ring up,
+    // so it runs in a few batches a second rather than after every control period mixed.
+    const size_t refill_frames;
     uint64_t epoch = 0;    // bumped by clear: older sources and blocks are stale
     uint64_t feeder_id = 0;
     bool feeder_busy = false;
@@ -317,7 +321,7 @@ private:
         }
         if (lockstep_)
             k.allowed_frames = 0;
-        else
+        else if (k.ring_frames + k.refill_frames <= k.allowed_frames)
             k.feed_cv.notify_all();
     }
 
@@ -451,11 +455,19 @@ struct OutputStream::Device {
     void mixer_body() {
         size_t chunk = control_frames(mixer->rate());
         std::vector<float> buffer(chunk * 2);
+        // Once topped up, the thread sleeps until the device has taken about a third of the ring's
+        // target (never less than a chunk), then tops it up chunk by chunk again: a few dozen
+        // wake-ups a second instead of one every 2 ms, and the sinks' feeders refill in runs.
+        const uint64_t low_mark = target_frames - std::clamp<size_t>(target_frames / 3, chunk, target_frames);
         while (running.load()) {
             uint64_t w = write_pos.load(std::memory_order_relaxed);
             uint64_t r = read_pos.load(std::memory_order_acquire);
             if (w - r + chunk > target_frames) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                const uint64_t above = w - r > low_mark ? w - r - low_mark : 1;
+                const auto rest =
+                    std::chrono::microseconds(above * 1000000 / std::max<uint32_t>(mixer->rate(), 1));
+                std::this_thread::sleep_for(
+                    std::clamp(rest, std::chrono::microseconds(500), std::chrono::microseconds(50000)));
                 continue;
             }
             mixer->mix(buffer.data(), chunk);

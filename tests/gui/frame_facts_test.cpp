@@ -64,6 +64,72 @@ TEST(GuiRepaintCauses, EachPassGetsTheRequestsItAnswersInOrder) {
         << "in the order they were asked for";
 }
 
+// A frame asks "again in 1 s" on every pass, as the playing window's progress does, and its first
+// ten passes also ask for the next one 50 ms on (a start animation). Driven as the runner drives it
+// (sleep to the earliest deadline, then a pass), the rate falls back to one frame a second: the
+// burst leaves no deadlines behind that bring frames of their own, which ask again in turn.
+TEST(GuiRepaintCauses, AFrameAskingAgainEveryPassFallsBackToItsOwnRate) {
+    int passes = 0;
+    HeadlessRunner runner(HeadlessOptions{}, app([&](Ctx& ctx) {
+                              ++passes;
+                              ctx.request_repaint_after(1.0);
+                              if (passes <= 10)
+                                  ctx.request_repaint_after(0.05);
+                          }));
+    runner.step();
+    int later = 0;
+    while (runner.now() < 20.0) {
+        const auto next = runner.next_repaint();
+        ASSERT_TRUE(next) << "the frame keeps asking";
+        runner.advance(std::max(0.0, *next - runner.now()));
+        runner.step(0.0);
+        if (runner.now() >= 10.0)
+            ++later;
+    }
+    EXPECT_LE(later, 11) << "from 10 s to 20 s: about one frame a second";
+    EXPECT_GE(later, 9);
+}
+
+// Which pending requests a new one joins: a frame's place keeps its earliest deadline, while every
+// request of a thread counts, even from the same line.
+TEST(GuiRepaintCauses, AFramePlaceKeepsItsEarliestDeadlineAndThreadsKeepEach) {
+    struct Ask {
+        bool from_frame;
+        int place; // index into the places below
+        double delay;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Ask> asks;
+        std::vector<double> due; // the deadlines left, in order
+    };
+    const SourceLocation places[2] = {{"a.cpp", 10}, {"b.cpp", 20}};
+    const std::vector<Case> cases = {
+        {"a later ask of the same place is dropped", {{true, 0, 1.0}, {true, 0, 1.5}}, {1.0}},
+        {"an earlier ask of the same place replaces it", {{true, 0, 1.0}, {true, 0, 0.2}}, {0.2}},
+        {"two places keep one each", {{true, 0, 1.0}, {true, 1, 1.5}}, {1.0, 1.5}},
+        {"a thread's asks all count", {{false, 0, 1.0}, {false, 0, 1.5}}, {1.0, 1.5}},
+        {"a thread's ask does not stand for the frame's", {{false, 0, 1.0}, {true, 0, 1.5}}, {1.0, 1.5}},
+    };
+    for (const Case& c : cases) {
+        double now = 0.0;
+        RepaintSignal signal([&] { return now; }, false);
+        for (const Ask& a : c.asks) {
+            if (a.from_frame)
+                signal.request_from_frame(main_viewport, a.delay, places[a.place]);
+            else
+                signal.request(main_viewport, a.delay, places[a.place]);
+        }
+        std::vector<double> due;
+        while (auto next = signal.earliest()) {
+            now = *next;
+            signal.clear_due(now);
+            due.push_back(now);
+        }
+        EXPECT_EQ(due, c.due) << c.what;
+    }
+}
+
 TEST(GuiRepaintCauses, TheContextShowsThisPassCausesAndThePreviousFrameTime) {
     std::vector<std::vector<RepaintCause>> seen;
     std::vector<std::optional<double>> cpu;
