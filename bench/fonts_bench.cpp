@@ -3,6 +3,7 @@
 // window's fonts settle.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ctime>
 #include <random>
 
@@ -13,9 +14,9 @@
 namespace vorna::bench {
 namespace {
 
-double cpu_seconds() {
+double cpu_seconds(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID) {
     timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
@@ -62,6 +63,7 @@ void BM_CjkPageFrames(benchmark::State& state) {
     settle();
     bench.runner->step(tick);
     int64_t frames_in_bake = 0, bakes = 0;
+    double ui_cpu = 0; // this thread's CPU in the timed frames: the bakes run on theirs
     for (auto _ : state) {
         if (baking && !fonts.pending()) {
             state.PauseTiming();
@@ -71,8 +73,11 @@ void BM_CjkPageFrames(benchmark::State& state) {
         }
         if (baking && fonts.pending())
             ++frames_in_bake;
+        const double cpu = cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
         bench.runner->step(tick);
+        ui_cpu += cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - cpu;
     }
+    state.counters["ui_cpu_us"] = ui_cpu * 1e6 / double(std::max<int64_t>(state.iterations(), 1));
     state.counters["bakes"] = double(bakes);
     state.counters["frames_in_bake"] = double(frames_in_bake);
     state.counters["drawn_glyphs"] = double(fonts.drawn_glyphs());
@@ -91,6 +96,7 @@ void BM_StartFontBakes(benchmark::State& state) {
             bench.runner->step(tick);
         state.counters["cpu_ms"] = (cpu_seconds() - cpu) * 1e3;
         state.counters["bakes"] = double(bench.runner->ctx().fonts().generation());
+        state.counters["rastered_glyphs"] = double(bench.runner->ctx().fonts().rastered_glyphs());
         state.counters["atlas_kib"] = double(bench.runner->ctx().fonts().atlas_width()) *
                                       bench.runner->ctx().fonts().atlas_height() / 1024.0;
     }
