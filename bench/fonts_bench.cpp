@@ -34,9 +34,10 @@ std::vector<Track> cjk_songs(uint32_t round) {
     return songs;
 }
 
-// Arg 0: frames of the page once its glyphs are baked. Arg 1: frames while they bake: each time a
+// First arg 0: frames of the page once its glyphs are baked. 1: frames while they bake: each time a
 // bake has been swapped in, the page gets titles of new characters (untimed), so every timed frame
-// is one during a bake or the one that swaps it in.
+// is one during a bake or the one that swaps it in. Second arg 0: each bake rasters every glyph
+// again instead of only those it adds.
 void BM_CjkPageFrames(benchmark::State& state) {
     const bool baking = state.range(0) == 1;
     uint32_t round = 0;
@@ -44,6 +45,7 @@ void BM_CjkPageFrames(benchmark::State& state) {
         "fonts", [&](App& app, gui::Ctx&) { app.saved.liked = cjk_songs(round); }, bench_app_options(),
         false);
     gui::FontCache& fonts = bench.runner->ctx().fonts();
+    fonts.keep_glyphs(state.range(1) == 1);
     fonts.bake_in_background(true);
     uint32_t now = 1000; // the glyphs of earlier rounds go unused long enough to make room
     fonts.set_clock([&] { return now; });
@@ -83,15 +85,22 @@ void BM_CjkPageFrames(benchmark::State& state) {
     state.counters["drawn_glyphs"] = double(fonts.drawn_glyphs());
     state.counters["atlas_kib"] = double(fonts.atlas_width()) * fonts.atlas_height() / 1024.0;
 }
-BENCHMARK(BM_CjkPageFrames)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_CjkPageFrames)
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(2.0);
 
 // The CPU a start spends from the App's creation until no font bake is pending (the bakes at once,
-// as the first frames of a window wait for them): most of it is the bakes.
+// as the first frames of a window wait for them): most of it is the bakes. Arg 0: each bake after
+// the first rasters every glyph again instead of only those it adds.
 void BM_StartFontBakes(benchmark::State& state) {
     for (auto _ : state) {
         const double cpu = cpu_seconds();
         PageBenchApp bench("fonts-start",
                            [](App& app, gui::Ctx&) { app.saved.liked = page_songs(200, "dz:"); });
+        bench.runner->ctx().fonts().keep_glyphs(state.range(0) == 1);
         for (int i = 0; i < 200 && (i < 10 || bench.runner->ctx().fonts().pending()); ++i)
             bench.runner->step(tick);
         state.counters["cpu_ms"] = (cpu_seconds() - cpu) * 1e3;
@@ -101,7 +110,7 @@ void BM_StartFontBakes(benchmark::State& state) {
                                       bench.runner->ctx().fonts().atlas_height() / 1024.0;
     }
 }
-BENCHMARK(BM_StartFontBakes)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_StartFontBakes)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 } // namespace vorna::bench

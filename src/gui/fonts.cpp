@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <deque>
 #include <iterator>
 #include <malloc.h>
 #include <mutex>
@@ -630,6 +629,11 @@ FontCache::FontCache(TextureManager& textures, std::function<void()> on_new_size
         ImGuiFreeType::SetAllocatorFunctions([](size_t size, void*) { return std::malloc(size); },
                                              [](void* p, void*) { std::free(p); });
     });
+}
+
+void FontCache::keep_glyphs(bool on) {
+    cancel();
+    glyphs_->keep_glyphs(on);
 }
 
 FontCache::~FontCache() {

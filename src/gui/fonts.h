@@ -114,6 +114,8 @@ public:
     // rastered so far, as of the last bake swapped in.
     size_t kept_glyph_bytes() const { return kept_bytes_; }
     uint64_t rastered_glyphs() const { return rastered_; }
+    // Off: each bake rasters every glyph again (benchmarks compare the two). Only between bakes.
+    void keep_glyphs(bool on);
 
 private:
     struct Job;

@@ -188,6 +188,8 @@ GlyphStore::Built GlyphStore::build(ImFontAtlas& atlas, int max_side, const std:
     if (planned_for_ == &atlas)
         plan.swap(plan_);
     planned_for_ = nullptr;
+    if (!keep_)
+        faces_.clear();
     for (auto& [key, face] : faces_)
         face.used = false;
     auto face_of = [&](const GlyphSource& source, float pixels) -> Face& {

@@ -50,6 +50,8 @@ public:
     // texture no wider or higher than max_side when it can, fills it and finishes the fonts. Kept
     // glyphs this atlas does not hold are dropped. Failed when a font file cannot be read.
     Built build(ImFontAtlas& atlas, int max_side, const std::atomic<bool>& cancel);
+    // Off: every build rasters all its glyphs again (benchmarks compare the two).
+    void keep_glyphs(bool on) { keep_ = on; }
 
     // A desktop font file, mapped while bakes use it; a face of it opened once (for glyphs the
     // builder cannot make).
@@ -91,6 +93,7 @@ private:
     std::vector<Planned> plan_;
     ImFontAtlas* planned_for_ = nullptr;
     uint64_t rastered_ = 0;
+    bool keep_ = true;
 };
 
 } // namespace vorna::gui
