@@ -179,6 +179,7 @@ void App::ui(gui::Ctx& ctx) {
                 p.texture_bytes = stats.texture_bytes;
                 p.decoded_bytes = stats.decoded_bytes;
                 p.file_bytes = stats.bytes_loaded;
+                p.glyph_bytes = ctx.fonts().kept_glyph_bytes();
                 return p;
             },
             [] { return read_process_memory(); });

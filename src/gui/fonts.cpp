@@ -6,8 +6,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <deque>
 #include <iterator>
+#include <malloc.h>
 #include <mutex>
 #include <thread>
 
@@ -20,6 +20,7 @@
 
 #include "base/unicode.h"
 #include "gui/font_fallback.h"
+#include "gui/fonts_glyphs.h"
 #include "gui/textures.h"
 
 namespace vorna::gui {
@@ -154,6 +155,7 @@ struct BakeInput {
     std::map<std::string, std::map<float, std::vector<ImWchar>>, std::less<>> drawn;
     float body = 13.5f; // every family gets at least this size
     float ppp = 1.0f;
+    GlyphStore* store = nullptr; // the glyphs of earlier bakes; only the bake's thread uses it
 };
 
 struct Baked {
@@ -164,6 +166,8 @@ struct Baked {
     std::vector<uint64_t> colour_uvs;
     int width = 0, height = 0;
     float raster = 1.0f;
+    size_t kept_bytes = 0;
+    uint64_t rastered = 0;
 };
 
 uint64_t uv_key(float u, float v) {
@@ -179,39 +183,6 @@ struct Custom {
     int w = 0, h = 0;
     bool colour = false;
     std::vector<uint8_t> pixels; // premultiplied RGBA when colour, else coverage
-};
-
-// The desktop fonts one bake reads: mapped once, faces opened once.
-class FallbackFiles {
-public:
-    FallbackFiles() { FT_Init_FreeType(&library_); }
-    ~FallbackFiles() {
-        for (auto& [key, face] : faces_)
-            if (face)
-                FT_Done_Face(face);
-        if (library_)
-            FT_Done_FreeType(library_);
-    }
-    std::shared_ptr<const MappedFile> file(const std::string& path) {
-        auto [it, added] = files_.emplace(path, nullptr);
-        if (added)
-            it->second = MappedFile::open(path);
-        return it->second;
-    }
-    FT_Face face(const FallbackFace& f) {
-        auto [it, added] = faces_.emplace(std::make_pair(f.path, f.index), nullptr);
-        if (added && library_)
-            if (auto bytes = file(f.path))
-                if (FT_New_Memory_Face(library_, bytes->bytes().data(), FT_Long(bytes->bytes().size()),
-                                       f.index, &it->second) != 0)
-                    it->second = nullptr;
-        return it->second;
-    }
-
-private:
-    FT_Library library_ = nullptr;
-    std::map<std::string, std::shared_ptr<const MappedFile>> files_;
-    std::map<std::pair<std::string, int>, FT_Face> faces_;
 };
 
 // Renders one glyph at a line height of px pixels; a bitmap font's nearest strike is scaled to it.
@@ -295,9 +266,36 @@ std::optional<Custom> render_custom(FT_Face face, char32_t real, float px, float
 
 // One text family at one size: its own fonts over the base set and what was drawn, then, for the drawn
 // characters none of them has, the fonts the desktop names for them.
-ImFont* build_text_font(ImFontAtlas& atlas, const FontDefinitions& defs, const std::string& family,
-                        float size, float raster, const BakeInput& in,
-                        std::deque<std::vector<ImWchar>>& ranges, FallbackFiles& files,
+using Sources = std::vector<std::pair<GlyphSource, std::vector<ImWchar>>>;
+
+// The sources of a family's own fonts, each over ranges (the built-in font over its own set).
+Sources family_sources(const FontDefinitions& defs, const std::vector<std::string>& keys,
+                       const std::vector<ImWchar>& text, const std::vector<ImWchar>& icons) {
+    Sources out;
+    for (const auto& key : keys) {
+        auto data = defs.data.find(key);
+        if (data == defs.data.end())
+            continue;
+        if (key == builtin_font_key)
+            out.push_back({GlyphSource{}, {}});
+        else if (!data->second.empty())
+            out.push_back({GlyphSource{data->second, 0}, is_icon_font(key) ? icons : text});
+    }
+    return out;
+}
+
+std::vector<ImWchar> range_list(const ImWchar* r) {
+    std::vector<ImWchar> out;
+    for (; r[0]; r += 2)
+        out.insert(out.end(), {r[0], r[1]});
+    out.push_back(0);
+    return out;
+}
+
+// One text family at one size: its own fonts over the base set and what was drawn, then, for the drawn
+// characters none of them has, the fonts the desktop names for them.
+ImFont* build_text_font(ImFontAtlas& atlas, GlyphStore& store, const FontDefinitions& defs,
+                        const std::string& family, float size, float raster, const BakeInput& in,
                         std::vector<Custom>& customs) {
     auto keys = defs.families.find(family);
     if (keys == defs.families.end())
@@ -314,30 +312,19 @@ ImFont* build_text_font(ImFontAtlas& atlas, const FontDefinitions& defs, const s
         if (c < standin_first || c > standin_last)
             own.push_back(c);
     const float pixels = size * raster;
-    ranges.push_back(with_code_points(full ? text_glyph_ranges() : minimal_glyph_ranges(), own));
-    const ImWchar* own_ranges = ranges.back().data();
-    ImFont* font = nullptr;
-    for (const auto& key : keys->second) {
-        auto data = defs.data.find(key);
-        if (data == defs.data.end())
-            continue;
-        ImFontConfig cfg;
-        cfg.MergeMode = font != nullptr;
-        cfg.SizePixels = pixels;
-        cfg.FontDataOwnedByAtlas = false;
-        ImFont* added = nullptr;
-        if (key == builtin_font_key)
-            added = atlas.AddFontDefault(&cfg);
-        else if (!data->second.empty())
-            added = atlas.AddFontFromMemoryTTF(const_cast<uint8_t*>(data->second.data()),
-                                               int(data->second.size()), pixels, &cfg, own_ranges);
-        if (!font)
-            font = added;
-    }
-    if (!font || drawn.empty())
-        return font;
+    Sources sources = family_sources(
+        defs, keys->second, with_code_points(full ? text_glyph_ranges() : minimal_glyph_ranges(), own),
+        with_code_points(full ? text_glyph_ranges() : minimal_glyph_ranges(), own));
+    if (sources.empty())
+        return nullptr;
     const int weight = family_weight(family);
     std::map<std::pair<std::string, int>, std::vector<ImWchar>> plain;
+    struct Later {
+        ImWchar code;
+        FallbackFace face;
+        char32_t real;
+    };
+    std::vector<Later> coloured;
     for (ImWchar c : drawn) {
         const char32_t real = standin_source(c);
         const bool standin = real != c;
@@ -349,69 +336,60 @@ ImFont* build_text_font(ImFontAtlas& atlas, const FontDefinitions& defs, const s
         auto face = fallback_face(real, weight);
         if (!face)
             continue; // no font has it: "?"
-        if (!face->color && !standin) {
+        if (!face->color && !standin)
             plain[{face->path, face->index}].push_back(c);
+        else
+            coloured.push_back({c, *face, real});
+    }
+    std::vector<std::shared_ptr<const MappedFile>> files;
+    for (auto& [face, chars] : plain) {
+        auto file = store.file(face.first);
+        if (!file)
             continue;
-        }
+        sources.push_back(
+            {GlyphSource{file->bytes(), face.second}, with_code_points(minimal_glyph_ranges() + 4, chars)});
+    }
+    ImFont* font = store.add_font(atlas, pixels, sources);
+    if (!font)
+        return nullptr;
+    for (const Later& l : coloured) {
         float left = 0, top = 0, advance = 0;
-        if (auto custom = render_custom(files.face(*face), real, pixels, left, top, advance)) {
+        if (auto custom =
+                render_custom(store.face(l.face.path, l.face.index), l.real, pixels, left, top, advance)) {
             custom->font = font;
-            custom->code = c;
-            custom->rect = atlas.AddCustomRectFontGlyph(font, c, std::max(1, custom->w),
+            custom->code = l.code;
+            custom->rect = atlas.AddCustomRectFontGlyph(font, l.code, std::max(1, custom->w),
                                                         std::max(1, custom->h), advance, ImVec2(left, -top));
             customs.push_back(std::move(*custom));
         }
-    }
-    for (auto& [face, chars] : plain) {
-        auto file = files.file(face.first);
-        if (!file)
-            continue;
-        ranges.push_back(with_code_points(minimal_glyph_ranges() + 4, chars)); // just the characters
-        ImFontConfig cfg;
-        cfg.MergeMode = true;
-        cfg.SizePixels = pixels;
-        cfg.FontNo = face.second;
-        cfg.FontDataOwnedByAtlas = false;
-        atlas.AddFontFromMemoryTTF(const_cast<uint8_t*>(file->bytes().data()), int(file->bytes().size()),
-                                   pixels, &cfg, ranges.back().data());
     }
     return font;
 }
 
 // An icon family at one size: the whole icon range at the first screen's sizes, else the icons drawn.
-ImFont* build_icon_font(ImFontAtlas& atlas, const FontDefinitions& defs, const std::string& family,
-                        float size, float raster, const BakeInput& in,
-                        std::deque<std::vector<ImWchar>>& ranges) {
-    bool full = false;
-    if (auto f = in.full.find(family); f != in.full.end())
-        full = f->second.count(size) > 0;
-    if (full)
-        return build_family_font(atlas, defs, family, size * raster, text_glyph_ranges());
+ImFont* build_icon_font(ImFontAtlas& atlas, GlyphStore& store, const FontDefinitions& defs,
+                        const std::string& family, float size, float raster, const BakeInput& in) {
     auto keys = defs.families.find(family);
     if (keys == defs.families.end())
         return nullptr;
-    std::vector<ImWchar> drawn = {0xE3D0}; // one glyph at least: a font needs a fallback glyph
-    if (auto f = in.drawn.find(family); f != in.drawn.end())
-        if (auto d = f->second.find(size); d != f->second.end())
-            drawn.insert(drawn.end(), d->second.begin(), d->second.end());
-    static const ImWchar none[] = {0};
-    ranges.push_back(with_code_points(none, drawn));
-    ImFont* font = nullptr;
-    for (const auto& key : keys->second) {
-        auto data = defs.data.find(key);
-        if (data == defs.data.end() || data->second.empty())
-            continue;
-        ImFontConfig cfg;
-        cfg.MergeMode = font != nullptr;
-        cfg.SizePixels = size * raster;
-        cfg.FontDataOwnedByAtlas = false;
-        ImFont* added =
-            atlas.AddFontFromMemoryTTF(const_cast<uint8_t*>(data->second.data()), int(data->second.size()),
-                                       size * raster, &cfg, ranges.back().data());
-        if (!font)
-            font = added;
+    bool full = false;
+    if (auto f = in.full.find(family); f != in.full.end())
+        full = f->second.count(size) > 0;
+    std::vector<ImWchar> icons;
+    if (full) {
+        static const ImWchar icon_ranges[] = {icon_first, icon_last, 0};
+        icons = range_list(icon_ranges);
+    } else {
+        std::vector<ImWchar> drawn = {0xE3D0}; // one glyph at least: a font needs a fallback glyph
+        if (auto f = in.drawn.find(family); f != in.drawn.end())
+            if (auto d = f->second.find(size); d != f->second.end())
+                drawn.insert(drawn.end(), d->second.begin(), d->second.end());
+        static const ImWchar none[] = {0};
+        icons = with_code_points(none, drawn);
     }
-    return font;
+    return store.add_font(
+        atlas, size * raster,
+        family_sources(defs, keys->second, full ? range_list(text_glyph_ranges()) : icons, icons));
 }
 
 // Puts the rendered glyphs into the built atlas and onto their fonts' baselines. True when one has colours.
@@ -498,16 +476,15 @@ Bake bake_at(ImFontAtlas& atlas, FontsByFamily& fonts, const FontDefinitions& de
             }
         std::erase_if(keys, [](const std::string& k) { return is_icon_font(k); });
     }
-    std::deque<std::vector<ImWchar>> ranges; // read by the build below
-    FallbackFiles files;
+    GlyphStore& store = *in.store;
+    store.begin(atlas);
     std::vector<Custom> customs;
     for (const auto& [family, keys] : defs.families) {
         const bool icons = !keys.empty() && std::all_of(keys.begin(), keys.end(),
                                                         [](const std::string& k) { return is_icon_font(k); });
         for (float size : sizes_of(family)) {
-            ImFont* f = icons
-                            ? build_icon_font(atlas, defs, family, size, raster, in, ranges)
-                            : build_text_font(atlas, defs, family, size, raster, in, ranges, files, customs);
+            ImFont* f = icons ? build_icon_font(atlas, store, defs, family, size, raster, in)
+                              : build_text_font(atlas, store, defs, family, size, raster, in, customs);
             if (f)
                 fonts[family][size] = f;
         }
@@ -516,15 +493,15 @@ Bake bake_at(ImFontAtlas& atlas, FontsByFamily& fonts, const FontDefinitions& de
     atlas.TexDesiredWidth = 0;
     if (cancel)
         return Bake::Cancelled;
-    if (!atlas.Build())
+    switch (store.build(atlas, max_atlas_side, cancel)) {
+    case GlyphStore::Built::Fits:
+        break;
+    case GlyphStore::Built::TooLarge:
+        return Bake::TooLarge;
+    case GlyphStore::Built::Failed:
         return Bake::Failed;
-    if (atlas.TexHeight > max_atlas_side) {
-        if (cancel)
-            return Bake::Cancelled;
-        atlas.TexDesiredWidth = max_atlas_side;
-        atlas.ClearTexData();
-        if (!atlas.Build())
-            return Bake::Failed;
+    case GlyphStore::Built::Cancelled:
+        return Bake::Cancelled;
     }
     colour = place_customs(atlas, customs);
     for (const auto& [family, icon_key] : grafts)
@@ -535,9 +512,10 @@ Bake bake_at(ImFontAtlas& atlas, FontsByFamily& fonts, const FontDefinitions& de
                 std::vector<std::pair<float, ImFont*>> by_distance(icons->second.begin(),
                                                                    icons->second.end());
                 const float wanted = size; // clang 14 cannot capture a structured binding
-                std::stable_sort(by_distance.begin(), by_distance.end(), [wanted](const auto& a, const auto& b) {
-                    return std::abs(a.first - wanted) < std::abs(b.first - wanted);
-                });
+                std::stable_sort(by_distance.begin(), by_distance.end(),
+                                 [wanted](const auto& a, const auto& b) {
+                                     return std::abs(a.first - wanted) < std::abs(b.first - wanted);
+                                 });
                 for (const auto& [icon_size, icon_font] : by_distance)
                     graft_icons(*font, *icon_font);
             }
@@ -590,6 +568,8 @@ Baked bake_all(const BakeInput& in, const std::atomic<bool>& cancel) {
     out.width = w;
     out.height = h;
     out.raster = raster;
+    out.kept_bytes = in.store->kept_bytes();
+    out.rastered = in.store->rastered();
     return out;
 }
 
@@ -639,7 +619,8 @@ struct FontCache::Job {
 
 FontCache::FontCache(TextureManager& textures, std::function<void()> on_new_size)
     : textures_(textures), defs_(default_font_definitions()), styles_(UiStyle{}.text_styles),
-      on_new_size_(std::move(on_new_size)), wanted_(style_sizes(styles_)) {
+      on_new_size_(std::move(on_new_size)), wanted_(style_sizes(styles_)),
+      glyphs_(std::make_unique<GlyphStore>()) {
     // FreeType's memory by default goes through Dear ImGui's allocator, which counts into the
     // current context: from the bake's thread it takes the C allocator instead. (The atlas's own
     // tables still count; contexts are destroyed only while no bake runs.)
@@ -648,6 +629,11 @@ FontCache::FontCache(TextureManager& textures, std::function<void()> on_new_size
         ImGuiFreeType::SetAllocatorFunctions([](size_t size, void*) { return std::malloc(size); },
                                              [](void* p, void*) { std::free(p); });
     });
+}
+
+void FontCache::keep_glyphs(bool on) {
+    cancel();
+    glyphs_->keep_glyphs(on);
 }
 
 FontCache::~FontCache() {
@@ -659,7 +645,7 @@ FontCache::~FontCache() {
 void FontCache::start(float ppp, bool waited) {
     job_ = std::make_unique<Job>();
     const float body = bake_size(style(TextStyle::Body).size);
-    job_->input = BakeInput{defs_, wanted_, {}, {}, body, ppp};
+    job_->input = BakeInput{defs_, wanted_, {}, {}, body, ppp, glyphs_.get()};
     // The sizes of the first screen get the whole base set; they are baked once. Every later size
     // holds only what is drawn in it.
     for (const auto& [family, keys] : defs_.families)
@@ -683,6 +669,9 @@ void FontCache::start(float ppp, bool waited) {
     std::function<void()> notify = waited ? nullptr : on_new_size_;
     job_->thread = std::thread([job = job_.get(), notify = std::move(notify)] {
         job->result = bake_all(job->input, job->cancel);
+        // What the bake freed (scratch atlases, FreeType's faces) goes back to the system now,
+        // off the UI thread, instead of staying in this thread's heap.
+        malloc_trim(0);
         job->done = true;
         if (notify)
             notify();
@@ -731,6 +720,8 @@ bool FontCache::finish() {
     height_ = baked.height;
     ppp_ = ppp;
     raster_ = baked.raster;
+    kept_bytes_ = baked.kept_bytes;
+    rastered_ = baked.rastered;
     ++generation_;
     return true;
 }

@@ -23,6 +23,8 @@
 
 namespace vorna::gui {
 
+class GlyphStore;
+
 // The largest side of a texture the painter takes.
 inline constexpr int max_atlas_side = 8192;
 
@@ -108,6 +110,12 @@ public:
     TextureId texture() const { return texture_; }
     int atlas_width() const { return width_; }
     int atlas_height() const { return height_; }
+    // The glyph bitmaps kept for later bakes (they raster only the glyphs they add), and the glyphs
+    // rastered so far, as of the last bake swapped in.
+    size_t kept_glyph_bytes() const { return kept_bytes_; }
+    uint64_t rastered_glyphs() const { return rastered_; }
+    // Off: each bake rasters every glyph again (benchmarks compare the two). Only between bakes.
+    void keep_glyphs(bool on);
 
 private:
     struct Job;
@@ -141,8 +149,11 @@ private:
     bool dirty_ = true;
     bool installed_ = true; // fonts installed since the last bake started: bake them at once
     bool background_ = false;
-    std::unique_ptr<Job> job_; // the bake on its thread
-    float started_ppp_ = 0;    // the scale of the last bake started
+    std::unique_ptr<GlyphStore> glyphs_; // used by the bake's thread only
+    std::unique_ptr<Job> job_;           // the bake on its thread
+    size_t kept_bytes_ = 0;
+    uint64_t rastered_ = 0;
+    float started_ppp_ = 0; // the scale of the last bake started
     float ppp_ = 0;
     float raster_ = 0;
     uint64_t generation_ = 0;

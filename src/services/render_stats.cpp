@@ -117,10 +117,10 @@ std::vector<std::string> RenderLog::frame(const RenderFrame& f,
             fmt::format("memory: {} textures, picture textures {:.1f} MB, decoded pictures kept "
                         "{:.1f} MB, downloaded picture files kept {:.1f} MB",
                         p.textures, mib(p.texture_bytes), mib(p.decoded_bytes), mib(p.file_bytes));
-        mem += fmt::format(", painter textures {} holding {:.1f} MB (font atlases {:.1f} MB, kept frames "
-                           "{:.1f} MB)",
+        mem += fmt::format(", painter textures {} holding {:.1f} MB (font atlases {:.1f} MB, font glyphs "
+                           "kept {:.1f} MB, kept frames {:.1f} MB)",
                            stats.textures, mib(stats.texture_bytes), mib(stats.coverage_texture_bytes),
-                           mib(stats.frame_texture_bytes));
+                           mib(p.glyph_bytes), mib(stats.frame_texture_bytes));
         if (auto m = memory ? memory() : std::nullopt) {
             const uint64_t faults = m->page_faults >= faults_seen_ ? m->page_faults - faults_seen_ : 0;
             faults_seen_ = m->page_faults;

@@ -37,6 +37,7 @@ struct RenderFrame {
 struct PictureMemory {
     size_t textures = 0;
     uint64_t texture_bytes = 0, decoded_bytes = 0, file_bytes = 0;
+    uint64_t glyph_bytes = 0; // the font glyph bitmaps kept for later bakes
 };
 
 class RenderLog {

@@ -44,7 +44,7 @@ struct Feed {
                 return s;
             },
             [] {
-                return PictureMemory{3, 2 * 1024 * 1024, 0, 0};
+                return PictureMemory{3, 2 * 1024 * 1024, 0, 0, 512 * 1024};
             },
             [this] {
                 ProcessMemory m;
@@ -72,11 +72,12 @@ TEST(RenderStatsLog, PacedIdleWindowWritesFourLines) {
     EXPECT_EQ(lines[1],
               "painter: 40 drawn, 6 skipped (same as on screen), last drawn frame: 12 draw calls, 3000 "
               "triangles, shaded area 2.00x the window, redrawn 0.25x the window, render wait avg 2.0 ms");
-    EXPECT_EQ(lines[2],
-              "memory: 3 textures, picture textures 2.0 MB, decoded pictures kept 0.0 MB, downloaded "
-              "picture files kept 0.0 MB, painter textures 5 holding 6.0 MB (font atlases 1.0 MB, kept "
-              "frames 4.0 MB), process private 80 MB, working set 120 MB (private memory: "
-              "70 MB), 500 page faults since last line")
+    EXPECT_EQ(
+        lines[2],
+        "memory: 3 textures, picture textures 2.0 MB, decoded pictures kept 0.0 MB, downloaded "
+        "picture files kept 0.0 MB, painter textures 5 holding 6.0 MB (font atlases 1.0 MB, font "
+        "glyphs kept 0.5 MB, kept frames 4.0 MB), process private 80 MB, working set 120 MB (private memory: "
+        "70 MB), 500 page faults since last line")
         << "the first memory line counts all faults since start";
     EXPECT_EQ(lines[3], "redraw asked by: job.cpp:10 result x23");
 

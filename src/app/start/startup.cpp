@@ -309,6 +309,10 @@ void use_program_heap_settings() {
     // next frame, up to 8 MB, instead of going back to the system and faulting in again; the
     // trims after a load and while the window is hidden still give everything back.
     mallopt(M_TRIM_THRESHOLD, 8 << 20);
+    // Every thread that allocates would otherwise get a heap of its own (up to eight per core), and
+    // what one frees stays in it: the start's short-lived threads (font bakes, loads, the graphics
+    // driver's) left most of the start's resident memory in such heaps.
+    mallopt(M_ARENA_MAX, 2);
 }
 
 int vorna_main(int argc, char** argv) {
