@@ -80,6 +80,11 @@ void BM_LikedScrolledFrame(benchmark::State& state) {
     bench::scroll_page(bench, static_cast<float>(state.range(0)) / 2.0f);
     for (int i = 0; i < 30; ++i)
         bench.runner->step(tick);
+    // The page's fade-in and the window's other entrances run to their end (a second in all, well
+    // inside the 15-second housekeeping), so that every frame timed draws the same settled page:
+    // mid-fade, a frame's cost would depend on how many frames came before it.
+    for (int i = 0; i < 10; ++i)
+        bench.runner->step(0.1);
     bench::time_page_frames(state, bench, Page(Page::Kind::Liked), false, Page(Page::Kind::Home));
 }
 BENCHMARK(BM_LikedScrolledFrame)
