@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 
 #include "audio/download.h"
-#include "audio/playback_log.h"
+#include "base/playback_log.h"
 #include "base/paths.h"
 #include "net/replay_cache.h"
 

@@ -8,7 +8,7 @@
 
 #include "app/app.h"
 #include "app/capture.h"
-#include "audio/playback_log.h"
+#include "base/playback_log.h"
 #include "base/fileops.h"
 #include "base/paths.h"
 #include "base/perf.h"

@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "audio/playback_log.h"
+#include "base/playback_log.h"
 #include "base/perf.h"
 #include "net/ranged.h"
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <thread>
 
-#include "audio/playback_log.h"
+#include "base/playback_log.h"
 #include "audio_test_util.h"
 #include "fakes/fake_server.h"
 #include "net/ranged.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <regex>
 
-#include "audio/playback_log.h"
+#include "base/playback_log.h"
 #include "audio_test_util.h"
 #include "base/perf.h"
 

@@ -8,7 +8,7 @@
 #include "base/unicode.h"
 #include "net/net.h"
 #include "online/youtube/youtube.h"
-#include "services/crash.h"
+#include "base/guard.h"
 
 namespace vorna {
 

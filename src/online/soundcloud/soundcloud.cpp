@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "audio/playback_log.h"
+#include "base/playback_log.h"
 #include "base/hash.h"
 #include "base/json_reader.h"
 #include "base/paths.h"

@@ -21,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.h"
+#include "base/text.h"
 #include "online/search/search_entry.h"
 #include "online/ytdlp/ytdlp_reply.h"
 #include "online/ytdlp/ytdlp_tools.h"
@@ -33,9 +34,7 @@ struct Track;          // library/track.h
 
 // ---- Titles ----
 
-// The title cut before its first featuring marker ("(feat", "(ft.", "(with ", "[feat", " feat.",
-// " ft. ", ASCII case ignored), trimmed of white space; a title without one comes back trimmed.
-std::string cut_at_feat_marker(std::string_view title);
+// cut_at_feat_marker (the title cut at its featuring marker) is in base/text.h.
 
 // title_feat_key (match_key of the title cut at its featuring marker) is in online/deezer_convert.h.
 

@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "audio/playback_log.h"
+#include "base/playback_log.h"
 #include "base/json_reader.h"
 #include "base/paths.h"
 #include "base/unicode.h"

@@ -15,7 +15,7 @@
 #include <fmt/format.h>
 #include <openssl/sha.h>
 
-#include "audio/playback_log.h"
+#include "base/playback_log.h"
 #include "base/clock.h"
 #include "base/fileops.h"
 #include "base/paths.h"

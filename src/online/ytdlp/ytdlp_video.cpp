@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "audio/playback_log.h"
+#include "base/playback_log.h"
 #include "base/clock.h"
 #include "net/net.h"
 #include "online/youtube/youtube_calls.h"
