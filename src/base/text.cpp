@@ -452,4 +452,8 @@ std::string cut_at_feat_marker(std::string_view title) {
     return cut_valid(title);
 }
 
+std::string title_feat_key(std::string_view title) {
+    return match_key(cut_at_feat_marker(title));
+}
+
 } // namespace vorna
