@@ -19,8 +19,8 @@
 #include "fakes/fake_ytdlp.h"
 #include "online/resolver/resolver.h"
 #include "online/youtube/youtube_calls.h"
+#include "online/youtube/youtube_video.h"
 #include "online/ytdlp/ytdlp_run.h"
-#include "online/ytdlp/ytdlp_video.h"
 #include "online/ytdlp/ytdlp_warm.h"
 #include "support/temp.h"
 

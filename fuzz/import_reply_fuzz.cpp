@@ -5,12 +5,12 @@
 #include <string>
 #include <string_view>
 
-#include "online/accounts/song_search.h"
 #include "online/imports/import.h"
 #include "online/imports/import_soundcloud.h"
 #include "online/imports/import_spotify.h"
 #include "online/imports/import_youtube.h"
-#include "online/itunes/itunes.h"
+#include "online/imports/itunes.h"
+#include "online/imports/song_search.h"
 
 using namespace vorna;
 

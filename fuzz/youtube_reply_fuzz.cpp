@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "online/search/youtube_entry.h"
 #include "online/youtube/youtube.h"
 #include "online/youtube/youtube_json.h"
 

@@ -4,8 +4,8 @@
 #include <fmt/format.h>
 
 #include "audio/download.h"
-#include "audio/playback_log.h"
 #include "base/paths.h"
+#include "base/playback_log.h"
 #include "net/replay_cache.h"
 
 namespace vorna {

@@ -92,6 +92,10 @@ App::App(gui::Ctx& ctx, gui::KvStore* storage, AppOptions options)
     AudioPlayer::Options player_options;
     player_options.open_output = options_.open_output;
     player_options.start_thread = options_.start_player_thread;
+    player_options.fixed_duration = [](const std::string& id) { return fixed_duration(id); };
+    player_options.remember_measured_duration = [](const std::string& id, uint32_t secs) {
+        remember_measured_duration(id, secs);
+    };
     player = std::make_unique<AudioPlayer>(std::move(player_options));
     player->set_volume(saved.volume);
 

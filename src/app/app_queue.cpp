@@ -7,7 +7,7 @@
 #include "app/app.h"
 #include "app/link_resolver.h"
 #include "audio/local_files.h"
-#include "audio/playback_log.h"
+#include "base/playback_log.h"
 #include "base/tr.h"
 #include "base/unicode.h"
 #include "library/changes.h"

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "audio/playback_log.h"
+#include "base/playback_log.h"
 #include "net/replay_cache.h"
 #include "online/soundcloud/soundcloud.h"
 

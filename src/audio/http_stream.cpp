@@ -9,8 +9,8 @@
 
 #include <fmt/format.h>
 
-#include "audio/playback_log.h"
 #include "base/channel.h"
+#include "base/playback_log.h"
 #include "net/ranged.h"
 #include "net/replay_cache.h"
 

@@ -10,8 +10,8 @@
 
 #include <fmt/format.h>
 
-#include "audio/playback_log.h"
 #include "base/perf.h"
+#include "base/playback_log.h"
 #include "net/ranged.h"
 
 namespace vorna {

@@ -10,7 +10,6 @@
 #include "base/tr.h"
 #include "library/settings.h"
 #include "library/track.h"
-#include "online/accounts/fixes.h"
 
 namespace vorna {
 
@@ -216,12 +215,6 @@ AudioPlayer::AudioPlayer(Options options)
     // nothing would ever be opened ahead: no crossfade, no gapless change.
     if (!options_.start_next)
         options_.start_next = start_open_next_song;
-    if (!options_.fixed_duration)
-        options_.fixed_duration = [](const std::string& id) { return fixed_duration(id); };
-    if (!options_.remember_measured_duration)
-        options_.remember_measured_duration = [](const std::string& id, uint32_t secs) {
-            remember_measured_duration(id, secs);
-        };
     auto opened = options_.open_output ? options_.open_output() : OutputStream::open_default();
     if (opened) {
         output_ = std::move(*opened);

@@ -156,8 +156,8 @@ public:
         // Starts the opening of the queue's next song; a thread of its own when not given.
         NextOpeningStarter start_next;
         bool start_thread = true;
-        // The catalogue length fixes (a learned length first) and the store of a measured one;
-        // the fixes module's own when not given.
+        // The catalogue length fixes (a learned length first) and the store of a measured one; the
+        // App gives the fixes module's, so the engine knows nothing of the catalogue. None when not given.
         std::function<std::optional<uint32_t>(const std::string&)> fixed_duration;
         std::function<void(const std::string&, uint32_t)> remember_measured_duration;
     };

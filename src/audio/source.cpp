@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "audio/playback_log.h"
 #include "base/perf.h"
+#include "base/playback_log.h"
 
 namespace vorna {
 

@@ -25,6 +25,13 @@ std::string match_key(std::string_view text);
 // Appends the matching key of `text` to `out`, for keys built from several parts.
 void append_match_key(std::string& out, std::string_view text);
 
+// The title cut before its first featuring marker ("(feat", "(ft.", "(with ", "[feat", " feat.",
+// " ft. ", ASCII case ignored), trimmed of white space; a title without one comes back trimmed.
+std::string cut_at_feat_marker(std::string_view title);
+
+// match_key of cut_at_feat_marker: two titles are the same title when these are equal.
+std::string title_feat_key(std::string_view title);
+
 // Lower-cased words of letters and digits joined by single spaces, with one space before the first
 // and after the last (accents kept), so that " word " finds whole words; "  " when there are none.
 std::string normalize_for_match(std::string_view text);

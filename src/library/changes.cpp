@@ -6,7 +6,6 @@
 #include "base/paths.h"
 #include "base/text.h"
 #include "base/tr.h"
-#include "online/youtube/youtube.h"
 
 namespace vorna {
 

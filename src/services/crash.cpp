@@ -400,19 +400,11 @@ void on_fatal_signal(int sig, siginfo_t* info, void* context) {
     std::abort();
 }
 
+// Guarded job failures are reported here from the program's start, before the hook is installed.
+[[maybe_unused]] const bool guarded_failures_reported =
+    (set_failure_reporter([](const Failure& failure) { (void)write_crash_report(failure); }), true);
+
 } // namespace
-
-std::string InternalFault::location() const {
-    return source_location_text(where_);
-}
-
-void fault(const std::string& message, SourceLocation where) {
-    throw InternalFault(message, where);
-}
-
-std::string source_location_text(const SourceLocation& where) {
-    return fmt::format("{}:{}", where.file, where.line);
-}
 
 fs::path crash_reports_dir() {
     return data_dir() / "crash-reports";
@@ -479,7 +471,7 @@ std::optional<fs::path> write_crash_report(const Failure& failure) {
 
 std::optional<fs::path> write_crash_report(const Failure& failure, const fs::path& folder) {
     const std::string message = failure.message.empty() ? "unknown problem" : failure.message;
-    record_problem(fmt::format("Problem in {}: {} ({})", failure.thread, message, failure.location));
+    record_failure(failure);
     if (failure.thread != "main")
         return std::nullopt;
     const std::string& folder_text = folder.native();

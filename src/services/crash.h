@@ -1,48 +1,22 @@
 #pragma once
 // Crash reports: the failure hook that start-up installs first of all, the report files in the data
 // folder's "crash-reports" (newest 10 kept), the notice of an unseen report at the next start, and
-// the guard that job threads run under so a failure ends only that job.
+// the report that a guarded job failure on the UI thread writes (the guard itself is base/guard.h).
 #include "base/version.h"
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <stdexcept>
-#include <stop_token>
 #include <string>
 #include <string_view>
-#include <thread>
-#include <type_traits>
-#include <utility>
 #include <vector>
 
+#include "base/guard.h"
 #include "base/problems.h"
 #include "base/source_location.h"
 
 namespace vorna {
 
 inline constexpr size_t crash_reports_kept = 10;
-
-// One unexpected internal failure as the hook sees it.
-struct Failure {
-    std::string message;  // "unknown problem" when the failure carries no text
-    std::string location; // "file:line"
-    std::string thread;   // thread_label() of the failing thread
-};
-
-// An internal failure that knows where it was raised; `fault` throws one.
-class InternalFault : public std::runtime_error {
-public:
-    InternalFault(const std::string& message, SourceLocation where)
-        : std::runtime_error(message), where_(where) {}
-    std::string location() const;
-
-private:
-    SourceLocation where_;
-};
-[[noreturn]] void fault(const std::string& message, SourceLocation where = SourceLocation::current());
-
-// "file:line" of a source location.
-std::string source_location_text(const SourceLocation& where);
 
 // data_dir()/"crash-reports" and its last-seen.txt. Nothing is created.
 std::filesystem::path crash_reports_dir();
@@ -91,48 +65,5 @@ std::optional<CrashNotice> find_crash_notice();
 std::optional<CrashNotice> find_crash_notice(const std::filesystem::path& folder);
 // Writes the report's file name into last-seen.txt beside it; errors are ignored.
 void mark_crash_seen(const std::filesystem::path& report);
-
-// Runs a job body; an exception ends only this job: the problem is recorded (and, on the UI thread,
-// a report written). Returns false when the body failed. `where` names the job for failures that do
-// not carry their own location.
-template <typename F> bool run_guarded(F&& body, SourceLocation where = SourceLocation::current()) noexcept {
-    Failure failure;
-    try {
-        std::forward<F>(body)();
-        return true;
-    } catch (const InternalFault& e) {
-        failure.message = e.what();
-        failure.location = e.location();
-    } catch (const std::exception& e) {
-        failure.message = e.what();
-        failure.location = source_location_text(where);
-    } catch (...) {
-        failure.message = "unknown problem";
-        failure.location = source_location_text(where);
-    }
-    try {
-        failure.thread = thread_label();
-        write_crash_report(failure);
-    } catch (...) {
-    }
-    return false;
-}
-
-// A thread with a label, whose body runs under run_guarded. The body may take the thread's stop token.
-template <typename F>
-std::jthread spawn_thread(std::string label, F body, SourceLocation where = SourceLocation::current()) {
-    return std::jthread(
-        [label = std::move(label), body = std::move(body), where](std::stop_token stop) mutable {
-            set_thread_label(label);
-            run_guarded(
-                [&] {
-                    if constexpr (std::is_invocable_v<F&, std::stop_token>)
-                        body(stop);
-                    else
-                        body();
-                },
-                where);
-        });
-}
 
 } // namespace vorna

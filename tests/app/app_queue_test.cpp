@@ -8,7 +8,7 @@
 #include "app/app.h"
 #include "app_harness.h"
 #include "audio/audio_test_util.h"
-#include "audio/playback_log.h"
+#include "base/playback_log.h"
 
 namespace vorna {
 namespace {

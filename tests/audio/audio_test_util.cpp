@@ -1,6 +1,6 @@
 #include "audio_test_util.h"
 
-#include "audio/playback_log.h"
+#include "base/playback_log.h"
 
 #include <chrono>
 #include <cstdlib>

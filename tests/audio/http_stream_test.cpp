@@ -6,8 +6,8 @@
 #include <fstream>
 #include <thread>
 
-#include "audio/playback_log.h"
 #include "audio_test_util.h"
+#include "base/playback_log.h"
 #include "fakes/fake_server.h"
 #include "net/ranged.h"
 #include "support/temp.h"

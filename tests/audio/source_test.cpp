@@ -5,9 +5,9 @@
 #include <cmath>
 #include <regex>
 
-#include "audio/playback_log.h"
 #include "audio_test_util.h"
 #include "base/perf.h"
+#include "base/playback_log.h"
 
 using namespace vorna;
 using namespace vorna::test;

@@ -16,7 +16,7 @@
 #include "online/deezer/deezer_convert.h"
 #include "online/deezer/deezer_fetch.h"
 #include "online/deezer/deezer_request.h"
-#include "online/itunes/itunes.h"
+#include "online/imports/itunes.h"
 #include "online/resolver/resolver.h"
 #include "online/search/search.h"
 #include "online/ytdlp/ytdlp_tools.h"

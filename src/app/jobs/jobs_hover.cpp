@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "audio/playback_log.h"
+#include "base/playback_log.h"
 
 namespace vorna {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "online/accounts/accounts_pages.h"
 #include "online/deezer/deezer_pages.h"
+#include "online/pages/accounts_pages.h"
 #include "online/recs/taste.h"
 #include "online/search/search.h"
 

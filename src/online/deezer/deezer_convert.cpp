@@ -5,7 +5,6 @@
 
 #include "base/text.h"
 #include "online/accounts/fixes.h"
-#include "online/youtube/youtube.h"
 
 namespace vorna {
 
@@ -26,10 +25,6 @@ bool is_all_digits(std::string_view text) {
         if (c < '0' || c > '9')
             return false;
     return true;
-}
-
-std::string title_feat_key(std::string_view title) {
-    return match_key(cut_at_feat_marker(title));
 }
 
 ArtistRef artist_ref_from_dz(const DzArtist& a) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "library/records.h"
 #include "library/track.h"
 #include "online/deezer/deezer_records.h"
@@ -27,8 +28,7 @@ std::vector<Track> tracks_from_dz(std::vector<DzTrack> tracks);
 // or digit are never merged.
 std::vector<ArtistInfo> dedupe_artists_by_name(std::vector<ArtistInfo> artists);
 
-// match_key of cut_at_feat_marker: two titles are the same title when these are equal.
-std::string title_feat_key(std::string_view title);
+// title_feat_key (two titles are the same title when these are equal) is in base/text.h.
 
 // The catalogue's stand-ins for an unknown date: "0000-00-00" and "1900-01-01".
 bool is_placeholder_release_date(std::string_view date);

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "services/crash.h"
+#include "base/guard.h"
 
 namespace vorna {
 

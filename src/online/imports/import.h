@@ -75,10 +75,8 @@ Result<ImportLinkKind> import_link_kind(std::string_view text);
 std::optional<std::string> link_host_in(std::string_view link, std::initializer_list<std::string_view> hosts,
                                         bool https_only);
 
-// Artist and title read from a video's title and its channel name: bracketed video words
-// ("(Official Video)", "[HD]", ...) dropped, "Artist - Title" split at the first separator kind that
-// occurs, otherwise the channel without " - Topic" / "VEVO" as the artist.
-std::pair<std::string, std::string> clean_import_title(std::string_view title, std::string_view channel);
+// clean_import_title (artist and title read from a video's title and channel) is in
+// online/youtube/youtube.h.
 
 // Only http(s) picture links come in from outside, and none longer than outside_link_limit bytes (a
 // link cut short leads nowhere).

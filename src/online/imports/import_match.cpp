@@ -4,9 +4,9 @@
 #include "base/perf.h"
 #include "base/text.h"
 #include "base/unicode.h"
-#include "online/accounts/song_search.h"
 #include "online/imports/import.h"
-#include "online/itunes/itunes.h"
+#include "online/imports/itunes.h"
+#include "online/imports/song_search.h"
 #include "online/search/search.h"
 
 namespace vorna {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/json_reader.h"
+#include "online/youtube/youtube.h"
 #include "online/ytdlp/ytdlp_install.h"
 #include "online/ytdlp/ytdlp_reply.h"
 #include "online/ytdlp/ytdlp_run.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/result.h"
+#include "online/catalog/search_entry.h"
 #include "online/imports/import.h"
-#include "online/search/search_entry.h"
 
 namespace vorna {
 

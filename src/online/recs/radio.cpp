@@ -5,14 +5,14 @@
 #include <exception>
 #include <thread>
 
-#include "online/recs/radio.h"
+#include "base/problems.h"
 #include "base/text.h"
 #include "base/unicode.h"
 #include "online/accounts/fixes.h"
 #include "online/deezer/deezer_fetch.h"
+#include "online/recs/radio.h"
 #include "online/resolver/resolver.h"
 #include "online/search/search.h"
-#include "services/crash.h"
 
 namespace vorna {
 namespace {

@@ -23,7 +23,7 @@
 #include "base/result.h"
 #include "library/records.h"
 #include "library/track.h"
-#include "online/search/search_entry.h"
+#include "online/catalog/search_entry.h"
 #include "online/youtube/youtube.h"
 
 namespace vorna {

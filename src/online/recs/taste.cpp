@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "base/unicode.h"
 #include "library/changes.h"
+#include "online/search/youtube_entry.h"
 #include "online/youtube/youtube.h"
 
 namespace vorna {

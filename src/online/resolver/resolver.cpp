@@ -9,16 +9,16 @@
 
 #include <fmt/format.h>
 
-#include "audio/playback_log.h"
 #include "base/channel.h"
+#include "base/playback_log.h"
 #include "net/net.h"
 #include "online/accounts/fixes.h"
 #include "online/soundcloud/soundcloud.h"
 #include "online/youtube/youtube.h"
 #include "online/youtube/youtube_calls.h"
+#include "online/youtube/youtube_video.h"
 #include "online/ytdlp/ytdlp_install.h"
 #include "online/ytdlp/ytdlp_run.h"
-#include "online/ytdlp/ytdlp_video.h"
 
 namespace vorna {
 namespace {

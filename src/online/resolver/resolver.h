@@ -12,18 +12,11 @@
 #include "library/settings.h"
 #include "library/track.h"
 #include "net/resolved_stream.h"
+#include "online/catalog/online_song.h"
 #include "online/ytdlp/ytdlp_reply.h"
 #include "online/ytdlp/ytdlp_tools.h"
 
 namespace vorna {
-
-using ResolveStatus = std::function<void(const std::string&)>;
-
-// A stream and the video it came from: a YouTube id or "sc:" and a SoundCloud track link.
-struct OnlineSong {
-    ResolvedStream stream;
-    std::string video;
-};
 
 // What one search thread sends back.
 struct CandidateMessage {

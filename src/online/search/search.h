@@ -6,7 +6,8 @@
 //
 // Files: search_catalog.cpp (the five searches and their songs), search_artists.cpp (the artist
 // results of a search), search_match.cpp (song matching, artist credits, artist look-up),
-// search_deezer.cpp (the Deezer client behind CatalogClient).
+// search_deezer.cpp (the Deezer client behind CatalogClient); youtube_entry.h (the search page's
+// entry: typed text or a pasted YouTube video link); suggest.h (the search box's suggestions).
 //
 // Everything here blocks its thread and runs on job threads; workers are joined before returning.
 #include <cstdint>

@@ -1,6 +1,7 @@
 // The searches' catalogue calls, answered by the Deezer client and the accounts server.
 #include "online/deezer/deezer.h"
 #include "online/search/search.h"
+#include "online/search/youtube_entry.h"
 #include "online/youtube/youtube.h"
 
 namespace vorna {

@@ -5,10 +5,10 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "base/guard.h"
 #include "base/unicode.h"
 #include "net/net.h"
 #include "online/youtube/youtube.h"
-#include "services/crash.h"
 
 namespace vorna {
 

@@ -8,16 +8,16 @@
 
 #include <fmt/format.h>
 
-#include "audio/playback_log.h"
 #include "base/hash.h"
 #include "base/json_reader.h"
 #include "base/paths.h"
+#include "base/playback_log.h"
 #include "base/text.h"
 #include "base/unicode.h"
 #include "online/youtube/youtube.h"
 #include "online/youtube/youtube_calls.h"
+#include "online/youtube/youtube_video.h"
 #include "online/ytdlp/ytdlp_run.h"
-#include "online/ytdlp/ytdlp_video.h"
 
 namespace vorna {
 namespace fs = std::filesystem;

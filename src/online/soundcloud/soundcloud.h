@@ -10,7 +10,7 @@
 #include "base/result.h"
 #include "library/track.h"
 #include "net/resolved_stream.h"
-#include "online/resolver/resolver.h"
+#include "online/catalog/online_song.h"
 #include "online/ytdlp/ytdlp_tools.h"
 
 namespace vorna {

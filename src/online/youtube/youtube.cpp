@@ -1,5 +1,4 @@
 #include "online/youtube/youtube.h"
-#include "online/deezer/deezer_convert.h"
 
 #include <algorithm>
 #include <vector>
@@ -10,41 +9,62 @@
 namespace vorna {
 namespace {
 
-constexpr std::string_view feat_markers[] = {"(feat", "(ft.", "(with ", "[feat", " feat.", " ft. "};
+constexpr std::string_view video_words[] = {"official",   "video", "audio", "lyric", "visualizer",
+                                            "visualiser", "hd",    "4k",    "mv",    "music"};
+constexpr std::pair<char, char> bracket_kinds[] = {{'(', ')'}, {'[', ']'}};
+constexpr std::string_view title_separators[] = {" - ", " \u2013 ", " \u2014 ", " | "};
 
-// Whether `text` continues at `pos` with `marker` (lower-case ASCII) when only A-Z are lower-cased.
-bool marker_at(std::string_view text, size_t pos, std::string_view marker) {
-    if (text.size() - pos < marker.size())
-        return false;
-    for (size_t k = 0; k < marker.size(); ++k) {
-        char c = text[pos + k];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + 32);
-        if (c != marker[k])
-            return false;
-    }
-    return true;
+std::string clean_channel(std::string_view channel) {
+    channel = trim_white_space(channel);
+    while (channel.ends_with(" - Topic"))
+        channel.remove_suffix(8);
+    while (channel.ends_with("VEVO"))
+        channel.remove_suffix(4);
+    return std::string(trim_white_space(channel));
 }
 
-std::string cut_valid(std::string_view title) {
-    for (size_t pos = 0; pos < title.size(); ++pos)
-        for (std::string_view marker : feat_markers)
-            if (marker_at(title, pos, marker))
-                return std::string(trim_white_space(title.substr(0, pos)));
-    return std::string(trim_white_space(title));
+bool holds_video_word(std::string_view inside) {
+    const std::string lower = lowercase_text(inside);
+    for (std::string_view word : video_words)
+        if (lower.find(word) != std::string::npos)
+            return true;
+    return false;
+}
+
+// Drops, for each bracket kind, the leading groups that name the video rather than the song; the
+// first group of a kind without a video word ends the search for that kind.
+void drop_video_groups(std::string& title) {
+    for (auto [open, close] : bracket_kinds) {
+        for (;;) {
+            const size_t o = title.find(open);
+            if (o == std::string::npos)
+                break;
+            const size_t c = title.find(close, o + 1);
+            if (c == std::string::npos)
+                break;
+            if (!holds_video_word(std::string_view(title).substr(o + 1, c - o - 1)))
+                break;
+            title.erase(o, c - o + 1);
+        }
+    }
 }
 
 } // namespace
 
-std::string cut_at_feat_marker(std::string_view title) {
-    if (!is_valid_utf8(title))
-        return cut_valid(to_valid_utf8(title));
-    return cut_valid(title);
+std::pair<std::string, std::string> clean_import_title(std::string_view title, std::string_view channel) {
+    std::string work = to_valid_utf8(title);
+    drop_video_groups(work);
+    std::string joined = join_words(work);
+    for (std::string_view sep : title_separators) {
+        const size_t at = joined.find(sep);
+        if (at == std::string::npos)
+            continue;
+        const std::string_view whole = joined;
+        return {std::string(trim_white_space(whole.substr(0, at))),
+                std::string(trim_white_space(whole.substr(at + sep.size())))};
+    }
+    return {clean_channel(to_valid_utf8(channel)), std::move(joined)};
 }
-
-} // namespace vorna
-
-namespace vorna {
 
 std::string yt_title_key(std::string_view title) {
     const std::string cut = cut_at_feat_marker(title);

@@ -1,12 +1,12 @@
 #pragma once
-// YouTube: the search entry of the search page (typed text or a pasted video link), the YouTube web
-// and YouTube Music searches with their reply readers, the queue items of YouTube Music "next"
-// replies, and the scoring that decides which video is a catalogue song.
+// YouTube: the YouTube web and YouTube Music searches with their reply readers, the queue items of
+// YouTube Music "next" replies, and the scoring that decides which video is a catalogue song. The
+// search page's entry (typed text or a pasted video link) is online/search/youtube_entry.h.
 //
-// Files: youtube.cpp (titles, title matching), youtube_entry.cpp (search entry, links, oEmbed),
-// youtube_reply.cpp (depth-limited reply trees, renderers, texts, clock lengths), youtube_web.cpp
-// (web search), youtube_music.cpp (YouTube Music search and queue items), youtube_rank.cpp
-// (candidate scores and ranking).
+// Files: youtube.cpp (titles, title matching), youtube_reply.cpp (depth-limited reply trees,
+// renderers, texts, clock lengths), youtube_web.cpp (web search), youtube_music.cpp (YouTube Music
+// search and queue items), youtube_rank.cpp (candidate scores and ranking); youtube_calls.h (the
+// calls the stream resolver makes, as one record) and youtube_video.h (one video to its stream).
 //
 // Everything here runs on job and worker threads, keeps no state and may run on many threads at once.
 #include <cstdint>
@@ -16,28 +16,29 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "base/result.h"
-#include "online/search/search_entry.h"
+#include "base/text.h"
+#include "online/catalog/search_entry.h"
 #include "online/ytdlp/ytdlp_reply.h"
 #include "online/ytdlp/ytdlp_tools.h"
 
 namespace vorna {
 
-struct CatalogResults; // online/search.h
-struct CatalogClient;  // online/search.h
-struct Track;          // library/track.h
+struct Track; // library/track.h
 
 // ---- Titles ----
 
-// The title cut before its first featuring marker ("(feat", "(ft.", "(with ", "[feat", " feat.",
-// " ft. ", ASCII case ignored), trimmed of white space; a title without one comes back trimmed.
-std::string cut_at_feat_marker(std::string_view title);
+// cut_at_feat_marker and title_feat_key (the title cut at its featuring marker) are in base/text.h.
 
-// title_feat_key (match_key of the title cut at its featuring marker) is in online/deezer_convert.h.
+// Artist and title read from a video's title and its channel name: bracketed video words
+// ("(Official Video)", "[HD]", ...) dropped, "Artist - Title" split at the first separator kind that
+// occurs, otherwise the channel without " - Topic" / "VEVO" as the artist.
+std::pair<std::string, std::string> clean_import_title(std::string_view title, std::string_view channel);
 
 // The normal form of a title for finding it in a video title: cut at its featuring marker, every
 // bracketed part dropped, cut before " - ", then match_key.
@@ -51,35 +52,6 @@ bool titles_match(std::string_view song_title, std::string_view found_title);
 
 inline constexpr std::string_view youtube_web_origin = "https://www.youtube.com";
 inline constexpr std::string_view youtube_music_origin = "https://music.youtube.com";
-
-// ---- Search entry ----
-
-// The search page's search: a YouTube video link becomes its oEmbed title and channel, searched as
-// text; other text goes to the catalogue search, completed around a named artist, with looser
-// retries when nothing is found. The failure is a finished text for the page.
-Result<CatalogResults> youtube_search_entry(std::string_view query);
-// The same with the catalogue calls given (tests).
-Result<CatalogResults> youtube_search_entry(std::string_view query, const CatalogClient& client);
-
-// The 11-character video id of a YouTube link (watch, short link, shorts, live), or none when the
-// text is no video link.
-std::optional<std::string> youtube_link_video_id(std::string_view text);
-
-// The oEmbed reply: both keys required, nothing but white space after the value.
-struct OEmbed {
-    std::string title;
-    std::string author_name;
-};
-Result<OEmbed> read_oembed(std::string_view body);
-
-// The oEmbed link for a video id.
-std::string youtube_oembed_url(std::string_view video_id);
-
-// A catalogue query from a video's title and channel: artist and title joined by one space.
-std::string video_title_to_query(std::string_view title, std::string_view channel);
-
-// True when every word of the query occurs as a whole word in the song's title and artist line.
-bool dz_track_matches_query(std::string_view query, const Track& song);
 
 // ---- Reply trees ----
 

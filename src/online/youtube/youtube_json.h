@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.h"
-#include "online/search/search_entry.h"
+#include "online/catalog/search_entry.h"
 
 namespace vorna {
 

@@ -8,7 +8,6 @@
 #include "base/text.h"
 #include "base/unicode.h"
 #include "library/track.h"
-#include "online/deezer/deezer_convert.h"
 #include "online/youtube/youtube.h"
 
 namespace vorna {

@@ -10,9 +10,9 @@
 
 #include <fmt/format.h>
 
-#include "audio/playback_log.h"
 #include "base/json_reader.h"
 #include "base/paths.h"
+#include "base/playback_log.h"
 #include "base/unicode.h"
 #include "net/ranged.h"
 #include "online/ytdlp/ytdlp_run.h"

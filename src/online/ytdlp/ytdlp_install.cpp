@@ -15,10 +15,10 @@
 #include <fmt/format.h>
 #include <openssl/sha.h>
 
-#include "audio/playback_log.h"
 #include "base/clock.h"
 #include "base/fileops.h"
 #include "base/paths.h"
+#include "base/playback_log.h"
 #include "base/unicode.h"
 #include "net/net.h"
 #include "net/progress_download.h"

@@ -9,7 +9,7 @@
 
 #include "base/json_reader.h"
 #include "base/result.h"
-#include "online/search/search_entry.h"
+#include "online/catalog/search_entry.h"
 #include "online/ytdlp/ytdlp_tools.h"
 
 namespace vorna {

@@ -8,7 +8,7 @@
 #include "online/accounts/account_fake.h"
 #include "online/accounts/account_jobs.h"
 #include "online/accounts/accounts.h"
-#include "online/accounts/accounts_pages.h"
+#include "online/pages/accounts_pages.h"
 
 using namespace vorna;
 using namespace vorna::fakes;

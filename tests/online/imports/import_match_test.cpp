@@ -4,8 +4,8 @@
 
 #include "base/perf.h"
 #include "import_fake.h"
-#include "online/accounts/song_search.h"
-#include "online/itunes/itunes.h"
+#include "online/imports/itunes.h"
+#include "online/imports/song_search.h"
 
 using namespace vorna;
 using vorna::test::import_fixture;

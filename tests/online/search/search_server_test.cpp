@@ -5,6 +5,7 @@
 
 #include "online/deezer/deezer_fake.h"
 #include "online/search/search.h"
+#include "online/search/youtube_entry.h"
 #include "online/youtube/youtube.h"
 #include "search_fake_client.h"
 

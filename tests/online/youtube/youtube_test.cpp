@@ -6,30 +6,43 @@
 
 using namespace vorna;
 
-TEST(CutAtFeatMarker, CutsBeforeTheFirstMarker) {
+TEST(CleanImportTitle, ArtistAndTitle) {
     struct Case {
-        std::string title, expected;
+        std::string title, channel, artist, expected_title;
     } cases[] = {
-        {"Song (feat. X)", "Song"},
-        {"Song [Feat X]", "Song"},
-        {"Song ft. X", "Song"},
-        {"Song (with X)", "Song"},
-        {"Song (FT. X)", "Song"},
-        {"Song FEAT. X", "Song"},
-        {"Song (Without Me)", "Song (Without Me)"}, // "(with " needs the space
-        {"Song feat X", "Song feat X"},             // " feat." needs the dot
-        {"Song ft.X", "Song ft.X"},                 // " ft. " needs the space after the dot
-        {"(feat. X)", ""},
-        {"  Song  ", "Song"},
-        {"\xE3\x80\x80Song\xC2\xA0(feat. X)", "Song"}, // Unicode white space is trimmed
-        {"Song [feat. A] (with B)", "Song"},           // the earliest marker wins
-        {"Song (with B) feat. A", "Song"},
-        {"Café (feat. X)", "Café"},
-        {"İ (FEAT. X)", "İ"}, // only A-Z are lower-cased for the search
-        {"", ""},
-        {"Song\xFF (feat. X)", "Song�"}, // ill-formed bytes come back as U+FFFD
-        {"Song (feat\xE2\x82", "Song"},
+        {"Artist - Song (Official Video)", "ArtistVEVO", "Artist", "Song"},
+        {"Song (Official Audio)", "Artist - Topic", "Artist", "Song"},
+        {"Song (Lyrics) (Official Video)", "Chan", "Chan", "Song"},
+        {"Song (Live) [HD]", "Chan", "Chan", "Song (Live)"},
+        {"Song (Remastered) (Official Video)", "Chan", "Chan", "Song (Remastered) (Official Video)"},
+        {"Song (Official Video", "Chan", "Chan", "Song (Official Video"},
+        {"A | B - C", "Chan", "A | B", "C"},
+        {"Artist-Song", "Chan", "Chan", "Artist-Song"},
+        {"Artist – Song", "Chan", "Artist", "Song"}, // en dash
+        {"Artist — Song", "Chan", "Artist", "Song"}, // em dash
+        {"A — B | C", "Chan", "A", "B | C"},         // the en/em dash is tried before "|"
+        {"A - B - C", "Chan", "A", "B - C"},
+        {"Artist  -   Song  ", "Chan", "Artist", "Song"},    // spaces joined first
+        {"Artist\t-\xC2\xA0Song", "Chan", "Artist", "Song"}, // any white space
+        {"Song (MUSIC VIDEO) [4K]", "Chan", "Chan", "Song"},
+        {"Song (Videoclip)", "Chan", "Chan", "Song"}, // also inside a longer word
+        {"Song (Musical)", "Chan", "Chan", "Song"},   // "music" inside "musical"
+        {"Song (Live) (Official Video)", "Chan", "Chan", "Song (Live) (Official Video)"},
+        {"Song [Live] [HD]", "Chan", "Chan", "Song [Live] [HD]"},
+        {"Song (Official K)", "Chan", "Chan", "Song"}, // bracket text lower-cased first
+        {"Song )Official( Video", "Chan", "Chan", "Song )Official( Video"},
+        {"Song", "  Artist - Topic - Topic  ", "Artist", "Song"},
+        {"Song", "ArtistVEVOVEVO", "Artist", "Song"},
+        {"Song", "Artist VEVO - Topic", "Artist", "Song"},
+        {"Song", "Artist - Topic VEVO", "Artist - Topic", "Song"}, // " - Topic" is removed first
+        {"Song", "Artist vevo", "Artist vevo", "Song"},            // exact case
+        {"", "", "", ""},
+        {"(Official Video)", "Chan", "Chan", ""},
+        {"Song\xFF", "Chan\xC3", "Chan�", "Song�"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(cut_at_feat_marker(c.title), c.expected) << c.title;
+    for (const auto& c : cases) {
+        const auto [artist, title] = clean_import_title(c.title, c.channel);
+        EXPECT_EQ(artist, c.artist) << c.title << " / " << c.channel;
+        EXPECT_EQ(title, c.expected_title) << c.title << " / " << c.channel;
+    }
 }

@@ -21,10 +21,10 @@
 #include "online/imports/import_youtube.h"
 #include "online/resolver/resolver_fixture.h"
 #include "online/soundcloud/soundcloud.h"
+#include "online/youtube/youtube_video.h"
 #include "online/ytdlp/ytdlp_experiment.h"
 #include "online/ytdlp/ytdlp_reply.h"
 #include "online/ytdlp/ytdlp_run.h"
-#include "online/ytdlp/ytdlp_video.h"
 
 namespace vorna {
 namespace {

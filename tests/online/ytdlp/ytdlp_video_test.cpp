@@ -4,6 +4,7 @@
 
 #include "base/perf.h"
 #include "online/resolver/resolver_fixture.h"
+#include "online/youtube/youtube_video.h"
 #include "online/ytdlp/ytdlp_run.h"
 #include "online/ytdlp/ytdlp_video.h"
 #include "online/ytdlp/ytdlp_warm.h"

@@ -1,5 +1,5 @@
 // The accounts server's song search.
-#include "online/accounts/song_search.h"
+#include "online/imports/song_search.h"
 
 #include <bit>
 #include <cstring>
@@ -10,7 +10,6 @@
 #include "net/account.h"
 #include "net/net.h"
 #include "online/search/search.h"
-#include "online/youtube/youtube.h"
 
 namespace vorna {
 using json::Field;

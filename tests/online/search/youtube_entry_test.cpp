@@ -3,6 +3,7 @@
 #include "fakes/fake_server.h"
 #include "online/search/search.h"
 #include "online/search/search_fake_client.h"
+#include "online/search/youtube_entry.h"
 #include "online/youtube/youtube.h"
 
 using namespace vorna;

@@ -2,6 +2,10 @@
 // The page loaders of the accounts server's pages: a user's page and a public playlist. Each runs
 // on a page-data job thread and returns the page's data (PageData holding a UserPage or a Public)
 // or a finished error text.
+//
+// online/pages/ holds the page loaders that stand on more than one client: these give the Deezer
+// client's PageData and sit above it, while the Deezer client itself asks the accounts server for
+// its fixes.
 #include <string>
 
 #include "online/accounts/accounts.h"

@@ -1,11 +1,10 @@
 // The iTunes cover look-up.
-#include "online/itunes/itunes.h"
+#include "online/imports/itunes.h"
 
 #include "base/json_reader.h"
 #include "base/text.h"
 #include "net/net.h"
 #include "online/imports/import.h"
-#include "online/youtube/youtube.h"
 
 namespace vorna {
 using json::Field;

@@ -1,4 +1,4 @@
-#include "online/accounts/accounts_pages.h"
+#include "online/pages/accounts_pages.h"
 
 namespace vorna {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "audio/playback_log.h"
+#include "base/playback_log.h"
 
 using namespace vorna;
 

@@ -1,4 +1,4 @@
-#include "audio/playback_log.h"
+#include "base/playback_log.h"
 
 #include <fmt/format.h>
 #include <mutex>

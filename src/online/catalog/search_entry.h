@@ -1,6 +1,9 @@
 #pragma once
 // One YouTube search hit, as every YouTube search of the program (the web search, the YouTube Music
 // search and the yt-dlp search) makes it and the candidate ranking scores it.
+//
+// online/catalog/ holds the records the online clients hand each other, below every client, so that
+// a client never includes another only for a shared type.
 #include <cstdint>
 #include <optional>
 #include <string>

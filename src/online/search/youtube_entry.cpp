@@ -1,6 +1,5 @@
-// The search page's search entry: a pasted YouTube video link becomes the video's title and channel
-// (through oEmbed), searched as text; other text goes to the catalogue search, completed around a
-// named artist, with looser forms of the text when nothing is found.
+#include "online/search/youtube_entry.h"
+
 #include <fmt/format.h>
 
 #include "base/json_reader.h"
@@ -8,7 +7,6 @@
 #include "base/unicode.h"
 #include "library/track.h"
 #include "net/net.h"
-#include "online/imports/import.h"
 #include "online/search/search.h"
 #include "online/youtube/youtube.h"
 
