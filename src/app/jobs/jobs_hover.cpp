@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "audio/playback_log.h"
+#include "services/crash.h"
 
 namespace vorna {
 
