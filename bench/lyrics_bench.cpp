@@ -28,7 +28,7 @@
 #include "online/lyrics/lyrics.h"
 #include "online/lyrics/lyrics_state.h"
 #include "support/page_bench.h"
-#include "ui/lyrics_page.h"
+#include "ui/pages/lyrics_page.h"
 
 using namespace vorna;
 

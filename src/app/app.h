@@ -1,8 +1,11 @@
 #pragma once
 // The application object. It lives on the UI thread for the whole run; the toolkit calls its hooks
 // each frame. Its code is split by concern: building (app_new.cpp), the library load at start
-// (app_library.cpp), per-frame logic (app_logic.cpp), drawing (app_ui.cpp), draining finished work
-// (app_drain.cpp), saving (app_save.cpp) and applying changed settings (app_settings.cpp).
+// (app_library.cpp), per-frame logic (app_logic.cpp), drawing (src/ui/app_ui.cpp, with the debug
+// capture in src/ui/app_capture.cpp), draining finished work (app_drain.cpp), saving (app_save.cpp)
+// and applying changed settings (app_settings.cpp). The records of the screens it holds (the
+// intro, the dialogs, the setup, the crop editor) are in src/app/state/; the code that draws them
+// is in src/ui/, which sits above this folder.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -44,8 +47,8 @@
 #include "themes/theme_list.h"
 // The window shell.
 #include "gui/ui.h"
-#include "ui/intro.h"
-#include "ui/pick_artists.h"
+#include "app/state/intro_state.h"
+#include "app/state/pick_artists.h"
 #include "widgets/song_action.h"
 // The play queue, songs ahead, local files, the taste profile and the library lists.
 #include <filesystem>
@@ -56,7 +59,7 @@
 // The pages.
 #include "gui/ui.h"
 #include "online/lyrics/lyrics_state.h"
-#include "ui/pages/page_state.h"
+#include "app/state/page_state.h"
 // The settings page.
 #include "library/backup.h"
 #include "platform/desktop.h"
@@ -64,28 +67,20 @@
 #include "online/imports/import.h"
 // Accounts and profiles.
 #include "online/accounts/account_jobs.h"
-#include "ui/dialogs/account_dialog.h"
-#include "ui/pages/profile_editor.h"
+#include "app/state/account_dialog_state.h"
+#include "app/state/profile_edit.h"
 // Dialogs and first run.
-#include "ui/crop/crop_state.h"
-#include "ui/dialogs/dialog_state.h"
-#include "ui/setup/setup_state.h"
+#include "app/state/crop_state.h"
+#include "app/state/dialog_state.h"
+#include "app/state/setup_state.h"
 
 
 namespace vorna {
 
 struct HomeShelf; // online/deezer_pages.h: one artist section of the home feed or a search
 
-using Monotonic = std::chrono::steady_clock::time_point;
-
 // Starts one background job under a label; false when the system refused a thread.
 using JobLauncher = std::function<bool(std::string label, std::function<void()> body)>;
-
-// Video ids found for songs in this run, shared with the jobs that find and read them.
-struct SharedVideoIds {
-    std::mutex mutex; // guards ids
-    std::unordered_map<std::string, std::string> ids; // song id → video id, or "sc:" and a SoundCloud id
-};
 
 // What the song loader's link resolver gets for one song.
 struct LoadJob {
@@ -581,7 +576,7 @@ public:
     bool library_search_open = false; // the "Search in playlist" box is open
     pages::PageFrameCache page_frame_cache;
 
-    // The settings page (src/ui/pages/settings_*.cpp, app_settings_page.cpp): the backups listed
+    // The settings page (src/ui/pages/settings_*.cpp, src/ui/app_settings_page.cpp): the backups listed
     // and the listing job in flight, the desktop chooser the page opened, the section a start-up
     // switch scrolls to once, and how often the page read the disk (sizes and listings).
     std::optional<std::vector<BackupFile>> backup_list;
@@ -617,10 +612,13 @@ public:
     void cancel_import();
     void apply_import_result(ImportMessage message, gui::Ctx& ctx);
     ImportEnv import_env() const;
-    // Dialogs and first run (src/ui/dialogs/, src/ui/crop/, src/ui/setup/; app_dialogs*.cpp).
+    // Dialogs and first run (src/ui/dialogs/, src/ui/crop/, src/ui/setup/, src/ui/app_dialogs_picture.cpp;
+    // app_dialogs*.cpp).
     std::optional<SetupState> setup;
     // The setup's sign-in when the setup ended before it did: the App still applies it.
     std::optional<Receiver<SetupAccountMessage>> setup_account_rx;
+    // "Run again": a fresh setup from step 0; a sign-in still running is kept for the App.
+    void restart_setup();
     std::optional<PendingRestore> pending_restore;
     std::optional<ReportForm> report_form;
     std::optional<CropState> crop;
@@ -695,5 +693,8 @@ private:
     uint64_t taste_requests_ = 0;
     std::optional<Monotonic> previous_pacing_;
 };
+
+// Replaces any open account dialog with a fresh one in `mode` and returns it for pre-filling.
+AccountDialog& open_account_dialog(App& app, AccountMode mode);
 
 } // namespace vorna

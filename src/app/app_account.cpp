@@ -9,7 +9,6 @@
 #include "base/tr.h"
 #include "net/account.h"
 #include "online/accounts/accounts.h"
-#include "ui/pages/public_panel.h"
 
 namespace vorna {
 

@@ -1,5 +1,6 @@
 // The App's side of the playlist dialogs: creating, renaming and deleting the user's playlists.
-// Their toasts stay in English in every UI language, as the dialogs do.
+// Their toasts stay in English in every UI language, as the dialogs do. Also the first-run setup's
+// "Run again".
 #include <unordered_set>
 
 #include <fmt/format.h>
@@ -75,6 +76,12 @@ void App::delete_playlist(size_t index, gui::Ctx& ctx) {
             }
         }
     toast(fmt::format("Deleted \u201c{}\u201d", name), ctx);
+}
+
+void App::restart_setup() {
+    if (setup && setup->account_rx)
+        setup_account_rx = std::move(setup->account_rx);
+    setup.emplace();
 }
 
 } // namespace vorna

@@ -21,8 +21,8 @@
 #include "online/accounts/fixes.h"
 #include "painter/frame_stats.h"
 #include "platform/child_process.h"
-#include "ui/pages/debug_open.h"
-#include "ui/setup/setup_wizard.h"
+#include "app/pages/debug_open.h"
+#include "app/state/setup_state.h"
 
 namespace vorna {
 

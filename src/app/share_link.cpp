@@ -1,7 +1,10 @@
 // Recognising pasted share-page links.
 #include "app/share_link.h"
 
+#include <fmt/format.h>
+
 #include "base/unicode.h"
+#include "net/net.h"
 
 namespace vorna {
 
@@ -68,5 +71,17 @@ std::optional<Page> share_link_page(std::string_view text) {
         query.remove_prefix(amp + 1);
     }
 }
+
+std::string public_share_link(std::string_view public_id) {
+    return fmt::format("{}p.html?id={}", share_site_base, url_encode(public_id));
+}
+
+std::string user_share_link(std::string_view username, bool own) {
+    return fmt::format("{}u.html?name={}{}", share_site_base, url_encode(username), own ? "&me=1" : "");
+}
+
+std::string public_playlist_link(const std::string& public_id) { return public_share_link(public_id); }
+
+std::string profile_link(const std::string& username) { return user_share_link(username, false); }
 
 } // namespace vorna

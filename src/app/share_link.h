@@ -2,6 +2,7 @@
 // Links to the share-page site: public playlists ("p.html?id=") and user pages ("u.html?name=").
 // The pages that make such links use the same base, so what one copies the other recognises.
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/pages/page.h"
@@ -22,5 +23,12 @@ std::optional<Page> share_link_page(std::string_view text);
 
 // Exactly 10 ASCII letters or digits.
 bool is_public_playlist_id(std::string_view text);
+
+// "{base}p.html?id={}" and "{base}u.html?name={}" (own page: "&me=1"), the values percent-encoded.
+std::string public_share_link(std::string_view public_id);
+std::string user_share_link(std::string_view username, bool own);
+// The links the sharing row and the profile copy: the public playlist's and the user page's.
+std::string public_playlist_link(const std::string& public_id);
+std::string profile_link(const std::string& username);
 
 } // namespace vorna

@@ -18,16 +18,6 @@
 
 namespace vorna {
 
-void IntroClock::advance(double now) {
-    if (!clock_started) {
-        clock_started = true;
-        last_frame = now;
-        return;
-    }
-    elapsed += std::min(std::max(now - last_frame, 0.0), 0.05);
-    last_frame = now;
-}
-
 float ease_in_out_cubic(float q) {
     q = std::clamp(q, 0.0f, 1.0f);
     return q < 0.5f ? 4 * q * q * q : 1 - std::pow(2 - 2 * q, 3.0f) / 2;
@@ -160,17 +150,6 @@ bool play_chime(OutputStream& output, float volume) {
     std::erase_if(playing, [](const std::shared_ptr<Sink>& s) { return s->empty(); });
     playing.push_back(std::move(sink));
     return true;
-}
-
-std::optional<IntroState> start_intro(const Saved& saved, const std::optional<std::string>& account_name) {
-    IntroLogo logo;
-    if (saved.intro_seen) {
-        if (account_name && !account_name->empty())
-            logo.name = "@" + *account_name;
-        else
-            logo.name = std::string(trim_white_space(saved.profile.name));
-    }
-    return IntroState(std::move(logo));
 }
 
 void App::intro_ui(gui::Ctx& ctx) {

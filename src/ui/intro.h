@@ -1,39 +1,17 @@
 #pragma once
 // The start-up intro: five bars bouncing to a synthesized chime, a wipe in the accent colour that
 // uncovers the window, then an optional "Welcome back" pill. Its own clock moves at most 0.05 s
-// per frame, so a stalled window resumes where it was.
+// per frame, so a stalled window resumes where it was. Its state is App::intro (app/state/intro_state.h).
 #include <cstdint>
 #include <memory>
-#include <optional>
-#include <string>
-#include <variant>
 #include <vector>
+
+#include "app/state/intro_state.h"
 
 namespace vorna {
 
 class OutputStream;
 class AudioSource;
-
-struct IntroClock {
-    bool clock_started = false;
-    double last_frame = 0; // UI clock
-    double elapsed = 0;    // seconds of animation
-    // Moves the clock to now: nothing on the first frame, then at most 0.05 s.
-    void advance(double now);
-};
-
-struct IntroLogo {
-    IntroClock clock;
-    std::optional<std::string> name; // greeted afterwards
-    bool chime_played = false;
-};
-
-struct IntroWelcome {
-    IntroClock clock;
-    std::string name;
-};
-
-using IntroState = std::variant<IntroLogo, IntroWelcome>;
 
 inline constexpr uint32_t chime_rate = 44100;
 inline constexpr size_t chime_length = 88200;
@@ -44,11 +22,6 @@ std::vector<float> chime_samples(float volume);
 std::unique_ptr<AudioSource> mono_source(std::vector<float> samples, uint32_t rate, uint32_t out_rate);
 // Plays the chime on a sink of its own (not scaled by the music volume); false when it could not.
 bool play_chime(OutputStream& output, float volume);
-
-struct Saved;
-// The intro of a start: the logo, greeting afterwards once the intro was seen before ("@" and the
-// account's name when signed in, else the profile's name).
-std::optional<IntroState> start_intro(const Saved& saved, const std::optional<std::string>& account_name);
 
 // The wipe's ease: 4q³ below 0.5, else 1 − (2 − 2q)³ / 2.
 float ease_in_out_cubic(float q);

@@ -6,7 +6,7 @@
 
 #include "app/app.h"
 #include "base/tr.h"
-#include "ui/shell.h"
+#include "ui/parts/shell.h"
 #include "widgets/buttons.h"
 #include "widgets/focus.h"
 

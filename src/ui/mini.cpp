@@ -14,7 +14,7 @@
 #include "gui/runtime.h"
 #include "online/lyrics/lyrics.h"
 #include "online/lyrics/lyrics_state.h"
-#include "ui/seams.h"
+#include "ui/parts/seams.h"
 #include "widgets/artwork.h"
 #include "widgets/focus.h"
 #include "widgets/menu.h"

@@ -6,7 +6,7 @@
 #include "base/tr.h"
 #include "ui/dialogs/host.h"
 #include "ui/dialogs/steps.h"
-#include "ui/pick_artists_view.h"
+#include "ui/parts/pick_artists_view.h"
 
 namespace vorna {
 
@@ -64,13 +64,6 @@ void App::artist_picker_step(gui::Ctx& ctx) {
 }
 
 namespace ui {
-
-// The picker's searches run through the App's job launcher, so tests keep or refuse them.
-PickArtistsCalls app_picker_calls(App& app) {
-    PickArtistsCalls calls = default_pick_artists_calls();
-    calls.start = [&app](std::function<void()> body) { return app.start_job("pick artists", std::move(body)); };
-    return calls;
-}
 
 PickerSize pick_artists_dialog_size(float screen_width, float screen_height) {
     return PickerSize{std::clamp(screen_width - 80, 420.0f, 760.0f), std::clamp(screen_height - 420, 220.0f, 520.0f)};

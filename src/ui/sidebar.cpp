@@ -12,7 +12,7 @@
 #include "gui/layers.h"
 #include "gui/popup.h"
 #include "library/changes.h"
-#include "ui/shell.h"
+#include "ui/parts/shell.h"
 #include "widgets/artwork.h"
 #include "widgets/buttons.h"
 #include "widgets/focus.h"

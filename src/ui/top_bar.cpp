@@ -14,7 +14,7 @@
 #include "themes/theme.h"
 #include "ui/pages/profile.h"
 #include "ui/search.h"
-#include "ui/shell.h"
+#include "ui/parts/shell.h"
 #include "ui/top_bar.h"
 #include "widgets/artwork.h"
 #include "widgets/buttons.h"

@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 
-#include "app/icon.h"
+#include "app/start/icon.h"
 #include "base/fileops.h"
 #include "base/paths.h"
 #include "gui/layers.h"
@@ -10,7 +10,7 @@
 #include "gui/runner.h"
 #include "gui/theme.h"
 #include "services/crash.h"
-#include "ui/shell.h"
+#include "ui/parts/shell.h"
 #include "widgets/focus.h"
 
 namespace vorna {

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
-#include "app/capture.h"
+#include "ui/capture.h"
 #include "library/saved.h"
 #include "support/real_program.h"
 #include "support/temp.h"

@@ -14,7 +14,7 @@
 #include "router_harness.h"
 #include "services/diag.h"
 #include "services/update.h"
-#include "ui/dialogs/seams.h"
+#include "ui/parts/dialog_seams.h"
 #include "ui/pages/diagnostics.h"
 
 namespace vorna::test {

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "app/youtube_lookup.h"
+#include "app/jobs/youtube_lookup.h"
 #include "online/resolver/resolver_fixture.h"
 #include "online/soundcloud/soundcloud.h"
 

@@ -3,7 +3,7 @@
 
 #include "app/start/switches.h"
 #include "router_harness.h"
-#include "ui/pages/debug_open.h"
+#include "app/pages/debug_open.h"
 
 namespace vorna {
 namespace {

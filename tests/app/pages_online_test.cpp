@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
+#include "app/share_link.h"
 #include "base/tr.h"
 #include "fakes/fake_accounts.h"
 #include "net/account.h"

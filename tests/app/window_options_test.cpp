@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
-#include "app/icon.h"
+#include "app/start/icon.h"
 #include "app/start/startup.h"
 #include "base/perf.h"
 #include "gui/runner.h"

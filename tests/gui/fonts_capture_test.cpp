@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "app/app_harness.h"
-#include "app/capture.h"
+#include "ui/capture.h"
 #include "gui/fonts.h"
 #include "gui/fonts_data.h"
 

@@ -9,8 +9,8 @@
 #include "online/accounts/accounts.h"
 #include "themes/look.h"
 #include "ui/dialogs/account_dialog.h"
-#include "ui/dialogs/seams.h"
-#include "ui/setup/setup_state.h"
+#include "ui/parts/dialog_seams.h"
+#include "app/state/setup_state.h"
 
 namespace vorna {
 namespace {

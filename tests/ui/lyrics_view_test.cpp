@@ -9,7 +9,7 @@
 #include "gui/headless.h"
 #include "online/lyrics/lyrics.h"
 #include "online/lyrics/lyrics_state.h"
-#include "ui/lyrics_page.h"
+#include "ui/pages/lyrics_page.h"
 
 namespace vorna {
 namespace {

@@ -5,7 +5,7 @@
 #include "app/app.h"
 #include "app/app_harness.h"
 #include "gui/headless.h"
-#include "ui/pick_artists_view.h"
+#include "ui/parts/pick_artists_view.h"
 
 namespace vorna {
 namespace {

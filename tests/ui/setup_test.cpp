@@ -4,7 +4,7 @@
 
 #include "dialogs_harness.h"
 #include "themes/theme_list.h"
-#include "ui/dialogs/seams.h"
+#include "ui/parts/dialog_seams.h"
 #include "ui/setup/setup_wizard.h"
 
 namespace vorna {

@@ -18,11 +18,11 @@
 #include "online/lyrics/lyrics_state.h"
 #include "themes/look.h"
 #include "ui/decorations.h"
-#include "ui/helpers.h"
+#include "ui/parts/helpers.h"
 #include "ui/mini.h"
 #include "ui/player_bar.h"
 #include "ui/search.h"
-#include "ui/shell.h"
+#include "ui/parts/shell.h"
 
 namespace vorna {
 namespace {

@@ -10,7 +10,7 @@
 #include "gui/headless.h"
 #include "gui/ui.h"
 #include "gui/theme.h"
-#include "ui/shell.h"
+#include "ui/parts/shell.h"
 #include "widgets/focus.h"
 
 namespace vorna {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/pages/page_load.h"
-#include "app/youtube_lookup.h"
+#include "app/jobs/youtube_lookup.h"
 #include "base/channel.h"
 #include "base/result.h"
 #include "library/track.h"

@@ -19,6 +19,9 @@
 
 namespace vorna {
 
+// The clock of the App and of the waits of its jobs.
+using Monotonic = std::chrono::steady_clock::time_point;
+
 // At most two link look-ups at once in the whole program; a look-up for a hovered row goes before
 // those for songs further ahead. Every wait is at most one step long, so a missed wake-up costs a
 // step, never a stall.
@@ -87,6 +90,12 @@ struct LinksInProgress {
 struct PrepareQueue {
     std::mutex mutex; // guards songs
     std::deque<Track> songs;
+};
+
+// Video ids found for songs in this run, shared with the jobs that find and read them.
+struct SharedVideoIds {
+    std::mutex mutex; // guards ids
+    std::unordered_map<std::string, std::string> ids; // song id → video id, or "sc:" and a SoundCloud id
 };
 
 // The song of the newest hover look-up that has not taken its slot yet.

@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "app/youtube_lookup.h"
+#include "app/jobs/youtube_lookup.h"
 #include "audio/download.h"
 #include "base/fileops.h"
 #include "base/unicode.h"

@@ -2,7 +2,13 @@
 // The link look-up for a song row the pointer rests on: it waits for a slot ahead of the songs
 // further ahead and gives up once another row is the newest hovered one. It sends nothing; what it
 // finds goes into the shared maps.
-#include "app/app.h"
+#include <functional>
+#include <memory>
+
+#include "app/jobs/job_slot.h"
+#include "app/jobs/jobs.h"
+#include "library/settings.h"
+#include "library/track.h"
 
 namespace vorna {
 
@@ -12,7 +18,7 @@ struct HoverJob {
     std::shared_ptr<JobSlot> slots;
     std::shared_ptr<LinksInProgress> in_progress;
     std::shared_ptr<ReadyLinks> ready_links;
-    std::shared_ptr<App::VideoIds> video_ids;
+    std::shared_ptr<SharedVideoIds> video_ids;
     Quality quality = Quality::Auto;
     std::function<Monotonic()> monotonic; // steady_clock when empty
 };

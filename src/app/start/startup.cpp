@@ -1,5 +1,4 @@
 #include "app/start/startup.h"
-#include "ui/uninstall_window.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,8 +13,7 @@
 #include <SDL2/SDL.h>
 #include <fmt/format.h>
 
-#include "app/app.h"
-#include "app/icon.h"
+#include "app/start/icon.h"
 #include "base/fileops.h"
 #include "base/json_reader.h"
 #include "base/paths.h"
@@ -279,12 +277,6 @@ painter::GpuSetup start_gpu_options() {
     return setup;
 }
 
-std::unique_ptr<gui::AppHooks> create_app(gui::Ctx& ctx, gui::KvStore* storage) {
-    AppOptions options;
-    options.build_radio = program_radio; // tests leave it empty: no radio without a fake
-    return std::make_unique<App>(ctx, storage, std::move(options));
-}
-
 namespace {
 void pass_hangup_on(int) {
     const int saved = errno;
@@ -315,14 +307,14 @@ void use_program_heap_settings() {
     mallopt(M_ARENA_MAX, 2);
 }
 
-int vorna_main(int argc, char** argv) {
+int vorna_main(int argc, char** argv, const ProgramParts& parts) {
     use_program_heap_settings();
     install_crash_hook();
     treat_hangup_as_terminate();
     std::vector<std::string> args(argv, argv + argc);
     if (wants_uninstall_options(args)) {
         // As the normal start does: the measuring thread may still run, so no destructors.
-        const int code = run_uninstall_options();
+        const int code = parts.run_uninstall_options();
         std::fflush(stdout);
         std::fflush(stderr);
         _exit(code);
@@ -348,7 +340,7 @@ int vorna_main(int argc, char** argv) {
     options.window = start.window;
     options.storage = ui_state_path();
     options.painter.setup = start_gpu_options();
-    auto result = gui::run(options, create_app);
+    auto result = gui::run(options, parts.create_app);
     if (video)
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     int status = 0;
@@ -358,7 +350,7 @@ int vorna_main(int argc, char** argv) {
     }
     // Job threads are left to end by themselves; only the library writes are waited for, so the
     // last save reaches the disk. Leaving without destructors keeps shared state alive for them.
-    wait_for_library_writes(std::chrono::seconds(5));
+    parts.wait_for_library_writes(std::chrono::seconds(5));
     std::fflush(stdout);
     std::fflush(stderr);
     _exit(status);

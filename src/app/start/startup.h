@@ -1,7 +1,9 @@
 #pragma once
 // Program start-up: the crash hook, the uninstall hand-over, the profile, the single-instance claim,
 // the main window's options (size, title, the placement kept in window.json) and the runner.
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -83,15 +85,20 @@ memory_usage_device_descriptor(const painter::DeviceDescriptorFn& default_descri
 // device built through memory_usage_device_descriptor.
 painter::GpuSetup start_gpu_options();
 
-// The runner's creator: builds the App on the UI thread.
-std::unique_ptr<gui::AppHooks> create_app(gui::Ctx& ctx, gui::KvStore* storage);
+// What the start runs that lives above this folder (src/main.cpp hands it in): the App through the
+// runner's creator, the wait for the App's last library writes, and the uninstall options window.
+struct ProgramParts {
+    gui::AppFactory create_app;
+    std::function<void(std::chrono::milliseconds limit)> wait_for_library_writes;
+    std::function<int()> run_uninstall_options; // the process exit status
+};
 
 // A closed terminal (SIGHUP) ends the program as SIGTERM does, through its last save: the hang-up
 // is passed on to the process as SIGTERM, which the window system turns into a quit.
 void treat_hangup_as_terminate();
 
 // The whole start-up; returns the process exit status.
-int vorna_main(int argc, char** argv);
+int vorna_main(int argc, char** argv, const ProgramParts& parts);
 
 // The heap's rules for the whole run (benchmarks take them too, to measure what the program does).
 void use_program_heap_settings();

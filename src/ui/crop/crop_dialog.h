@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "gui/ui.h"
-#include "ui/crop/crop_state.h"
+#include "app/state/crop_state.h"
 
 namespace vorna {
 class App;

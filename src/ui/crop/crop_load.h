@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "ui/crop/crop_state.h"
+#include "app/state/crop_state.h"
 
 namespace vorna::crop {
 

@@ -4,7 +4,7 @@
 // resampling to 512 × 512.
 #include <cstdint>
 
-#include "ui/crop/crop_state.h"
+#include "app/state/crop_state.h"
 
 namespace vorna::crop {
 

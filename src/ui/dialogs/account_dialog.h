@@ -9,27 +9,12 @@
 #include <string>
 #include <string_view>
 
-#include "app/start/switches.h"
+#include "app/state/account_dialog_state.h"
 #include "gui/layers.h"
 #include "gui/ui.h"
 
 namespace vorna {
 class App;
-
-struct AccountDialog {
-    std::string user;
-    std::string pass;
-    std::string pass2;
-    std::string bio;
-    std::string email;
-    std::string code; // digits only, at most 6
-    std::string birthday;
-    std::optional<std::string> error;  // English, translated when drawn
-    std::optional<std::string> notice; // English, translated when drawn
-    bool needs_email = false;          // the account has no e-mail address and must add one
-    bool welcome = false;              // opened as the start-up invitation
-    AccountMode mode = AccountMode::SignIn;
-};
 
 // What the body asks of the host in one frame.
 struct AccountDialogFlags {
@@ -37,9 +22,6 @@ struct AccountDialogFlags {
     bool close = false;
     bool sign_out = false;
 };
-
-// Replaces any open account dialog with a fresh one in `mode` and returns it for pre-filling.
-AccountDialog& open_account_dialog(App& app, AccountMode mode);
 
 // The body inside the host's modal frame, drawn from the copies of mode, welcome and needs_email
 // taken before drawing; the links write the dialog's own mode (shown from the next frame).

@@ -7,7 +7,7 @@
 #include "online/deezer/deezer_fetch.h"
 #include "ui/dialogs/host.h"
 #include "ui/dialogs/steps.h"
-#include "ui/helpers.h"
+#include "ui/parts/helpers.h"
 #include "widgets/artwork.h"
 #include "widgets/focus.h"
 

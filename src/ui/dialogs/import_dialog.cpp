@@ -13,8 +13,8 @@
 #include "gui/layers.h"
 #include "gui/link_field.h"
 #include "online/imports/import_spotify.h"
-#include "ui/helpers.h"
-#include "ui/shell.h"
+#include "ui/parts/helpers.h"
+#include "ui/parts/shell.h"
 #include "widgets/focus.h"
 
 namespace vorna::ui {

@@ -5,7 +5,7 @@
 #include "base/unicode.h"
 #include "gui/modal.h"
 #include "ui/dialogs/host.h"
-#include "ui/dialogs/seams.h"
+#include "ui/parts/dialog_seams.h"
 #include "ui/dialogs/steps.h"
 #include "widgets/buttons.h"
 #include "widgets/focus.h"

@@ -2,7 +2,7 @@
 // The dialog host's steps, one per dialog, in the order of the walk (host.cpp). Each draws its
 // dialog when the App field says it is open and carries out its outcome in the same frame.
 #include "gui/ctx.h"
-#include "ui/pick_artists.h"
+#include "app/state/pick_artists.h"
 
 namespace vorna {
 class App;
@@ -32,8 +32,6 @@ struct PickerSize {
     float list_height;
 };
 PickerSize pick_artists_dialog_size(float screen_width, float screen_height);
-// The picker's searches through the App's job launcher (the dialog's and the setup's).
-PickArtistsCalls app_picker_calls(App& app);
 void delete_playlist_step(App& app, gui::Ctx& ctx);
 void new_playlist_step(App& app, gui::Ctx& ctx);
 void rename_playlist_step(App& app, gui::Ctx& ctx);

@@ -5,7 +5,7 @@
 #include "app/app.h"
 #include "ui/crop/crop_dialog.h"
 #include "ui/dialogs/account_dialog.h"
-#include "ui/dialogs/seams.h"
+#include "ui/parts/dialog_seams.h"
 #include "ui/pages/profile_editor.h"
 
 namespace vorna::ui {

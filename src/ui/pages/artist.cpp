@@ -8,7 +8,7 @@
 #include "base/tr.h"
 #include "base/unicode.h"
 #include "library/changes.h"
-#include "ui/helpers.h"
+#include "ui/parts/helpers.h"
 #include "ui/pages/catalogue_lists.h"
 #include "ui/pages/collection_header.h"
 #include "ui/pages/hero.h"

@@ -16,7 +16,7 @@
 #include "services/crash.h"
 #include "services/diag.h"
 #include "ui/pages/seams.h"
-#include "ui/shell.h"
+#include "ui/parts/shell.h"
 #include "widgets/buttons.h"
 #include "widgets/focus.h"
 #include "widgets/scaffold.h"

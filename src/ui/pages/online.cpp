@@ -125,14 +125,6 @@ PublicView safe_public_view(PublicView view) {
     return view;
 }
 
-std::string public_share_link(std::string_view public_id) {
-    return fmt::format("{}p.html?id={}", share_site_base, url_encode(public_id));
-}
-
-std::string user_share_link(std::string_view username, bool own) {
-    return fmt::format("{}u.html?name={}{}", share_site_base, url_encode(username), own ? "&me=1" : "");
-}
-
 PlaylistInfo public_playlist_view(const ListedView& listed, std::string_view owner) {
     PlaylistInfo p;
     p.id = "vorna:" + listed.id;

@@ -63,10 +63,6 @@ OnlineSeams& online_seams(); // UI thread only
 // http(s) are dropped.
 PublicView safe_public_view(PublicView view);
 
-// "{base}p.html?id={}" and "{base}u.html?name={}" (own page: "&me=1"), the values percent-encoded.
-std::string public_share_link(std::string_view public_id);
-std::string user_share_link(std::string_view username, bool own);
-
 // The liked-playlist record of a listed public playlist: id "vorna:" and the public id.
 PlaylistInfo public_playlist_view(const ListedView& listed, std::string_view owner);
 

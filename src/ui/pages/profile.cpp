@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "app/app.h"
+#include "app/share_link.h"
 #include "base/paths.h"
 #include "base/tr.h"
 #include "base/unicode.h"

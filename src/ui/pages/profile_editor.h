@@ -2,22 +2,14 @@
 // The profile editor: the modal in which the user creates or changes the local profile. The App
 // holds the working copy in profile_edit; the dialogs host calls profile_editor_step each frame
 // while it holds one.
-#include <filesystem>
 #include <optional>
 #include <string>
 
+#include "app/state/profile_edit.h"
 #include "gui/ui.h"
 
 namespace vorna {
 class App;
-
-struct ProfileEdit {
-    std::string name; // at most 30 characters by the field
-    std::string bio;  // at most 120 characters by the field
-    std::optional<std::filesystem::path> picture;
-    bool first_run = false;
-    bool operator==(const ProfileEdit&) const = default;
-};
 
 // The editor's per-frame flags.
 struct ProfileEditFlags {

@@ -2,7 +2,7 @@
 // saving or closing.
 #include "app/app.h"
 #include "gui/artcache.h"
-#include "ui/dialogs/host.h"
+#include "ui/parts/dialog_frame.h"
 #include "ui/pages/profile_editor.h"
 
 namespace vorna {

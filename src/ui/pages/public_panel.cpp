@@ -10,7 +10,6 @@
 #include "net/account.h"
 #include "net/net.h"
 #include "online/accounts/accounts.h"
-#include "ui/dialogs/account_dialog.h"
 #include "ui/pages/online.h"
 #include "widgets/buttons.h"
 #include "widgets/focus.h"
@@ -37,14 +36,6 @@ void public_badge(gui::Ui& ui) {
 }
 
 } // namespace
-
-std::string public_playlist_link(const std::string& public_id) {
-    return pages::public_share_link(public_id);
-}
-
-std::string profile_link(const std::string& username) {
-    return pages::user_share_link(username, false);
-}
 
 void public_playlist_panel(gui::Ui& ui, const std::optional<std::string>& public_id, size_t shareable, App& app,
                            size_t playlist, gui::Ctx& ctx) {
@@ -88,7 +79,7 @@ void user_page_actions(gui::Ctx& ctx, gui::Ui& ui, const User& user, App& app, b
         app.toast(std::string(tr("Link copied")), ctx);
     }
     if (pill_button(ui, icon(0xE288), "Open on the website").clicked)
-        ctx.open_url(pages::user_share_link(user.username, is_me));
+        ctx.open_url(user_share_link(user.username, is_me));
     if (is_me && pill_button(ui, icon(0xE3B4), "Edit profile").clicked) {
         AccountDialog& d = open_account_dialog(app, AccountMode::PublicProfile);
         d.bio = user.bio;

@@ -23,8 +23,4 @@ void public_playlist_panel(gui::Ui& ui, const std::optional<std::string>& public
 // user's own page (`is_me`), "Edit profile", which opens the account dialog on the public text.
 void user_page_actions(gui::Ctx& ctx, gui::Ui& ui, const User& user, App& app, bool is_me);
 
-// The share links ("{base}p.html?id={id}", "{base}u.html?name={name}", the values percent-encoded).
-std::string public_playlist_link(const std::string& public_id);
-std::string profile_link(const std::string& username);
-
 } // namespace vorna

@@ -6,7 +6,7 @@
 #include "base/paths.h"
 #include "base/tr.h"
 #include "online/deezer/deezer_pages.h"
-#include "ui/lyrics_page.h"
+#include "ui/pages/lyrics_page.h"
 #include "ui/pages/artist.h"
 #include "ui/pages/catalogue_lists.h"
 #include "ui/pages/charts.h"

@@ -1,7 +1,7 @@
 #include "ui/pages/seams.h"
 
 #include "app/app.h"
-#include "ui/helpers.h"
+#include "ui/parts/helpers.h"
 
 namespace vorna::pages {
 

@@ -2,8 +2,6 @@
 
 #include "app/app.h"
 #include "themes/theme.h"
-#include "ui/dialogs/account_dialog.h"
-#include "ui/setup/setup_wizard.h"
 
 namespace vorna::pages {
 
@@ -40,7 +38,7 @@ SettingsLinks program_links() {
         app.pending_restore = PendingRestore{std::move(label), std::make_shared<Saved>(std::move(record))};
     };
     l.open_report = [](App& app) { app.report_form = ReportForm{}; };
-    l.run_setup_again = [](App& app) { ui::restart_setup(app); };
+    l.run_setup_again = [](App& app) { app.restart_setup(); };
     l.start_update_check = [](App& app, gui::Ctx& ctx) { app.start_update_check(ctx); };
     l.start_update_install = [](App& app, gui::Ctx& ctx) { app.start_update_install(ctx); };
     return l;

@@ -12,7 +12,7 @@
 #include "net/account.h"
 #include "themes/theme.h"
 #include "ui/pages/settings_links.h"
-#include "ui/shell.h"
+#include "ui/parts/shell.h"
 #include "widgets/focus.h"
 #include "widgets/toggle_slider.h"
 

@@ -6,8 +6,8 @@
 #include "base/tr.h"
 #include "base/unicode.h"
 #include "gui/layers.h"
-#include "ui/dialogs/seams.h"
-#include "ui/shell.h"
+#include "ui/parts/dialog_seams.h"
+#include "ui/parts/shell.h"
 #include "ui/setup/setup_blocks.h"
 #include "ui/setup/setup_wizard.h"
 #include "widgets/focus.h"
@@ -193,12 +193,6 @@ void take_late_setup_sign_in(App& app, gui::Ctx& ctx) {
     app.setup_account_rx.reset();
     if (got == RecvStatus::Value && m)
         apply_sign_in(app, *m, ctx);
-}
-
-void restart_setup(App& app) {
-    if (app.setup && app.setup->account_rx)
-        app.setup_account_rx = std::move(app.setup->account_rx);
-    app.setup.emplace();
 }
 
 } // namespace vorna::ui

@@ -4,7 +4,7 @@
 
 #include "base/tr.h"
 #include "gui/modal.h"
-#include "ui/shell.h"
+#include "ui/parts/shell.h"
 #include "widgets/focus.h"
 #include "widgets/toggle_slider.h"
 

@@ -7,21 +7,12 @@
 #include "base/tr.h"
 #include "gui/modal.h"
 #include "net/account.h"
-#include "ui/dialogs/host.h"
+#include "ui/parts/dialog_frame.h"
 #include "themes/theme_list.h"
-#include "ui/dialogs/steps.h"
 #include "ui/pages/settings_themes.h"
-#include "ui/pick_artists_view.h"
+#include "ui/parts/pick_artists_view.h"
 #include "ui/setup/setup_blocks.h"
 #include "widgets/focus.h"
-
-namespace vorna {
-
-bool setup_wanted(const Saved& saved) {
-    return !saved.intro_seen && saved.profile.created == 0 && saved.followed_artists.empty() && !saved.setup_done;
-}
-
-} // namespace vorna
 
 namespace vorna::ui {
 

@@ -9,16 +9,11 @@
 #include "gui/ui.h"
 #include "base/perf.h"
 #include "library/saved.h"
-#include "ui/setup/setup_state.h"
+#include "app/state/setup_state.h"
 
 namespace vorna {
 class App;
 }
-
-namespace vorna {
-// A fresh library: no intro seen, no profile, no followed artist and no setup done.
-bool setup_wanted(const Saved& saved);
-} // namespace vorna
 
 namespace vorna::ui {
 
@@ -35,8 +30,6 @@ void take_setup_account_result(App& app, SetupState& setup, gui::Ctx& ctx);
 // A sign-in that was still running when the setup ended, taken by the App each frame.
 void take_late_setup_sign_in(App& app, gui::Ctx& ctx);
 
-// "Run again": a fresh setup from step 0; a sign-in still running is kept for the App.
-void restart_setup(App& app);
 
 // The overlay, run by the root layout while App::setup is set, before the intro.
 void setup_overlay(App& app, gui::Ctx& ctx);

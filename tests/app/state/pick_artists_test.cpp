@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "ui/pick_artists.h"
+#include "app/state/pick_artists.h"
 
 namespace vorna {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/pages/debug_open.h"
+#include "app/pages/debug_open.h"
 
 #include <charconv>
 #include <string>

@@ -1,4 +1,4 @@
-#include "ui/dialogs/seams.h"
+#include "ui/parts/dialog_seams.h"
 
 #include "app/app.h"
 #include "online/accounts/account_jobs.h"

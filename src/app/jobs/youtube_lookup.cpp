@@ -1,4 +1,4 @@
-#include "app/youtube_lookup.h"
+#include "app/jobs/youtube_lookup.h"
 
 #include "online/resolver/resolver.h"
 #include "online/youtube/youtube_calls.h"

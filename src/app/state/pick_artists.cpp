@@ -1,7 +1,7 @@
 // The artist picker's searches. Each runs on a thread of its own with copies of its inputs and
 // sends one message; a newer search drops the older channel, and a message of an older generation
 // that still arrives is dropped too.
-#include "ui/pick_artists.h"
+#include "app/state/pick_artists.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "app/app.h"
-#include "app/capture.h"
+#include "ui/capture.h"
 #include "base/fileops.h"
 #include "base/paths.h"
 #include "base/perf.h"
@@ -19,7 +19,7 @@
 #include "painter/frame_stats.h"
 #include "painter/painter.h"
 #include "services/render_stats.h"
-#include "ui/shell.h"
+#include "ui/parts/shell.h"
 #include "widgets/focus.h"
 
 namespace vorna {

@@ -3,9 +3,16 @@
 // to pick from; and the Pick artists dialog's content around it (title, count, Pick / Continue and
 // Skip). The owner keeps the state and carries out the two flags.
 #include "gui/ui.h"
-#include "ui/pick_artists.h"
+#include "app/state/pick_artists.h"
+
+namespace vorna {
+class App;
+}
 
 namespace vorna::ui {
+
+// The picker's searches through the App's job launcher (the dialog's and the setup's).
+PickArtistsCalls app_picker_calls(App& app);
 
 // The search field's fixed id (the dialog's Enter rule asks whether it has the focus).
 gui::Id pick_artists_field_id();

@@ -1,4 +1,4 @@
-#include "ui/lyrics_page.h"
+#include "ui/pages/lyrics_page.h"
 
 #include <algorithm>
 #include <chrono>
@@ -14,8 +14,8 @@
 #include "online/lyrics/azlyrics.h"
 #include "online/lyrics/lyrics_state.h"
 #include "online/youtube/youtube.h"
-#include "ui/seams.h"
-#include "ui/shell.h"
+#include "ui/parts/seams.h"
+#include "ui/parts/shell.h"
 #include "widgets/artwork.h"
 #include "widgets/buttons.h"
 #include "widgets/focus.h"

@@ -8,9 +8,13 @@
 #include "base/channel.h"
 #include "base/result.h"
 #include "net/account.h"
-#include "ui/pick_artists.h"
+#include "app/state/pick_artists.h"
 
 namespace vorna {
+
+struct Saved;
+// A fresh library: no intro seen, no profile, no followed artist and no setup done.
+bool setup_wanted(const Saved& saved);
 
 // The account step's job: the signed-in session or the error text.
 using SetupAccountMessage = Result<Session>;

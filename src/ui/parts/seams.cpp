@@ -1,5 +1,5 @@
 // What the window shell calls of the play queue, the song actions and the pages (see seams.h).
-#include "ui/seams.h"
+#include "ui/parts/seams.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "app/icon.h"
+#include "app/start/icon.h"
 
 #include <algorithm>
 #include <cmath>

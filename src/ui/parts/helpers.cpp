@@ -1,10 +1,10 @@
-#include "ui/helpers.h"
+#include "ui/parts/helpers.h"
 
 #include <array>
 #include <charconv>
 
 #include "base/tr.h"
-#include "ui/shell.h"
+#include "ui/parts/shell.h"
 #include "widgets/focus.h"
 
 namespace vorna::ui {

@@ -1,22 +1,30 @@
-#include "ui/pick_artists_view.h"
+#include "ui/parts/pick_artists_view.h"
 
 #include <SDL2/SDL_scancode.h>
 
 #include <algorithm>
 #include <cmath>
 
+#include "app/app.h"
 #include "base/perf.h"
 #include "base/tr.h"
 #include "gui/layers.h"
 #include "gui/modal.h"
 #include "gui/popup.h"
-#include "ui/helpers.h"
-#include "ui/shell.h"
+#include "ui/parts/helpers.h"
+#include "ui/parts/shell.h"
 #include "widgets/artwork.h"
 #include "widgets/buttons.h"
 #include "widgets/focus.h"
 
 namespace vorna::ui {
+
+// The picker's searches run through the App's job launcher, so tests keep or refuse them.
+PickArtistsCalls app_picker_calls(App& app) {
+    PickArtistsCalls calls = default_pick_artists_calls();
+    calls.start = [&app](std::function<void()> body) { return app.start_job("pick artists", std::move(body)); };
+    return calls;
+}
 
 namespace {
 

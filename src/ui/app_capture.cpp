@@ -13,7 +13,7 @@
 #include <fmt/format.h>
 
 #include "app/app.h"
-#include "app/capture.h"
+#include "ui/capture.h"
 #include "base/fileops.h"
 #include "base/paths.h"
 #include "gui/fonts.h"

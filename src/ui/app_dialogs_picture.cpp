@@ -1,7 +1,7 @@
 // A playlist's cover picture: the desktop's file chooser, whose answer opens the crop editor.
 #include "app/app.h"
 #include "ui/crop/crop_dialog.h"
-#include "ui/dialogs/seams.h"
+#include "ui/parts/dialog_seams.h"
 
 namespace vorna {
 
