@@ -11,22 +11,12 @@
 #include "gui/fonts_data.h"
 #include "gui/text_shaping.h"
 #include "support/temp.h"
+#include "support/fonts.h"
 
 using namespace vorna;
 using gui::FontCache;
 
 namespace {
-
-bool fonts_embedded() {
-    for (const char* k : {"Geist-Regular", "Inter-Regular", "phosphor", "phosphor-fill"})
-        if (embedded_font(k).empty())
-            return false;
-    return true;
-}
-
-#define REQUIRE_FONTS()                                                                                      \
-    if (!fonts_embedded())                                                                                   \
-    GTEST_SKIP() << "the UI fonts were not there at build time (scripts/setup fetches them)"
 
 UiStyle program_style() {
     UiStyle s;

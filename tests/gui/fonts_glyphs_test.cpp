@@ -12,6 +12,7 @@
 #include "gui/fonts_data.h"
 #include "gui/textures.h"
 #include "gui/theme.h"
+#include "support/fonts.h"
 
 using namespace vorna;
 using gui::GlyphSource;
@@ -20,17 +21,6 @@ using gui::GlyphStore;
 namespace {
 
 using Sources = std::vector<std::pair<GlyphSource, std::vector<ImWchar>>>;
-
-bool fonts_embedded() {
-    for (const char* k : {"Geist-Regular", "Inter-Regular", "Geist-Bold", "Inter-Bold", "phosphor"})
-        if (embedded_font(k).empty())
-            return false;
-    return true;
-}
-
-#define REQUIRE_FONTS()                                                                                      \
-    if (!fonts_embedded())                                                                                   \
-    GTEST_SKIP() << "the UI fonts were not there at build time (scripts/setup fetches them)"
 
 std::vector<ImWchar> ranges_of(const ImWchar* r) {
     std::vector<ImWchar> out;

@@ -9,23 +9,12 @@
 #include "gui/ctx.h"
 #include "gui/fonts_data.h"
 #include "gui/headless.h"
+#include "support/fonts.h"
 
 using namespace vorna;
 using gui::FontCache;
 
 namespace {
-
-bool fonts_embedded() {
-    for (const char* k : {"Geist-Regular", "Geist-Medium", "Geist-SemiBold", "Geist-Bold", "Inter-Regular",
-                          "Inter-Medium", "Inter-SemiBold", "Inter-Bold", "phosphor", "phosphor-fill"})
-        if (embedded_font(k).empty())
-            return false;
-    return true;
-}
-
-#define REQUIRE_FONTS()                                                                                      \
-    if (!fonts_embedded())                                                                                   \
-    GTEST_SKIP() << "the UI fonts were not there at build time (scripts/setup fetches them)"
 
 UiStyle program_style() {
     UiStyle s;

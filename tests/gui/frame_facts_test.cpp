@@ -8,6 +8,7 @@
 #include "gui/headless.h"
 #include "gui/loaders.h"
 #include "gui/theme.h"
+#include "support/fonts.h"
 
 namespace vorna::gui {
 namespace {
@@ -242,15 +243,8 @@ TEST(GuiLoaderStats, BytesAreCountedByKind) {
     EXPECT_EQ(s.bytes_loaded, 0u);
 }
 
-bool fonts_embedded() {
-    for (const char* k : {"Geist-Regular", "Geist-Bold", "Inter-Regular", "phosphor"})
-        if (embedded_font(k).empty())
-            return false;
-    return true;
-}
-
 TEST(GuiFonts, InstalledStylesAreBakedForTheScreenAndBodyIsTheDefault) {
-    if (!fonts_embedded())
+    if (!test::ui_fonts_embedded())
         GTEST_SKIP() << "the UI fonts were not there at build time";
     HeadlessOptions o;
     o.pixels_per_point = 2.0f;

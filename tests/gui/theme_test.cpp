@@ -7,24 +7,13 @@
 #include <memory>
 
 #include "gui/fonts_data.h"
+#include "support/fonts.h"
 
 using namespace vorna;
 
 namespace {
 
 using List = std::vector<std::string>;
-
-bool fonts_embedded() {
-    for (const char* k : {"Geist-Regular", "Geist-Medium", "Geist-SemiBold", "Geist-Bold", "Inter-Regular",
-                          "Inter-Medium", "Inter-SemiBold", "Inter-Bold", "phosphor", "phosphor-fill"})
-        if (embedded_font(k).empty())
-            return false;
-    return true;
-}
-
-#define REQUIRE_FONTS()                                                                                      \
-    if (!fonts_embedded())                                                                                   \
-    GTEST_SKIP() << "the UI fonts were not there at build time (scripts/setup fetches them)"
 
 TEST(ThemeFonts, EmbeddedFilesAreFonts) {
     REQUIRE_FONTS();
@@ -125,7 +114,7 @@ struct AtlasFixture : ::testing::Test {
     static constexpr float px = 20.0f;
 
     void SetUp() override {
-        if (!fonts_embedded())
+        if (!test::ui_fonts_embedded())
             GTEST_SKIP() << "the UI fonts were not there at build time";
         static const ImWchar latin[] = {0x20, 0x7E, 0};
         for (const char* family : {"proportional", "bold", "icon-regular", "icon-fill"})
@@ -383,7 +372,7 @@ private:
 TEST(ThemeWindow, TextInEachWeightWithIconsAndACover) {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "no display";
-    if (!fonts_embedded())
+    if (!test::ui_fonts_embedded())
         GTEST_SKIP() << "the UI fonts were not there at build time";
     // Keeps the CPU Vulkan driver loaded to the end, so the leak check can name what it keeps.
     dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE);
