@@ -29,7 +29,7 @@ RepaintHandle Ctx::repaint() const {
 
 void Ctx::request_repaint_after(double seconds, SourceLocation where) const {
     if (const auto& signal = runtime_.repaint_signal())
-        signal->request_from_frame(viewport_, seconds, where);
+        signal->request_joined(viewport_, seconds, where);
 }
 
 const std::vector<RepaintCause>& Ctx::repaint_causes() const {

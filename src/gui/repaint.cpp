@@ -30,7 +30,7 @@ void RepaintSignal::request(ViewportId viewport, double delay_secs, SourceLocati
     add(viewport, delay_secs, where, reason, false);
 }
 
-void RepaintSignal::request_from_frame(ViewportId viewport, double delay_secs, SourceLocation where) {
+void RepaintSignal::request_joined(ViewportId viewport, double delay_secs, SourceLocation where) {
     add(viewport, delay_secs, where, nullptr, true);
 }
 

@@ -43,11 +43,11 @@ public:
 
     void request(ViewportId viewport, double delay_secs = 0.0,
                  SourceLocation where = SourceLocation::current(), const char* reason = nullptr);
-    // A request made by a frame of the viewport: dropped while the same place has an earlier or
-    // equal deadline pending, and replacing a later one of that place. Otherwise each frame that
-    // asks "again in 1 s" would leave one more deadline behind, and every frame they bring would
-    // leave another: a frame rate that never falls back.
-    void request_from_frame(ViewportId viewport, double delay_secs, SourceLocation where);
+    // A request from a place that asks again and again (a frame's own, or a job's after each item):
+    // dropped while the same place has an earlier or equal deadline pending, and replacing a later
+    // one of that place. Otherwise each frame that asks "again in 1 s" would leave one more deadline
+    // behind, and every frame they bring would leave another: a frame rate that never falls back.
+    void request_joined(ViewportId viewport, double delay_secs, SourceLocation where);
     // The earliest deadline of any viewport.
     std::optional<double> earliest() const;
     bool due(double now) const;
@@ -87,6 +87,11 @@ public:
     void request_repaint_after(double seconds, SourceLocation where = SourceLocation::current()) const {
         if (signal_)
             signal_->request(viewport_, seconds, where);
+    }
+    // Joins a pending request of the same place due no later (see RepaintSignal::request_joined).
+    void request_repaint_joined(double seconds, SourceLocation where = SourceLocation::current()) const {
+        if (signal_)
+            signal_->request_joined(viewport_, seconds, where);
     }
     explicit operator bool() const { return signal_ != nullptr; }
 

@@ -117,7 +117,7 @@ TEST(GuiRepaintCauses, AFramePlaceKeepsItsEarliestDeadlineAndThreadsKeepEach) {
         RepaintSignal signal([&] { return now; }, false);
         for (const Ask& a : c.asks) {
             if (a.from_frame)
-                signal.request_from_frame(main_viewport, a.delay, places[a.place]);
+                signal.request_joined(main_viewport, a.delay, places[a.place]);
             else
                 signal.request(main_viewport, a.delay, places[a.place]);
         }

@@ -122,19 +122,10 @@ void album_genres_step(App& app, const std::vector<Track>& songs, gui::Ctx& ctx)
     auto [tx, rx] = make_channel<AlbumGenresMessage>();
     app.album_genres_rx = std::move(rx);
     gui::RepaintHandle handle = ctx.repaint();
-    // The job asks for a frame within 0.8 s after every album; while a frame it asked for is still
-    // to come within that time, that frame shows this album too. Offline the albums fail at once,
-    // and one frame per album would keep the window drawing for as long as the job walks them.
-    auto frame_due = std::make_shared<std::atomic<double>>(-1.0);
-    JobRepaint repaint = [handle, frame_due](double delay) {
-        const double now =
-            std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-        const double due = frame_due->load();
-        if (due >= now && due <= now + delay)
-            return;
-        frame_due->store(now + delay);
-        handle.request_repaint_after(delay);
-    };
+    // The job asks for a frame within 0.8 s after every album; a frame it asked for that is still
+    // to come within that time shows this album too. Offline the albums fail at once, and one frame
+    // per album would keep the window drawing for as long as the job walks them.
+    JobRepaint repaint = [handle](double delay) { handle.request_repaint_joined(delay); };
     // Without a thread the sender goes with the body, and the next frame finds the channel closed.
     app.start_job("album-genres", [tx = std::move(tx), ids = std::move(ids), repaint, sleep = app.job_sleeper(),
                                    calls = app.job_calls()]() mutable {
