@@ -185,6 +185,14 @@ std::pair<std::string, double> read_stat(const fs::path& path) {
     return {line.substr(open + 1, close - open - 1), double(utime + stime) / tick};
 }
 
+// A thread's time on a core from its schedstat, to the nanosecond (stat counts 10 ms ticks, too
+// coarse for threads that wake briefly); the stat figure where schedstat is missing.
+double thread_secs(const fs::path& task, double stat_secs) {
+    std::ifstream in(task / "schedstat");
+    unsigned long long ns = 0;
+    return in >> ns ? double(ns) / 1e9 : stat_secs;
+}
+
 } // namespace
 
 RunningProgram::RunningProgram(const fs::path& program, const fs::path& dir,
@@ -291,7 +299,8 @@ ProgramCpu RunningProgram::cpu() const {
     out.total_secs = read_stat(proc / "stat").second;
     std::error_code ec;
     for (const auto& task : fs::directory_iterator(proc / "task", ec)) {
-        auto [name, secs] = read_stat(task.path() / "stat");
+        auto [name, stat_secs] = read_stat(task.path() / "stat");
+        const double secs = thread_secs(task.path(), stat_secs);
         // Threads of a pool ("llvmpipe-3") go together; the UI thread is the process's own.
         if (task.path().filename() == std::to_string(pid_))
             name = "main";

@@ -7,6 +7,7 @@
 
 #include "audio/next_song.h"
 #include "base/perf.h"
+#include "base/problems.h"
 #include "base/tr.h"
 #include "library/settings.h"
 #include "library/track.h"
@@ -196,6 +197,7 @@ void player_thread(std::shared_ptr<std::atomic<bool>> running, std::shared_ptr<D
                    std::shared_ptr<SharedPlayerState> state,
                    std::shared_ptr<std::atomic<uint64_t>> ahead_generation, NextOpeningStarter start_next,
                    std::function<void()> sleep) {
+    set_thread_label("player");
     while (running->load()) {
         if (sleep)
             sleep();

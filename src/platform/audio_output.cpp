@@ -9,6 +9,8 @@
 #include <thread>
 #include <utility>
 
+#include "base/problems.h"
+
 namespace vorna {
 
 using Nanos = std::chrono::nanoseconds;
@@ -122,8 +124,9 @@ private:
 struct SinkCore {
     SinkCore(uint32_t rate, bool lockstep)
         : rate(rate), step_frames(control_frames(rate)), lockstep(lockstep),
-          allowed_frames(lockstep ? 0 : std::max<size_t>(rate / 10, step_frames)),
-          refill_frames(lockstep ? 0 : std::max(allowed_frames / 4, step_frames)) {}
+          allowed_frames(lockstep ? 0 : std::max<size_t>(rate / 5, step_frames)),
+          refill_frames(lockstep ? 0 : std::max<size_t>(rate / 10, step_frames)),
+          pull_frames(lockstep ? step_frames : std::max<size_t>(rate / 20, step_frames)) {}
 
     const uint32_t rate;
     const size_t step_frames;
@@ -136,11 +139,15 @@ struct SinkCore {
     std::deque<Block> ring;
     size_t ring_frames = 0;
     size_t front_used = 0; // frames of ring.front() already mixed
-    size_t allowed_frames; // the feeder fills the ring up to this
-    // With a device: the feeder is woken once this much room is free, and then fills the ring up,
-    // so it runs in a few batches a second rather than after every control period mixed.
+    size_t allowed_frames; // the feeder fills the ring up to this (200 ms with a device)
+    // With a device: the feeder is woken once this much room (100 ms) is free and fills the ring
+    // up, so it wakes about 10 times a second: every wake costs far more than the samples it pulls
+    // once the thread has slept (caches gone cold, the core woken).
     const size_t refill_frames;
-    uint64_t epoch = 0;    // bumped by clear: older sources and blocks are stale
+    // The most one pull asks of a source (50 ms with a device): what a stream that waits for its
+    // bytes holds back from the ring.
+    const size_t pull_frames;
+    uint64_t epoch = 0; // bumped by clear: older sources and blocks are stale
     uint64_t feeder_id = 0;
     bool feeder_busy = false;
     bool active_present = false;
@@ -159,6 +166,7 @@ struct SinkCore {
 namespace {
 
 void feeder_loop(std::shared_ptr<SinkCore> core, uint64_t my_id) {
+    set_thread_label("audio feeder");
     SinkCore& k = *core;
     std::unique_ptr<AudioSource> active;
     std::optional<FrameReader> reader;
@@ -195,7 +203,7 @@ void feeder_loop(std::shared_ptr<SinkCore> core, uint64_t my_id) {
             k.active_present = true;
         }
         std::optional<Nanos> seek = std::exchange(k.seek_request, std::nullopt);
-        size_t want = want_fill ? std::min(k.step_frames, k.allowed_frames - k.ring_frames) : 0;
+        size_t want = want_fill ? std::min(k.pull_frames, k.allowed_frames - k.ring_frames) : 0;
         uint64_t my_epoch = k.epoch;
         k.feeder_busy = true;
         lock.unlock();
@@ -273,24 +281,33 @@ public:
         return core;
     }
 
-    // Mixes `frames` frames (at most one control period) into out, stereo interleaved.
-    void mix(float* out, size_t frames) {
+    // Mixes `frames` frames into out, stereo interleaved, one control period at a time. Returns the
+    // frames in which no playing sink had anything ready although one still had sound to come.
+    size_t mix(float* out, size_t frames) {
         std::fill(out, out + frames * 2, 0.0f);
-        std::vector<std::shared_ptr<SinkCore>> sinks;
-        {
-            std::lock_guard lock(mutex_);
-            sinks = sinks_;
+        size_t starved = 0;
+        std::lock_guard lock(mutex_); // sinks are only ever added, and only at their creation
+        for (size_t done = 0; done < frames;) {
+            const size_t n = std::min(frames - done, control_frames(rate_));
+            float* part = out + done * 2;
+            size_t heard = 0;
+            bool waiting = false;
+            for (auto& core : sinks_)
+                mix_sink(*core, part, n, heard, waiting);
+            if (waiting && heard < n)
+                starved += n - heard;
+            done += n;
         }
-        for (auto& core : sinks)
-            mix_sink(*core, out, frames);
         for (size_t i = 0; i < frames * 2; ++i)
             out[i] = std::clamp(out[i], -1.0f, 1.0f);
+        return starved;
     }
 
     uint32_t rate() const { return rate_; }
 
 private:
-    void mix_sink(SinkCore& k, float* out, size_t frames) {
+    // heard: the most frames any sink gave so far; waiting: a sink had sound to come.
+    void mix_sink(SinkCore& k, float* out, size_t frames, size_t& heard, bool& waiting) {
         if (k.paused.load())
             return;
         float volume = k.volume.load();
@@ -319,10 +336,14 @@ private:
                 k.front_used = 0;
             }
         }
+        heard = std::max(heard, done);
+        if (done < frames && !k.dry())
+            waiting = true;
         if (lockstep_)
             k.allowed_frames = 0;
-        else if (k.ring_frames + k.refill_frames <= k.allowed_frames)
-            k.feed_cv.notify_all();
+        else if (k.ring_frames + k.refill_frames <= k.allowed_frames &&
+                 (k.active_present || !k.queue.empty()))
+            k.feed_cv.notify_all(); // a feeder without a source has nothing to pull: append wakes it
     }
 
     const uint32_t rate_;
@@ -416,68 +437,24 @@ void Sink::try_seek(Nanos target) {
     core_->feed_cv.notify_all();
 }
 
-// The SDL device: the callback copies from a single-producer ring the mixer thread fills.
+// The SDL device: the callback mixes straight from the sinks' rings, which their feeders keep
+// filled; it takes each sink's lock only while it copies.
 struct OutputStream::Device {
     SDL_AudioDeviceID id = 0;
     std::shared_ptr<Mixer> mixer;
-    std::vector<float> ring; // stereo frames
-    size_t capacity_frames = 0;
-    size_t target_frames = 0;
-    std::atomic<uint64_t> write_pos{0}; // frames written (mixer thread)
-    std::atomic<uint64_t> read_pos{0};  // frames read (callback)
     std::atomic<int64_t> longest_ns{0};
     std::atomic<uint64_t> underrun{0};
-    std::atomic<bool> running{true};
-    std::thread mixer_thread;
 
     static void callback(void* user, Uint8* stream, int len) {
         auto* d = static_cast<Device*>(user);
         auto began = std::chrono::steady_clock::now();
         auto* out = reinterpret_cast<float*>(stream);
         size_t frames = static_cast<size_t>(len) / (sizeof(float) * 2);
-        uint64_t r = d->read_pos.load(std::memory_order_relaxed);
-        uint64_t w = d->write_pos.load(std::memory_order_acquire);
-        size_t have = static_cast<size_t>(std::min<uint64_t>(w - r, frames));
-        for (size_t i = 0; i < have; ++i) {
-            size_t at = static_cast<size_t>((r + i) % d->capacity_frames) * 2;
-            out[i * 2] = d->ring[at];
-            out[i * 2 + 1] = d->ring[at + 1];
-        }
-        std::fill(out + have * 2, out + frames * 2, 0.0f);
-        if (have < frames)
-            d->underrun.fetch_add(frames - have, std::memory_order_relaxed);
-        d->read_pos.store(r + have, std::memory_order_release);
+        if (size_t starved = d->mixer->mix(out, frames))
+            d->underrun.fetch_add(starved, std::memory_order_relaxed);
         int64_t took = std::chrono::duration_cast<Nanos>(std::chrono::steady_clock::now() - began).count();
         if (took > d->longest_ns.load(std::memory_order_relaxed))
             d->longest_ns.store(took, std::memory_order_relaxed);
-    }
-
-    void mixer_body() {
-        size_t chunk = control_frames(mixer->rate());
-        std::vector<float> buffer(chunk * 2);
-        // Once topped up, the thread sleeps until the device has taken about a third of the ring's
-        // target (never less than a chunk), then tops it up chunk by chunk again: a few dozen
-        // wake-ups a second instead of one every 2 ms, and the sinks' feeders refill in runs.
-        const uint64_t low_mark = target_frames - std::clamp<size_t>(target_frames / 3, chunk, target_frames);
-        while (running.load()) {
-            uint64_t w = write_pos.load(std::memory_order_relaxed);
-            uint64_t r = read_pos.load(std::memory_order_acquire);
-            if (w - r + chunk > target_frames) {
-                const uint64_t above = w - r > low_mark ? w - r - low_mark : 1;
-                const auto rest =
-                    std::chrono::microseconds(above * 1000000 / std::max<uint32_t>(mixer->rate(), 1));
-                std::this_thread::sleep_for(
-                    std::clamp(rest, std::chrono::microseconds(500), std::chrono::microseconds(50000)));
-                continue;
-            }
-            mixer->mix(buffer.data(), chunk);
-            for (size_t i = 0; i < chunk; ++i) {
-                size_t at = static_cast<size_t>((w + i) % capacity_frames) * 2;
-                ring[at] = buffer[i * 2];
-                ring[at + 1] = buffer[i * 2 + 1];
-            }
-            write_pos.store(w + chunk, std::memory_order_release);
-        }
     }
 };
 
@@ -488,9 +465,6 @@ OutputStream::OutputStream(uint32_t rate, bool capture, CaptureOptions options)
 OutputStream::~OutputStream() {
     if (device_) {
         SDL_CloseAudioDevice(device_->id); // waits for a running callback
-        device_->running.store(false);
-        if (device_->mixer_thread.joinable())
-            device_->mixer_thread.join();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 }
@@ -507,7 +481,9 @@ Result<std::unique_ptr<OutputStream>> OutputStream::open_default() {
         SDL_GetDefaultAudioInfo(nullptr, &preferred, 0) == 0 && preferred.freq > 0 ? preferred.freq : 48000;
     want.format = AUDIO_F32SYS;
     want.channels = 2;
-    want.samples = 512;
+    // About 43 ms a callback at 48 kHz: the feeders keep 100-200 ms ready behind it, and the
+    // device thread wakes some 23 times a second.
+    want.samples = 2048;
     want.callback = &Device::callback;
     want.userdata = device.get();
     SDL_AudioSpec have{};
@@ -520,14 +496,9 @@ Result<std::unique_ptr<OutputStream>> OutputStream::open_default() {
     uint32_t rate = have.freq > 0 ? static_cast<uint32_t>(have.freq) : 48000;
     std::unique_ptr<OutputStream> stream(new OutputStream(rate, false, {}));
     device->mixer = stream->mixer_;
-    // About 60 ms mixed ahead, within a ring of about 170 ms.
-    device->target_frames = std::max<size_t>(rate * 6 / 100, static_cast<size_t>(have.samples) * 2);
-    device->capacity_frames = device->target_frames * 3;
-    device->ring.assign(device->capacity_frames * 2, 0.0f);
-    Device* raw = device.get();
-    device->mixer_thread = std::thread([raw] { raw->mixer_body(); });
+    const SDL_AudioDeviceID id = device->id;
     stream->device_ = std::move(device);
-    SDL_PauseAudioDevice(raw->id, 0);
+    SDL_PauseAudioDevice(id, 0);
     return stream;
 }
 

@@ -3,8 +3,8 @@
 // virtual speed and keeps the samples) with sinks, each a queue of sources with its own controls.
 //
 // No thread ever waits on a source where it could stall sound: each sink has a feeder thread that
-// pulls its sources into a short ring of its own, the mixer only takes what the rings hold, and
-// the device callback only drains the mixer's ring.
+// pulls its sources into a short ring of its own, and the device callback mixes only what the
+// rings hold.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -99,7 +99,8 @@ public:
 
     // Device backend: the longest single run of the device callback so far.
     std::chrono::nanoseconds longest_callback() const;
-    // Frames the device asked for while the mixer had nothing ready.
+    // Frames the device asked for while no playing sink had anything ready, though one had sound
+    // still to come.
     uint64_t underrun_frames() const;
 
 private:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <thread>
 
 #include "audio_test_util.h"
 
@@ -172,6 +173,31 @@ TEST(AudioOutput, AStalledSourceNeverStallsTheOtherSink) {
     gate->release(); // the left-behind pull ends and its source is dropped unheard
     out->advance(240);
     EXPECT_EQ(left(out->captured(), 5040), 0.5f + 0.0625f);
+}
+
+// The device callback mixes straight from the sinks' rings: a source that stalls in its feeder
+// must hold up neither the callback nor the other sink.
+TEST(AudioOutput, OnTheDeviceAStalledSinkHoldsUpNeitherTheCallbackNorTheOtherSink) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    auto device = OutputStream::open_default();
+    ASSERT_TRUE(device) << device.error();
+    const uint32_t r = (*device)->sample_rate();
+    auto gate = std::make_shared<Gate>();
+    auto stalling = constant(0.25f, 60 * r, r);
+    stalling->stall_at(r / 100, gate);
+    auto stalled = (*device)->new_sink();
+    auto playing = (*device)->new_sink();
+    stalled->append(std::move(stalling));
+    playing->append(constant(0.25f, 60 * r, r));
+    stalled->play();
+    playing->play();
+    for (int i = 0; i < 500 && playing->position() < 300ms; ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_GE(playing->position(), 300ms);
+    EXPECT_LT(stalled->position(), 100ms);
+    EXPECT_LT((*device)->longest_callback(), 1s);
+    gate->release();
+    device->reset();
 }
 
 TEST(AudioOutput, DeviceOpensThroughSdlOrSaysWhy) {
