@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <compare>
 #include <cmath>
+#include <compare>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -121,7 +121,8 @@ JobCalls default_job_calls() {
             return tl::unexpected(resolved.error());
         return ResolvedSong{std::move(resolved->first), resolved->second.value_or("")};
     };
-    calls.youtube_lookup = [](Sender<YoutubeLookupResult> tx, Track song, const std::function<void()>& repaint) {
+    calls.youtube_lookup = [](Sender<YoutubeLookupResult> tx, Track song,
+                              const std::function<void()>& repaint) {
         youtube_lookup_job(std::move(tx), std::move(song), repaint);
     };
     calls.youtube_tools_ready = [] { return youtube_tools_ready(); };
@@ -137,7 +138,8 @@ bool valid_youtube_id(std::string_view id) {
     if (id.size() != 11)
         return false;
     return std::all_of(id.begin(), id.end(), [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+               c == '-';
     });
 }
 
@@ -156,7 +158,8 @@ std::optional<uint64_t> catalog_number(std::string_view id) {
     std::string_view digits = id.substr(3);
     if (!digits.empty() && digits.front() == '+')
         digits.remove_prefix(1);
-    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (digits.empty() ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
     uint64_t value = 0;
     auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
@@ -209,7 +212,8 @@ void credits_lookup_job(std::optional<uint64_t> number, Sender<CreditsResult> tx
     repaint_now(repaint);
 }
 
-void artist_lookup_job(std::string name, Sender<ArtistLookupMessage> tx, JobRepaint repaint, const JobCalls& calls) {
+void artist_lookup_job(std::string name, Sender<ArtistLookupMessage> tx, JobRepaint repaint,
+                       const JobCalls& calls) {
     run_guarded([&] {
         ArtistLookupMessage message;
         if (calls.find_artist) {
@@ -238,7 +242,8 @@ void page_data_job(Sender<PageDataMessage> tx, std::string key, PageTask task,
 
 void album_genres_job(Sender<AlbumGenresMessage> tx, std::vector<std::string> album_ids, JobRepaint repaint,
                       JobSleep sleep, const JobCalls& calls) {
-    for (std::string& id : album_ids) {
+    for (size_t i = 0; i < album_ids.size(); ++i) {
+        std::string& id = album_ids[i];
         AlbumGenresMessage message{id, std::nullopt};
         run_guarded([&] {
             if (!calls.album_genres)
@@ -252,16 +257,20 @@ void album_genres_job(Sender<AlbumGenresMessage> tx, std::vector<std::string> al
                     names.push_back(std::move(g));
             message.genres = std::move(names);
         });
+        // A failed album adds nothing to draw: offline every album fails, and a frame for each
+        // would keep the window drawing while the job walks thousands. The last answer still asks,
+        // so that the page starts the next batch.
+        const bool wants_frame = message.genres.has_value() || i + 1 == album_ids.size();
         if (!tx.send(std::move(message)))
             return;
-        if (repaint)
+        if (repaint && wants_frame)
             repaint(0.8);
         sleep_for(sleep, std::chrono::milliseconds(150));
     }
 }
 
-void track_search_job(Sender<SongListMessage> tx, std::vector<Track> songs, JobRepaint repaint, JobSleep sleep,
-                      const JobCalls& calls) {
+void track_search_job(Sender<SongListMessage> tx, std::vector<Track> songs, JobRepaint repaint,
+                      JobSleep sleep, const JobCalls& calls) {
     for (Track& song : songs) {
         SongListMessage message{song.id, std::nullopt, std::nullopt};
         run_guarded([&] {
@@ -330,7 +339,8 @@ Result<DownloadedFile> download_one(const DownloadJob& job, const std::function<
 
 } // namespace
 
-void song_download_job(DownloadJob job, Sender<DownloadMessage> tx, JobRepaint repaint, const JobCalls& calls) {
+void song_download_job(DownloadJob job, Sender<DownloadMessage> tx, JobRepaint repaint,
+                       const JobCalls& calls) {
     auto progress = job.progress;
     auto report = [progress, repaint](float fraction) {
         if (progress)
@@ -380,7 +390,8 @@ void related_artists_job(std::vector<std::string> seeds, Sender<RelatedArtistsMe
             if (calls.related_artists)
                 related = calls.related_artists(seeds[i], 12);
             for (size_t r = 0; r < related.size(); ++r) {
-                double score = (1.0 - static_cast<double>(r) / 24.0) * (1.0 - static_cast<double>(i) / (1.5 * n));
+                double score =
+                    (1.0 - static_cast<double>(r) / 24.0) * (1.0 - static_cast<double>(i) / (1.5 * n));
                 auto [it, added] = scores.try_emplace(related[r], score);
                 if (!added)
                     it->second = std::max(it->second, score);
@@ -402,13 +413,15 @@ void related_artists_job(std::vector<std::string> seeds, Sender<RelatedArtistsMe
     repaint_now(repaint);
 }
 
-void add_artist_weight(std::unordered_map<std::string, double>& weights, const std::string& id, double weight) {
+void add_artist_weight(std::unordered_map<std::string, double>& weights, const std::string& id,
+                       double weight) {
     weights[id] += weight;
 }
 
 void remember_artist_id(std::unordered_map<std::string, ArtistInfo>& known, const std::string& id,
                         const std::string& name, const std::optional<std::string>& picture) {
-    if (id.empty() || name.empty() || !std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (id.empty() || name.empty() ||
+        !std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return;
     if (known.contains(id))
         return;

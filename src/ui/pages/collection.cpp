@@ -35,8 +35,9 @@ std::optional<std::string> own_playlist_image(const LocalPlaylist& playlist) {
     return std::nullopt;
 }
 
-std::vector<std::string> genre_chips(const std::vector<Track>& songs,
-                                     const std::unordered_map<std::string, std::vector<std::string>>& album_genres) {
+std::vector<std::string>
+genre_chips(const std::vector<Track>& songs,
+            const std::unordered_map<std::string, std::vector<std::string>>& album_genres) {
     std::map<std::string, size_t> counts;
     if (!album_genres.empty())
         for (const Track& t : songs) {
@@ -49,7 +50,8 @@ std::vector<std::string> genre_chips(const std::vector<Track>& songs,
                 ++counts[g];
         }
     std::vector<std::pair<std::string, size_t>> order(counts.begin(), counts.end()); // by name already
-    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
     std::vector<std::string> out;
     for (size_t i = 0; i < order.size() && i < 15; ++i)
         out.push_back(order[i].first);
@@ -90,7 +92,8 @@ void album_genres_step(App& app, const std::vector<Track>& songs, gui::Ctx& ctx)
             if (status == RecvStatus::Disconnected) {
                 // A job that ended early: its unanswered albums are not asked again in this run,
                 // and the next batch may start.
-                app.album_genres_failed.insert(app.album_genres_pending.begin(), app.album_genres_pending.end());
+                app.album_genres_failed.insert(app.album_genres_pending.begin(),
+                                               app.album_genres_pending.end());
                 app.album_genres_pending.clear();
                 app.album_genres_rx.reset();
             }
@@ -122,13 +125,12 @@ void album_genres_step(App& app, const std::vector<Track>& songs, gui::Ctx& ctx)
     auto [tx, rx] = make_channel<AlbumGenresMessage>();
     app.album_genres_rx = std::move(rx);
     gui::RepaintHandle handle = ctx.repaint();
-    // The job asks for a frame within 0.8 s after every album; a frame it asked for that is still
-    // to come within that time shows this album too. Offline the albums fail at once, and one frame
-    // per album would keep the window drawing for as long as the job walks them.
+    // The job asks for a frame within 0.8 s after every album it found and after its last; a frame
+    // it asked for that is still to come within that time shows this album too.
     JobRepaint repaint = [handle](double delay) { handle.request_repaint_joined(delay); };
     // Without a thread the sender goes with the body, and the next frame finds the channel closed.
-    app.start_job("album-genres", [tx = std::move(tx), ids = std::move(ids), repaint, sleep = app.job_sleeper(),
-                                   calls = app.job_calls()]() mutable {
+    app.start_job("album-genres", [tx = std::move(tx), ids = std::move(ids), repaint,
+                                   sleep = app.job_sleeper(), calls = app.job_calls()]() mutable {
         album_genres_job(std::move(tx), std::move(ids), repaint, sleep, calls);
     });
 }
@@ -182,8 +184,8 @@ void imported_match_step(App& app, const std::vector<Track>& songs, gui::Ctx& ct
     gui::RepaintHandle handle = ctx.repaint();
     JobRepaint repaint = [handle](double delay) { handle.request_repaint_after(delay); };
     // Without a thread the sender goes with the body, and the drain finds the channel closed.
-    app.start_job("track-search", [tx = std::move(tx), batch = std::move(batch), repaint, sleep = app.job_sleeper(),
-                                   calls = app.job_calls()]() mutable {
+    app.start_job("track-search", [tx = std::move(tx), batch = std::move(batch), repaint,
+                                   sleep = app.job_sleeper(), calls = app.job_calls()]() mutable {
         track_search_job(std::move(tx), std::move(batch), repaint, sleep, calls);
     });
 }
@@ -230,7 +232,8 @@ std::string_view empty_text(const App& app, bool own) {
 }
 
 void text_line(gui::Ui& ui, std::string_view text, Color color) {
-    gui::Galley g = gui::layout_elided(ui.ctx(), text, font(family_proportional, 13), color, ui.available_width());
+    gui::Galley g =
+        gui::layout_elided(ui.ctx(), text, font(family_proportional, 13), color, ui.available_width());
     ImRect r = ui.reserve(g.size);
     ui.painter().text(r.Min, g);
 }
@@ -241,8 +244,9 @@ void text_line(gui::Ui& ui, std::string_view text, Color color) {
 
 namespace vorna {
 
-void App::collection_page(gui::Ui& ui, std::string_view title, std::string_view subtitle, std::string_view glyph,
-                          const std::vector<Track>& songs, std::optional<size_t> own) {
+void App::collection_page(gui::Ui& ui, std::string_view title, std::string_view subtitle,
+                          std::string_view glyph, const std::vector<Track>& songs,
+                          std::optional<size_t> own) {
     using namespace pages;
     gui::Ctx& ctx = ui.ctx();
     const LibraryView before = collection_filter;
@@ -287,8 +291,8 @@ void App::collection_page(gui::Ui& ui, std::string_view title, std::string_view 
             });
         }
     } else if (liked_page) {
-        record_visit(saved.visits, Place::liked(), tr("Liked Songs"), "Playlist", std::string(liked_songs_uri), false,
-                     pages::unix_now(*this));
+        record_visit(saved.visits, Place::liked(), tr("Liked Songs"), "Playlist",
+                     std::string(liked_songs_uri), false, pages::unix_now(*this));
     }
 
     // Accounts: whether this playlist is public, and its sharing actions.

@@ -38,7 +38,9 @@ template <typename T> std::vector<T> drain(Receiver<T>& rx) {
     return out;
 }
 
-ArtistRef artist(std::string id, std::string name) { return {std::move(id), std::move(name), std::nullopt}; }
+ArtistRef artist(std::string id, std::string name) {
+    return {std::move(id), std::move(name), std::nullopt};
+}
 
 Track song(std::string id, std::string title = "Title", std::string by = "Artist") {
     Track t;
@@ -54,10 +56,18 @@ TEST(JobBodies, CatalogNumbersOfSongIds) {
         const char* id;
         std::optional<uint64_t> number;
     } cases[] = {
-        {"dz:42", 42},      {"dz:0", 0},   {"dz:+7", 7},        {"dz:", std::nullopt},
-        {"dz:-5", std::nullopt}, {"dz:5a", std::nullopt}, {"dz:18446744073709551615", UINT64_MAX},
-        {"dz:18446744073709551616", std::nullopt}, {"dz:123456789012345678901", std::nullopt},
-        {"local:/x.mp3", std::nullopt}, {"dz:dz:7", std::nullopt}, {"dz:+", std::nullopt},
+        {"dz:42", 42},
+        {"dz:0", 0},
+        {"dz:+7", 7},
+        {"dz:", std::nullopt},
+        {"dz:-5", std::nullopt},
+        {"dz:5a", std::nullopt},
+        {"dz:18446744073709551615", UINT64_MAX},
+        {"dz:18446744073709551616", std::nullopt},
+        {"dz:123456789012345678901", std::nullopt},
+        {"local:/x.mp3", std::nullopt},
+        {"dz:dz:7", std::nullopt},
+        {"dz:+", std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(catalog_number(c.id), c.number) << c.id;
@@ -80,7 +90,8 @@ TEST(JobBodies, TrackDetailsFeaturedArtists) {
         std::optional<std::vector<std::string>> featured_ids;
     };
     Case cases[] = {
-        {"only the main artist", TrackArtists{artist("1", "Main"), {artist("1", "Main")}}, std::vector<std::string>{}},
+        {"only the main artist", TrackArtists{artist("1", "Main"), {artist("1", "Main")}},
+         std::vector<std::string>{}},
         {"repeat kept once at its first place",
          TrackArtists{artist("1", "Main"), {artist("2", "B"), artist("3", "C"), artist("2", "B")}},
          std::vector<std::string>{"2", "3"}},
@@ -128,18 +139,19 @@ TEST(JobBodies, AJobThatThrowsStillSendsItsFailure) {
     ASSERT_EQ(got.size(), 1u);
     EXPECT_FALSE(got[0].featured);
 
-    calls.resolve_song = [](const Track&, const std::optional<std::string>&, Quality) -> Result<ResolvedSong> {
-        throw std::runtime_error("boom");
-    };
+    calls.resolve_song = [](const Track&, const std::optional<std::string>&,
+                            Quality) -> Result<ResolvedSong> { throw std::runtime_error("boom"); };
     auto [dtx, drx] = make_channel<DownloadMessage>();
-    song_download_job({song("dz:1"), dir / "offline", {}, std::make_shared<SharedFraction>(), Quality::High}, dtx, {},
-                      calls);
+    song_download_job({song("dz:1"), dir / "offline", {}, std::make_shared<SharedFraction>(), Quality::High},
+                      dtx, {}, calls);
     auto downloads = drain(drx);
     ASSERT_EQ(downloads.size(), 1u);
     EXPECT_FALSE(downloads[0].result);
 
     // A one-shot job's channel then closes without a message: the receiver tells it apart.
-    calls.find_artist = [](const std::string&) -> Result<std::optional<std::string>> { throw std::runtime_error("x"); };
+    calls.find_artist = [](const std::string&) -> Result<std::optional<std::string>> {
+        throw std::runtime_error("x");
+    };
     auto [atx, arx] = make_channel<ArtistLookupMessage>();
     artist_lookup_job("Name", std::move(atx), {}, calls);
     ArtistLookupMessage m;
@@ -173,7 +185,8 @@ TEST(JobBodies, CreditsOnlyForCatalogSongs) {
 TEST(JobBodies, TrackSearchTriesSwappedThenCoverAndStopsWhenNobodyListens) {
     JobCalls calls;
     std::vector<std::pair<std::string, std::string>> searched;
-    calls.search_track = [&](const std::string& a, const std::string& t, uint32_t) -> Result<std::optional<Track>> {
+    calls.search_track = [&](const std::string& a, const std::string& t,
+                             uint32_t) -> Result<std::optional<Track>> {
         searched.emplace_back(a, t);
         if (a == "Swapped Title")
             return std::optional<Track>(song("dz:9"));
@@ -226,25 +239,36 @@ TEST(JobBodies, AlbumGenresSkipEmptyNamesAndPace) {
     auto [tx, rx] = make_channel<AlbumGenresMessage>();
     Repaints repaints;
     Sleeps sleeps;
-    album_genres_job(tx, {"1", "blank", "bad"}, repaints.fn(), sleeps.fn(), calls);
+    album_genres_job(tx, {"1", "bad", "blank", "bad"}, repaints.fn(), sleeps.fn(), calls);
     auto got = drain(rx);
-    ASSERT_EQ(got.size(), 3u);
+    ASSERT_EQ(got.size(), 4u);
     EXPECT_EQ(got[0].genres, (std::vector<std::string>{"Pop", "Rock"}));
-    EXPECT_EQ(got[1].genres, std::vector<std::string>{});
-    EXPECT_FALSE(got[2].genres);
+    EXPECT_FALSE(got[1].genres);
+    EXPECT_EQ(got[2].genres, std::vector<std::string>{});
+    EXPECT_FALSE(got[3].genres);
+    // A failure asks for no frame, but the batch's last answer does: it starts the next batch.
     EXPECT_EQ(repaints.delays, (std::vector<double>{0.8, 0.8, 0.8}));
-    EXPECT_EQ(sleeps.slept, (std::vector<std::chrono::milliseconds>{150ms, 150ms, 150ms}));
+    EXPECT_EQ(sleeps.slept, (std::vector<std::chrono::milliseconds>{150ms, 150ms, 150ms, 150ms}));
+
+    // Offline: a batch that fails whole asks for one frame, at its end.
+    Repaints offline;
+    auto [tx2, rx2] = make_channel<AlbumGenresMessage>();
+    album_genres_job(tx2, {"bad", "bad", "bad"}, offline.fn(), sleeps.fn(), calls);
+    EXPECT_EQ(drain(rx2).size(), 3u);
+    EXPECT_EQ(offline.delays, (std::vector<double>{0.8}));
 }
 
 TEST(JobBodies, PageDataJobCountsPrefetchesAndSendsFailures) {
     auto counter = std::make_shared<std::atomic<uint64_t>>(1);
     auto [tx, rx] = make_channel<PageDataMessage>();
     Repaints repaints;
-    page_data_job(tx, "album:1", [] { return PageOutcome(tl::unexpected(std::string("Not found."))); }, counter, true,
-                  repaints.fn());
-    page_data_job(tx, "album:2", [] { return PageOutcome(PageDataBox{}); }, counter, false, repaints.fn());
-    page_data_job(tx, "album:3", []() -> PageOutcome { throw std::runtime_error("x"); }, counter, false,
-                  repaints.fn());
+    page_data_job(
+        tx, "album:1", [] { return PageOutcome(tl::unexpected(std::string("Not found."))); }, counter, true,
+        repaints.fn());
+    page_data_job(
+        tx, "album:2", [] { return PageOutcome(PageDataBox{}); }, counter, false, repaints.fn());
+    page_data_job(
+        tx, "album:3", []() -> PageOutcome { throw std::runtime_error("x"); }, counter, false, repaints.fn());
     EXPECT_EQ(counter->load(), 0u);
     auto got = drain(rx);
     ASSERT_EQ(got.size(), 3u);
@@ -255,7 +279,8 @@ TEST(JobBodies, PageDataJobCountsPrefetchesAndSendsFailures) {
     EXPECT_EQ(repaints.delays.size(), 3u);
 
     { auto dropped = std::move(rx); }
-    page_data_job(tx, "home", [] { return PageOutcome(PageDataBox{}); }, counter, false, repaints.fn());
+    page_data_job(
+        tx, "home", [] { return PageOutcome(PageDataBox{}); }, counter, false, repaints.fn());
     EXPECT_EQ(repaints.delays.size(), 4u) << "a send nobody receives still asks for the repaint";
 }
 
@@ -267,7 +292,8 @@ struct DownloadFixture {
     fs::path cached;
 
     DownloadFixture() {
-        calls.resolve_song = [this](const Track&, const std::optional<std::string>&, Quality) -> Result<ResolvedSong> {
+        calls.resolve_song = [this](const Track&, const std::optional<std::string>&,
+                                    Quality) -> Result<ResolvedSong> {
             ++resolves;
             ResolvedSong r;
             r.stream.url = "https://audio.example/a";
@@ -286,7 +312,8 @@ struct DownloadFixture {
     DownloadMessage run(Track s, std::optional<std::string> video = std::nullopt,
                         std::shared_ptr<SharedFraction> progress = std::make_shared<SharedFraction>()) {
         auto [tx, rx] = make_channel<DownloadMessage>();
-        song_download_job({std::move(s), dir / "offline", std::move(video), progress, Quality::High}, tx, {}, calls);
+        song_download_job({std::move(s), dir / "offline", std::move(video), progress, Quality::High}, tx, {},
+                          calls);
         auto got = drain(rx);
         EXPECT_EQ(got.size(), 1u);
         return std::move(got.at(0));
@@ -343,7 +370,8 @@ TEST(JobBodies, DownloadOutcomes) {
     }
     {
         DownloadFixture f;
-        f.calls.resolve_song = [](const Track&, const std::optional<std::string>&, Quality) -> Result<ResolvedSong> {
+        f.calls.resolve_song = [](const Track&, const std::optional<std::string>&,
+                                  Quality) -> Result<ResolvedSong> {
             return tl::unexpected(std::string("No match on YouTube."));
         };
         DownloadMessage m = f.run(song("dz:5"));
@@ -401,7 +429,9 @@ TEST(JobBodies, RelatedArtistsScores) {
     related_artists_job(seeds, tx2, {}, {}, calls);
     EXPECT_EQ(drain(rx2).at(0).size(), 120u);
 
-    calls.related_artists = [](const std::string&, uint32_t) { return std::vector<std::string>{"45", "123"}; };
+    calls.related_artists = [](const std::string&, uint32_t) {
+        return std::vector<std::string>{"45", "123"};
+    };
     auto [tx3, rx3] = make_channel<RelatedArtistsMessage>();
     related_artists_job({"a", "b"}, tx3, {}, {}, calls);
     auto tie = drain(rx3).at(0);
@@ -460,7 +490,8 @@ TEST(JobBodiesOnTheFakeServer, TrackDetailsAndGenresFromTheCatalogue) {
                                R"("contributors":[{"id":1,"name":"Main"},{"id":2,"name":"Guest"},)"
                                R"({"id":2,"name":"Guest"},{"id":0,"name":"Nobody"}]})"));
     fake.on("api.deezer.com", "/album/7",
-            fakes::Reply::json(R"({"label":"L","genres":{"data":[{"name":"Pop"},{"name":""},{"name":"Rock"}]}})"));
+            fakes::Reply::json(
+                R"({"label":"L","genres":{"data":[{"name":"Pop"},{"name":""},{"name":"Rock"}]}})"));
     fake.on("api.deezer.com", "/track/6", fakes::Reply::json("{}", 500));
 
     const JobCalls calls = default_job_calls();
