@@ -116,7 +116,8 @@ TEST_F(PagesCollection, RemoveFromThisPlaylist) {
     EXPECT_FALSE(app->saved.playlists[0].added.count("dz:7"));
     EXPECT_EQ(test::ids_of(app->queue), (std::vector<std::string>{"dz:8", "dz:7", "dz:8"}))
         << "the song playing and those before it stay";
-    EXPECT_EQ(app->unshuffled_queue->size(), 4u) << "the song playing is one of them: the kept order keeps all";
+    EXPECT_EQ(app->unshuffled_queue->size(), 4u)
+        << "the song playing is one of them: the kept order keeps all";
 
     app->queue_pos = 0;
     pages::remove_from_playlist(*app, 0, "dz:7");
@@ -221,7 +222,8 @@ TEST_F(PagesCollection, TheDownloadControl) {
 
     // "Download" queues every song of the whole list that isn't a local file, whatever is shown.
     with_playlists({});
-    app->saved.playlists = {playlist("P", {song("dz:1", "One"), song("local:/x.mp3", "File"), song("dz:2", "Two")})};
+    app->saved.playlists = {
+        playlist("P", {song("dz:1", "One"), song("local:/x.mp3", "File"), song("dz:2", "Two")})};
     open(Page::local(0));
     app->collection_filter.sort = PlaylistSort::Title;
     frame();
@@ -279,6 +281,20 @@ TEST_F(PagesCollection, GenreChips) {
     EXPECT_EQ(row(songs[5]), nullptr);
     ASSERT_TRUE(click("Rock"));
     EXPECT_FALSE(app->collection_filter.genre);
+
+    // The chips are counted again once an album's genres arrive...
+    app->saved.liked.push_back(song("dz:90", "New"));
+    app->saved.liked.back().album = AlbumRef{"190", "Album"};
+    frame();
+    app->saved.album_genres["190"] = {"Ambient", "Pop"};
+    frame();
+    EXPECT_TRUE(drew("Ambient"));
+    // ...and, for a list changed in place, a few seconds later.
+    app->saved.liked.back().album = AlbumRef{"100", "Album"};
+    frame();
+    runner->step(6.0);
+    frame();
+    EXPECT_FALSE(drew("Ambient"));
 }
 
 TEST_F(PagesCollection, AQueryMatchingNothingKeepsTheHeader) {
@@ -370,7 +386,8 @@ TEST_F(PagesCollection, ImportedSongsAreMatchedTwentyFiveAtATime) {
     with_playlists({playlist("Imported", songs)});
     start_router();
     auto searches = [&] {
-        return std::count_if(jobs.begin(), jobs.end(), [](const Job& j) { return j.label == "track-search"; });
+        return std::count_if(jobs.begin(), jobs.end(),
+                             [](const Job& j) { return j.label == "track-search"; });
     };
     auto run_search = [&] {
         for (auto it = jobs.begin(); it != jobs.end(); ++it)
@@ -410,7 +427,8 @@ TEST_F(PagesCollection, ImportedSongsAreMatchedTwentyFiveAtATime) {
                                      song("imp:a:2", "C"), song("imp:a:3", "D")};
     EXPECT_EQ(test::ids_of(pages::imported_songs_to_match(list, tried, 25)),
               (std::vector<std::string>{"imp:a:2", "imp:a:3"}));
-    EXPECT_EQ(test::ids_of(pages::imported_songs_to_match(list, {}, 1)), (std::vector<std::string>{"imp:a:1"}));
+    EXPECT_EQ(test::ids_of(pages::imported_songs_to_match(list, {}, 1)),
+              (std::vector<std::string>{"imp:a:1"}));
 }
 
 // A list found to hold nothing left to match is not walked again until it changes; what was found
@@ -420,10 +438,13 @@ TEST_F(PagesCollection, AListWithNothingLeftToMatchIsWalkedAgainOnceItChanges) {
     for (int i = 0; i < 3; ++i)
         songs.push_back(song("imp:spotify:" + std::to_string(i), "Imported " + std::to_string(i)));
     options.job_calls->search_track = [](const std::string&, const std::string&,
-                                         uint32_t) -> Result<std::optional<Track>> { return std::optional<Track>(); };
+                                         uint32_t) -> Result<std::optional<Track>> {
+        return std::optional<Track>();
+    };
     with_playlists({playlist("Imported", songs)});
     auto searches = [&] {
-        return std::count_if(jobs.begin(), jobs.end(), [](const Job& j) { return j.label == "track-search"; });
+        return std::count_if(jobs.begin(), jobs.end(),
+                             [](const Job& j) { return j.label == "track-search"; });
     };
     auto run_searches = [&] {
         while (searches() > 0)
@@ -487,7 +508,7 @@ TEST_F(PagesCollection, QueueSplit) {
     };
     const std::vector<Case> cases = {
         {songs_of({"A", "B", "C", "X", "Y"}), 0, true, {"X", "Y"}, 1, 3},
-        {songs_of({"A", "X", "B"}), 0, true, {"X"}, 1, 3},     // X stands before a song the user queued
+        {songs_of({"A", "X", "B"}), 0, true, {"X"}, 1, 3},      // X stands before a song the user queued
         {songs_of({"A", "X", "Y"}), 0, true, {"X", "Y"}, 1, 1}, // all of it is autoplay's
         {songs_of({"A", "X", "Y"}), 0, false, {"X", "Y"}, 1, 3},
         {songs_of({"A"}), 0, true, {"A"}, 1, 1},
@@ -592,7 +613,8 @@ TEST_F(PagesAlbumGenres, BatchesOfFortyAndAJobThatEndsEarly) {
     stored_library(saved);
     start_router();
     auto genre_jobs = [&] {
-        return std::count_if(jobs.begin(), jobs.end(), [](const Job& j) { return j.label == "album-genres"; });
+        return std::count_if(jobs.begin(), jobs.end(),
+                             [](const Job& j) { return j.label == "album-genres"; });
     };
     open(Page(Page::Kind::Liked));
     ASSERT_EQ(genre_jobs(), 1);

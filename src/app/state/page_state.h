@@ -35,6 +35,12 @@ struct PageFrameCache {
     // The last list found to hold no imported song left to match: its songs, their number and how
     // many songs had been handed to a search then (in `known`).
     std::optional<ListKey> imports_done;
+    // The genre chips of the last list drawn (its songs, their number, the known albums then) and
+    // when they were counted: a list of 50,000 songs took milliseconds a frame to count. A list
+    // changed in place keeps its key, so the chips are counted again after a few seconds anyway.
+    ListKey chips_key;
+    double chips_at = 0;
+    std::vector<std::string> chips;
     // The songs handed to the link look-ups ahead, kept while the list is the same.
     ListKey ahead_key;
     std::vector<Track> ahead;

@@ -151,6 +151,8 @@ std::vector<Track> imported_songs_to_match(const std::vector<Track>& songs,
 namespace {
 // Imported songs handed to one track search at most; the rest wait for the next one.
 constexpr size_t imported_match_batch = 25;
+// How long the genre chips of a list that looks unchanged are kept before they are counted again.
+constexpr double chips_recount_secs = 5.0;
 } // namespace
 
 size_t shareable_songs(const LocalPlaylist& playlist) {
@@ -354,7 +356,17 @@ void App::collection_page(gui::Ui& ui, std::string_view title, std::string_view 
     own_playlist_header(*this, ui, header);
     ui.add_space(8);
 
-    const std::vector<std::string> chips = genre_chips(songs, saved.album_genres);
+    {
+        PageFrameCache& cache = page_frame_cache;
+        const PageFrameCache::ListKey key{songs.data(), songs.size(), saved.album_genres.size(), 0};
+        const double now = ctx.time();
+        if (!(cache.chips_key == key) || now < cache.chips_at || now - cache.chips_at >= chips_recount_secs) {
+            cache.chips = genre_chips(songs, saved.album_genres);
+            cache.chips_key = key;
+            cache.chips_at = now;
+        }
+    }
+    const std::vector<std::string>& chips = page_frame_cache.chips;
     if (!chips.empty()) {
         ui.row(30, gui::Dir::LeftToRight, true, [&](gui::Ui& row) {
             for (const std::string& g : chips) {
