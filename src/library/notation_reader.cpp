@@ -469,6 +469,48 @@ bool NotationReader::read_text(std::string& out) {
     return fail("expected a text");
 }
 
+bool NotationReader::read_text(SharedStr& out) {
+    if (!skip_ws())
+        return false;
+    if (peek_is('"')) {
+        // Most texts have no escape: they are pooled straight from the file's text.
+        const size_t n = text_.size();
+        size_t i = pos_ + 1;
+        while (i < n && text_[i] != '"' && text_[i] != '\\')
+            ++i;
+        if (i < n && text_[i] == '"') {
+            out = pool_.intern(text_.substr(pos_ + 1, i - pos_ - 1));
+            pos_ = i + 1;
+            return true;
+        }
+        scratch_.clear();
+        if (!scan_text(&scratch_))
+            return false;
+        out = pool_.intern(scratch_);
+        return true;
+    }
+    std::string s;
+    if (!read_text(s))
+        return false;
+    out = pool_.intern(s);
+    return true;
+}
+
+bool NotationReader::read_opt_text(std::optional<SharedStr>& out) {
+    bool present = false;
+    if (!begin_option(present))
+        return false;
+    if (!present) {
+        out.reset();
+        return true;
+    }
+    SharedStr s;
+    if (!read_text(s))
+        return false;
+    out = std::move(s);
+    return end_some();
+}
+
 bool NotationReader::read_path(std::filesystem::path& out) {
     std::string s;
     if (!read_text(s))

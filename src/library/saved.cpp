@@ -157,6 +157,7 @@ void write_last_queue_pos(NotationWriter& w, uint64_t pos) {
 
 Result<Saved> Saved::parse(std::string_view text) {
     NotationReader r(text);
+    r.reserve_texts(text.size() / 160); // about one distinct text per 160 bytes of a large library
     Saved s;
     if (!r.ok() || !stored::read_ron(r, saved_form, s) || !r.finish())
         return fail(r.error());

@@ -5,7 +5,7 @@
 
 namespace vorna {
 
-std::optional<std::string> Track::small_cover() const {
+std::optional<SharedStr> Track::small_cover() const {
     if (cover_small)
         return cover_small;
     if (artwork) {
@@ -17,7 +17,7 @@ std::optional<std::string> Track::small_cover() const {
     return std::nullopt;
 }
 
-std::optional<std::string> Track::big_cover() const {
+std::optional<SharedStr> Track::big_cover() const {
     if (cover_big)
         return cover_big;
     return small_cover();

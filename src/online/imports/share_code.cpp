@@ -51,7 +51,8 @@ bool read_entry(Reader& r, SharedEntry& out) {
         out = std::move(s);
         return true;
     }
-    default: return r.fail_type("an entry");
+    default:
+        return r.fail_type("an entry");
     }
 }
 
@@ -143,7 +144,8 @@ Result<SharedList> read_share_code(std::string_view text) {
 }
 
 std::string share_code_failed_note(uint64_t failed) {
-    return fmt::format("{} of the code's songs couldn't be loaded from Deezer; import it again later.", failed);
+    return fmt::format("{} of the code's songs couldn't be loaded from Deezer; import it again later.",
+                       failed);
 }
 
 Result<SharedImport> import_share_code(std::string_view link, ImportProgress& progress,
@@ -175,12 +177,13 @@ Result<SharedImport> import_share_code(std::string_view link, ImportProgress& pr
         s.title = cut_outside_text(s.title);
         s.artist = cut_outside_text(s.artist);
         Track t;
-        t.id = "imp:shared:";
-        append_match_key(t.id, s.artist);
-        t.id += '-';
-        append_match_key(t.id, s.title);
-        t.id += '-';
-        t.id += std::to_string(i);
+        std::string id = "imp:shared:";
+        append_match_key(id, s.artist);
+        id += '-';
+        append_match_key(id, s.title);
+        id += '-';
+        id += std::to_string(i);
+        t.id = std::move(id);
         t.title = std::move(s.title);
         t.artist.name = std::move(s.artist);
         t.cover_small = s.cover;
