@@ -39,8 +39,7 @@ std::string radio_dedupe_key(const Track& song) {
 }
 
 void App::autoplay_fill(gui::Ctx& ctx) {
-    if (!saved.autoplay || saved.repeat != Repeat::Off || radio_rx || queue_pos + 1 < queue.size() ||
-        !now_playing)
+    if (!saved.autoplay || saved.repeat != Repeat::Off || radio_rx || queue_pos + 1 < queue.size() || !now_playing)
         return;
     const Track current = *now_playing;
     if (!has_visible_text(current.title) || !has_visible_text(current.artist.name))
@@ -94,18 +93,17 @@ void App::autoplay_fill(gui::Ctx& ctx) {
     radio_rx = std::move(rx);
     gui::RepaintHandle repaint = ctx.repaint();
     auto build = options_.build_radio;
-    const bool started =
-        start_job("radio", [build, request = std::move(request), tx = std::move(tx), repaint] {
-            AutoplayRadioMessage result;
-            try {
-                result = build(request);
-            } catch (...) {
-                result.songs.clear(); // a radio that failed found nothing
-            }
-            result.seed = request.seed;
-            tx.send(std::move(result));
-            repaint.request_repaint();
-        });
+    const bool started = start_job("radio", [build, request = std::move(request), tx = std::move(tx), repaint] {
+        AutoplayRadioMessage result;
+        try {
+            result = build(request);
+        } catch (...) {
+            result.songs.clear(); // a radio that failed found nothing
+        }
+        result.seed = request.seed;
+        tx.send(std::move(result));
+        repaint.request_repaint();
+    });
     if (!started)
         radio_rx.reset();
 }

@@ -25,9 +25,8 @@ TEST(CatalogueTexts, KindsAndYears) {
     struct Row {
         const char* type;
         const char* word;
-    } kinds[] = {{"single", "Single"}, {"compile", "Compilation"}, {"ep", "EP"},
-                 {"album", "Album"},   {"Single", "Album"},        {"EP", "Album"},
-                 {"", "Album"}};
+    } kinds[] = {{"single", "Single"}, {"compile", "Compilation"}, {"ep", "EP"}, {"album", "Album"},
+                 {"Single", "Album"},  {"EP", "Album"},             {"", "Album"}};
     for (const Row& r : kinds)
         EXPECT_EQ(album_kind_word(r.type), r.word) << r.type;
 
@@ -180,8 +179,7 @@ TEST(CatalogueTexts, SongFacts) {
     album.first.release_date = "0000-00-00";
     views.clear();
     EXPECT_EQ(song_fact_line(song, &album, views), " · North · 5:20");
-    EXPECT_EQ(song_fact_line(song, nullptr, views), " · Reference title · 5:20")
-        << "no year without album data";
+    EXPECT_EQ(song_fact_line(song, nullptr, views), " · Reference title · 5:20") << "no year without album data";
     Track preview = timed("dz:43", 30); // a catalogue preview without a known full length
     EXPECT_EQ(song_fact_line(preview, nullptr, views), "");
 
@@ -239,9 +237,7 @@ protected:
         // The real loaders, as the program has them.
         loaders = default_page_loaders();
     }
-    void on(const std::string& path, std::string body) {
-        fake.on(deezer, path, fakes::Reply::json(std::move(body)));
-    }
+    void on(const std::string& path, std::string body) { fake.on(deezer, path, fakes::Reply::json(std::move(body))); }
 
     // Tall enough that every section of a page is on screen.
     void start_tall() {
@@ -377,8 +373,7 @@ TEST_F(CataloguePages, TheArtistPageFollowsOpensItsRadioAndHidesNamesakesUntilSh
 }
 
 TEST_F(CataloguePages, AnArtistOpenedByNameLooksTheNameUpAndMovesToTheId) {
-    on("/search/artist",
-       R"({"data":[{"id":27,"name":"Daft Punk","nb_fan":4300000,"type":"artist"}],"total":1})");
+    on("/search/artist", R"({"data":[{"id":27,"name":"Daft Punk","nb_fan":4300000,"type":"artist"}],"total":1})");
     start_tall();
     app->page = Page::artist("Daft Punk"); // as an old visit or the history hands it over
     frame();
@@ -424,8 +419,8 @@ TEST_F(CataloguePages, EmptyPagesLeaveTheirPartsOut) {
     EXPECT_TRUE(drew("No popular songs listed for this artist."));
     EXPECT_TRUE(drew("Artist radio"));
     EXPECT_TRUE(drew("Quiet and similar artists"));
-    for (const char* absent : {"Latest release", "Discography", "Songs like Quiet",
-                               "Listeners of Quiet also listen to", "Other artists named Quiet"})
+    for (const char* absent : {"Latest release", "Discography", "Songs like Quiet", "Listeners of Quiet also listen to",
+                               "Other artists named Quiet"})
         EXPECT_FALSE(drew(absent)) << absent;
 }
 

@@ -28,12 +28,10 @@ bool ascii_equal_nocase(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::string source_name(ImportLinkKind kind) {
-    return lowercase_text(import_kind_name(kind));
-}
+std::string source_name(ImportLinkKind kind) { return lowercase_text(import_kind_name(kind)); }
 
-std::optional<Track> catalogue_search(const ImportEnv& env, const std::string& artist,
-                                      const std::string& title, uint32_t duration) {
+std::optional<Track> catalogue_search(const ImportEnv& env, const std::string& artist, const std::string& title,
+                                      uint32_t duration) {
     auto hit = env.search_track ? env.search_track(artist, title, duration)
                                 : deezer_search_track(artist, title, duration);
     if (!hit || !*hit)
@@ -84,9 +82,11 @@ Track unmatched_import_track(ImportLinkKind kind, const ImportedSong& song, size
     return t;
 }
 
-Result<std::pair<MatchedSongs, uint64_t>>
-match_imported_songs(ImportLinkKind kind, const std::vector<ImportedSong>& songs, ImportProgress& progress,
-                     const std::atomic<bool>& cancel, const ImportEnv& env) {
+Result<std::pair<MatchedSongs, uint64_t>> match_imported_songs(ImportLinkKind kind,
+                                                               const std::vector<ImportedSong>& songs,
+                                                               ImportProgress& progress,
+                                                               const std::atomic<bool>& cancel,
+                                                               const ImportEnv& env) {
     using std::chrono::milliseconds;
     MatchedSongs out;
     out.reserve(songs.size());
@@ -110,9 +110,8 @@ match_imported_songs(ImportLinkKind kind, const std::vector<ImportedSong>& songs
         if (hit) {
             candidate = std::move(*hit);
         } else {
-            const std::optional<std::string> cover = env.cover_lookup
-                                                         ? env.cover_lookup(song.artist, song.title)
-                                                         : itunes_cover_lookup(song.artist, song.title);
+            const std::optional<std::string> cover =
+                env.cover_lookup ? env.cover_lookup(song.artist, song.title) : itunes_cover_lookup(song.artist, song.title);
             candidate = unmatched_import_track(kind, song, i, cover);
             if (auto details = search_accounts_song(song.artist, song.title, song.duration))
                 add_account_details(candidate, *details);

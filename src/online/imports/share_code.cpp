@@ -51,8 +51,7 @@ bool read_entry(Reader& r, SharedEntry& out) {
         out = std::move(s);
         return true;
     }
-    default:
-        return r.fail_type("an entry");
+    default: return r.fail_type("an entry");
     }
 }
 
@@ -144,8 +143,7 @@ Result<SharedList> read_share_code(std::string_view text) {
 }
 
 std::string share_code_failed_note(uint64_t failed) {
-    return fmt::format("{} of the code's songs couldn't be loaded from Deezer; import it again later.",
-                       failed);
+    return fmt::format("{} of the code's songs couldn't be loaded from Deezer; import it again later.", failed);
 }
 
 Result<SharedImport> import_share_code(std::string_view link, ImportProgress& progress,

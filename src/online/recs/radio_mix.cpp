@@ -127,9 +127,7 @@ std::string radio_artist_key(const Track& song) {
     return key.empty() ? song.artist.id.str() : key;
 }
 
-bool radio_blocked_title(std::string_view title) {
-    return blocked_words(normalize_for_match(title));
-}
+bool radio_blocked_title(std::string_view title) { return blocked_words(normalize_for_match(title)); }
 
 std::vector<RadioSong> radio_mix(const Track& seed, std::vector<RadioSong> up_next,
                                  const std::unordered_set<std::string>& related_names,
@@ -212,8 +210,7 @@ std::vector<RadioSong> radio_mix(const Track& seed, std::vector<RadioSong> up_ne
             if (t.id.empty() || t.id == seed.id)
                 continue;
             std::string dedupe = dedupe_key(t, e.key);
-            if (dedupe == seed_dedupe || context.exclude_ids.contains(t.id) ||
-                context.exclude_keys.contains(dedupe))
+            if (dedupe == seed_dedupe || context.exclude_ids.contains(t.id) || context.exclude_keys.contains(dedupe))
                 continue;
             if (version_or_blocked(seed_words, normalize_for_match(t.title), !seed_blocked))
                 continue;
@@ -241,8 +238,7 @@ std::vector<RadioSong> radio_mix(const Track& seed, std::vector<RadioSong> up_ne
             size_t allowance = 2;
             if (e->key == seed_key) {
                 allowance = seed_cap;
-            } else if (const auto it = context.recent_artists.find(e->key);
-                       it != context.recent_artists.end()) {
+            } else if (const auto it = context.recent_artists.find(e->key); it != context.recent_artists.end()) {
                 allowance = it->second > 2 ? 0 : 2 - it->second;
             }
             if (++counts[e->key] <= allowance)

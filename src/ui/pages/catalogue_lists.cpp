@@ -32,8 +32,7 @@ std::string fill_all(std::string_view pattern, std::string_view value) {
 }
 
 void label_line(gui::Ui& ui, std::string_view text, float size, Color color) {
-    gui::Galley g =
-        gui::layout_elided(ui.ctx(), text, font(family_proportional, size), color, ui.available_width());
+    gui::Galley g = gui::layout_elided(ui.ctx(), text, font(family_proportional, size), color, ui.available_width());
     const ImRect r = ui.reserve(g.size);
     ui.painter().text(r.Min, g);
 }
@@ -115,9 +114,7 @@ std::optional<std::string> album_label_line(const AlbumInfo& album) {
 MixHeader mix_header(std::string_view artist_id, const std::vector<Visit>& played_artists,
                      const std::vector<Track>& songs, uint64_t now) {
     MixHeader h;
-    const auto is_artist = [&](const Visit& v) {
-        return v.place.kind == Place::Kind::Artist && v.place.value == artist_id;
-    };
+    const auto is_artist = [&](const Visit& v) { return v.place.kind == Place::Kind::Artist && v.place.value == artist_id; };
     const Visit* visit = nullptr;
     for (const Visit& v : played_artists)
         if (is_artist(v)) {
@@ -162,11 +159,10 @@ void playlist_page(App& app, gui::Ui& ui, const PageData::Playlist& data) {
     const std::string glyph = icon(0xE6AA);
     item.icon = glyph;
     page_hero(ui, item);
-    record_visit(app.saved.visits, Place::playlist(info.id), info.title,
-                 fmt::format("Playlist · {}", info.creator), info.picture, false, pages_now(app));
+    record_visit(app.saved.visits, Place::playlist(info.id), info.title, fmt::format("Playlist · {}", info.creator),
+                 info.picture, false, pages_now(app));
     app.play_if_pending(ui.ctx(), songs);
-    ui.row(52, gui::Dir::LeftToRight, true,
-           [&](gui::Ui& row) { playlist_header_row(app, row, songs, info); });
+    ui.row(52, gui::Dir::LeftToRight, true, [&](gui::Ui& row) { playlist_header_row(app, row, songs, info); });
     ui.add_space(10);
     app.song_list(ui, "playlist", songs, false, 0);
 }
@@ -188,8 +184,8 @@ void album_page(App& app, gui::Ui& ui, const PageData::Album& data) {
     if (linked)
         item.links.push_back(album.artist.name);
     const HeroResponse hero = page_hero(ui, item);
-    record_visit(app.saved.visits, Place::album(album.id), album.title,
-                 fmt::format("{} · {}", kind, album.artist.name), album.cover, false, pages_now(app));
+    record_visit(app.saved.visits, Place::album(album.id), album.title, fmt::format("{} · {}", kind, album.artist.name),
+                 album.cover, false, pages_now(app));
     if (hero.link_clicked && linked)
         app.navigate(Page::artist(album.artist.id), ui.ctx());
     app.play_if_pending(ui.ctx(), songs);
@@ -214,8 +210,8 @@ void mix_page(App& app, gui::Ui& ui, std::string_view artist_id, const std::vect
     const std::string glyph = icon(0xE652);
     item.icon = glyph;
     page_hero(ui, item);
-    record_visit(app.saved.visits, Place::mix(std::string(artist_id)), h.title, h.orbit ? "Orbit" : "Radio",
-                 h.image, false, pages_now(app));
+    record_visit(app.saved.visits, Place::mix(std::string(artist_id)), h.title, h.orbit ? "Orbit" : "Radio", h.image,
+                 false, pages_now(app));
     app.play_if_pending(ui.ctx(), songs);
     app.list_play_buttons(ui, songs);
     app.song_list(ui, "mix", songs, false, 0);

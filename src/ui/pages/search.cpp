@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "online/search/search.h"
 #include "app/app.h"
 #include "base/tr.h"
 #include "base/unicode.h"
 #include "online/deezer/deezer_pages.h"
-#include "online/search/search.h"
 #include "ui/pages/home.h"
 #include "ui/pages/router.h"
 #include "ui/pages/seams.h"
@@ -43,8 +43,7 @@ void top_result_card(App& app, gui::Ui& ui, const CatalogResults& results) {
         return;
     gui::Ctx& ctx = ui.ctx();
     const Track* song = is_artist ? nullptr : &results.songs.front();
-    const std::string_view title =
-        is_artist ? std::string_view(results.top_artist->artist.name) : song->title.view();
+    const std::string_view title = is_artist ? std::string_view(results.top_artist->artist.name) : song->title.view();
     const std::string_view kind = tr(is_artist ? "Artist" : "Song");
     std::optional<std::string> picture;
     if (is_artist)
@@ -53,8 +52,7 @@ void top_result_card(App& app, gui::Ui& ui, const CatalogResults& results) {
         picture = song->big_cover();
 
     const gui::Id id = ui.make_id("top_result");
-    const gui::Response r =
-        ui.allocate(ImVec2(ui.available_width(), 224), gui::SenseClick | gui::SenseFocus, id);
+    const gui::Response r = ui.allocate(ImVec2(ui.available_width(), 224), gui::SenseClick | gui::SenseFocus, id);
     report_button(ui, r, std::string(title) + ", " + std::string(kind));
     focus_ring(ui, r);
     const bool hovered = (r.hovered || ui.pointer_in(r.rect)) && hover_effects_on();
@@ -67,8 +65,8 @@ void top_result_card(App& app, gui::Ui& ui, const CatalogResults& results) {
         const Color bl = tl.scaled(0.4f);
         const Color clear{0, 0, 0, 0};
         const ImRect g(b.Min.x + 1, b.Min.y + 1, b.Max.x - 1, b.Max.y - 1);
-        gui::GradientVertex v[] = {
-            {g.Min, tl}, {ImVec2(g.Max.x, g.Min.y), clear}, {g.Max, clear}, {ImVec2(g.Min.x, g.Max.y), bl}};
+        gui::GradientVertex v[] = {{g.Min, tl}, {ImVec2(g.Max.x, g.Min.y), clear}, {g.Max, clear},
+                                   {ImVec2(g.Min.x, g.Max.y), bl}};
         const uint32_t idx[] = {0, 1, 2, 0, 2, 3};
         p.mesh(v, idx);
     }
@@ -98,11 +96,9 @@ void top_result_card(App& app, gui::Ui& ui, const CatalogResults& results) {
     const float grow = gui::animate_bool(ctx, gui::make_id(id, "grow"), hovered, gui::style_animation_time());
     const float R = 24 + 2 * grow;
     const PartLook& pb = look().play_button;
-    p.shadow(ImRect(centre.x - R, centre.y - R + 4, centre.x + R, centre.y + R + 4), R, 12,
-             Color{0, 0, 0, 80});
+    p.shadow(ImRect(centre.x - R, centre.y - R + 4, centre.x + R, centre.y + R + 4), R, 12, Color{0, 0, 0, 80});
     p.circle_filled(centre, R, pb.fill.value_or(c.button));
-    p.icon_text(centre, icon(0xE3D0), font(family_phosphor_fill, 20),
-                pb.text_color.value_or(Color::rgb(255, 255, 255)));
+    p.icon_text(centre, icon(0xE3D0), font(family_phosphor_fill, 20), pb.text_color.value_or(Color::rgb(255, 255, 255)));
 
     if (play.clicked) {
         if (is_artist)
@@ -157,8 +153,7 @@ std::vector<ArtistInfo> shown_artists(const CatalogResults& results) {
         if (is_cover_version(a.name))
             continue;
         if (top && a.id != top->id) {
-            if (a.name.find(',') != std::string::npos &&
-                lowercase_text(a.name).find(top_name) != std::string::npos)
+            if (a.name.find(',') != std::string::npos && lowercase_text(a.name).find(top_name) != std::string::npos)
                 continue;
             if (top->fans >= 100 && a.fans < top->fans / 100)
                 continue;
@@ -230,14 +225,12 @@ void search_page(App& app, gui::Ui& ui, std::string_view query) {
         const float left_w = std::max(0.36f * W, 220.0f);
         const float right_w = std::max(W - left_w - 8, 0.0f);
         const ImVec2 at = ui.cursor();
-        gui::Ui left =
-            ui.child(ImRect(at, ImVec2(at.x + left_w, at.y + 1e6f)), gui::Dir::TopDown, false, "top_left");
+        gui::Ui left = ui.child(ImRect(at, ImVec2(at.x + left_w, at.y + 1e6f)), gui::Dir::TopDown, false, "top_left");
         top_result_card(app, left, res);
         float bottom = left.min_rect().Max.y;
         if (!res.songs.empty() && right_w > 0) {
-            gui::Ui right = ui.child(
-                ImRect(ImVec2(at.x + left_w + 8, at.y), ImVec2(at.x + left_w + 8 + right_w, at.y + 1e6f)),
-                gui::Dir::TopDown, false, "top_right");
+            gui::Ui right = ui.child(ImRect(ImVec2(at.x + left_w + 8, at.y), ImVec2(at.x + left_w + 8 + right_w, at.y + 1e6f)),
+                                     gui::Dir::TopDown, false, "top_right");
             section_heading(right, "Songs");
             app.song_list(right, "search_top_tracks", slice(res.songs, 0, 4), true, 0);
             bottom = std::max(bottom, right.min_rect().Max.y);
@@ -255,8 +248,7 @@ void search_page(App& app, gui::Ui& ui, std::string_view query) {
             list = artists;
         }
         if (!list.empty()) {
-            if (section_heading(ui, "Artists",
-                                all ? std::optional<std::string_view>("See all") : std::nullopt))
+            if (section_heading(ui, "Artists", all ? std::optional<std::string_view>("See all") : std::nullopt))
                 set_search_filter(ctx, F::Artists); // the view changes from the next frame on
             act_on_cards(app, artist_card_grid(ui, list, all, app.artist_redirects), ctx);
         }
@@ -275,12 +267,10 @@ void search_page(App& app, gui::Ui& ui, std::string_view query) {
 
     const bool songs_view = all || filter == F::Songs;
     if (songs_view && res.top_artist && res.top_artist->similar_songs.size() >= 3)
-        app.artist_sections(
-            ui, "search_like",
-            HomeShelf{HomeShelf::Songs{res.top_artist->artist.name, res.top_artist->similar_songs}});
+        app.artist_sections(ui, "search_like",
+                            HomeShelf{HomeShelf::Songs{res.top_artist->artist.name, res.top_artist->similar_songs}});
 
-    const std::pair<F, const std::vector<AlbumInfo>*> kinds[] = {
-        {F::Albums, &albums}, {F::Eps, &eps}, {F::Singles, &singles}};
+    const std::pair<F, const std::vector<AlbumInfo>*> kinds[] = {{F::Albums, &albums}, {F::Eps, &eps}, {F::Singles, &singles}};
     for (const auto& [kind, list] : kinds) {
         if ((!all && filter != kind) || list->empty())
             continue;
@@ -289,8 +279,7 @@ void search_page(App& app, gui::Ui& ui, std::string_view query) {
     }
 
     if (songs_view && res.radio)
-        app.artist_sections(ui, "search_like_song",
-                            HomeShelf{HomeShelf::Songs{res.radio->first, res.radio->second}});
+        app.artist_sections(ui, "search_like_song", HomeShelf{HomeShelf::Songs{res.radio->first, res.radio->second}});
 
     if (all && !res.users.empty()) {
         section_heading(ui, "Profiles");
