@@ -255,6 +255,18 @@ bool Reader::read(SharedStr& out) {
     return true;
 }
 
+bool Reader::read_own(SharedStr& out) {
+    if (!ok())
+        return false;
+    if (peek() != Kind::String)
+        return fail_type("a string");
+    text_buf_.clear();
+    if (!parse_string(text_buf_))
+        return false;
+    out = SharedStr(text_buf_);
+    return true;
+}
+
 bool Reader::read_number(Number& out) {
     if (!ok())
         return false;

@@ -51,6 +51,8 @@ public:
     bool read(std::string& out);
     // Through the pool given to share_texts, when there is one.
     bool read(SharedStr& out);
+    // A text of its own, outside the pool.
+    bool read_own(SharedStr& out);
     bool read(uint64_t& out) { return read_unsigned(out, UINT64_MAX, "u64"); }
     bool read(uint32_t& out);
     bool read(uint8_t& out);

@@ -34,14 +34,20 @@ size_t SharedStr::node_bytes() const {
 }
 
 namespace {
-uint32_t hash_of(std::string_view s) {
-    return static_cast<uint32_t>(std::hash<std::string_view>{}(s));
+constexpr uint64_t pointer_bits = (uint64_t{1} << 48) - 1;
+
+uint64_t hash_of(std::string_view s) {
+    return std::hash<std::string_view>{}(s);
 }
 } // namespace
 
+TextPool::Node* TextPool::node_in(uint64_t slot) {
+    return reinterpret_cast<Node*>(slot & pointer_bits);
+}
+
 TextPool::~TextPool() {
-    for (Node* n : slots_)
-        if (n && n->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    for (uint64_t slot : slots_)
+        if (Node* n = node_in(slot); n && n->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
             delete n;
 }
 
@@ -54,16 +60,16 @@ void TextPool::reserve(size_t n) {
 }
 
 void TextPool::grow(size_t slots) {
-    std::vector<Node*> old(slots, nullptr);
+    std::vector<uint64_t> old(slots, 0);
     old.swap(slots_);
     const size_t mask = slots - 1;
-    for (Node* n : old) {
-        if (!n)
+    for (uint64_t slot : old) {
+        if (!slot)
             continue;
-        size_t i = n->hash & mask;
+        size_t i = node_in(slot)->hash & mask;
         while (slots_[i])
             i = (i + 1) & mask;
-        slots_[i] = n;
+        slots_[i] = slot;
     }
 }
 
@@ -72,22 +78,28 @@ SharedStr TextPool::intern(std::string_view s) {
         return {};
     if ((count_ + 1) * 3 > slots_.size() * 2)
         grow(slots_.empty() ? 64 : slots_.size() * 2);
-    const uint32_t h = hash_of(s);
+    const uint64_t h = hash_of(s);
+    const uint64_t tag = h & ~pointer_bits;
     const size_t mask = slots_.size() - 1;
-    size_t i = h & mask;
-    while (Node* n = slots_[i]) {
-        if (n->hash == h && n->text.size() == s.size() && std::string_view(n->text) == s) {
-            SharedStr t;
-            t.node_ = n;
-            t.retain();
-            return t;
+    size_t i = static_cast<uint32_t>(h) & mask;
+    while (uint64_t slot = slots_[i]) {
+        if ((slot & ~pointer_bits) == tag) {
+            Node* n = node_in(slot);
+            if (n->text.size() == s.size() && std::string_view(n->text) == s) {
+                SharedStr t;
+                t.node_ = n;
+                t.retain();
+                return t;
+            }
         }
         i = (i + 1) & mask;
     }
     SharedStr t(s);
-    t.node_->hash = h;
+    if (reinterpret_cast<uint64_t>(t.node_) & ~pointer_bits)
+        return t; // an address past 48 bits (never from today's allocators) stays out of the pool
+    t.node_->hash = static_cast<uint32_t>(h);
     t.retain(); // the pool's count
-    slots_[i] = t.node_;
+    slots_[i] = tag | reinterpret_cast<uint64_t>(t.node_);
     ++count_;
     return t;
 }

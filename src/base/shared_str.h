@@ -148,9 +148,13 @@ public:
 
 private:
     using Node = SharedStr::Node;
+    static Node* node_in(uint64_t slot);
     void grow(size_t slots);
 
-    std::vector<Node*> slots_; // open addressing, a power of two long; each node holds one count
+    // Open addressing, a power of two long. A slot holds a node (which holds one count for the pool)
+    // with the top 16 bits of its hash in the pointer's unused top bits, so most probes that miss
+    // never touch the node.
+    std::vector<uint64_t> slots_;
     size_t count_ = 0;
 };
 

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/boxed.h"
@@ -58,6 +60,17 @@ struct Track {
     std::string artist_names() const;
 
     bool operator==(const Track&) const = default;
+};
+
+// Songs met again (the same record in another list) become copies of the first met, so they share
+// its texts. The songs passed must stay in place while the sharer lives.
+class SongSharer {
+public:
+    explicit SongSharer(size_t songs) { first_.reserve(songs); }
+    void share(Track& t);
+
+private:
+    std::unordered_map<std::string_view, const Track*> first_;
 };
 
 // Writers append one record; readers read one at the reader's position (false: see the reader).
