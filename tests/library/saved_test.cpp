@@ -526,7 +526,8 @@ TEST(Saved, EveryTruncationFails) {
 }
 
 // A read holds each text once where songs repeat it: an album's songs share its album, artist and
-// cover texts, and the same song in several lists shares all of its texts; both readers alike.
+// cover texts, and the same song in several lists shares all of its texts; both readers alike (the
+// backup leaves the queue out, so the repeat is in the recent songs).
 TEST(Saved, ReadSongsShareEqualTexts) {
     auto song = [](int i, int album) {
         Track t;
@@ -544,21 +545,23 @@ TEST(Saved, ReadSongsShareEqualTexts) {
     s.playlists[0].name = "Mine";
     s.playlists[0].tracks = {song(2, 0)};
     s.playlists[0].tracks[0].title = "Song number 2 (live)"; // the same id, another record
-    s.last_queue = {song(3, 1)};
+    s.recent = {song(3, 1)};
     const std::string ron = Saved::write_text(s).value();
     const std::string json = library_json(s).value();
     for (const auto& [form, read] :
          {std::pair{"notation", Saved::parse(ron)}, {"json", read_backup_text(json)}}) {
         SCOPED_TRACE(form);
         ASSERT_TRUE(read.has_value()) << read.error();
-        ASSERT_EQ(*read, s);
+        ASSERT_EQ(read->liked, s.liked);
+        ASSERT_EQ(read->playlists.at(0).tracks, s.playlists[0].tracks);
+        ASSERT_EQ(read->recent, s.recent);
         const auto& liked = read->liked;
         EXPECT_TRUE(liked[0].album->title.same_node(liked[1].album->title));
         EXPECT_TRUE(liked[0].cover_small->same_node(*liked[1].cover_small));
         EXPECT_TRUE(liked[0].artist.name.same_node(liked[2].artist.name));
         EXPECT_TRUE(liked[0].artist.picture->same_node(*liked[2].artist.picture));
         EXPECT_FALSE(liked[0].album->title.same_node(liked[2].album->title));
-        const Track& queued = read->last_queue[0];
+        const Track& queued = read->recent[0];
         EXPECT_TRUE(queued.id.same_node(liked[2].id));
         EXPECT_TRUE(queued.title.same_node(liked[2].title));
         EXPECT_TRUE(queued.preview->same_node(*liked[2].preview));
