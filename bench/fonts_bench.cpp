@@ -26,10 +26,11 @@ std::vector<Track> cjk_songs(uint32_t round) {
     std::vector<Track> songs = page_songs(500, "dz:");
     const char32_t first = 0x4E00 + (round % 40) * 500;
     for (Track& t : songs) {
-        t.title.clear();
+        std::string title;
         const int n = 2 + int(rng() % 5);
         for (int i = 0; i < n; ++i)
-            append_utf8(t.title, first + rng() % 500);
+            append_utf8(title, first + rng() % 500);
+        t.title = std::move(title);
     }
     return songs;
 }

@@ -38,8 +38,8 @@ std::string library_text(bool large) {
 }
 
 // What the parsed library's song lists hold: the records themselves with the lists' spare room,
-// the heap blocks of their texts and featured lists, and those texts again counted once per
-// distinct text (as a store that shares equal texts between songs would hold them).
+// the heap blocks of their texts (each shared node once) and featured lists, and those texts again
+// counted once per distinct text (what they would hold if every equal text shared one node).
 struct SongListBytes {
     double records = 0, slack = 0, texts = 0, distinct_texts = 0, featured = 0;
     size_t songs = 0;
@@ -50,15 +50,17 @@ double block_bytes(const void* p) {
 SongListBytes song_list_bytes(const Saved& saved) {
     SongListBytes b;
     std::unordered_set<std::string_view> seen;
-    auto text = [&](const std::string& s) {
-        if (s.capacity() <= 15)
-            return; // held inside the record
-        const double bytes = block_bytes(s.data());
-        b.texts += bytes;
-        if (seen.insert(s).second)
+    std::unordered_set<const void*> nodes;
+    auto text = [&](const SharedStr& s) {
+        if (!s.node())
+            return; // the empty text
+        const double bytes = static_cast<double>(s.node_bytes());
+        if (nodes.insert(s.node()).second)
+            b.texts += bytes;
+        if (seen.insert(s.view()).second)
             b.distinct_texts += bytes;
     };
-    auto opt = [&](const std::optional<std::string>& s) {
+    auto opt = [&](const std::optional<SharedStr>& s) {
         if (s)
             text(*s);
     };

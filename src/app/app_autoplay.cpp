@@ -23,7 +23,7 @@ bool has_visible_text(std::string_view text) {
 // The artist's matching key, or its id when the name has none.
 std::string artist_key(const ArtistRef& artist) {
     std::string key = match_key(artist.name);
-    return key.empty() ? artist.id : key;
+    return key.empty() ? artist.id.str() : key;
 }
 
 } // namespace

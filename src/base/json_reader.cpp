@@ -243,6 +243,30 @@ bool Reader::read(std::string& out) {
     return parse_string(out);
 }
 
+bool Reader::read(SharedStr& out) {
+    if (!ok())
+        return false;
+    if (peek() != Kind::String)
+        return fail_type("a string");
+    text_buf_.clear();
+    if (!parse_string(text_buf_))
+        return false;
+    out = pool_ ? pool_->intern(text_buf_) : SharedStr(text_buf_);
+    return true;
+}
+
+bool Reader::read_own(SharedStr& out) {
+    if (!ok())
+        return false;
+    if (peek() != Kind::String)
+        return fail_type("a string");
+    text_buf_.clear();
+    if (!parse_string(text_buf_))
+        return false;
+    out = SharedStr(text_buf_);
+    return true;
+}
+
 bool Reader::read_number(Number& out) {
     if (!ok())
         return false;
@@ -732,7 +756,9 @@ bool Reader::capture(std::string_view& raw) {
 }
 
 Reader Reader::reread(std::string_view raw) const {
-    return Reader(begin_, raw, depth_left_);
+    Reader r(begin_, raw, depth_left_);
+    r.pool_ = pool_;
+    return r;
 }
 
 bool Reader::finish() {

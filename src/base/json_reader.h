@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "base/shared_str.h"
 
 namespace vorna::json {
 
@@ -48,6 +49,10 @@ public:
     bool read_null();
     bool read(bool& out);
     bool read(std::string& out);
+    // Through the pool given to share_texts, when there is one.
+    bool read(SharedStr& out);
+    // A text of its own, outside the pool.
+    bool read_own(SharedStr& out);
     bool read(uint64_t& out) { return read_unsigned(out, UINT64_MAX, "u64"); }
     bool read(uint32_t& out);
     bool read(uint8_t& out);
@@ -61,6 +66,10 @@ public:
     // reader and the key, valid until the next read) and returns false to stop with its error.
     template <class F> bool read_array(F&& each, std::string_view expected = "a sequence");
     template <class F> bool read_object(F&& each, std::string_view expected = "a map");
+
+    // Equal texts read as SharedStr then share one node of `pool` (which outlives this reader and
+    // the readers `reread` makes).
+    void share_texts(TextPool* pool) { pool_ = pool; }
 
     // Skips one value of any kind, still checking that it is well formed.
     bool skip();
@@ -112,6 +121,8 @@ private:
     int depth_left_;
     std::string error_;
     std::string key_buf_;
+    std::string text_buf_;
+    TextPool* pool_ = nullptr;
 };
 
 template <class F> bool Reader::read_array(F&& each, std::string_view expected) {

@@ -264,9 +264,16 @@ bool saved_from_json(Reader& r, Saved& out) {
 
 Result<Saved> read_backup_text(std::string_view text) {
     Saved saved;
-    auto done = json::read_text(text, [&](Reader& r) { return saved_from_json(r, saved); });
+    // Equal texts of the songs share one node; the pool goes with the read.
+    TextPool pool;
+    pool.reserve(text.size() / 512);
+    auto done = json::read_text(text, [&](Reader& r) {
+        r.share_texts(&pool);
+        return saved_from_json(r, saved);
+    });
     if (!done)
         return fail(done.error());
+    saved.share_songs();
     return saved;
 }
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/shared_str.h"
+
 namespace vorna {
 
 inline constexpr int notation_depth_limit = 128;
@@ -94,6 +96,14 @@ public:
     bool end_some();
 
     bool read_text(std::string& out);
+    // A text shared with every equal text this reader has read (see `TextPool`).
+    bool read_text(SharedStr& out);
+    bool read_opt_text(std::optional<SharedStr>& out);
+    // A text of its own, outside the pool: for texts that are seldom met twice (a song's id, title).
+    bool read_own_text(SharedStr& out);
+    bool read_opt_own_text(std::optional<SharedStr>& out);
+    // Room in the pool of shared texts for about n distinct texts.
+    void reserve_texts(size_t n) { pool_.reserve(n); }
     bool read_path(std::filesystem::path& out);
     bool read_opt_text(std::optional<std::string>& out);
     bool read_opt_path(std::optional<std::filesystem::path>& out);
@@ -126,12 +136,15 @@ private:
     bool scan_number(bool allow_nonfinite, double* out);
     bool skip_group(char close);
     bool next_item(Seq& seq, char close);
+    bool read_shared(SharedStr& out, bool pooled);
+    bool read_opt_shared(std::optional<SharedStr>& out, bool pooled);
 
     std::string_view text_;
     size_t pos_ = 0;
     int depth_ = 0;
     std::string error_;
     std::string scratch_;
+    TextPool pool_; // for this reader's life: the texts it made outlive it
 };
 
 } // namespace vorna

@@ -469,6 +469,65 @@ bool NotationReader::read_text(std::string& out) {
     return fail("expected a text");
 }
 
+bool NotationReader::read_shared(SharedStr& out, bool pooled) {
+    if (!skip_ws())
+        return false;
+    auto make = [&](std::string_view s) { out = pooled ? pool_.intern(s) : SharedStr(s); };
+    if (peek_is('"')) {
+        // Most texts have no escape: they are made straight from the file's text.
+        const size_t n = text_.size();
+        size_t i = pos_ + 1;
+        while (i < n && text_[i] != '"' && text_[i] != '\\')
+            ++i;
+        if (i < n && text_[i] == '"') {
+            make(text_.substr(pos_ + 1, i - pos_ - 1));
+            pos_ = i + 1;
+            return true;
+        }
+        scratch_.clear();
+        if (!scan_text(&scratch_))
+            return false;
+        make(scratch_);
+        return true;
+    }
+    std::string s;
+    if (!read_text(s))
+        return false;
+    make(s);
+    return true;
+}
+
+bool NotationReader::read_opt_shared(std::optional<SharedStr>& out, bool pooled) {
+    bool present = false;
+    if (!begin_option(present))
+        return false;
+    if (!present) {
+        out.reset();
+        return true;
+    }
+    SharedStr s;
+    if (!read_shared(s, pooled))
+        return false;
+    out = std::move(s);
+    return end_some();
+}
+
+bool NotationReader::read_text(SharedStr& out) {
+    return read_shared(out, true);
+}
+
+bool NotationReader::read_opt_text(std::optional<SharedStr>& out) {
+    return read_opt_shared(out, true);
+}
+
+bool NotationReader::read_own_text(SharedStr& out) {
+    return read_shared(out, false);
+}
+
+bool NotationReader::read_opt_own_text(std::optional<SharedStr>& out) {
+    return read_opt_shared(out, false);
+}
+
 bool NotationReader::read_path(std::filesystem::path& out) {
     std::string s;
     if (!read_text(s))

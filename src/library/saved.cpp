@@ -155,11 +155,31 @@ void write_last_queue_pos(NotationWriter& w, uint64_t pos) {
     stored::write_keyed(w, "last_queue_pos", pos);
 }
 
+void Saved::share_songs() {
+    size_t songs = liked.size() + recent.size() + last_queue.size() + 1;
+    for (const auto& p : playlists)
+        songs += p.tracks.size();
+    SongSharer sharer(songs);
+    for (Track& t : liked)
+        sharer.share(t);
+    for (Track& t : recent)
+        sharer.share(t);
+    for (auto& p : playlists)
+        for (Track& t : p.tracks)
+            sharer.share(t);
+    for (Track& t : last_queue)
+        sharer.share(t);
+    if (last_track)
+        sharer.share(*last_track);
+}
+
 Result<Saved> Saved::parse(std::string_view text) {
     NotationReader r(text);
+    r.reserve_texts(text.size() / 512); // about one distinct album, artist or cover text per 512 bytes
     Saved s;
     if (!r.ok() || !stored::read_ron(r, saved_form, s) || !r.finish())
         return fail(r.error());
+    s.share_songs();
     return s;
 }
 

@@ -62,6 +62,9 @@ struct Saved {
     // The library text in the compact form, or the first error ("path contains invalid UTF-8
     // characters").
     static Result<std::string> write_text(const Saved& saved);
+    // Makes the same song in several lists (liked, recent, playlists, the queue) share its texts;
+    // the readers call it after a read.
+    void share_songs();
 
     bool operator==(const Saved&) const = default;
 };

@@ -297,6 +297,59 @@ template <> struct Codec<std::optional<std::string>> {
     }
 };
 
+// Shared texts read through the reader's pool; both forms are those of std::string.
+template <> struct Codec<SharedStr> {
+    static bool read(NotationReader& r, SharedStr& v) { return r.read_text(v); }
+    static void write(NotationWriter& w, const SharedStr& v) { w.text(v); }
+    static bool read(json::Reader& r, SharedStr& v) { return r.read(v); }
+    static bool write(JsonText& o, const SharedStr& v) {
+        o.str(v);
+        return true;
+    }
+};
+
+template <> struct Codec<std::optional<SharedStr>> {
+    static bool read(NotationReader& r, std::optional<SharedStr>& v) { return r.read_opt_text(v); }
+    static void write(NotationWriter& w, const std::optional<SharedStr>& v) {
+        if (!v) {
+            w.raw("None");
+            return;
+        }
+        w.raw("Some(");
+        w.text(*v);
+        w.ch(')');
+    }
+    static bool read(json::Reader& r, std::optional<SharedStr>& v) {
+        return json::read_optional(r, v, [](json::Reader& rr, SharedStr& s) { return rr.read(s); });
+    }
+    static bool write(JsonText& o, const std::optional<SharedStr>& v) {
+        if (v)
+            o.str(*v);
+        else
+            o.null();
+        return true;
+    }
+};
+
+// A song's own texts (id, title, preview), seldom met twice in one list: kept out of the pool, whose
+// lookups would cost more than they save; the same song in another list shares them afterwards
+// (see `SongSharer`).
+struct OwnText {
+    static bool read(NotationReader& r, SharedStr& v) { return r.read_own_text(v); }
+    static void write(NotationWriter& w, const SharedStr& v) { Codec<SharedStr>::write(w, v); }
+    static bool read(json::Reader& r, SharedStr& v) { return r.read_own(v); }
+    static bool write(JsonText& o, const SharedStr& v) { return Codec<SharedStr>::write(o, v); }
+};
+struct OwnOptText {
+    using Opt = Codec<std::optional<SharedStr>>;
+    static bool read(NotationReader& r, std::optional<SharedStr>& v) { return r.read_opt_own_text(v); }
+    static void write(NotationWriter& w, const std::optional<SharedStr>& v) { Opt::write(w, v); }
+    static bool read(json::Reader& r, std::optional<SharedStr>& v) {
+        return json::read_optional(r, v, [](json::Reader& rr, SharedStr& s) { return rr.read_own(s); });
+    }
+    static bool write(JsonText& o, const std::optional<SharedStr>& v) { return Opt::write(o, v); }
+};
+
 template <> struct Codec<std::filesystem::path> {
     static bool read(NotationReader& r, std::filesystem::path& v) { return r.read_path(v); }
     static void write(NotationWriter& w, const std::filesystem::path& v) { w.path(v); }

@@ -5,7 +5,7 @@
 
 namespace vorna {
 
-std::optional<std::string> Track::small_cover() const {
+std::optional<SharedStr> Track::small_cover() const {
     if (cover_small)
         return cover_small;
     if (artwork) {
@@ -17,7 +17,7 @@ std::optional<std::string> Track::small_cover() const {
     return std::nullopt;
 }
 
-std::optional<std::string> Track::big_cover() const {
+std::optional<SharedStr> Track::big_cover() const {
     if (cover_big)
         return cover_big;
     return small_cover();
@@ -30,6 +30,14 @@ std::string Track::artist_names() const {
         out += f.name;
     }
     return out;
+}
+
+void SongSharer::share(Track& t) {
+    if (t.id.empty())
+        return;
+    auto [at, added] = first_.try_emplace(t.id.view(), &t);
+    if (!added && *at->second == t)
+        t = *at->second;
 }
 
 namespace {
@@ -84,15 +92,15 @@ void keep_legacy_cover(Track& t) {
 }
 
 constexpr stored::Field<Track> track_fields[] = {
-    field<&Track::id>("id"),
-    field<&Track::title>("title"),
+    field<&Track::id, stored::OwnText>("id"),
+    field<&Track::title, stored::OwnText>("title"),
     field<&Track::duration>("duration"),
     field<&Track::artist>("artist", Opts{.alias = "user"}),
     field<&Track::album>("album"),
     field<&Track::cover_small>("cover_small"),
     field<&Track::cover_big>("cover_big"),
     field<&Track::explicit_>("explicit"),
-    field<&Track::preview>("preview"),
+    field<&Track::preview, stored::OwnOptText>("preview"),
     field<&Track::artwork, BoxedArtwork>("artwork", Opts{.write = Write::Never}),
     field<&Track::featured>("featured"),
     field<&Track::rank>("rank", Opts{.write = Write::RonWhenSet}),

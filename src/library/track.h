@@ -3,59 +3,74 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/boxed.h"
+#include "base/shared_str.h"
 
 namespace vorna {
 
 class NotationReader;
 class NotationWriter;
 
+// Texts are shared: a library read gives equal texts one node, so an album's songs hold its texts once.
 struct ArtistRef {
-    std::string id;
-    std::string name;
-    std::optional<std::string> picture;
+    SharedStr id;
+    SharedStr name;
+    std::optional<SharedStr> picture;
     bool operator==(const ArtistRef&) const = default;
 };
 
 struct AlbumRef {
-    std::string id; // catalogue number as decimal text, or "local-album:" and a key
-    std::string title;
+    SharedStr id; // catalogue number as decimal text, or "local-album:" and a key
+    SharedStr title;
     bool operator==(const AlbumRef&) const = default;
 };
 
 // Pictures of songs stored by older versions; read, never written.
 struct LegacyArtwork {
-    std::optional<std::string> small; // key 150x150
-    std::optional<std::string> large; // key 480x480
+    std::optional<SharedStr> small; // key 150x150
+    std::optional<SharedStr> large; // key 480x480
     bool operator==(const LegacyArtwork&) const = default;
 };
 
-// Libraries hold tens of thousands of these: the rare legacy artwork is boxed and the small fields
-// share one word.
+// Libraries hold tens of thousands of these: the texts are shared, the rare legacy artwork is boxed
+// and the small fields share one word.
 struct Track {
-    std::string id;
-    std::string title;
+    SharedStr id;
+    SharedStr title;
     uint32_t duration = 0;
     bool explicit_ = false; // stored as "explicit"
     ArtistRef artist;
     std::optional<AlbumRef> album;
-    std::optional<std::string> cover_small;
-    std::optional<std::string> cover_big;
-    std::optional<std::string> preview;
+    std::optional<SharedStr> cover_small;
+    std::optional<SharedStr> cover_big;
+    std::optional<SharedStr> preview;
     Boxed<LegacyArtwork> artwork;
     std::vector<ArtistRef> featured;
     uint64_t rank = 0;
 
     // cover_small, else the legacy 150x150 link, else the legacy 480x480 link.
-    std::optional<std::string> small_cover() const;
+    std::optional<SharedStr> small_cover() const;
     // cover_big, else small_cover().
-    std::optional<std::string> big_cover() const;
+    std::optional<SharedStr> big_cover() const;
     // The artist's name and every featured artist's name, joined by ", ".
     std::string artist_names() const;
 
     bool operator==(const Track&) const = default;
+};
+
+// Songs met again (the same record in another list) become copies of the first met, so they share
+// its texts. The songs passed must stay in place while the sharer lives.
+class SongSharer {
+public:
+    explicit SongSharer(size_t songs) { first_.reserve(songs); }
+    void share(Track& t);
+
+private:
+    std::unordered_map<std::string_view, const Track*> first_;
 };
 
 // Writers append one record; readers read one at the reader's position (false: see the reader).

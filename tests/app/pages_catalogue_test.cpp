@@ -71,7 +71,7 @@ TEST(CatalogueTexts, PlaylistAndAlbumDetails) {
     const std::vector<Track> two = {timed("dz:1", 3600), timed("dz:2", 120)};
     EXPECT_EQ(album_detail(a, two, true), " · 2001 · 2 songs, 1 hr 2 min");
     EXPECT_EQ(album_detail(a, two, false), "Daft Punk · 2001 · 2 songs, 1 hr 2 min");
-    a.artist.name.clear();
+    a.artist.name = "";
     EXPECT_EQ(album_detail(a, two, false), "2001 · 2 songs, 1 hr 2 min");
     a.release_date = "0000-00-00";
     EXPECT_EQ(album_detail(a, two, false), "2 songs, 1 hr 2 min");

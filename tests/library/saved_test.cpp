@@ -10,6 +10,9 @@
 #include <fstream>
 #include <random>
 
+#include <fmt/format.h>
+
+#include "library/backup_json.h"
 #include "library/notation.h"
 
 using namespace vorna;
@@ -520,4 +523,50 @@ TEST(Saved, EveryTruncationFails) {
     for (size_t n = 0; n < text.size(); n += (n < 400 || n + 400 > text.size()) ? 1 : 11)
         ASSERT_FALSE(Saved::parse(std::string_view(text).substr(0, n))) << n;
     EXPECT_TRUE(Saved::parse(text));
+}
+
+// A read holds each text once where songs repeat it: an album's songs share its album, artist and
+// cover texts, and the same song in several lists shares all of its texts; both readers alike (the
+// backup leaves the queue out, so the repeat is in the recent songs).
+TEST(Saved, ReadSongsShareEqualTexts) {
+    auto song = [](int i, int album) {
+        Track t;
+        t.id = fmt::format("dz:{}", i);
+        t.title = fmt::format("Song number {}", i);
+        t.artist = {"27", "An artist with a long name", "https://example.com/artist/27.jpg"};
+        t.album = AlbumRef{fmt::format("{}", 300 + album), fmt::format("Album title {}", album)};
+        t.cover_small = fmt::format("https://example.com/cover/{}/56x56.jpg", album);
+        t.preview = fmt::format("https://example.com/preview/{}.mp3", i);
+        return t;
+    };
+    Saved s;
+    s.liked = {song(1, 0), song(2, 0), song(3, 1)};
+    s.playlists.push_back(LocalPlaylist{});
+    s.playlists[0].name = "Mine";
+    s.playlists[0].tracks = {song(2, 0)};
+    s.playlists[0].tracks[0].title = "Song number 2 (live)"; // the same id, another record
+    s.recent = {song(3, 1)};
+    const std::string ron = Saved::write_text(s).value();
+    const std::string json = library_json(s).value();
+    for (const auto& [form, read] :
+         {std::pair{"notation", Saved::parse(ron)}, {"json", read_backup_text(json)}}) {
+        SCOPED_TRACE(form);
+        ASSERT_TRUE(read.has_value()) << read.error();
+        ASSERT_EQ(read->liked, s.liked);
+        ASSERT_EQ(read->playlists.at(0).tracks, s.playlists[0].tracks);
+        ASSERT_EQ(read->recent, s.recent);
+        const auto& liked = read->liked;
+        EXPECT_TRUE(liked[0].album->title.same_node(liked[1].album->title));
+        EXPECT_TRUE(liked[0].cover_small->same_node(*liked[1].cover_small));
+        EXPECT_TRUE(liked[0].artist.name.same_node(liked[2].artist.name));
+        EXPECT_TRUE(liked[0].artist.picture->same_node(*liked[2].artist.picture));
+        EXPECT_FALSE(liked[0].album->title.same_node(liked[2].album->title));
+        const Track& queued = read->recent[0];
+        EXPECT_TRUE(queued.id.same_node(liked[2].id));
+        EXPECT_TRUE(queued.title.same_node(liked[2].title));
+        EXPECT_TRUE(queued.preview->same_node(*liked[2].preview));
+        const Track& other = read->playlists[0].tracks[0];
+        EXPECT_EQ(other.title, "Song number 2 (live)") << "a song changed in one list keeps its own texts";
+        EXPECT_FALSE(other.id.same_node(liked[1].id));
+    }
 }

@@ -145,7 +145,7 @@ TEST(LibraryWriter, KilledWriterLeavesOldOrNewFile) {
         t.title = "Song number " + std::to_string(i);
         t.artist.name = "Artist";
         a.liked.push_back(t);
-        t.title += " (b)";
+        t.title = t.title + " (b)";
         b.liked.push_back(t);
     }
     std::string text_a = Saved::write_text(a).value(), text_b = Saved::write_text(b).value();

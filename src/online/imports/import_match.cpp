@@ -59,16 +59,17 @@ void add_account_details(Track& track, const AccountSong& song) {
 Track unmatched_import_track(ImportLinkKind kind, const ImportedSong& song, size_t position,
                              const std::optional<std::string>& cover) {
     Track t;
-    t.id = "imp:" + source_name(kind) + ":";
+    std::string id = "imp:" + source_name(kind) + ":";
     if (song.youtube_id) {
-        t.id += *song.youtube_id;
+        id += *song.youtube_id;
     } else {
-        append_match_key(t.id, song.artist);
-        t.id += '-';
-        append_match_key(t.id, song.title);
-        t.id += '-';
-        t.id += std::to_string(position);
+        append_match_key(id, song.artist);
+        id += '-';
+        append_match_key(id, song.title);
+        id += '-';
+        id += std::to_string(position);
     }
+    t.id = std::move(id);
     t.title = song.title;
     t.duration = song.duration;
     auto [main, featured] = split_artist_credit(song.artist);

@@ -124,7 +124,7 @@ struct Spacing {
 
 std::string radio_artist_key(const Track& song) {
     std::string key = match_key(song.artist.name);
-    return key.empty() ? song.artist.id : key;
+    return key.empty() ? song.artist.id.str() : key;
 }
 
 bool radio_blocked_title(std::string_view title) { return blocked_words(normalize_for_match(title)); }

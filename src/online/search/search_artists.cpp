@@ -135,7 +135,7 @@ void search_artist_details(CatalogResults& results, Track chosen, const CatalogC
         for (AlbumInfo& a : fetched_albums)
             if (a.artist == ArtistRef{})
                 a.artist = record->ref;
-    const std::string album_id = chosen.album ? chosen.album->id : std::string();
+    const std::string album_id = chosen.album ? chosen.album->id.str() : std::string();
     std::vector<AlbumInfo> all = std::move(results.albums);
     all.insert(all.end(), std::make_move_iterator(fetched_albums.begin()),
                std::make_move_iterator(fetched_albums.end()));

@@ -95,7 +95,7 @@ std::string playlist_detail(const PlaylistInfo& info, const std::vector<Track>& 
 }
 
 std::string album_detail(const AlbumInfo& album, const std::vector<Track>& songs, bool artist_linked) {
-    std::string detail = artist_linked ? std::string() : album.artist.name;
+    std::string detail = artist_linked ? std::string() : album.artist.name.str();
     if (auto year = album_year(album.release_date))
         detail += " · " + *year;
     detail += fmt::format(" · {}, {}", song_count_text(songs.size()), total_duration_text(songs));

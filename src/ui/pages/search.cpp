@@ -43,7 +43,8 @@ void top_result_card(App& app, gui::Ui& ui, const CatalogResults& results) {
         return;
     gui::Ctx& ctx = ui.ctx();
     const Track* song = is_artist ? nullptr : &results.songs.front();
-    const std::string_view title = is_artist ? std::string_view(results.top_artist->artist.name) : song->title;
+    const std::string_view title =
+        is_artist ? std::string_view(results.top_artist->artist.name) : song->title.view();
     const std::string_view kind = tr(is_artist ? "Artist" : "Song");
     std::optional<std::string> picture;
     if (is_artist)

@@ -33,7 +33,7 @@ SongTableContext table_context(App& app, std::vector<std::string>& titles) {
     PageFrameCache& cache = app.page_frame_cache;
     // The table reads hash sets; the App keeps a sorted id list, so a copy is kept until the liked
     // list changes.
-    const std::string front = app.saved.liked.empty() ? std::string() : app.saved.liked.front().id;
+    const std::string front = app.saved.liked.empty() ? std::string() : app.saved.liked.front().id.str();
     if (cache.liked_count != app.saved.liked.size() || cache.liked_front != front) {
         cache.liked.clear();
         for (const Track& t : app.saved.liked)
