@@ -244,18 +244,14 @@ bool Reader::read(std::string& out) {
 }
 
 bool Reader::read(SharedStr& out) {
-    if (!ok())
-        return false;
-    if (peek() != Kind::String)
-        return fail_type("a string");
-    text_buf_.clear();
-    if (!parse_string(text_buf_))
-        return false;
-    out = pool_ ? pool_->intern(text_buf_) : SharedStr(text_buf_);
-    return true;
+    return read_shared(out, true);
 }
 
 bool Reader::read_own(SharedStr& out) {
+    return read_shared(out, false);
+}
+
+bool Reader::read_shared(SharedStr& out, bool pooled) {
     if (!ok())
         return false;
     if (peek() != Kind::String)
@@ -263,7 +259,7 @@ bool Reader::read_own(SharedStr& out) {
     text_buf_.clear();
     if (!parse_string(text_buf_))
         return false;
-    out = SharedStr(text_buf_);
+    out = pooled && pool_ ? pool_->intern(text_buf_) : SharedStr(text_buf_);
     return true;
 }
 

@@ -99,6 +99,7 @@ public:
     bool next_member(bool& first, std::string_view& key, size_t& key_offset);
 
 private:
+    bool read_shared(SharedStr& out, bool pooled);
     Reader(const char* begin, std::string_view part, int depth_left)
         : begin_(begin), p_(part.data()), end_(part.data() + part.size()), depth_left_(depth_left) {}
     bool error_at(const char* at, std::string_view message);

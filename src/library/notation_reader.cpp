@@ -15,6 +15,27 @@ namespace vorna {
 
 using namespace notation_chars;
 
+namespace {
+
+// None, or Some( a value read by read_one ).
+template <class T, class ReadOne>
+bool read_option(NotationReader& r, std::optional<T>& out, ReadOne read_one) {
+    bool present = false;
+    if (!r.begin_option(present))
+        return false;
+    if (!present) {
+        out.reset();
+        return true;
+    }
+    T value;
+    if (!read_one(value))
+        return false;
+    out = std::move(value);
+    return r.end_some();
+}
+
+} // namespace
+
 NotationReader::NotationReader(std::string_view text) : text_(text) {
     size_t bad = first_invalid_utf8(text);
     if (bad != std::string_view::npos) {
@@ -498,18 +519,7 @@ bool NotationReader::read_shared(SharedStr& out, bool pooled) {
 }
 
 bool NotationReader::read_opt_shared(std::optional<SharedStr>& out, bool pooled) {
-    bool present = false;
-    if (!begin_option(present))
-        return false;
-    if (!present) {
-        out.reset();
-        return true;
-    }
-    SharedStr s;
-    if (!read_shared(s, pooled))
-        return false;
-    out = std::move(s);
-    return end_some();
+    return read_option(*this, out, [&](SharedStr& v) { return read_shared(v, pooled); });
 }
 
 bool NotationReader::read_text(SharedStr& out) {
@@ -537,33 +547,11 @@ bool NotationReader::read_path(std::filesystem::path& out) {
 }
 
 bool NotationReader::read_opt_text(std::optional<std::string>& out) {
-    bool present = false;
-    if (!begin_option(present))
-        return false;
-    if (!present) {
-        out.reset();
-        return true;
-    }
-    std::string s;
-    if (!read_text(s))
-        return false;
-    out = std::move(s);
-    return end_some();
+    return read_option(*this, out, [&](std::string& v) { return read_text(v); });
 }
 
 bool NotationReader::read_opt_path(std::optional<std::filesystem::path>& out) {
-    bool present = false;
-    if (!begin_option(present))
-        return false;
-    if (!present) {
-        out.reset();
-        return true;
-    }
-    std::filesystem::path p;
-    if (!read_path(p))
-        return false;
-    out = std::move(p);
-    return end_some();
+    return read_option(*this, out, [&](std::filesystem::path& v) { return read_path(v); });
 }
 
 bool NotationReader::read_bool(bool& out) {

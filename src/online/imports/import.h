@@ -118,6 +118,11 @@ Result<std::pair<MatchedSongs, uint64_t>> match_imported_songs(ImportLinkKind ki
                                                                const std::atomic<bool>& cancel,
                                                                const ImportEnv& env = {});
 
+// An imported song's id from its names: the prefix, then the match keys of artist and title and
+// the position, joined by "-".
+std::string keyed_import_id(std::string prefix, std::string_view artist, std::string_view title,
+                            size_t position);
+
 // The unmatched song's track before the accounts server's details: "imp:{source}:{key}".
 Track unmatched_import_track(ImportLinkKind kind, const ImportedSong& song, size_t position,
                              const std::optional<std::string>& cover);

@@ -56,20 +56,22 @@ void add_account_details(Track& track, const AccountSong& song) {
 
 } // namespace
 
+std::string keyed_import_id(std::string prefix, std::string_view artist, std::string_view title,
+                            size_t position) {
+    append_match_key(prefix, artist);
+    prefix += '-';
+    append_match_key(prefix, title);
+    prefix += '-';
+    prefix += std::to_string(position);
+    return prefix;
+}
+
 Track unmatched_import_track(ImportLinkKind kind, const ImportedSong& song, size_t position,
                              const std::optional<std::string>& cover) {
     Track t;
-    std::string id = "imp:" + source_name(kind) + ":";
-    if (song.youtube_id) {
-        id += *song.youtube_id;
-    } else {
-        append_match_key(id, song.artist);
-        id += '-';
-        append_match_key(id, song.title);
-        id += '-';
-        id += std::to_string(position);
-    }
-    t.id = std::move(id);
+    const std::string prefix = "imp:" + source_name(kind) + ":";
+    t.id = song.youtube_id ? prefix + *song.youtube_id
+                           : keyed_import_id(prefix, song.artist, song.title, position);
     t.title = song.title;
     t.duration = song.duration;
     auto [main, featured] = split_artist_credit(song.artist);

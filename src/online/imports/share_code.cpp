@@ -9,6 +9,7 @@
 #include "base/json_reader.h"
 #include "base/text.h"
 #include "base/unicode.h"
+#include "online/imports/import.h"
 #include "online/deezer/deezer_fetch.h"
 
 namespace vorna {
@@ -175,13 +176,7 @@ Result<SharedImport> import_share_code(std::string_view link, ImportProgress& pr
         s.title = cut_outside_text(s.title);
         s.artist = cut_outside_text(s.artist);
         Track t;
-        std::string id = "imp:shared:";
-        append_match_key(id, s.artist);
-        id += '-';
-        append_match_key(id, s.title);
-        id += '-';
-        id += std::to_string(i);
-        t.id = std::move(id);
+        t.id = keyed_import_id("imp:shared:", s.artist, s.title, i);
         t.title = std::move(s.title);
         t.artist.name = std::move(s.artist);
         t.cover_small = s.cover;
