@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/hex.h"
+
 namespace vorna::notation_chars {
 
 inline bool ident_start(char c) {
@@ -17,16 +19,6 @@ inline bool raw_ident_char(char c) {
 }
 inline bool is_digit(char c) {
     return c >= '0' && c <= '9';
-}
-
-inline int hex_value(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // Offset of the first ill-formed UTF-8 byte, or npos.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/hex.h"
 #include "base/unicode.h"
 #include "themes/numbers.h"
 
@@ -17,16 +18,6 @@ bool starts_with(std::string_view s, std::string_view p) {
 }
 bool ends_with(std::string_view s, std::string_view p) {
     return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
-}
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 uint8_t channel_byte(double v) {
@@ -107,7 +98,7 @@ std::optional<Color> parse_color(std::string_view text) {
         return std::nullopt;
     int d[8];
     for (size_t i = 0; i < h.size(); ++i)
-        if ((d[i] = hex_digit(h[i])) < 0)
+        if ((d[i] = hex_value(h[i])) < 0)
             return std::nullopt;
     uint8_t c[4] = {0, 0, 0, 255};
     if (h.size() <= 4)
