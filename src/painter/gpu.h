@@ -183,6 +183,15 @@ public:
     // surface texture takes copies.
     virtual bool can_copy_to(Handle texture) const = 0;
     virtual void copy_texture(Handle from, Handle to) = 0;
+    // Only `areas` of the same; for a surface texture, only where surface_keeps_contents.
+    virtual void copy_texture_areas(Handle from, Handle to, std::span<const ScissorRect> areas) {
+        (void)areas;
+        copy_texture(from, to);
+    }
+    // A surface texture comes back from presentation holding what it showed, so a frame need only
+    // copy what changed since. Told only where it is sure: a CPU device, whose images are plain
+    // memory and where a whole copy costs as much as drawing.
+    virtual bool surface_keeps_contents() const { return false; }
     virtual void copy_texture_to_buffer(Handle texture, Handle buffer, uint32_t padded_row_bytes) = 0;
     virtual void submit() = 0;
 

@@ -1,5 +1,6 @@
 #include "painter/painter.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <fmt/format.h>
@@ -391,6 +392,33 @@ void Painter::gc_viewports(const std::set<uint64_t>& open) {
     }
 }
 
+std::optional<std::vector<ScissorRect>> areas_to_copy(const FrameTarget& kept, std::optional<uint64_t> held) {
+    if (!held || *held > kept.frames || kept.frames - *held > kept.drawn.size())
+        return std::nullopt;
+    std::vector<ScissorRect> out;
+    for (size_t i = kept.drawn.size() - size_t(kept.frames - *held); i < kept.drawn.size(); ++i) {
+        if (!kept.drawn[i])
+            return std::nullopt;
+        for (const ScissorRect& a : *kept.drawn[i])
+            if (std::find(out.begin(), out.end(), a) == out.end())
+                out.push_back(a);
+    }
+    // Copy regions must not overlap: overlapping ones become their bounding box.
+    for (size_t i = 0; i < out.size(); ++i)
+        for (size_t j = i + 1; j < out.size(); ++j)
+            if (intersect(out[i], out[j])) {
+                ScissorRect box;
+                box.x = std::min(out[i].x, out[j].x);
+                box.y = std::min(out[i].y, out[j].y);
+                box.width = std::max(out[i].x + out[i].width, out[j].x + out[j].width) - box.x;
+                box.height = std::max(out[i].y + out[i].height, out[j].y + out[j].height) - box.y;
+                out[i] = box;
+                out.erase(out.begin() + std::ptrdiff_t(j));
+                j = i; // compare the grown box with all again
+            }
+    return out;
+}
+
 std::pair<uint64_t, Handle> Painter::paint_kept(uint64_t viewport, Handle surface_texture,
                                                 const TargetSize& size, const float clear[4],
                                                 std::span<const ClippedPrimitive> primitives, bool capture) {
@@ -405,6 +433,8 @@ std::pair<uint64_t, Handle> Painter::paint_kept(uint64_t viewport, Handle surfac
             gpu.create_texture(extent, gpu.texture_format(surface_texture), true, "painter_frame_texture");
         kept.size = extent;
         kept.record.reset();
+        kept.drawn.clear();
+        kept.shown.clear();
     }
     uint64_t drawn = 0;
     Handle readback = 0;
@@ -430,8 +460,26 @@ std::pair<uint64_t, Handle> Painter::paint_kept(uint64_t viewport, Handle surfac
             capture_ = std::make_unique<ScreenCapture>(gpu);
         readback = capture_->copy_from(kept.texture);
     }
-    gpu.copy_texture(kept.texture, surface_texture);
     kept.record = std::move(record);
+    ++kept.frames;
+    kept.drawn.push_back(std::move(areas));
+    constexpr size_t remembered = 8; // more than a swapchain has images
+    if (kept.drawn.size() > remembered)
+        kept.drawn.pop_front();
+    if (!gpu.surface_keeps_contents()) {
+        gpu.copy_texture(kept.texture, surface_texture);
+    } else {
+        auto held = kept.shown.find(surface_texture);
+        auto copy = areas_to_copy(kept, held == kept.shown.end() ? std::nullopt
+                                                                 : std::optional<uint64_t>(held->second));
+        if (!copy)
+            gpu.copy_texture(kept.texture, surface_texture);
+        else if (!copy->empty())
+            gpu.copy_texture_areas(kept.texture, surface_texture, *copy);
+        if (kept.shown.size() >= remembered && held == kept.shown.end())
+            kept.shown.clear(); // textures of older swapchains
+        kept.shown[surface_texture] = kept.frames;
+    }
     return {drawn, readback};
 }
 

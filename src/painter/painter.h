@@ -3,6 +3,7 @@
 // render state made with the first window, frame painting with the identical-frame skip, capture.
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -50,7 +51,16 @@ struct FrameTarget {
     Handle texture = 0;
     Extent size;
     std::optional<FrameRecord> record; // none: the texture holds nothing to build on
+    // Where surface textures keep their contents: the areas drawn into texture by its last frames
+    // (none: all of it), the newest last, and which of those frames each surface texture holds.
+    uint64_t frames = 0;
+    std::deque<std::optional<std::vector<ScissorRect>>> drawn;
+    std::map<Handle, uint64_t> shown;
 };
+
+// What of `kept` a surface texture that holds its frame `held` lacks: none when it must be copied
+// whole, else the areas to copy (empty: it holds the newest frame already).
+std::optional<std::vector<ScissorRect>> areas_to_copy(const FrameTarget& kept, std::optional<uint64_t> held);
 
 struct PainterError {
     enum class Kind {

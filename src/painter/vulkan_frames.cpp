@@ -151,6 +151,36 @@ void VulkanGpu::copy_texture(Handle from, Handle to) {
                    VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
 }
 
+void VulkanGpu::copy_texture_areas(Handle from, Handle to, std::span<const ScissorRect> areas) {
+    if (!recording_)
+        begin_frame();
+    Image& src = images_.at(from);
+    Image& dst = images_.at(to);
+    const uint32_t width = std::min(src.size.width, dst.size.width);
+    const uint32_t height = std::min(src.size.height, dst.size.height);
+    std::vector<VkImageCopy> regions;
+    for (const ScissorRect& a : areas) {
+        if (a.x >= width || a.y >= height || !a.width || !a.height)
+            continue;
+        VkImageCopy region{};
+        region.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+        region.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+        region.srcOffset = region.dstOffset = {int32_t(a.x), int32_t(a.y), 0};
+        region.extent = {std::min(a.width, width - a.x), std::min(a.height, height - a.y), 1};
+        regions.push_back(region);
+    }
+    if (regions.empty())
+        return;
+    transition(src, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+    transition(dst, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+    vkCmdCopyImage(cmd_, src.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, dst.image,
+                   VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, uint32_t(regions.size()), regions.data());
+}
+
+bool VulkanGpu::surface_keeps_contents() const {
+    return adapter_.info.device_type == DeviceType::Cpu;
+}
+
 void VulkanGpu::copy_texture_to_buffer(Handle texture, Handle buffer, uint32_t padded_row_bytes) {
     Image& img = images_.at(texture);
     const Buffer& b = buffers_.at(buffer);

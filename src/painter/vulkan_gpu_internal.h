@@ -82,6 +82,8 @@ public:
     void end_pass() override;
     bool can_copy_to(Handle texture) const override;
     void copy_texture(Handle from, Handle to) override;
+    void copy_texture_areas(Handle from, Handle to, std::span<const ScissorRect> areas) override;
+    bool surface_keeps_contents() const override;
     void copy_texture_to_buffer(Handle texture, Handle buffer, uint32_t padded_row_bytes) override;
     void submit() override;
     void map_read(Handle buffer, MapDone done) override;

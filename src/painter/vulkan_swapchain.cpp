@@ -156,7 +156,11 @@ Acquired VulkanGpu::acquire(Handle surface) {
     it->second.current = index;
     frame_surface_ = surface;
     Handle image = it->second.images[index];
-    images_[image].layout = VK_IMAGE_LAYOUT_UNDEFINED;
+    // A presented image is left in the present layout; moving out of it keeps its contents, which
+    // a frame that copies only its changes builds on.
+    Image& img = images_[image];
+    if (!surface_keeps_contents() || img.layout != VK_IMAGE_LAYOUT_PRESENT_SRC_KHR)
+        img.layout = VK_IMAGE_LAYOUT_UNDEFINED;
     return Acquired{status, image};
 }
 

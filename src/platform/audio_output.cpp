@@ -481,9 +481,9 @@ Result<std::unique_ptr<OutputStream>> OutputStream::open_default() {
         SDL_GetDefaultAudioInfo(nullptr, &preferred, 0) == 0 && preferred.freq > 0 ? preferred.freq : 48000;
     want.format = AUDIO_F32SYS;
     want.channels = 2;
-    // About 43 ms a callback at 48 kHz: the feeders keep 100-200 ms ready behind it, and the
-    // device thread wakes some 23 times a second.
-    want.samples = 2048;
+    // About 85 ms a callback at 48 kHz: the feeders keep 100-200 ms ready behind it, and the
+    // device thread wakes some 12 times a second (every wake costs more than the mix itself).
+    want.samples = 4096;
     want.callback = &Device::callback;
     want.userdata = device.get();
     SDL_AudioSpec have{};

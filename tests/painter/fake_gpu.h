@@ -64,6 +64,10 @@ public:
     bool linear = false;
     bool fail_staging = false;
     bool copies_to_surface = true;                     // surface textures take copies
+    bool keeps_contents = false;                       // surface textures come back as shown
+    size_t surface_images = 1;                         // acquires go round this many textures
+    std::map<Handle, std::vector<Handle>> rotation;    // per surface, past the first texture
+    std::vector<std::vector<ScissorRect>> area_copies; // the areas of each partial copy
     std::vector<std::vector<ScissorRect>> kept_passes; // the areas of each pass that kept its target
     int presents = 0, submits = 0, uniform_writes = 0;
     struct Map {
@@ -149,6 +153,17 @@ public:
         if (!tex || textures[tex].size != Extent{c.width, c.height, 1}) {
             tex = next++;
             textures[tex] = {Extent{c.width, c.height, 1}, c.format};
+            rotation[s].clear();
+        } else if (surface_images > 1) {
+            auto& r = rotation[s];
+            r.push_back(tex);
+            if (r.size() >= surface_images) {
+                tex = r.front();
+                r.erase(r.begin());
+            } else {
+                tex = next++;
+                textures[tex] = {Extent{c.width, c.height, 1}, c.format};
+            }
         }
         return {status, tex};
     }
@@ -177,6 +192,11 @@ public:
         return true;
     }
     void copy_texture(Handle from, Handle to) override { log.push_back(fmt::format("blit {} {}", from, to)); }
+    void copy_texture_areas(Handle from, Handle to, std::span<const ScissorRect> areas) override {
+        log.push_back(fmt::format("area_blit {} {}", from, to));
+        area_copies.emplace_back(areas.begin(), areas.end());
+    }
+    bool surface_keeps_contents() const override { return keeps_contents; }
     void copy_texture_to_buffer(Handle t, Handle b, uint32_t padded) override {
         log.push_back(fmt::format("copy {} {} {}", t, b, padded));
     }

@@ -523,6 +523,66 @@ TEST(PainterKeptFrames, OnlyChangedAreasAreDrawnAndEveryFrameIsCopiedOn) {
     EXPECT_FALSE(f.gpu().textures.at(kept).alive);
 }
 
+TEST(PainterKeptFrames, ASurfaceThatKeepsItsContentsIsGivenOnlyWhatItLacks) {
+    Fixture f;
+    f.gpu().keeps_contents = true;
+    f.gpu().surface_images = 2; // shown in turns: A, B, A, B...
+    ASSERT_FALSE(f.painter->set_window(0, &f.window));
+    auto frame = scene();
+    frame.push_back(scene(20, 10)[0]);
+    auto moved = frame;
+    std::get<Mesh>(moved[1].primitive).vertices[1].x += 3;
+    auto copies = [&] { return std::pair{f.gpu().count("blit"), f.gpu().count("area_blit")}; };
+
+    f.paint(0, frame); // A: never shown, copied whole
+    f.paint(0, frame); // B: the same
+    EXPECT_EQ(copies(), std::pair(size_t(2), size_t(0)));
+    f.paint(0, moved); // A lacks this frame's change
+    ASSERT_EQ(copies(), std::pair(size_t(2), size_t(1)));
+    ASSERT_EQ(f.gpu().kept_passes.size(), 1u);
+    const std::vector<ScissorRect> change = f.gpu().kept_passes[0];
+    EXPECT_EQ(f.gpu().area_copies.back(), change);
+    f.paint(0, moved); // B lacks the same change, one frame later
+    ASSERT_EQ(copies(), std::pair(size_t(2), size_t(2)));
+    EXPECT_EQ(f.gpu().area_copies.back(), change);
+    f.paint(0, moved); // A holds the newest frame already: nothing to copy
+    EXPECT_EQ(copies(), std::pair(size_t(2), size_t(2)));
+    EXPECT_EQ(f.gpu().presents, 5);
+
+    f.paint(0, moved, 2.0f); // drawn whole: copied whole
+    EXPECT_EQ(copies(), std::pair(size_t(3), size_t(2)));
+}
+
+TEST(PainterKeptFrames, AreasToCopyJoinTheFramesSinceAndNeverOverlap) {
+    using Areas = std::vector<ScissorRect>;
+    const ScissorRect a{0, 0, 10, 10}, b{5, 5, 10, 10}, c{100, 100, 4, 4}, ab{0, 0, 15, 15};
+    struct Case {
+        std::vector<std::optional<Areas>> drawn;
+        std::optional<uint64_t> held;
+        std::optional<Areas> want;
+    };
+    const Case cases[] = {
+        {{Areas{a}, Areas{c}}, 0, Areas{a, c}},             // both frames since
+        {{Areas{a}, Areas{c}}, 1, Areas{c}},                // only the last
+        {{Areas{a}, Areas{c}}, 2, Areas{}},                 // up to date
+        {{Areas{a}, Areas{a}}, 0, Areas{a}},                // the same area once
+        {{Areas{a}, Areas{b, c}}, 0, Areas{ab, c}},         // overlapping areas joined
+        {{std::nullopt, Areas{c}}, 0, std::nullopt},        // a whole frame since
+        {{Areas{a}, Areas{c}}, std::nullopt, std::nullopt}, // never shown
+        {{Areas{a}, Areas{c}}, 3, std::nullopt},            // from the future
+    };
+    for (const Case& k : cases) {
+        FrameTarget t;
+        t.drawn.assign(k.drawn.begin(), k.drawn.end());
+        t.frames = 2;
+        EXPECT_EQ(areas_to_copy(t, k.held), k.want) << (k.held ? *k.held : 99);
+    }
+    FrameTarget old; // older than what is remembered
+    old.drawn = {Areas{a}};
+    old.frames = 5;
+    EXPECT_EQ(areas_to_copy(old, 3), std::nullopt);
+}
+
 TEST(PainterCapture, AnSrgbSurfaceIsShownButNotCaptured) {
     LogCapture log;
     Fixture f;
