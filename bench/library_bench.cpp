@@ -216,8 +216,11 @@ void BM_SaveWhilePlaying(benchmark::State& state) {
     options.page_loaders = default_page_loaders();
     options.page_loaders->home = {};
     {
+        // app.ron as a run leaves it, read as the program reads it at start.
         gui::KvStore store(dir / "data" / "app.ron");
         store.set(library_storage_key, library_text());
+        (void)store.flush();
+        (void)store.load();
         App* app = nullptr;
         gui::HeadlessRunner runner(
             gui::HeadlessOptions{},
