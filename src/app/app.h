@@ -259,7 +259,7 @@ private:
         gui::KvStore* storage = nullptr;
         bool daily_backup = false;
     };
-    void run(std::stop_token stop);
+    void run(const std::stop_token& stop);
 
     std::mutex mutex_; // guards pending_, replaced_, busy_
     std::condition_variable_any wake_;

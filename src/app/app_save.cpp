@@ -68,7 +68,7 @@ void LibrarySaver::hand_over(Saved saved, gui::KvStore* storage, bool daily_back
     std::unique_lock lock(mutex_);
     if (!thread_.joinable()) {
         try {
-            thread_ = spawn_thread("library-saver", [this](std::stop_token stop) { run(stop); });
+            thread_ = spawn_thread("library-saver", [this](const std::stop_token& stop) { run(stop); });
         } catch (const std::system_error&) {
             // No thread: this save is done here, and a later one tries for a thread again.
             lock.unlock();
@@ -96,7 +96,7 @@ void LibrarySaver::finish() {
     idle_.wait(lock, [this] { return !pending_ && !busy_; });
 }
 
-void LibrarySaver::run(std::stop_token stop) {
+void LibrarySaver::run(const std::stop_token& stop) {
     std::unique_lock lock(mutex_);
     for (;;) {
         // Stopping waits for nothing left: the destructor finishes first.
