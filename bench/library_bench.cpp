@@ -1,15 +1,20 @@
 // Reading and writing a large library (50,000 songs, 200 playlists, 10,000 history entries, maps),
 // side by side with nlohmann::json parsing and dumping the same content, and the peak heap growth
-// while a library text is read.
+// while a library text is read; the UI thread's part of one save of it while a song plays.
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <malloc.h>
+#include <memory>
 #include <new>
 #include <string>
 
+#include "app/app.h"
+#include "gui/headless.h"
+#include "gui/kvstore.h"
 #include "library/saved.h"
 #include "support/big_library.h"
 
@@ -188,5 +193,70 @@ void BM_JsonParseSameContent(benchmark::State& state) {
     state.counters["peak_per_text"] = static_cast<double>(worst) / static_cast<double>(text.size());
 }
 BENCHMARK(BM_JsonParseSameContent)->Unit(benchmark::kMillisecond);
+
+// What the toolkit's 15 s save costs the UI thread while a song plays: the App's save hook and the
+// store's flush, with the position changed before each one so that the text differs. The writes
+// left to other threads are waited for outside the timing.
+void BM_SaveWhilePlaying(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / "vorna-save-bench";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    ::setenv("VORNA_DATA_DIR", dir.c_str(), 1);
+    ::setenv("VORNA_DEBUG_ACCOUNTS", "", 1);
+    AppOptions options;
+    options.open_output = [] {
+        return Result<std::unique_ptr<OutputStream>>(OutputStream::open_capture(48000));
+    };
+    options.start_player_thread = false;
+    options.start_jobs = false;
+    options.intro = false;
+    options.first_run_setup = false;
+    options.update_checks = false;
+    options.page_loaders = default_page_loaders();
+    options.page_loaders->home = {};
+    {
+        // app.ron as a run leaves it, read as the program reads it at start.
+        gui::KvStore store(dir / "data" / "app.ron");
+        store.set(library_storage_key, library_text());
+        (void)store.flush();
+        (void)store.load();
+        App* app = nullptr;
+        gui::HeadlessRunner runner(
+            gui::HeadlessOptions{},
+            [&](gui::Ctx& ctx, gui::KvStore* kv) -> std::unique_ptr<gui::AppHooks> {
+                auto made = std::make_unique<App>(ctx, kv, options);
+                app = made.get();
+                return made;
+            },
+            &store);
+        runner.step();
+        const std::string playing = app->saved.liked.front().id;
+        float position = 1;
+        for (auto _ : state) {
+            app->resume_at = std::pair{playing, position++};
+            runner.runtime().save();
+            state.PauseTiming();
+            wait_for_library_writes(std::chrono::minutes(1));
+            state.ResumeTiming();
+        }
+    }
+    wait_for_library_writes(std::chrono::minutes(1));
+    fs::remove_all(dir);
+}
+BENCHMARK(BM_SaveWhilePlaying)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The copy of the library a save makes on the UI thread; another thread frees it.
+void BM_LibraryCopy(benchmark::State& state) {
+    const Saved& s = library();
+    for (auto _ : state) {
+        auto copy = std::make_unique<Saved>(s);
+        benchmark::DoNotOptimize(copy);
+        state.PauseTiming();
+        copy.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LibraryCopy)->Unit(benchmark::kMillisecond);
 
 } // namespace

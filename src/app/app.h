@@ -8,6 +8,7 @@
 // is in src/ui/, which sits above this folder.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -236,6 +237,39 @@ template <typename F> bool start_detached(std::string label, F body) {
 // Waits (at most `limit`) for the library writes this process started to end.
 void wait_for_library_writes(std::chrono::milliseconds limit);
 
+// The App's saver (app_save.cpp): one thread for the App's life that turns the newest library handed
+// to it into its text, writes library.ron, then the spare copy in the toolkit's store, and the daily
+// backup when one was asked for. A library handed over before the previous one was begun replaces
+// it. What it holds is written before it goes.
+class LibrarySaver {
+public:
+    LibrarySaver() = default;
+    ~LibrarySaver();
+    LibrarySaver(const LibrarySaver&) = delete;
+    LibrarySaver& operator=(const LibrarySaver&) = delete;
+
+    // The storage must outlive the saver, or the next hand-over to it.
+    void hand_over(Saved saved, gui::KvStore* storage, bool daily_backup);
+    // Returns once nothing handed over is left to write.
+    void finish();
+
+private:
+    struct Job {
+        Saved saved;
+        gui::KvStore* storage = nullptr;
+        bool daily_backup = false;
+    };
+    void run(const std::stop_token& stop);
+
+    std::mutex mutex_; // guards pending_, replaced_, busy_
+    std::condition_variable_any wake_;
+    std::condition_variable idle_;
+    std::optional<Job> pending_;
+    std::vector<Saved> replaced_; // libraries a newer one replaced, for the saver to free
+    bool busy_ = false;
+    std::jthread thread_; // started at the first hand-over; last member: joined first
+};
+
 class App final : public gui::AppHooks {
 public:
     App(gui::Ctx& ctx, gui::KvStore* storage, AppOptions options = {});
@@ -250,7 +284,11 @@ public:
     double auto_save_interval() const override { return 15.0; }
 
     void toast(std::string text, gui::Ctx& ctx);
+    // Brings the live state into `saved` and hands a copy to the saver; the storage must outlive
+    // the App.
     void save_state(gui::KvStore& storage);
+    // Waits until the saves handed over are written (library.ron and the store).
+    void finish_saves() { saver_.finish(); }
     void drain_channels(gui::Ctx& ctx);
     void apply_motion(gui::Ctx& ctx);
     void apply_settings(const Settings& old, gui::Ctx& ctx);
@@ -692,6 +730,8 @@ private:
     uint64_t working_set_trims_ = 0;
     uint64_t taste_requests_ = 0;
     std::optional<Monotonic> previous_pacing_;
+    // Last: it writes what it still holds before any other member goes.
+    LibrarySaver saver_;
 };
 
 // Replaces any open account dialog with a fresh one in `mode` and returns it for pre-filling.

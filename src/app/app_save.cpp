@@ -1,11 +1,13 @@
-// Saving: window.json when the placement changed, the live state copied into the library, the
-// library text handed to a writer thread when it changed, and the spare copy in the toolkit storage.
+// Saving: window.json when the placement changed and the live state copied into the library, on the
+// UI thread; then, on the saver's thread, the library's text, library.ron when it changed, the spare
+// copy in the toolkit storage and the daily backup.
 #include <condition_variable>
 
 #include <fmt/format.h>
 
 #include "app/app.h"
 #include "base/clock.h"
+#include "base/guard.h"
 #include "base/paths.h"
 #include "gui/kvstore.h"
 #include "library/backup.h"
@@ -28,29 +30,26 @@ Writes& writes() {
     return *w;
 }
 
-void start_writer(std::string text, uint64_t generation) {
-    {
-        std::lock_guard lock(writes().mutex);
-        ++writes().running;
-    }
-    auto finish = [] {
-        std::lock_guard lock(writes().mutex);
-        --writes().running;
+void count_write(int change) {
+    std::lock_guard lock(writes().mutex);
+    writes().running += change;
+    if (writes().running == 0)
         writes().done.notify_all();
-    };
-    try {
-        spawn_thread("library-writer", [text = std::move(text), generation, finish]() mutable {
-            struct Done {
-                decltype(finish) f;
-                ~Done() { f(); }
-            } done{finish};
-            library_write_job(std::move(text), generation);
-        }).detach();
-    } catch (const std::system_error&) {
-        finish();
-        std::lock_guard lock(last_saved_hash_mutex);
-        last_saved_hash = 0; // no thread: the next save writes again
+}
+
+// The saver's work for one library: the text, library.ron when the text changed, then the spare copy.
+void save_library(Saved saved, gui::KvStore* storage, bool daily_backup) {
+    auto text = Saved::write_text(saved);
+    if (!text) {
+        fmt::print(stderr, "couldn't save the library: {}\n", text.error());
+        return;
     }
+    if (auto generation = claim_library_save(*text))
+        library_write_job(*text, *generation);
+    if (storage)
+        (void)storage->set_and_flush(library_storage_key, std::move(*text)); // a failure: again next time
+    if (daily_backup)
+        write_daily_backup(std::move(saved));
 }
 
 } // namespace
@@ -58,6 +57,69 @@ void start_writer(std::string text, uint64_t generation) {
 void wait_for_library_writes(std::chrono::milliseconds limit) {
     std::unique_lock lock(writes().mutex);
     writes().done.wait_for(lock, limit, [] { return writes().running == 0; });
+}
+
+LibrarySaver::~LibrarySaver() {
+    finish();
+    thread_.request_stop();
+}
+
+void LibrarySaver::hand_over(Saved saved, gui::KvStore* storage, bool daily_backup) {
+    std::unique_lock lock(mutex_);
+    if (!thread_.joinable()) {
+        try {
+            thread_ = spawn_thread("library-saver", [this](const std::stop_token& stop) { run(stop); });
+        } catch (const std::system_error&) {
+            // No thread: this save is done here, and a later one tries for a thread again.
+            lock.unlock();
+            count_write(1);
+            save_library(std::move(saved), storage, daily_backup);
+            count_write(-1);
+            return;
+        }
+    }
+    if (pending_) {
+        // Not begun yet: the newer library replaces it (freed on the saver's thread), and a backup
+        // asked for still happens.
+        replaced_.push_back(std::exchange(pending_->saved, std::move(saved)));
+        pending_->storage = storage;
+        pending_->daily_backup = pending_->daily_backup || daily_backup;
+    } else {
+        count_write(1);
+        pending_ = Job{std::move(saved), storage, daily_backup};
+    }
+    wake_.notify_one();
+}
+
+void LibrarySaver::finish() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return !pending_ && !busy_; });
+}
+
+void LibrarySaver::run(const std::stop_token& stop) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        // Stopping waits for nothing left: the destructor finishes first.
+        wake_.wait(lock, stop, [this] { return pending_.has_value(); });
+        if (!pending_)
+            return;
+        Job job = std::move(*pending_);
+        pending_.reset();
+        std::vector<Saved> replaced = std::move(replaced_);
+        replaced_.clear();
+        busy_ = true;
+        lock.unlock();
+        // A failed save ends only itself: the saver stays for the next one.
+        run_guarded([&] {
+            replaced.clear();
+            save_library(std::move(job.saved), job.storage, job.daily_backup);
+        });
+        job = Job{}; // freed before the write counts as done
+        count_write(-1);
+        lock.lock();
+        busy_ = false;
+        idle_.notify_all();
+    }
 }
 
 void App::save_state(gui::KvStore& storage) {
@@ -80,24 +142,15 @@ void App::save_state(gui::KvStore& storage) {
     if (library_saving_off)
         return;
 
-    if (daily_backup_due(backup_day, unix_now()))
-        if (!start_detached("daily-backup",
-                            [copy = saved]() mutable { write_daily_backup(std::move(copy)); }))
-            backup_day = 0; // tried again at the next save
+    const bool daily_backup = daily_backup_due(backup_day, unix_now());
 
     {
         std::lock_guard lock(found_video_ids->mutex);
         saved.youtube_ids = saved_youtube_ids(found_video_ids->ids);
     }
 
-    auto text = Saved::write_text(saved);
-    if (!text) {
-        fmt::print(stderr, "couldn't save the library: {}\n", text.error());
-        return;
-    }
-    if (auto generation = claim_library_save(*text))
-        start_writer(*text, *generation);
-    storage.set(library_storage_key, std::move(*text));
+    // The songs' texts are shared, so the copy is cheap; the text and the writes are the saver's.
+    saver_.hand_over(saved, &storage, daily_backup);
 }
 
 } // namespace vorna

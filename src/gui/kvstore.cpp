@@ -120,14 +120,14 @@ Result<std::map<std::string, std::string, std::less<>>> KvStore::decode(std::str
 }
 
 void KvStore::leave_on_disk(Value& v, uint64_t offset, uint64_t length, bool keep) {
-    v.size = v.text.size();
-    v.hash = text_hash(v.text);
+    v.size = v.text->size();
+    v.hash = text_hash(*v.text);
     v.offset = offset;
     v.length = length;
     v.on_disk = true;
     v.kept = keep;
     if (!keep)
-        std::string().swap(v.text);
+        v.text = std::make_shared<std::string>();
 }
 
 std::optional<std::string> KvStore::read_back(const Value& v) const {
@@ -145,7 +145,10 @@ std::optional<std::string> KvStore::read_back(const Value& v) const {
 }
 
 Result<void> KvStore::load() {
+    std::unique_lock lock(mutex_);
+    flushed_.wait(lock, [this] { return !flushing_; });
     values_.clear();
+    version_ = written_version_ = 0;
     dirty_ = false;
     unread_ = false;
     if (!path_)
@@ -167,117 +170,212 @@ Result<void> KvStore::load() {
     // file again.
     for (auto& [k, d] : *decoded) {
         Value& v = values_[k];
-        v.text = std::move(d.value);
-        if (v.text.size() >= spill_bytes)
+        *v.text = std::move(d.value);
+        v.stamp = ++next_stamp_;
+        if (v.text->size() >= spill_bytes)
             leave_on_disk(v, d.start, d.end - d.start, true);
     }
     return {};
 }
 
 std::optional<std::string> KvStore::get(std::string_view key) const {
+    std::unique_lock lock(mutex_);
     auto it = values_.find(key);
     if (it == values_.end())
         return std::nullopt;
-    if (it->second.on_disk && !it->second.kept)
-        return read_back(it->second);
-    return it->second.text;
+    if (!it->second.on_disk || it->second.kept)
+        return *it->second.text;
+    // A flush moves the text within the file: read where it stands once the flush is done.
+    flushed_.wait(lock, [this] { return !flushing_; });
+    it = values_.find(key);
+    if (it == values_.end())
+        return std::nullopt;
+    if (!it->second.on_disk || it->second.kept)
+        return *it->second.text;
+    return read_back(it->second);
 }
 
 std::optional<std::string> KvStore::take(std::string_view key) {
-    auto it = values_.find(key);
-    if (it == values_.end() || !it->second.kept)
-        return get(key);
-    Value& v = it->second;
-    v.kept = false;
-    return std::exchange(v.text, std::string());
+    {
+        std::lock_guard lock(mutex_);
+        auto it = values_.find(key);
+        if (it != values_.end() && it->second.kept) {
+            Value& v = it->second;
+            v.kept = false;
+            std::shared_ptr<std::string> text = std::exchange(v.text, std::make_shared<std::string>());
+            // A flush encoding it still reads it: hand over a copy then.
+            if (text.use_count() == 1)
+                return std::move(*text);
+            return *text;
+        }
+    }
+    return get(key);
 }
 
-void KvStore::set(std::string_view key, std::string value) {
+void KvStore::set_locked(std::string_view key, std::string value, uint64_t hash) {
     auto it = values_.find(key);
     if (it != values_.end()) {
         const Value& old = it->second;
-        if (old.on_disk && !old.kept ? old.size == value.size() && old.hash == text_hash(value)
-                                     : old.text == value)
+        if (old.on_disk && !old.kept ? old.size == value.size() && old.hash == hash : *old.text == value)
             return;
     }
     Value v;
-    v.text = std::move(value);
+    *v.text = std::move(value);
+    v.hash = hash;
+    v.stamp = ++next_stamp_;
     values_.insert_or_assign(std::string(key), std::move(v));
+    ++version_;
     dirty_ = true;
 }
 
+void KvStore::set(std::string_view key, std::string value) {
+    // The hash of a large text is worked out before the lock is taken.
+    const uint64_t hash = value.size() >= spill_bytes ? text_hash(value) : 0;
+    std::lock_guard lock(mutex_);
+    set_locked(key, std::move(value), hash);
+}
+
 void KvStore::remove(std::string_view key) {
+    std::lock_guard lock(mutex_);
     auto it = values_.find(key);
     if (it == values_.end())
         return;
     values_.erase(it);
+    ++version_;
     dirty_ = true;
 }
 
 size_t KvStore::held_bytes() const {
+    std::lock_guard lock(mutex_);
     size_t n = 0;
     for (const auto& [k, v] : values_)
-        n += v.text.size();
+        n += v.text->size();
     return n;
 }
 
 Result<void> KvStore::flush() {
-    if (!dirty_ || !path_)
+    if (!dirty_.load() || !path_)
         return {};
+    std::unique_lock lock(mutex_);
+    return flush_locked(lock);
+}
+
+Result<void> KvStore::set_and_flush(std::string_view key, std::string value) {
+    const uint64_t hash = value.size() >= spill_bytes ? text_hash(value) : 0;
+    std::unique_lock lock(mutex_);
+    set_locked(key, std::move(value), hash);
+    if (!dirty_.load() || !path_)
+        return {};
+    return flush_locked(lock);
+}
+
+Result<void> KvStore::flush_locked(std::unique_lock<std::mutex>& lock) {
     if (unread_)
         return fail(fmt::format("{} couldn't be read, so it is not written", path_->string()));
-    // A text left on disk that no longer reads back as itself (the file was changed under us) is
-    // dropped; the App sets the library again at its next save.
-    std::map<std::string_view, std::string> back;
-    for (auto it = values_.begin(); it != values_.end();) {
-        if (it->second.on_disk && !it->second.kept) {
-            auto text = read_back(it->second);
-            if (!text) {
-                it = values_.erase(it);
+    if (!dirty_.load() || flushing_)
+        return {}; // the flush under way looks again once it has written
+    flushing_ = true;
+    struct Ended {
+        KvStore& store;
+        std::unique_lock<std::mutex>& lock;
+        ~Ended() {
+            if (!lock.owns_lock())
+                lock.lock(); // left while encoding (out of memory)
+            store.flushing_ = false;
+            store.flushed_.notify_all();
+        }
+    } ended{*this, lock};
+
+    while (dirty_.load()) {
+        // What this round writes, taken under the lock; the texts are shared, not copied.
+        struct Entry {
+            std::string key;
+            Value value;
+            std::string back; // an on-disk text read back
+            bool readable = true;
+            std::optional<std::pair<size_t, size_t>> landed;
+        };
+        std::vector<Entry> entries;
+        entries.reserve(values_.size());
+        for (const auto& [k, v] : values_)
+            entries.push_back({k, v, {}, true, std::nullopt});
+        const uint64_t version = version_;
+        lock.unlock();
+
+        // A text left on disk that no longer reads back as itself (the file was changed under us) is
+        // dropped; the App sets the library again at its next save.
+        for (Entry& e : entries)
+            if (e.value.on_disk && !e.value.kept) {
+                auto text = read_back(e.value);
+                e.readable = text.has_value();
+                if (text)
+                    e.back = std::move(*text);
+            }
+        // The whole text, noting where each large value lands so that it can be left on disk afterwards.
+        NotationWriter w;
+        w.ch('{');
+        bool first = true;
+        for (Entry& e : entries) {
+            if (!e.readable)
+                continue;
+            if (!first)
+                w.ch(',');
+            first = false;
+            w.text(e.key);
+            w.ch(':');
+            const size_t start = w.out.size();
+            const bool from_disk = e.value.on_disk && !e.value.kept;
+            const std::string& text = from_disk ? e.back : *e.value.text;
+            w.text(text);
+            // A text with ill-formed UTF-8 reads back changed, so it stays in memory.
+            if (text.size() >= spill_bytes && (e.value.on_disk || is_valid_utf8(text))) {
+                e.landed = std::pair{start, w.out.size() - start};
+                if (!e.value.on_disk && e.value.hash == 0)
+                    e.value.hash = text_hash(text);
+            }
+        }
+        w.ch('}');
+        std::error_code ec;
+        std::filesystem::create_directories(path_->parent_path(), ec);
+        auto written = write_file_atomic(*path_, w.out);
+        std::string().swap(w.out);
+        for (Entry& e : entries)
+            std::string().swap(e.back);
+
+        lock.lock();
+        if (!written)
+            return written; // still dirty: tried again at the next flush
+        // Only values unchanged since the snapshot follow the file; a newer one is written next round.
+        for (Entry& e : entries) {
+            auto it = values_.find(e.key);
+            if (it == values_.end() || it->second.stamp != e.value.stamp)
+                continue;
+            Value& v = it->second;
+            if (!e.readable) {
+                values_.erase(it);
                 continue;
             }
-            back.emplace(it->first, std::move(*text));
-        }
-        ++it;
-    }
-    // The whole text, noting where each large value lands so that it can be left on disk afterwards.
-    NotationWriter w;
-    std::map<std::string_view, std::pair<size_t, size_t>> landed;
-    w.ch('{');
-    bool first = true;
-    for (const auto& [k, v] : values_) {
-        if (!first)
-            w.ch(',');
-        first = false;
-        w.text(k);
-        w.ch(':');
-        const size_t start = w.out.size();
-        const std::string& text = v.on_disk && !v.kept ? back.at(k) : v.text;
-        w.text(text);
-        // A text with ill-formed UTF-8 reads back changed, so it stays in memory.
-        if (text.size() >= spill_bytes && (v.on_disk || is_valid_utf8(text)))
-            landed.emplace(k, std::pair{start, w.out.size() - start});
-    }
-    w.ch('}');
-    std::error_code ec;
-    std::filesystem::create_directories(path_->parent_path(), ec);
-    auto written = write_file_atomic(*path_, w.out);
-    if (!written)
-        return written;
-    std::string().swap(w.out);
-    for (auto& [k, v] : values_)
-        if (auto at = landed.find(k); at != landed.end()) {
+            if (!e.landed)
+                continue;
             if (v.on_disk) {
-                v.offset = at->second.first;
-                v.length = at->second.second;
+                v.offset = e.landed->first;
+                v.length = e.landed->second;
                 if (v.kept)
-                    std::string().swap(v.text);
+                    v.text = std::make_shared<std::string>();
                 v.kept = false;
             } else {
-                leave_on_disk(v, at->second.first, at->second.second);
+                v.size = v.text->size();
+                v.hash = e.value.hash;
+                v.offset = e.landed->first;
+                v.length = e.landed->second;
+                v.on_disk = true;
+                v.kept = false;
+                v.text = std::make_shared<std::string>();
             }
         }
-    dirty_ = false;
+        written_version_ = version;
+        dirty_ = version_ != written_version_;
+    }
     return {};
 }
 

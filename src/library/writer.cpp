@@ -61,7 +61,7 @@ std::optional<uint64_t> start_library_write(std::string_view text) {
     if (!generation)
         return std::nullopt;
     try {
-        std::thread(library_write_job, std::string(text), *generation).detach();
+        std::thread([copy = std::string(text), g = *generation] { library_write_job(copy, g); }).detach();
     } catch (const std::system_error&) {
         // No thread: the next save tries again.
         std::lock_guard lock(last_saved_hash_mutex);
@@ -82,13 +82,14 @@ Result<void> write_library_file(const fs::path& folder, std::string_view text) {
     auto written = write_then_rename(temp, target, text, {.keep_temp_on_failure = true});
     if (written)
         return {};
-    static constexpr const char* doing[] = {"opening library.tmp", "writing library.tmp", "flushing library.tmp",
-                                            "closing library.tmp", "replacing library.ron"};
+    static constexpr const char* doing[] = {"opening library.tmp", "writing library.tmp",
+                                            "flushing library.tmp", "closing library.tmp",
+                                            "replacing library.ron"};
     const WriteFailure& f = written.error();
     return fail(fmt::format("{}: {}", doing[static_cast<int>(f.step)], std::strerror(f.error)));
 }
 
-void library_write_job_in(const fs::path& folder, std::string text, uint64_t generation) {
+void library_write_job_in(const fs::path& folder, std::string_view text, uint64_t generation) {
     std::lock_guard lock(library_write_lock);
     if (library_save_generation.load() != generation)
         return; // a newer save will write its newer text
@@ -102,8 +103,8 @@ void library_write_job_in(const fs::path& folder, std::string text, uint64_t gen
     note_write_result(result);
 }
 
-void library_write_job(std::string text, uint64_t generation) {
-    library_write_job_in(data_dir(), std::move(text), generation);
+void library_write_job(std::string_view text, uint64_t generation) {
+    library_write_job_in(data_dir(), text, generation);
 }
 
 std::optional<std::string> take_library_save_problem() {

@@ -1,6 +1,6 @@
 #pragma once
-// Writing library.ron: one short-lived writer thread per changed save, only the newest save written,
-// the file replaced whole (library.tmp, flush, rename, flush of the folder).
+// Writing library.ron: on the App's saver thread or a short-lived thread per changed save, only the newest
+// save written, the file replaced whole (library.tmp, flush, rename, flush of the folder).
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -36,10 +36,10 @@ std::optional<uint64_t> claim_library_save(std::string_view text);
 // it. Returns the generation handed over, if any.
 std::optional<uint64_t> start_library_write(std::string_view text);
 
-// The writer thread's body, for the data folder.
-void library_write_job(std::string text, uint64_t generation);
+// The writer's work, for the data folder.
+void library_write_job(std::string_view text, uint64_t generation);
 // The same for a given folder (tests use a folder of their own).
-void library_write_job_in(const std::filesystem::path& folder, std::string text, uint64_t generation);
+void library_write_job_in(const std::filesystem::path& folder, std::string_view text, uint64_t generation);
 
 // Writes library.ron in the folder through library.tmp (created with its parents, flushed, renamed,
 // then the folder flushed). The old file stays whole on any failure; library.tmp is left behind.

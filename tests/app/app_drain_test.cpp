@@ -282,6 +282,7 @@ TEST_F(AppDrain, DownloadsRunThreeInNormalModeAndOneInGaming) {
     EXPECT_EQ(toast_text(), "Couldn't download “Song dz:0”: No match.");
     EXPECT_EQ(app->saved.downloads.at("dz:1"), dir / "a.m4a");
     // Saved in that frame: a run killed before its next save still knows the file.
+    app->finish_saves();
     const auto stored = store->get(library_storage_key);
     ASSERT_TRUE(stored);
     EXPECT_NE(stored->find((dir / "a.m4a").string()), std::string::npos);

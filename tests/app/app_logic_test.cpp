@@ -142,6 +142,7 @@ TEST_F(AppTest, SaveNowWritesTheStoreAndTheLibraryFile) {
     store->remove(library_storage_key);
     app->save_now = true;
     runner->step();
+    app->finish_saves();
     EXPECT_EQ(library_save_generation.load(), generation);
     EXPECT_TRUE(store->get(library_storage_key));
 }
@@ -253,6 +254,7 @@ TEST_F(AppTest, InstallerHandOffSavesAndClosesTheWindow) {
     runner->step();
     ASSERT_EQ(started.size(), 1u);
     EXPECT_TRUE(std::holds_alternative<update::Installing>(app->update.state));
+    app->finish_saves();
     EXPECT_TRUE(store->get(library_storage_key)) << "saved in the same frame";
     runner->step();
     EXPECT_TRUE(runner->quit()) << "the main window closes";

@@ -2,11 +2,13 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "gui/kvstore.h"
+#include "support/held_renames.h"
 #include "support/temp.h"
 
 namespace vorna::gui {
@@ -164,6 +166,47 @@ TEST(GuiKvStore, ALargeTextReadAtLoadIsHandedOverOnce) {
     ASSERT_TRUE(back.load());
     EXPECT_EQ(back.take("vorna_state_v1"), library);
     EXPECT_EQ(back.get("ui"), "changed");
+}
+
+// The saver thread writes the library's text while the UI thread flushes on its own timer: the UI's
+// flush neither waits for that write nor writes the file itself, and its change still lands.
+TEST(GuiKvStore, AFlushDuringAnotherThreadsWriteReturnsAndItsChangeIsWrittenNext) {
+    TempDir dir;
+    auto file = dir / "app.ron";
+    std::string library;
+    while (library.size() < KvStore::spill_bytes + 10)
+        library += "(title:\"Song ♪\"),";
+    KvStore store(file);
+    store.set("vorna_state_v1", library);
+    store.set("ui", "1");
+    ASSERT_TRUE(store.flush());
+
+    std::string changed = library;
+    changed[1] = 'X';
+    Result<void> saved = fail("not run");
+    {
+        vorna::test::HeldRenames held("app.ron");
+        std::thread saver([&] { saved = store.set_and_flush("vorna_state_v1", changed); });
+        ASSERT_TRUE(held.wait_arrived(1));
+        store.set("ui", "2");
+        EXPECT_TRUE(store.flush());
+        EXPECT_EQ(held.arrived(), 1) << "not written on this thread";
+        EXPECT_TRUE(store.dirty());
+        EXPECT_EQ(store.get("ui"), "2");
+        held.release();
+        saver.join();
+        EXPECT_TRUE(held.never_timed_out());
+        EXPECT_EQ(held.arrived(), 2) << "the saver's flush wrote once more for the change made meanwhile";
+    }
+    EXPECT_TRUE(saved);
+    EXPECT_FALSE(store.dirty());
+    EXPECT_LT(store.held_bytes(), 100u) << "the large text was left on disk";
+    EXPECT_EQ(store.get("vorna_state_v1"), changed) << "read back from where the last write put it";
+
+    KvStore again(file);
+    ASSERT_TRUE(again.load());
+    EXPECT_EQ(again.take("vorna_state_v1"), changed);
+    EXPECT_EQ(again.get("ui"), "2");
 }
 
 } // namespace
