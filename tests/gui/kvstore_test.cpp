@@ -17,6 +17,14 @@ namespace {
 using vorna::test::read_file;
 using vorna::test::TempDir;
 
+// A text just over the size the store leaves on disk, made of `item` repeated.
+std::string large_text(std::string_view item) {
+    std::string text;
+    while (text.size() < KvStore::spill_bytes + 10)
+        text += item;
+    return text;
+}
+
 TEST(GuiKvStore, RoundTripsTextsWithAnyCharacters) {
     std::map<std::string, std::string, std::less<>> values{{"vorna_state_v1", "(liked:[],volume:0.8)"},
                                                            {"quote\"and\\slash", "line\nbreak\ttab"},
@@ -131,9 +139,7 @@ TEST(GuiKvStore, LargeTextsStayOnDiskAndReadBackWhole) {
 TEST(GuiKvStore, ALargeTextReadAtLoadIsHandedOverOnce) {
     TempDir dir;
     auto file = dir / "app.ron";
-    std::string library;
-    while (library.size() < KvStore::spill_bytes + 10)
-        library += "(title:\"Song \\\"quoted\\\" ♪\"),";
+    const std::string library = large_text("(title:\"Song \\\"quoted\\\" ♪\"),");
     {
         KvStore first(file);
         first.set("vorna_state_v1", library);
@@ -173,9 +179,7 @@ TEST(GuiKvStore, ALargeTextReadAtLoadIsHandedOverOnce) {
 TEST(GuiKvStore, AFlushDuringAnotherThreadsWriteReturnsAndItsChangeIsWrittenNext) {
     TempDir dir;
     auto file = dir / "app.ron";
-    std::string library;
-    while (library.size() < KvStore::spill_bytes + 10)
-        library += "(title:\"Song ♪\"),";
+    const std::string library = large_text("(title:\"Song ♪\"),");
     KvStore store(file);
     store.set("vorna_state_v1", library);
     store.set("ui", "1");
