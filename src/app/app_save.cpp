@@ -1,6 +1,8 @@
 // Saving: window.json when the placement changed and the live state copied into the library, on the
 // UI thread; then, on the saver's thread, the library's text, library.ron when it changed, the spare
 // copy in the toolkit storage and the daily backup.
+#include <malloc.h>
+
 #include <condition_variable>
 
 #include <fmt/format.h>
@@ -115,6 +117,9 @@ void LibrarySaver::run(const std::stop_token& stop) {
             save_library(std::move(job.saved), job.storage, job.daily_backup);
         });
         job = Job{}; // freed before the write counts as done
+        // The text and the copy were the size of the library: give their pages back rather than
+        // keep the peak of every save.
+        malloc_trim(0);
         count_write(-1);
         lock.lock();
         busy_ = false;
