@@ -1,5 +1,6 @@
 #include "services/update.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 
 #include "base/base64.h"
 #include "base/fileops.h"
+#include "base/hex.h"
 #include "base/paths.h"
 #include "base/tr.h"
 #include "base/unicode.h"
@@ -38,7 +40,9 @@ constexpr std::string_view fallback_installer = "VornaSetup.run";
 constexpr std::string_view signature_marker = "<!-- vorna-signature ed25519:";
 constexpr size_t chunk_size = 256 * 1024;
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && is_space(s.front()))
@@ -76,8 +80,8 @@ std::string text_member(const json& object, const char* name, std::string fallba
 }
 
 bool is_installer_name(std::string_view name) {
-    return name.size() >= installer_prefix.size() + installer_suffix.size() && name.starts_with(installer_prefix) &&
-           name.ends_with(installer_suffix);
+    return name.size() >= installer_prefix.size() + installer_suffix.size() &&
+           name.starts_with(installer_prefix) && name.ends_with(installer_suffix);
 }
 
 std::optional<std::array<uint8_t, 64>> find_signature(std::string_view notes) {
@@ -98,15 +102,7 @@ std::optional<std::array<uint8_t, 64>> find_signature(std::string_view notes) {
 
 std::array<uint8_t, 32> key_from_hex(std::string_view hex) {
     std::array<uint8_t, 32> key{};
-    auto value = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return 0;
-    };
+    auto value = [](char c) { return std::max(hex_value(c), 0); }; // a stray character counts 0
     for (size_t i = 0; i < key.size() && 2 * i + 1 < hex.size(); ++i)
         key[i] = static_cast<uint8_t>(value(hex[2 * i]) << 4 | value(hex[2 * i + 1]));
     return key;
@@ -140,7 +136,9 @@ std::optional<uint64_t> announced_length(const std::optional<std::string>& heade
     return parse_digits(v);
 }
 
-UpdateMessage downloaded_error(std::string_view text) { return UpdateDownloaded{fail(std::string(text))}; }
+UpdateMessage downloaded_error(std::string_view text) {
+    return UpdateDownloaded{fail(std::string(text))};
+}
 
 // Every entry of the folder goes; links are removed, never followed.
 void empty_folder(const fs::path& folder) {
@@ -151,7 +149,8 @@ void empty_folder(const fs::path& folder) {
     }
 }
 
-Result<fs::path> save_installer(const fs::path& folder, std::string_view name, std::span<const uint8_t> data) {
+Result<fs::path> save_installer(const fs::path& folder, std::string_view name,
+                                std::span<const uint8_t> data) {
     if (auto made = ensure_private_folder(folder); !made)
         return fail(update_save_error_text(made.error()));
     empty_folder(folder);
@@ -192,13 +191,21 @@ Result<fs::path> save_installer(const fs::path& folder, std::string_view name, s
 
 } // namespace
 
-std::string release_repository() { return VORNA_RELEASE_REPO; }
-std::string release_api_url() { return fmt::format("https://api.github.com/repos/{}/releases/latest", release_repository()); }
-std::string release_page_url() { return fmt::format("https://github.com/{}/releases/latest", release_repository()); }
+std::string release_repository() {
+    return VORNA_RELEASE_REPO;
+}
+std::string release_api_url() {
+    return fmt::format("https://api.github.com/repos/{}/releases/latest", release_repository());
+}
+std::string release_page_url() {
+    return fmt::format("https://github.com/{}/releases/latest", release_repository());
+}
 std::string release_download_prefix() {
     return fmt::format("https://github.com/{}/releases/download/", release_repository());
 }
-std::array<uint8_t, 32> update_public_key() { return key_from_hex(VORNA_UPDATE_PUBLIC_KEY); }
+std::array<uint8_t, 32> update_public_key() {
+    return key_from_hex(VORNA_UPDATE_PUBLIC_KEY);
+}
 
 std::optional<Version> parse_version(std::string_view text) {
     text = trim(text);
@@ -275,7 +282,8 @@ UpdateMessage check_release() {
                 return UpdateCheckFailed{net_error_text(reply.error())};
             auto body = reply->read_all(release_reply_limit);
             if (!body)
-                return UpdateCheckFailed{fmt::format("Couldn't read GitHub's answer ({})", net_error_text(body.error()))};
+                return UpdateCheckFailed{
+                    fmt::format("Couldn't read GitHub's answer ({})", net_error_text(body.error()))};
             if (!is_valid_utf8(*body))
                 return UpdateCheckFailed{"Couldn't read GitHub's answer (it isn't UTF-8 text)"};
             text = std::move(*body);
@@ -305,7 +313,9 @@ void start_update_check(UpdateSlot& slot, gui::RepaintHandle repaint, const Upda
     auto sender = begin_update_check(slot);
     if (!sender)
         return;
-    auto body = [sender = std::move(*sender), repaint]() mutable { check_for_update(std::move(sender), repaint); };
+    auto body = [sender = std::move(*sender), repaint]() mutable {
+        check_for_update(std::move(sender), repaint);
+    };
     if (!launch("update check", std::move(body))) {
         slot.rx.reset();
         slot.state = update::Failed{std::string(tr("Couldn't start the update check."))};
@@ -338,8 +348,8 @@ std::string update_save_error_text(std::string_view error) {
 std::string installer_file_name(std::string_view asset_name) {
     std::string name;
     for (const char c : asset_name)
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
-            c == '_')
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+            c == '-' || c == '_')
             name += c;
     if (!name.ends_with(installer_suffix) || name.starts_with('.'))
         return std::string(fallback_installer);
@@ -348,7 +358,8 @@ std::string installer_file_name(std::string_view asset_name) {
 
 bool verify_installer_signature(std::span<const uint8_t> data, const std::array<uint8_t, 64>& signature,
                                 const std::array<uint8_t, 32>& public_key) {
-    EVP_PKEY* key = EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, public_key.data(), public_key.size());
+    EVP_PKEY* key =
+        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, public_key.data(), public_key.size());
     if (!key)
         return false;
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
@@ -361,7 +372,8 @@ bool verify_installer_signature(std::span<const uint8_t> data, const std::array<
 
 namespace {
 
-UpdateMessage download_checked(const ReleaseInfo& release, const std::shared_ptr<std::atomic<float>>& progress,
+UpdateMessage download_checked(const ReleaseInfo& release,
+                               const std::shared_ptr<std::atomic<float>>& progress,
                                const gui::RepaintHandle& repaint, const DownloadChecks& checks) {
     if (!release.signature)
         return downloaded_error(tr("This release isn't signed, so Vorna won't install it by itself."));
