@@ -2,7 +2,7 @@
 // every online service pointed at a closed port on 127.0.0.1:
 //   BM_PlayingWindowCpu/flac, /mp3: a local song (made here) played in the untouched window against
 //     the same seconds of that song decoded, resampled and run through the player's dsp alone in
-//     this thread (chain_cpu_s), and through the same chain into a real output on SDL's dummy
+//     this thread (chain_cpu_s, the middle of three tries), and through the same chain into a real output on SDL's dummy
 //     driver, at the speed of sound (player_alone_cpu_s). Goal: window_to_chain <= 3.
 //   BM_OfflineRepaintRate: frames run and CPU seconds per minute, idle and playing, on the liked
 //     songs page of the 50,000-song library whose covers all fail against the empty library, all in
@@ -256,7 +256,17 @@ void BM_PlayingWindowCpu(benchmark::State& state, const SongKind& kind) {
         for (int round = 0; round < rounds(); ++round) {
             Case c = run_program(*program, dir.path, library, nullptr, true, measured_secs);
             std::string error = c.error;
-            const auto chain_secs = error.empty() ? chain_cpu_secs(song, c.span.secs, error) : std::nullopt;
+            // One pull of the chain is a tenth of a second of work, whose cost varies by half from
+            // one try to the next on an idle machine: the middle of three.
+            std::optional<double> chain_secs;
+            if (error.empty()) {
+                std::vector<double> tries;
+                for (int t = 0; t < 3 && error.empty(); ++t)
+                    if (auto secs = chain_cpu_secs(song, c.span.secs, error))
+                        tries.push_back(*secs);
+                if (tries.size() == 3)
+                    chain_secs = bench::median_of(tries);
+            }
             const auto alone_secs =
                 error.empty() ? player_alone_cpu_secs(song, c.span.secs, error) : std::nullopt;
             if (!chain_secs || !alone_secs) {
