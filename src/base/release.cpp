@@ -1,5 +1,7 @@
 #include "base/release.h"
 
+#include <malloc.h>
+
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -46,6 +48,13 @@ private:
             queue_.pop_front();
             lock.unlock();
             next.reset();
+            lock.lock();
+            if (!queue_.empty())
+                continue;
+            // The allocator keeps a large block freed inside its heap (past the first such free it
+            // stops mapping them apart), so the pages go back only when asked.
+            lock.unlock();
+            malloc_trim(0);
             lock.lock();
         }
     }

@@ -18,6 +18,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "base/release.h"
 #include "base/unicode.h"
 #include "gui/font_fallback.h"
 #include "gui/fonts_glyphs.h"
@@ -723,6 +724,9 @@ bool FontCache::finish() {
     kept_bytes_ = baked.kept_bytes;
     rastered_ = baked.rastered;
     ++generation_;
+    // The old glyphs and their lookup tables (tens of megabytes) are freed, and their pages given
+    // back, off the UI thread.
+    release_later(std::shared_ptr<const void>(std::move(baked.atlas)));
     return true;
 }
 
