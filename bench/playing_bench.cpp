@@ -2,8 +2,9 @@
 // every online service pointed at a closed port on 127.0.0.1:
 //   BM_PlayingWindowCpu/flac, /mp3: a local song (made here) played in the untouched window against
 //     the same seconds of that song decoded, resampled and run through the player's dsp alone in
-//     this thread (chain_cpu_s, the middle of three tries), and through the same chain into a real output on SDL's dummy
-//     driver, at the speed of sound (player_alone_cpu_s). Goal: window_to_chain <= 3.
+//     this thread (chain_cpu_s, the middle of three tries), and through the same chain into a real
+//     output on SDL's dummy driver, at the speed of sound (player_alone_cpu_s). Goal:
+//     window_to_chain <= 3.
 //   BM_OfflineRepaintRate: frames run and CPU seconds per minute, idle and playing, on the liked
 //     songs page of the 50,000-song library whose covers all fail against the empty library, all in
 //     one run, over 30 s (past the 15 s in which a failed cover is not asked for again).
