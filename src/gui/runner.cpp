@@ -87,6 +87,9 @@ public:
             set_app_id(options_.window.app_id);
         SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+        // A click that brings a window to the front still acts: SDL drops a press that comes
+        // within moments of the focus, which loses the first click on the mini player.
+        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         const bool started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) == 0;
         const bool display_set = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
         if (no_display_found(started ? SDL_GetCurrentVideoDriver() : nullptr, started,

@@ -16,6 +16,9 @@
 #include "gui/runner.h"
 #include "support/x_display.h"
 
+// After every other header: Xlib's macros (None, Bool, Status) clash with them.
+#include <SDL2/SDL_syswm.h>
+
 namespace vorna::gui {
 namespace {
 
@@ -23,6 +26,8 @@ struct DragPlan {
     int steps = 10, dx = 10, dy = 6; // the pointer's travel, step by step
     int per_frame = 1;               // motion steps sent between two frames
     std::chrono::milliseconds pause{0};
+    // The focus moves to the window with the press, as a window manager's click-to-focus does.
+    bool focus_with_press = false;
 };
 
 struct DragResult {
@@ -66,15 +71,27 @@ public:
     }
 
 private:
-    std::optional<std::pair<int, int>> place() {
+    static SDL_Window* window(const std::string& title) {
         for (uint32_t id = 1; id < 64; ++id)
-            if (SDL_Window* w = SDL_GetWindowFromID(id);
-                w && std::string(SDL_GetWindowTitle(w)) == "drag mini") {
-                int x = 0, y = 0;
-                SDL_GetWindowPosition(w, &x, &y);
-                return std::pair<int, int>(x, y);
-            }
-        return std::nullopt;
+            if (SDL_Window* w = SDL_GetWindowFromID(id); w && SDL_GetWindowTitle(w) == title)
+                return w;
+        return nullptr;
+    }
+
+    static test::XDisplay::WindowId x_window(const std::string& title) {
+        SDL_SysWMinfo wm;
+        SDL_VERSION(&wm.version);
+        SDL_Window* w = window(title);
+        return w && SDL_GetWindowWMInfo(w, &wm) && wm.subsystem == SDL_SYSWM_X11 ? wm.info.x11.window : 0;
+    }
+
+    std::optional<std::pair<int, int>> place() {
+        SDL_Window* w = window("drag mini");
+        if (!w)
+            return std::nullopt;
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(w, &x, &y);
+        return std::pair<int, int>(x, y);
     }
 
     void script() {
@@ -89,7 +106,11 @@ private:
             }
             start_ = {result_.before->first + 40, result_.before->second + 40};
             x_.move_to(start_.first, start_.second);
+        } else if (t == 2 && plan_.focus_with_press) {
+            x_.focus(x_window("drag main"));
         } else if (t == 4) {
+            if (plan_.focus_with_press)
+                x_.focus(x_window("drag mini"));
             x_.press(true);
         } else if (t > 6 && sent_ < plan_.steps) {
             for (int i = 0; i < plan_.per_frame && sent_ < plan_.steps; ++i) {
@@ -129,6 +150,7 @@ TEST(GuiDragWindow, ABackgroundDragMovesTheWindowByThePointersTravel) {
         {"four steps a frame", {10, 10, 6, 4, std::chrono::milliseconds(0)}},
         {"every step in one frame, ten frames a second", {10, 10, 6, 10, std::chrono::milliseconds(100)}},
         {"small steps, ten frames a second", {40, 3, 2, 3, std::chrono::milliseconds(100)}},
+        {"the press that focuses the window", {10, 10, 6, 1, std::chrono::milliseconds(0), true}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
