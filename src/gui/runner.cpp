@@ -451,6 +451,9 @@ private:
                 break;
             }
             case SDL_WINDOWEVENT_EXPOSED:
+                painter_->on_window_exposed(id);
+                repaint_->request(id, 0.0, SourceLocation::current(), "window shown");
+                break;
             case SDL_WINDOWEVENT_SHOWN:
                 repaint_->request(id, 0.0, SourceLocation::current(), "window shown");
                 break;

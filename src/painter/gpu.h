@@ -76,6 +76,7 @@ struct SurfaceConfig {
     PresentMode present_mode = PresentMode::AutoVsync;
     AlphaMode alpha_mode = AlphaMode::Auto;
     uint32_t desired_maximum_frame_latency = 2;
+    bool window_framebuffer = true; // where the back end can show frames that way
 };
 
 struct Acquired {
@@ -192,6 +193,9 @@ public:
     // copy what changed since. Told only where it is sure: a CPU device, whose images are plain
     // memory and where a whole copy costs as much as drawing.
     virtual bool surface_keeps_contents() const { return false; }
+    // The window's contents were lost (uncovered, mapped again): where the back end shows only
+    // what changed, it shows the whole last frame again.
+    virtual void surface_exposed(Handle surface) { (void)surface; }
     virtual void copy_texture_to_buffer(Handle texture, Handle buffer, uint32_t padded_row_bytes) = 0;
     virtual void submit() = 0;
 

@@ -310,6 +310,7 @@ void Painter::configure_surface(SurfaceState& state) {
     config.present_mode = config_.present_mode;
     config.alpha_mode = state.alpha_mode;
     config.desired_maximum_frame_latency = config_.desired_maximum_frame_latency.value_or(2);
+    config.window_framebuffer = config_.window_framebuffer;
     if (!render_state_->gpu->configure_surface(state.surface, config))
         internal_failure("The surface isn't supported by this adapter");
 }
@@ -357,6 +358,12 @@ void Painter::on_window_resize_state_change(uint64_t viewport, bool resizing) {
     }
     log(Level::Debug, resizing ? "Painter::on_window_resize_state_change() redundant call while resizing"
                                : "Painter::on_window_resize_state_change() redundant call after resizing");
+}
+
+void Painter::on_window_exposed(uint64_t viewport) {
+    auto it = surfaces_.find(viewport);
+    if (it != surfaces_.end() && render_state_)
+        render_state_->gpu->surface_exposed(it->second.surface);
 }
 
 void Painter::gc_viewports(const std::set<uint64_t>& open) {

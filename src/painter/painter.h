@@ -44,6 +44,9 @@ struct PainterConfig {
     // Frames are drawn on a texture of ours that keeps the last one, and only what changed is drawn
     // again; off, every frame draws the whole window (benchmarks compare the two).
     bool redraw_changes_only = true;
+    // On a CPU device, frames go to the window's own framebuffer, only what changed; off, through a
+    // swapchain as on a graphics card (tests keep that path checked).
+    bool window_framebuffer = true;
 };
 
 // A viewport's frame as last drawn, kept between frames and copied onto the surface.
@@ -122,6 +125,8 @@ public:
     std::optional<RenderState> render_state() const { return render_state_; }
     void on_window_resized(uint64_t viewport, uint32_t width, uint32_t height);
     void on_window_resize_state_change(uint64_t viewport, bool resizing);
+    // The window lost what it showed; it is shown again whole.
+    void on_window_exposed(uint64_t viewport);
     float paint_frame(uint64_t viewport, float pixels_per_point, const float clear[4],
                       std::span<const ClippedPrimitive> primitives, TexturesDelta& textures,
                       std::vector<CaptureItem> captures, const Window* window);

@@ -199,6 +199,8 @@ VulkanGpu::~VulkanGpu() {
     deferred_.clear();
     for (auto& [h, chain] : swapchains_)
         release_swapchain(chain);
+    for (auto& [h, fb] : framebuffers_)
+        release_framebuffer(fb); // frees at once: everything counts as finished here
     for (auto& [h, b] : buffers_) {
         vkDestroyBuffer(device_, b.buffer, nullptr);
         vkFreeMemory(device_, b.memory, nullptr);
@@ -285,6 +287,7 @@ public:
             return fail(std::string("Could not make a Vulkan surface: ") + SDL_GetError());
         Handle h = core_->next++;
         core_->surfaces[h] = surface;
+        core_->windows[h] = window;
         return h;
     }
 
@@ -294,6 +297,7 @@ public:
             return;
         vkDestroySurfaceKHR(core_->instance, it->second, nullptr);
         core_->surfaces.erase(it);
+        core_->windows.erase(surface);
     }
 
     std::vector<AdapterInfo> adapters() override {

@@ -106,6 +106,8 @@ RenderPass& VulkanGpu::open_pass(Handle target, const float clear[4], bool keep)
     if (!recording_)
         begin_frame();
     Image& img = images_.at(target);
+    if (WindowFramebuffer* fb = framebuffer_of_image(target))
+        fb->drawn_on = true;
     transition(img, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
     VkRenderingAttachmentInfo color{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
     color.imageView = img.view;
@@ -140,6 +142,11 @@ void VulkanGpu::copy_texture(Handle from, Handle to) {
     if (!recording_)
         begin_frame();
     Image& src = images_.at(from);
+    if (WindowFramebuffer* fb = framebuffer_of_image(to)) {
+        const ScissorRect all{0, 0, src.size.width, src.size.height};
+        copy_to_framebuffer(src, *fb, std::span(&all, 1));
+        return;
+    }
     Image& dst = images_.at(to);
     transition(src, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
     transition(dst, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
@@ -155,6 +162,10 @@ void VulkanGpu::copy_texture_areas(Handle from, Handle to, std::span<const Sciss
     if (!recording_)
         begin_frame();
     Image& src = images_.at(from);
+    if (WindowFramebuffer* fb = framebuffer_of_image(to)) {
+        copy_to_framebuffer(src, *fb, areas);
+        return;
+    }
     Image& dst = images_.at(to);
     const uint32_t width = std::min(src.size.width, dst.size.width);
     const uint32_t height = std::min(src.size.height, dst.size.height);
@@ -205,6 +216,12 @@ void VulkanGpu::submit() {
             signal = chain.present_ready[chain.current];
         }
     }
+    for (auto& [surface, fb] : framebuffers_)
+        if (fb.drawn_on) {
+            fb.drawn_on = false;
+            const ScissorRect all{0, 0, fb.width, fb.height};
+            copy_to_framebuffer(images_.at(fb.image), fb, std::span(&all, 1));
+        }
     // Make the host see read-back copies.
     VkMemoryBarrier host{VK_STRUCTURE_TYPE_MEMORY_BARRIER};
     host.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;

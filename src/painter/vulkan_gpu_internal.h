@@ -6,9 +6,11 @@
 // Where each part lives:
 //   vulkan_device.cpp     the instance, adapter choice, window surfaces, device creation and teardown
 //   vulkan_swapchain.cpp  swapchains: configuring a surface, acquiring and presenting its images
+//   vulkan_framebuffer.cpp  on a CPU device, windows shown through their own framebuffer instead
 //   vulkan_pipelines.cpp  shader pipelines and descriptor groups
 //   vulkan_textures.cpp   buffers, uploads, textures and samplers
 //   vulkan_frames.cpp     recording and submitting a frame, passes, copies, read-back and deferred frees
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -32,6 +34,7 @@ struct InstanceCore {
     VkInstance instance = VK_NULL_HANDLE;
     std::string error; // why there is no instance
     std::map<Handle, VkSurfaceKHR> surfaces;
+    std::map<Handle, SDL_Window*> windows; // of the surfaces
     Handle next = 1;
     ~InstanceCore() {
         for (auto& [h, s] : surfaces)
@@ -84,6 +87,7 @@ public:
     void copy_texture(Handle from, Handle to) override;
     void copy_texture_areas(Handle from, Handle to, std::span<const ScissorRect> areas) override;
     bool surface_keeps_contents() const override;
+    void surface_exposed(Handle surface) override;
     void copy_texture_to_buffer(Handle texture, Handle buffer, uint32_t padded_row_bytes) override;
     void submit() override;
     void map_read(Handle buffer, MapDone done) override;
@@ -115,6 +119,22 @@ public:
         std::vector<VkSemaphore> present_ready;
         uint32_t current = UINT32_MAX;
     };
+    // A window shown through its own framebuffer (shared memory with the X server): frames are
+    // copied into a host buffer and only the rectangles that changed go to the window. A software
+    // swapchain would send the whole image over the display connection at every present.
+    struct WindowFramebuffer {
+        SDL_Window* window = nullptr;
+        Handle image = 0;  // the surface texture: frames are copied onto it, or drawn on it
+        Buffer pixels;     // the frame as the window shows it, rows of width * 4 bytes
+        uint32_t width = 0, height = 0;
+        std::vector<ScissorRect> pending; // copied in since the last present
+        bool drawn_on = false;            // a pass drew on the image: all of it goes across
+        bool acquired = false;
+        bool whole = false;              // the buffer holds a whole frame
+        void* shown_pixels = nullptr;    // the window's framebuffer those were last copied to
+        std::chrono::nanoseconds interval{0}; // a display refresh, when presents keep to it
+        std::chrono::steady_clock::time_point last_present;
+    };
 
     VkCommandBuffer cmd() const { return cmd_; }
     const Pipeline* pipeline(Handle h) const {
@@ -142,6 +162,12 @@ private:
     void defer(std::function<void()> destroy);
     void run_finished();
     void release_swapchain(Swapchain& chain);
+    // False when the window cannot take frames this way; the surface then gets a swapchain.
+    bool configure_framebuffer(Handle surface, const SurfaceConfig& config);
+    void release_framebuffer(WindowFramebuffer& fb);
+    WindowFramebuffer* framebuffer_of_image(Handle image);
+    void copy_to_framebuffer(Image& src, WindowFramebuffer& fb, std::span<const ScissorRect> areas);
+    void present_framebuffer(WindowFramebuffer& fb);
     VkShaderModule module(std::span<const uint32_t> words);
     VkPipeline make_pipeline(VkPipelineLayout layout, std::span<const uint32_t> vs,
                              std::span<const uint32_t> fs, VkFormat format, bool mesh, uint32_t samples);
@@ -169,6 +195,7 @@ private:
     std::map<Handle, Group> groups_;
     std::map<Handle, Pipeline> pipelines_;
     std::map<Handle, Swapchain> swapchains_; // by surface
+    std::map<Handle, WindowFramebuffer> framebuffers_; // by surface
     Handle next_ = 1;
 
     bool recording_ = false;

@@ -36,6 +36,15 @@ bool VulkanGpu::configure_surface(Handle surface, const SurfaceConfig& config) {
     if (config.width == 0 || config.height == 0) {
         release_swapchain(chain);
         swapchains_.erase(surface);
+        if (auto fb = framebuffers_.find(surface); fb != framebuffers_.end()) {
+            release_framebuffer(fb->second);
+            framebuffers_.erase(fb);
+        }
+        return true;
+    }
+    if (configure_framebuffer(surface, config)) {
+        release_swapchain(chain);
+        swapchains_.erase(surface);
         return true;
     }
     VkBool32 supported = VK_FALSE;
@@ -129,6 +138,10 @@ bool VulkanGpu::configure_surface(Handle surface, const SurfaceConfig& config) {
 }
 
 Acquired VulkanGpu::acquire(Handle surface) {
+    if (auto fb = framebuffers_.find(surface); fb != framebuffers_.end()) {
+        fb->second.acquired = true;
+        return Acquired{SurfaceStatus::Success, fb->second.image};
+    }
     auto it = swapchains_.find(surface);
     if (it == swapchains_.end() || !it->second.swapchain)
         return Acquired{SurfaceStatus::Outdated, 0};
@@ -165,6 +178,11 @@ Acquired VulkanGpu::acquire(Handle surface) {
 }
 
 void VulkanGpu::present(Handle surface) {
+    if (auto fb = framebuffers_.find(surface); fb != framebuffers_.end()) {
+        if (fb->second.acquired)
+            present_framebuffer(fb->second);
+        return;
+    }
     auto it = swapchains_.find(surface);
     if (it == swapchains_.end() || it->second.current == UINT32_MAX)
         return;

@@ -1,5 +1,6 @@
 // On the Vulkan device: a painter that draws only what changed shows, frame after frame, exactly
-// the pixels of a painter that draws every frame whole.
+// the pixels of a painter that draws every frame whole, and the window on the screen shows them
+// too, also after it lost its contents.
 #include <cmath>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -13,6 +14,10 @@
 
 #include "painter/frame_stats.h"
 #include "painter/painter.h"
+#include "support/x_display.h"
+
+// After every other header: it brings Xlib, whose macros (Success, None) clash with them.
+#include <SDL2/SDL_syswm.h>
 
 namespace vorna::painter {
 namespace {
@@ -25,14 +30,15 @@ struct Screen {
     Window win;
     std::string error;
 
-    explicit Screen(bool changes_only) {
-        window = SDL_CreateWindow("painter test", 0, 0, int(width), int(height), SDL_WINDOW_VULKAN);
+    Screen(bool changes_only, int x, bool framebuffer = true) {
+        window = SDL_CreateWindow("painter test", x, 0, int(width), int(height), SDL_WINDOW_VULKAN);
         if (!window) {
             error = SDL_GetError();
             return;
         }
         PainterConfig config;
         config.redraw_changes_only = changes_only;
+        config.window_framebuffer = framebuffer;
         painter = std::make_unique<Painter>(config, RendererSettings{}, false, nullptr);
         int w = 0, h = 0;
         SDL_Vulkan_GetDrawableSize(window, &w, &h);
@@ -59,7 +65,43 @@ struct Screen {
         }
         return events.empty() ? nullptr : events.front().image;
     }
+
+    // The window as the X server holds it.
+    std::optional<test::XDisplay::Pixels> on_screen(test::XDisplay& x) const {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+            return std::nullopt;
+        return x.pixels(test::XDisplay::Win{info.info.x11.window, 0, 0, width, height});
+    }
 };
+
+// Whether the screen shows the captured frame (its colour; the screen has no alpha).
+bool shows(const std::optional<test::XDisplay::Pixels>& screen, const ColorImage& frame) {
+    if (!screen || screen->width != int(frame.width) || screen->height != int(frame.height))
+        return false;
+    for (size_t i = 0; i < screen->rgba.size(); i += 4)
+        if (!std::equal(&screen->rgba[i], &screen->rgba[i] + 3, &frame.rgba[i]))
+            return false;
+    return true;
+}
+
+// Takes the window off the screen and back, as covering it does: the server forgets its contents
+// and tells the window to show them again.
+void expose(Screen& screen) {
+    SDL_HideWindow(screen.window);
+    SDL_ShowWindow(screen.window);
+    bool exposed = false;
+    for (int i = 0; i < 200 && !exposed; ++i) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e))
+            if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED)
+                exposed = true;
+        if (!exposed)
+            SDL_Delay(5);
+    }
+    screen.painter->on_window_exposed(0);
+}
 
 Mesh quad(float x0, float y0, float x1, float y1, uint32_t color, uint64_t texture) {
     Mesh m;
@@ -131,21 +173,30 @@ TEST(PainterWindow, DrawingOnlyWhatChangedShowsTheSamePixels) {
         GTEST_SKIP() << "no display";
     dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE); // the leak check names what it keeps
     {
-        Screen kept(true), whole(false);
+        // The last one shows its frames through a swapchain, as on a graphics card.
+        Screen kept(true, 0), whole(false, int(width) + 40), chained(true, 2 * int(width) + 80, false);
+        test::XDisplay x;
         if (kept.error.rfind("RequestAdapterError", 0) == 0)
             GTEST_SKIP() << "no Vulkan device: " << kept.error;
         ASSERT_TRUE(kept.error.empty()) << kept.error;
         ASSERT_TRUE(whole.error.empty()) << whole.error;
+        ASSERT_TRUE(chained.error.empty()) << chained.error;
         frame_skip_enabled = true; // the statistics tell what was drawn
         std::shared_ptr<const ColorImage> last;
         for (int s = 0; s < 6; ++s) {
             auto a = kept.paint(frame(s), textures(s));
             const uint64_t redrawn = RenderStats::take().redrawn_pixels;
             auto b = whole.paint(frame(s), textures(s));
-            ASSERT_TRUE(a && b) << "step " << s;
+            auto c = chained.paint(frame(s), textures(s));
+            ASSERT_TRUE(a && b && c) << "step " << s;
             ASSERT_EQ(a->width, width);
             ASSERT_EQ(a->height, height);
             EXPECT_TRUE(a->rgba == b->rgba) << "step " << s;
+            EXPECT_TRUE(c->rgba == b->rgba) << "step " << s;
+            if (x.ok()) {
+                EXPECT_TRUE(shows(kept.on_screen(x), *a)) << "step " << s;
+                EXPECT_TRUE(shows(whole.on_screen(x), *b)) << "step " << s;
+            }
             if (s == 1)
                 EXPECT_LT(redrawn, uint64_t(width) * height / 2) << "a frame of small changes";
             last = a;
@@ -155,6 +206,14 @@ TEST(PainterWindow, DrawingOnlyWhatChangedShowsTheSamePixels) {
         auto again = kept.paint(frame(5), {});
         ASSERT_TRUE(again);
         EXPECT_TRUE(again->rgba == last->rgba);
+        if (x.ok()) {
+            expose(kept);
+            EXPECT_TRUE(shows(kept.on_screen(x), *last)) << "after the window lost its contents";
+            kept.paint(frame(1), {});
+            auto back = kept.paint(frame(5), {});
+            ASSERT_TRUE(back);
+            EXPECT_TRUE(shows(kept.on_screen(x), *back)) << "after changes again";
+        }
         std::filesystem::create_directories("test-artifacts");
         stbi_write_png("test-artifacts/painter_kept_frame.png", int(width), int(height), 4, last->rgba.data(),
                        int(width * 4));
