@@ -2,14 +2,14 @@
 // every online service pointed at a closed port on 127.0.0.1:
 //   BM_PlayingWindowCpu/flac, /mp3: a local song (made here) played in the untouched window against
 //     the same seconds of that song decoded, resampled and run through the player's dsp alone in
-//     this thread (chain_cpu_s, the middle of three tries), and through the same chain into a real
-//     output on SDL's dummy driver, at the speed of sound (player_alone_cpu_s). Goal:
-//     window_to_chain <= 3.
+//     this thread (chain_cpu_s), and through the same chain into a real output on SDL's dummy
+//     driver, at the speed of sound (player_alone_cpu_s). Goal: window_to_chain <= 3.
 //   BM_OfflineRepaintRate: frames run and CPU seconds per minute, idle and playing, on the liked
 //     songs page of the 50,000-song library whose covers all fail against the empty library, all in
 //     one run, over 30 s (past the 15 s in which a failed cover is not asked for again).
 // Every case starts the program afresh and is measured once the start's frames are over (the
-// frames are counted from the repaint trace on its stderr). Each case is taken VORNA_BENCH_ROUNDS times (default 2) in turns; the counters are medians.
+// frames are counted from the repaint trace on its stderr). Each case is taken VORNA_BENCH_ROUNDS
+// times (default 2) in turns; the counters are medians.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,7 +17,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <memory>
 #include <thread>
 #include <unistd.h>
 
@@ -38,8 +40,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double song_secs = 150;    // longer than any case plays it
-constexpr double measured_secs = 20; // of wall time per case
+constexpr double song_secs = 150;     // longer than any case plays it
+constexpr double measured_secs = 20;  // of wall time per case
+constexpr double chain_pull_secs = 5; // of sound the chain alone gives at a pull, a pull as often
 // Offline: past the end of the 15 s in which a failed cover is not asked for again.
 constexpr double offline_secs = 30;
 constexpr double settle_secs = 3; // after the window shows, before anything is measured
@@ -131,7 +134,7 @@ struct Case {
     std::string error;
 };
 Case run_program(const fs::path& program, const fs::path& dir, const std::string& library, const char* page,
-                 bool play, double secs) {
+                 bool play, double secs, const std::function<void()>& meanwhile = {}, double period = 1.0) {
     Case out;
     std::error_code ec;
     fs::remove_all(dir / "data", ec);
@@ -162,7 +165,7 @@ Case run_program(const fs::path& program, const fs::path& dir, const std::string
         (void)wait_until_quiet(p, 10); // past the song's start and the intro the key skipped
     }
     const uint64_t first = p.frames_so_far();
-    out.span = bench::measure_program(p, secs);
+    out.span = bench::measure_program(p, secs, meanwhile, period);
     out.causes = p.causes_after(first);
     if (!p.alive())
         out.error = "the program ended while it was measured";
@@ -195,25 +198,44 @@ std::unique_ptr<SongSource> open_song(const fs::path& file, std::string& error) 
                        false);
 }
 
-// CPU seconds of this thread to open the song and pull `secs` of it out of the player's chain.
-std::optional<double> chain_cpu_secs(const fs::path& file, double secs, std::string& error) {
-    const double start = bench::thread_cpu_secs();
-    auto song = open_song(file, error);
-    if (!song)
-        return std::nullopt;
-    const size_t wanted = static_cast<size_t>(secs * resample_target_rate()) * 2;
-    std::vector<float> chunk(960);
-    size_t total = 0, got = 0;
-    while (total < wanted && (got = song->fill(chunk.data(), std::min(chunk.size(), wanted - total))) > 0) {
-        benchmark::DoNotOptimize(chunk.data());
-        total += got;
+// The player's chain alone, pulled in this thread a few seconds of sound at a time while the
+// program plays, so that both are measured under the same load of the machine: a hot loop's cost
+// here varies by half from one moment to the next, with the machine's other guests. Each pull is
+// tens of milliseconds of work, long enough that waking for it costs next to nothing.
+class ChainSlices {
+public:
+    explicit ChainSlices(std::unique_ptr<SongSource> song) : song_(std::move(song)) {}
+
+    void pull(double secs) {
+        const double start = bench::thread_cpu_secs();
+        const size_t wanted = static_cast<size_t>(secs * resample_target_rate()) * 2;
+        size_t total = 0, got = 0;
+        while (total < wanted &&
+               (got = song_->fill(chunk_.data(), std::min(chunk_.size(), wanted - total))) > 0) {
+            benchmark::DoNotOptimize(chunk_.data());
+            total += got;
+        }
+        cpu_secs_ += bench::thread_cpu_secs() - start;
+        samples_ += total;
+        ended_ = ended_ || total < wanted;
     }
-    if (total < wanted) {
-        error = "the song ended early";
-        return std::nullopt;
+
+    // CPU seconds for `secs` of sound.
+    std::optional<double> cpu_secs_for(double secs, std::string& error) const {
+        if (ended_ || samples_ == 0) {
+            error = "the song ended early";
+            return std::nullopt;
+        }
+        return cpu_secs_ * secs / (double(samples_) / 2 / resample_target_rate());
     }
-    return bench::thread_cpu_secs() - start;
-}
+
+private:
+    std::unique_ptr<SongSource> song_;
+    std::vector<float> chunk_ = std::vector<float>(960);
+    double cpu_secs_ = 0;
+    size_t samples_ = 0;
+    bool ended_ = false;
+};
 
 // CPU seconds of this process while the chain plays `secs` into SDL's dummy output device.
 std::optional<double> player_alone_cpu_secs(const fs::path& file, double secs, std::string& error) {
@@ -255,19 +277,19 @@ void BM_PlayingWindowCpu(benchmark::State& state, const SongKind& kind) {
     std::vector<double> window, chain, alone, ratio, frames;
     for (auto _ : state) {
         for (int round = 0; round < rounds(); ++round) {
-            Case c = run_program(*program, dir.path, library, nullptr, true, measured_secs);
-            std::string error = c.error;
-            // One pull of the chain is a tenth of a second of work, whose cost varies by half from
-            // one try to the next on an idle machine: the middle of three.
-            std::optional<double> chain_secs;
-            if (error.empty()) {
-                std::vector<double> tries;
-                for (int t = 0; t < 3 && error.empty(); ++t)
-                    if (auto secs = chain_cpu_secs(song, c.span.secs, error))
-                        tries.push_back(*secs);
-                if (tries.size() == 3)
-                    chain_secs = bench::median_of(tries);
+            std::string error;
+            auto chain_song = open_song(song, error);
+            if (!chain_song) {
+                state.SkipWithError(error.c_str());
+                return;
             }
+            ChainSlices slices(std::move(chain_song));
+            Case c = run_program(
+                *program, dir.path, library, nullptr, true, measured_secs,
+                [&] { slices.pull(chain_pull_secs); }, chain_pull_secs);
+            if (error.empty())
+                error = c.error;
+            const auto chain_secs = error.empty() ? slices.cpu_secs_for(c.span.secs, error) : std::nullopt;
             const auto alone_secs =
                 error.empty() ? player_alone_cpu_secs(song, c.span.secs, error) : std::nullopt;
             if (!chain_secs || !alone_secs) {

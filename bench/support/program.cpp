@@ -345,11 +345,21 @@ std::map<std::string, uint64_t> RunningProgram::causes_after(uint64_t after_fram
     return out;
 }
 
-ProgramSpan measure_program(RunningProgram& program, double secs) {
+ProgramSpan measure_program(RunningProgram& program, double secs, const std::function<void()>& meanwhile,
+                            double period) {
     const ProgramCpu before = program.cpu();
     const uint64_t frames_before = program.frames_so_far();
     const auto start = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::duration<double>(secs));
+    const auto end = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                 std::chrono::duration<double>(secs));
+    if (meanwhile)
+        for (int i = 1; std::chrono::steady_clock::now() < end; ++i) {
+            meanwhile();
+            std::this_thread::sleep_until(
+                std::min(end, start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                          std::chrono::duration<double>(period * i))));
+        }
+    std::this_thread::sleep_until(end);
     const ProgramCpu after = program.cpu();
     const uint64_t frames_after = program.frames_so_far();
     ProgramSpan span;

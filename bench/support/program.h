@@ -4,6 +4,7 @@
 // pressed in its window through the X server's test extension (so nothing in the program changes
 // for the benchmark).
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -71,8 +72,10 @@ struct ProgramSpan {
     double cpu_per_minute() const { return secs > 0 ? cpu_secs * 60.0 / secs : 0.0; }
     double frames_per_minute() const { return secs > 0 ? double(frames) * 60.0 / secs : 0.0; }
 };
-// Measures the program for `secs` of wall time from now.
-ProgramSpan measure_program(RunningProgram& program, double secs);
+// Measures the program for `secs` of wall time from now, calling `meanwhile` (when given) every
+// `period` seconds of it: work measured against the program under the same load of the machine.
+ProgramSpan measure_program(RunningProgram& program, double secs, const std::function<void()>& meanwhile = {},
+                            double period = 1.0);
 
 // The `count` busiest threads of a span as "name 1.23 s, ...".
 std::string busiest_threads(const ProgramSpan& span, size_t count);
