@@ -1,5 +1,6 @@
 #include "themes/theme_toml.h"
 
+#include <cctype>
 #include <variant>
 
 #include <fmt/format.h>
@@ -50,8 +51,29 @@ std::optional<std::string> text_the_reader_mishandles(std::string_view text) {
                 ++column;
         return fmt::format("{} (line {}, column {})", what, line, column);
     };
+    std::optional<std::string> fault;
     auto skip_to = [&](size_t from, std::string_view end, bool escapes) {
         for (size_t i = from; i < text.size(); ++i) {
+            if (escapes && end.size() == 3 && text[i] == '\\' && !fault) {
+                // A line-ending backslash: the reader trims the blanks after it and tests the first
+                // character past them, which it mishandles beyond ASCII.
+                size_t j = i + 1;
+                while (j < text.size() && (text[j] == ' ' || text[j] == '\t' || text[j] == '\r'))
+                    ++j;
+                if (j < text.size() && text[j] == '\n') {
+                    size_t k = j, k_line = line, k_begin = line_begin;
+                    while (k < text.size() &&
+                           (text[k] == ' ' || text[k] == '\t' || text[k] == '\r' || text[k] == '\n'))
+                        if (text[k++] == '\n')
+                            ++k_line, k_begin = k;
+                    if (k < text.size() && static_cast<unsigned char>(text[k]) >= 0x80) {
+                        std::swap(line, k_line), std::swap(line_begin, k_begin);
+                        fault = at(k, "a line after a line-ending backslash must start with an ASCII "
+                                      "character or an escape");
+                        std::swap(line, k_line), std::swap(line_begin, k_begin);
+                    }
+                }
+            }
             if (escapes && text[i] == '\\' && i + 1 < text.size()) {
                 if (text[i + 1] == '\n' && end.size() == 1)
                     return i + 1;
@@ -96,10 +118,17 @@ std::optional<std::string> text_the_reader_mishandles(std::string_view text) {
                 ++i;
             continue;
         }
-        if (c == '"' || c == '\'') {
+        // A quote straight after a bare value or key is no string to the reader: it reads on
+        // through it as the same bare text, so what follows is checked as bare text too.
+        const bool after_bare =
+            i > 0 && (std::isalnum(static_cast<unsigned char>(text[i - 1])) || text[i - 1] == '_' ||
+                      text[i - 1] == '-' || text[i - 1] == '+' || text[i - 1] == ':');
+        if ((c == '"' || c == '\'') && !after_bare) {
             const bool multi = text.substr(i, 3) == (c == '"' ? "\"\"\"" : "'''");
             i = multi ? skip_to(i + 3, c == '"' ? "\"\"\"" : "'''", c == '"')
                       : skip_to(i + 1, c == '"' ? "\"" : "'", c == '"');
+            if (fault)
+                return fault;
             statement = false;
             continue;
         }

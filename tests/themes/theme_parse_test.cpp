@@ -201,6 +201,8 @@ TEST(ThemeToml, TextTheReaderMishandlesIsRefusedBeforeIt) {
         "name = \"X\"\n[[~layout]]\n",
         "name = \"X\" # ok\n[\xC3\xA9]\n",
         "name = \"X\\\n\xC3\xA9 = 1\n", // a one-line string ends at its line, even after a backslash
+        "name = \"X\"\nx = 666\"D\xD0\x82\tll\n",             // a quote after a bare value opens no string
+        "name = \"X\"\nd = \"\"\"a \\\n  \xD0\x82 b\"\"\"\n", // a line-ending backslash, then Cyrillic
     };
     for (const char* text : refused)
         expect_refused(text);
@@ -217,6 +219,7 @@ TEST(ThemeToml, TextTheReaderMishandlesIsRefusedBeforeIt) {
         "description = \"\"\"\n[~not a header]\n\xD0\xB8 = 1\n\"\"\"\"\nname = \"N\"\n",
         "description = '''\n[~x]\n'''\nname = \"N\"\n",
         "name = \"N\"\nx = [\n  [1], # \xC3\xA9\n  {a = '\xC3\xA9'},\n]\n[layout]\n",
+        "name = \"N\"\na.\"b\" = \"\xD0\x82\"\nd = \"\"\"a \\\n  \\u0402 \xD0\x82\"\"\"\n",
     };
     for (const char* text : accepted) {
         SCOPED_TRACE(text);
