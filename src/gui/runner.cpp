@@ -452,8 +452,7 @@ private:
             }
             case SDL_WINDOWEVENT_EXPOSED:
                 painter_->on_window_exposed(id);
-                repaint_->request(id, 0.0, SourceLocation::current(), "window shown");
-                break;
+                [[fallthrough]];
             case SDL_WINDOWEVENT_SHOWN:
                 repaint_->request(id, 0.0, SourceLocation::current(), "window shown");
                 break;

@@ -152,9 +152,10 @@ void VulkanGpu::present_framebuffer(WindowFramebuffer& fb) {
 void VulkanGpu::surface_exposed(Handle surface) {
     auto it = framebuffers_.find(surface);
     // The framebuffer still holds the last frame; the window shows it again.
-    if (it != framebuffers_.end() && it->second.whole && it->second.shown_pixels &&
-        SDL_GetWindowSurface(it->second.window) &&
-        SDL_GetWindowSurface(it->second.window)->pixels == it->second.shown_pixels)
+    if (it == framebuffers_.end() || !it->second.whole || !it->second.shown_pixels)
+        return;
+    const SDL_Surface* shown = SDL_GetWindowSurface(it->second.window);
+    if (shown && shown->pixels == it->second.shown_pixels)
         SDL_UpdateWindowSurface(it->second.window);
 }
 

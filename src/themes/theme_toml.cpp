@@ -44,13 +44,14 @@ bool ascii_key_start(char c) {
 // ASCII is no valid TOML anywhere, so it is refused wherever it stands.
 std::optional<std::string> text_the_reader_mishandles(std::string_view text) {
     size_t line = 1, line_begin = 0;
-    auto at = [&](size_t i, std::string_view what) {
+    auto at_line = [&](size_t i, size_t on_line, size_t begin, std::string_view what) {
         size_t column = 1;
-        for (size_t j = line_begin; j < i; ++j)
+        for (size_t j = begin; j < i; ++j)
             if ((static_cast<unsigned char>(text[j]) & 0xC0) != 0x80)
                 ++column;
-        return fmt::format("{} (line {}, column {})", what, line, column);
+        return fmt::format("{} (line {}, column {})", what, on_line, column);
     };
+    auto at = [&](size_t i, std::string_view what) { return at_line(i, line, line_begin, what); };
     std::optional<std::string> fault;
     auto skip_to = [&](size_t from, std::string_view end, bool escapes) {
         for (size_t i = from; i < text.size(); ++i) {
@@ -66,12 +67,10 @@ std::optional<std::string> text_the_reader_mishandles(std::string_view text) {
                            (text[k] == ' ' || text[k] == '\t' || text[k] == '\r' || text[k] == '\n'))
                         if (text[k++] == '\n')
                             ++k_line, k_begin = k;
-                    if (k < text.size() && static_cast<unsigned char>(text[k]) >= 0x80) {
-                        std::swap(line, k_line), std::swap(line_begin, k_begin);
-                        fault = at(k, "a line after a line-ending backslash must start with an ASCII "
-                                      "character or an escape");
-                        std::swap(line, k_line), std::swap(line_begin, k_begin);
-                    }
+                    if (k < text.size() && static_cast<unsigned char>(text[k]) >= 0x80)
+                        fault = at_line(k, k_line, k_begin,
+                                        "a line after a line-ending backslash must start with an ASCII "
+                                        "character or an escape");
                 }
             }
             if (escapes && text[i] == '\\' && i + 1 < text.size()) {
