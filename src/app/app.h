@@ -430,6 +430,7 @@ public:
     // switch or once by itself; the dialog host's walk runs its step.
     std::optional<PickArtists> pick_artists;
     bool pick_artists_switch = false;
+    bool pick_artists_held = false; // the start's library notice stays uncovered for this run
     void open_artist_picker(gui::Ctx& ctx);
     void artist_picker_step(gui::Ctx& ctx);
     void downloads_line(gui::Ui& ui);

@@ -142,8 +142,10 @@ App::App(gui::Ctx& ctx, gui::KvStore* storage, AppOptions options)
     // A fresh library walks through the first-run setup; every other start opens with the intro. A
     // library that couldn't be read or restored is no fresh start: its message is shown uncovered.
     if (loaded.keep_in_view) {
-        // Nor does the account invitation cover it; the setup of a later start still offers it.
+        // Nor does the account invitation or the artist picker cover it: a later start's setup still
+        // offers the account, and a later start that reads the library the picker.
         saved.account_asked = true;
+        pick_artists_held = true;
     } else if (options_.first_run_setup && setup_wanted(saved)) {
         setup.emplace();
         // The separate account, artist and profile prompts are the setup's now.

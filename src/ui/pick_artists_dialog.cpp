@@ -28,8 +28,9 @@ void App::artist_picker_step(gui::Ctx& ctx) {
             open_artist_picker(ctx);
     }
     // Opened by itself once, for a library without followed artists and with few played ones,
-    // while no account dialog, profile editor or intro is showing.
-    if (!pick_artists && !saved.artists_picked && !account_dialog && !profile_edit && !intro && options_.start_jobs) {
+    // while no account dialog, profile editor or intro is showing, nor a library notice from the start.
+    if (!pick_artists && !saved.artists_picked && !pick_artists_held && !account_dialog && !profile_edit && !intro &&
+        options_.start_jobs) {
         switch (pick_artists_start_rule(saved.artists_picked, saved.followed_artists.size(), saved.played_artists.size())) {
         case PickerStart::MarkPicked:
             saved.artists_picked = true;

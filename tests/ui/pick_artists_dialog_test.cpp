@@ -109,5 +109,28 @@ TEST_F(PickArtistsDialog, SkipFollowsNobodyAndAChipSearchesAtOnce) {
     EXPECT_FALSE(app->toast_slot && app->toast_slot->text.find("home page") != std::string::npos);
 }
 
+// The picker opens by itself over a fresh library, but never over the notice of a library that
+// couldn't be read: that start keeps the page and its banner uncovered.
+TEST_F(PickArtistsDialog, OpensByItselfOnlyOverALibraryThatWasRead) {
+    struct Case {
+        const char* name;
+        bool library_unreadable;
+        bool picker;
+    };
+    for (const Case& c : {Case{"a fresh library", false, true}, Case{"library.ron unreadable", true, false}}) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir / "library.ron");
+        if (c.library_unreadable)
+            std::filesystem::create_directories(dir / "library.ron" / "inside");
+        options.start_jobs = true;
+        start_dialog();
+        for (int i = 0; i < 30; ++i)
+            frame();
+        EXPECT_EQ(bool(app->pick_artists), c.picker);
+        EXPECT_EQ(app->library_notice.has_value(), c.library_unreadable);
+        runner.reset();
+    }
+}
+
 } // namespace
 } // namespace vorna
