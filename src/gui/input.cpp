@@ -9,19 +9,25 @@ namespace vorna::gui {
 
 size_t frame_batch(std::span<const Event> queued) {
     std::set<int> buttons, keys;
-    bool moved = false;
+    bool moved = false, button_changed = false;
     for (size_t i = 0; i < queued.size(); ++i) {
         const Event& e = queued[i];
         if (e.type == Event::Type::PointerMoved) {
+            // The moves after a press or release go to the frames after it: the frame reads the
+            // pointer's last place, and a press seen there misses what it was made on.
+            if (button_changed)
+                return i;
             moved = true;
         } else if (e.type == Event::Type::PointerButton) {
             // A press that came with a move waits for a frame at the new place: a control that
             // lets later items overlap it takes the pointer only when it was hovered in the frame
-            // before (a jump from another control would lose the press).
-            if (e.down && moved)
+            // before (a jump from another control would lose the press). A release waits too, so
+            // the drag it ends sees those moves while the button is still held.
+            if (moved)
                 return i;
             if (!buttons.insert(e.button).second)
                 return i;
+            button_changed = true;
         } else if (e.type == Event::Type::Key && !e.repeat) {
             if (!keys.insert(e.scancode).second)
                 return i;

@@ -64,8 +64,9 @@ struct Event {
 };
 
 // How many of the queued events one frame takes: it ends before the second change of the same
-// button or key, so each press and each release is seen by a frame of its own, and before a press
-// that follows a pointer move, so the press meets the item hovered at its own place.
+// button or key, so each press and each release is seen by a frame of its own, and between a
+// pointer move and a button change either way, so a press or release takes effect at its own place
+// (meeting the item hovered there) and the moves after it come in later frames.
 size_t frame_batch(std::span<const Event> queued);
 
 // Applies one frame's events to the context's input state.

@@ -54,7 +54,7 @@ HeadlessOptions small() {
     return o;
 }
 
-TEST(GuiInput, FrameBatchEndsBeforeTheSecondChangeOfOneButtonOrKeyAndBeforeAPressAfterAMove) {
+TEST(GuiInput, FrameBatchEndsBeforeTheSecondChangeOfOneButtonOrKeyAndBetweenAMoveAndAButton) {
     using E = Event;
     struct Case {
         std::vector<Event> events;
@@ -65,8 +65,11 @@ TEST(GuiInput, FrameBatchEndsBeforeTheSecondChangeOfOneButtonOrKeyAndBeforeAPres
         {{E::moved(1, 1), E::press(0, true), E::press(0, false)}, 1},
         {{E::moved(1, 1), E::press(1, true)}, 1},
         {{E::key(SDL_SCANCODE_A, true), E::moved(1, 1), E::touch_press(true)}, 2},
-        {{E::press(0, true), E::moved(2, 2)}, 2},
-        {{E::moved(1, 1), E::press(0, false)}, 2},
+        {{E::press(0, true), E::moved(2, 2)}, 1},
+        {{E::press(0, true), E::key(SDL_SCANCODE_A, true), E::moved(2, 2), E::moved(3, 3)}, 2},
+        {{E::moved(1, 1), E::press(0, false)}, 1},
+        {{E::press(0, false), E::moved(2, 2)}, 1},
+        {{E::moved(1, 1), E::moved(2, 2), E::key(SDL_SCANCODE_A, true), E::moved(3, 3)}, 4},
         {{E::press(0, true), E::press(1, true), E::press(1, false)}, 2},
         {{E::key(SDL_SCANCODE_A, true), E::key(SDL_SCANCODE_A, true, 0, true), E::key(SDL_SCANCODE_B, true)},
          3},
