@@ -5,7 +5,9 @@ The scenario is the JSON file named by VORNA_FAKE_YTDLP:
   {"log": "/path/to/log.jsonl",        every start and end is appended here
    "startup_ms": 0,                     sleep before doing anything
    "rules": [ {"match": "text", ...} ], the first rule whose "match" is in the target wins
-   "default": {...}}                    used when no rule matches
+   "default": {...},                    used when no rule matches
+   "user_config": "/path"}              the user's yt-dlp configuration: unless "--ignore-config"
+                                        is given, its options go before the command line's
 
 The target is the last argument (after "--"), or each line of standard input under "-a -".
 A rule (or default) may hold:
@@ -19,6 +21,7 @@ A rule (or default) may hold:
   "garbage": true                     print bytes that are not JSON
   "times": n                          use this rule only for its first n matches
   "argv_has": "text"                  use this rule only when one argument is exactly the text
+                                      (the user's configuration's included)
   "lines": ["json", ...]              printed to standard output one per line, in order
   "file": {"ext": "m4a", "size": n, "copy": "/path", "half_then_hang": false}
       writes the -o template's file and adds "requested_downloads": [{"filepath": ...}]
@@ -26,6 +29,7 @@ A rule (or default) may hold:
 """
 import json
 import os
+import shlex
 import subprocess
 import sys
 import time
@@ -84,6 +88,18 @@ def pick(scenario, target, argv):
                 continue
             return rule
     return scenario.get("default", {})
+
+
+def with_user_config(scenario, argv):
+    """The options yt-dlp goes by: the user's configuration's first, unless told to ignore it."""
+    path = scenario.get("user_config")
+    if not path or "--ignore-config" in argv:
+        return argv
+    try:
+        with open(path, "r", encoding="utf-8") as f:
+            return shlex.split(f.read(), comments=True) + argv
+    except OSError:
+        return argv
 
 
 def output_template(argv):
@@ -164,6 +180,7 @@ def main():
     if scenario.get("startup_ms"):
         time.sleep(scenario["startup_ms"] / 1000.0)
     log(scenario, record)
+    argv = with_user_config(scenario, argv)
     batch = "-a" in argv and argv[argv.index("-a") + 1:argv.index("-a") + 2] == ["-"]
     if batch:
         stdin_lines = [line.rstrip("\n") for line in sys.stdin]

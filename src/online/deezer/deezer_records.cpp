@@ -25,6 +25,9 @@ namespace {
 
 // Records read so far in the reply on this thread; a reply may hold at most dz_max_records.
 thread_local size_t records_read = 0;
+// While set, lists are read element by element and nothing is kept: a first pass that counts the
+// records (and meets every other problem in the same place) without building them.
+thread_local bool keep_nothing = false;
 
 bool count_record(Reader& r) {
     if (++records_read > dz_max_records)
@@ -58,6 +61,13 @@ template <class T> bool read_value(Reader& r, std::optional<T>& v) {
     return json::read_optional(r, v, [](Reader& rr, T& x) { return read_value(rr, x); });
 }
 template <class T> bool read_value(Reader& r, std::vector<T>& v) {
+    if (keep_nothing) {
+        v.clear();
+        return r.read_array([](Reader& rr) {
+            T x{};
+            return read_value(rr, x);
+        });
+    }
     return json::read_list(r, v, [](Reader& rr, T& x) { return read_value(rr, x); });
 }
 
@@ -399,11 +409,32 @@ std::optional<DzErrorBody> read_lenient_error_object(std::string_view body) {
         return std::nullopt;
     return found;
 }
+
+// Every record is an object or an array of its own, so a body with no more of those than the limit
+// allows can't pass it.
+bool may_pass_record_limit(std::string_view body) {
+    size_t open = 0;
+    for (char c : body)
+        open += c == '{' || c == '[';
+    return open > dz_max_records;
+}
+
+// The first pass for a body that might hold too many records: the whole reading with nothing kept,
+// so that a refused reply costs no more than its text. False with the problem when it fails.
+template <class T> bool counts_within_limit(std::string_view body, std::string& problem) {
+    struct KeepNothing {
+        KeepNothing() { keep_nothing = true; }
+        ~KeepNothing() { keep_nothing = false; }
+    } scope;
+    records_read = 0;
+    T scratch{};
+    return read_whole(body, scratch, problem);
+}
+
 } // namespace
 
 template <class T> DzReading<T> read_deezer_body(std::string_view body) {
     DzReading<T> out;
-    records_read = 0;
     size_t lead = body.find_first_not_of(" \t\r\n");
     if (lead != std::string_view::npos && body[lead] == '[') {
         if (auto e = DzError::deserialize(body)) {
@@ -413,7 +444,11 @@ template <class T> DzReading<T> read_deezer_body(std::string_view body) {
     }
     T record{};
     std::string problem;
-    bool ok = read_whole(body, record, problem);
+    bool ok = !may_pass_record_limit(body) || counts_within_limit<T>(body, problem);
+    if (ok) {
+        records_read = 0;
+        ok = read_whole(body, record, problem);
+    }
     // A good reply is read once; only one that names "error" (or failed) is looked at again.
     if (!ok || body.find("\"error\"") != std::string_view::npos) {
         if (auto e = read_lenient_error_object(body)) {

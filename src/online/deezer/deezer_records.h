@@ -178,7 +178,8 @@ template <class T> struct DzReading {
 
 // Reads a whole body: first as Deezer's error object (a top-level object with an "error" member is
 // always one, its code read as a number or digits, its message when a string), else as T with only
-// white space after it. A good body is read once.
+// white space after it. A good body is read once; one with more objects and arrays than
+// dz_max_records is first read through keeping nothing, so that too many records cost no memory.
 template <class T> DzReading<T> read_deezer_body(std::string_view body);
 
 } // namespace vorna

@@ -191,9 +191,11 @@ ToolPaths system_paths(const ToolPaths& own) {
     p.js_runtime = false;
     if (is_executable_file(own.deno)) {
         // yt-dlp answers --version before it checks the other options, so the probe asks for
-        // something that needs them parsed: a yt-dlp without --js-runtimes exits 2 here.
-        auto out = run_ytdlp_args(p, {"--js-runtimes", "deno:" + own.deno.native(), "--dump-user-agent"},
-                                  ytdlp_version_limit);
+        // something that needs them parsed: a yt-dlp without --js-runtimes exits 2 here. The user's
+        // configuration is left out as in every run, so that it can't change the answer.
+        auto out = run_ytdlp_args(
+            p, {"--ignore-config", "--js-runtimes", "deno:" + own.deno.native(), "--dump-user-agent"},
+            ytdlp_version_limit);
         p.js_runtime = static_cast<bool>(out);
     }
     return p;

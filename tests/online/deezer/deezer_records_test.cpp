@@ -6,11 +6,59 @@
 #include <fstream>
 #include <sstream>
 
+#include <fmt/format.h>
+
 #include "online/deezer/deezer_request.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                              void (*free_hook)(const volatile void*));
+size_t __sanitizer_get_allocated_size(const volatile void* p);
+}
+#endif
 
 using namespace vorna;
 
 namespace {
+
+// The most heap the calling thread held at once while `fn` ran, above what it held before; -1 where
+// the allocator can't tell (a build without AddressSanitizer).
+thread_local bool heap_watched = false;
+thread_local int64_t heap_now = 0, heap_top = 0;
+template <class F> int64_t peak_heap_growth(F&& fn) {
+#if defined(__SANITIZE_ADDRESS__)
+    static const bool hooked = [] {
+        auto on_malloc = [](const volatile void*, size_t size) {
+            if (heap_watched && (heap_now += static_cast<int64_t>(size)) > heap_top)
+                heap_top = heap_now;
+        };
+        auto on_free = [](const volatile void* p) {
+            if (heap_watched)
+                heap_now -= static_cast<int64_t>(__sanitizer_get_allocated_size(p));
+        };
+        return __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free) != 0;
+    }();
+    if (hooked) {
+        heap_now = heap_top = 0;
+        heap_watched = true;
+        fn();
+        heap_watched = false;
+        return heap_top;
+    }
+#endif
+    fn();
+    return -1;
+}
+
+std::string empty_records(size_t n, std::string_view head = "{\"data\":[", std::string_view tail = "]}") {
+    std::string body(head);
+    body.reserve(head.size() + 3 * n + tail.size());
+    for (size_t i = 0; i < n; ++i)
+        body += i ? ",{}" : "{}";
+    body += tail;
+    return body;
+}
 
 std::string fixture(const std::string& name) {
     std::ifstream in(std::filesystem::path(VORNA_TEST_DIR) / "fixtures" / "deezer" / name, std::ios::binary);
@@ -230,4 +278,62 @@ TEST(DeezerRecords, DepthAndSizeBounds) {
         fits += i ? ",{}" : "{}";
     fits += "]}";
     EXPECT_EQ(outcome<List<DzTrack>>(fits), "OK");
+}
+
+// A reply with too many records is refused before they are built: it costs about its own size, not
+// hundreds of bytes per empty record. What is read and what is refused stays as it was.
+TEST(DeezerRecords, TooManyRecordsAreRefusedBeforeTheyAreBuilt) {
+    const size_t n = dz_max_records;
+    // The refusal names the first record past the limit: column 10 + 3 * n for the n+1th "{}".
+    const std::string past =
+        fmt::format("more than {} records in one reply at line 1 column {}", n, 10 + 3 * n);
+    struct Refused {
+        const char* what;
+        std::string body;
+        std::string problem;
+    };
+    const std::string nested = empty_records(n - 1, "{\"data\":[", R"(,{"contributors":[{},{}]}]})");
+    const Refused refused[] = {
+        {"one empty record too many", empty_records(n + 1), past},
+        {"the last one nested", nested,
+         fmt::format("more than {} records in one reply at line 1 column {}", n,
+                     nested.rfind("[{},{}]") + 2)},
+        {"a bad value before the limit still wins", empty_records(n + 1, R"({"data":[{"id":"x"},)"),
+         R"(invalid type: string "x", expected u64 at line 1 column 16)"},
+    };
+    for (const auto& c : refused) {
+        DzReading<List<DzTrack>> got;
+        const int64_t peak = peak_heap_growth([&] { got = read_deezer_body<List<DzTrack>>(c.body); });
+        EXPECT_FALSE(got.record) << c.what;
+        EXPECT_EQ(got.problem, c.problem) << c.what;
+        if (peak >= 0) {
+            EXPECT_LT(peak, static_cast<int64_t>(2 * c.body.size())) << c.what << ": " << peak << " bytes";
+        }
+    }
+    // The album read whole: its songs fill the limit and the album itself passes it.
+    DzReading<DzAlbumFull> album;
+    const std::string album_body = empty_records(n, R"({"title":"a","tracks":{"data":[)", "]}}");
+    const int64_t peak = peak_heap_growth([&] { album = read_deezer_body<DzAlbumFull>(album_body); });
+    EXPECT_FALSE(album.record);
+    EXPECT_EQ(album.problem, fmt::format("more than {} records in one reply", n));
+    if (peak >= 0) {
+        EXPECT_LT(peak, static_cast<int64_t>(2 * album_body.size())) << peak << " bytes";
+    }
+    // Deezer's error object still wins over a page too long to read.
+    auto busy = read_deezer_body<List<DzTrack>>(empty_records(n + 1, R"({"error":{"code":4},"data":[)"));
+    ASSERT_TRUE(busy.error);
+    EXPECT_EQ(busy.error->code, 4);
+
+    // At the limit the page reads whole, also with more arrays and objects than records.
+    for (const auto& body : {empty_records(n), empty_records(n, "{\"data\":[", R"(],"x":[[],{},[]]})")}) {
+        auto fits = read_deezer_body<List<DzTrack>>(body);
+        ASSERT_TRUE(fits.record) << fits.problem;
+        EXPECT_EQ(fits.record->data.size(), n);
+    }
+    auto songs =
+        read_deezer_body<DzAlbumFull>(empty_records(n - 1, R"({"title":"a","tracks":{"data":[)", "]}}"));
+    ASSERT_TRUE(songs.record) << songs.problem;
+    EXPECT_EQ(songs.record->album.title, "a");
+    ASSERT_TRUE(songs.record->tracks);
+    EXPECT_EQ(songs.record->tracks->data.size(), n - 1);
 }

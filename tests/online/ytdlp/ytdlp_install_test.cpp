@@ -286,6 +286,37 @@ TEST_F(InstallTest, SystemYtdlpStandsInWhenOursCannotBeInstalled) {
     EXPECT_FALSE(ensure_youtube_tools(status));
 }
 
+// The probe of a system yt-dlp goes by the same options as the runs it stands for: the user's own
+// configuration (here an option this yt-dlp refuses) is left out of both.
+TEST_F(InstallTest, SystemYtdlpProbeIgnoresTheUsersConfiguration) {
+    auto system = tmp / "usr-bin-yt-dlp";
+    fakes::FakeTools::install_program(system);
+    ::chmod(system.c_str(), 0755);
+    set_system_ytdlp_path(system);
+    fakes::FakeTools::install_program(tools->dir() / "deno");
+    fake.on("github.com", ytdlp_dir + "/SHA2-256SUMS", Reply::text("busy", 500));
+    const auto config = tmp / "yt-dlp.conf";
+    test::write_file(config, "# mine\n--no-such-option\n");
+    tools->scenario(
+        fmt::format(R"({{"user_config": "{}", "rules": [{{"argv_has": "--no-such-option", "match": "",
+        "exit": 2, "stderr": "yt-dlp: error: no such option: --no-such-option\n"}}],
+        "default": {{"stdout": "Mozilla/5.0\n"}}}})",
+                    config.string()));
+    auto r = ensure_youtube_tools(status);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_TRUE(r->system_program);
+    EXPECT_TRUE(r->js_runtime) << "the user's configuration decided the probe";
+    size_t probes = 0;
+    for (const auto& record : tools->starts()) {
+        const auto argv = record["argv"].get<std::vector<std::string>>();
+        if (std::find(argv.begin(), argv.end(), "--dump-user-agent") == argv.end())
+            continue;
+        ++probes;
+        EXPECT_NE(std::find(argv.begin(), argv.end(), "--ignore-config"), argv.end()) << record.dump();
+    }
+    EXPECT_EQ(probes, 1u);
+}
+
 // Debian's yt-dlp (2023.03.04, older than --js-runtimes) takes every argument list the program
 // builds. It reads its options before it connects; the proxy variables point at a closed local
 // port, so a run that got that far fails at once instead of reaching the network.
