@@ -19,6 +19,10 @@ bool ascii(char c) {
     return static_cast<unsigned char>(c) < 0x80;
 }
 
+bool bare_key_char(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+
 bool ascii_key_start(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
            c == '-' || c == '"' || c == '\'';
@@ -29,6 +33,124 @@ bool ascii_key_start(char c) {
 bool bare_char(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
            c == '-' || c == '+' || c == ':';
+}
+
+bool digit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool hex_digit(char c) {
+    return digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// A run of digits, an underscore only between two; moves i past it.
+bool digit_run(std::string_view v, size_t& i, bool (*is_digit)(char)) {
+    if (i >= v.size() || !is_digit(v[i]))
+        return false;
+    for (++i; i < v.size(); ++i)
+        if (v[i] == '_' && i + 1 < v.size() && is_digit(v[i + 1]))
+            ++i;
+        else if (!is_digit(v[i]))
+            break;
+    return true;
+}
+
+bool fixed_digits(std::string_view v, size_t& i, size_t n) {
+    for (size_t k = 0; k < n; ++k, ++i)
+        if (i >= v.size() || !digit(v[i]))
+            return false;
+    return true;
+}
+
+// HH:MM, HH:MM:SS or HH:MM:SS.fraction.
+bool time_at(std::string_view v, size_t& i) {
+    if (!fixed_digits(v, i, 2) || i >= v.size() || v[i++] != ':' || !fixed_digits(v, i, 2))
+        return false;
+    if (i < v.size() && v[i] == ':') {
+        ++i;
+        if (!fixed_digits(v, i, 2))
+            return false;
+        if (i < v.size() && v[i] == '.') {
+            ++i;
+            if (i >= v.size() || !digit(v[i]))
+                return false;
+            while (i < v.size() && digit(v[i]))
+                ++i;
+        }
+    }
+    return true;
+}
+
+bool date_time(std::string_view v) {
+    size_t i = 0;
+    if (v.size() > 2 && v[2] == ':')
+        return time_at(v, i) && i == v.size();
+    if (!fixed_digits(v, i, 4) || i >= v.size() || v[i++] != '-' || !fixed_digits(v, i, 2) || i >= v.size() ||
+        v[i++] != '-' || !fixed_digits(v, i, 2))
+        return false;
+    if (i == v.size())
+        return true;
+    if ((v[i] != 'T' && v[i] != 't' && v[i] != ' ') || !time_at(v, ++i))
+        return false;
+    if (i < v.size() && (v[i] == 'Z' || v[i] == 'z'))
+        ++i;
+    else if (i < v.size() && (v[i] == '+' || v[i] == '-'))
+        if (!fixed_digits(v, ++i, 2) || i >= v.size() || v[i++] != ':' || !fixed_digits(v, i, 2))
+            return false;
+    return i == v.size();
+}
+
+bool number(std::string_view v) {
+    size_t i = 0;
+    if (v.size() > 2 && v[0] == '0' && (v[1] == 'o' || v[1] == 'b')) {
+        i = 2;
+        return digit_run(
+                   v, i,
+                   v[1] == 'o' ? +[](char c) { return c >= '0' && c <= '7'; }
+                               : +[](char c) { return c == '0' || c == '1'; }) &&
+               i == v.size();
+    }
+    if (!v.empty() && (v[0] == '+' || v[0] == '-'))
+        ++i;
+    if (v.substr(i) == "inf" || v.substr(i) == "nan")
+        return true;
+    if (v.substr(i, 2) == "0x") { // an integer, or with the reader's switch a hexadecimal float
+        i += 2;
+        if (!digit_run(v, i, hex_digit))
+            return false;
+        if (i == v.size())
+            return v[0] != '+' && v[0] != '-';
+        if (v[i] == '.' && !digit_run(v, ++i, hex_digit))
+            return false;
+        if (i >= v.size() || (v[i] != 'p' && v[i] != 'P'))
+            return false;
+        if (++i < v.size() && (v[i] == '+' || v[i] == '-'))
+            ++i;
+        return digit_run(v, i, digit) && i == v.size();
+    }
+    if (i < v.size() && v[i] == '0')
+        ++i;
+    else if (!digit_run(v, i, digit))
+        return false;
+    if (i < v.size() && v[i] == '.' && !digit_run(v, ++i, digit))
+        return false;
+    if (i < v.size() && (v[i] == 'e' || v[i] == 'E')) {
+        if (++i < v.size() && (v[i] == '+' || v[i] == '-'))
+            ++i;
+        if (!digit_run(v, i, digit))
+            return false;
+    }
+    return i == v.size();
+}
+
+// The reader sorts a bare value by the characters in it and then assumes its shape, so a value
+// that is no boolean, number, date or time never reaches it.
+bool bare_value(std::string_view v) {
+    return v == "true" || v == "false" || number(v) || date_time(v);
+}
+
+bool value_end(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',' || c == ']' || c == '}' || c == '#' ||
+           c == '[' || c == '{' || c == '=' || !ascii(c);
 }
 
 size_t column_in(std::string_view text, size_t line_begin, size_t at) {
@@ -264,9 +386,32 @@ private:
                     key_next = false;
                     continue;
                 }
+                if (!bare_key_char(c) && c != '.')
+                    return fail(i_, beyond_ascii_in_key);
                 copy();
                 continue;
             }
+            if (!key_next && !value_end(c)) {
+                size_t end = i_;
+                while (end < t_.size() && !value_end(t_[end]))
+                    ++end;
+                // A date and a time may stand apart by one space.
+                if (end + 1 < t_.size() && t_[end] == ' ' && digit(t_[end + 1]) &&
+                    date_time(t_.substr(i_, end - i_)) && end - i_ == 10)
+                    for (++end; end < t_.size() && !value_end(t_[end]);)
+                        ++end;
+                const std::string_view value = t_.substr(i_, end - i_);
+                if (!bare_value(value))
+                    return fail(i_, fmt::format("\"{}\" is no string, number, date, time, true or false",
+                                                value.substr(0, 40)));
+                while (i_ < end)
+                    copy();
+                statement = false;
+                continue;
+            }
+            if (key_next && !bare_key_char(c) && c != '.' && c != '=' &&
+                !(c == '}' && !open.empty() && open.back().bracket == '{'))
+                return fail(i_, beyond_ascii_in_key);
             if (c == '[' || c == '{') {
                 open.push_back({c, here(i_)});
                 key_next = c == '{';

@@ -317,7 +317,13 @@ TEST(ThemeToml, RefusedWithItsPlace) {
         // The reader's own faults point into the text as written.
         {"name = \"Тема\" \"x\"\n", "(line 1, column 15)"},
         {"x = '''\nΩ'''\nname = 'Ω' ; 'Ω'\n", "(line 3, column 12)"},
-        {"n=+^'и\n", "(line 1, column 4)"},
+        {"n=+^'и\n", "\"+^'\" is no string, number, date, time, true or false (line 1, column 3)"},
+        {"n=1979-05-27T&7:32\n",
+         "\"1979-05-27T&7:32\" is no string, number, date, time, true or false (line 1, column 3)"},
+        {"x = [1, 2 3]\n", "(line 1, column 11)"}, // two values, each well-formed
+        {"x = {a = 1, , b = 2}\n",
+         "bare keys may only use ASCII letters, digits, '-' and '_' (line 1, column 13)"},
+        {"[a+b]\n", "bare keys may only use ASCII letters, digits, '-' and '_' (line 1, column 3)"},
         {"d = \"\"\"a\\\tи b\"\"\"\n", "(line 1, column 11)"},
     };
     for (const Case& c : cases) {
@@ -383,6 +389,12 @@ TEST(ThemeToml, TomlOneOneFeatures) {
         "name = \"A\"\nt = 07:32\n",             // a time without seconds
         "name = \"A\"\nt = 1979-05-27T07:32\n",
         "name = \"A\"\nversion = 2\n[other]\nx = 1\n[layout]\nwhatever = 1\n", // unknown keys
+        // Every kind of bare value.
+        "name = \"A\"\nv = [0, +1, -0, 1_000, 0xDEAD_beef, 0o755, 0b1_0, 1.5, -1e-3, 6.626E+34, 1_0.0_1, "
+        "inf,\n"
+        "  -nan, +inf, 0x1.8p3, true, false]\n",
+        "name = \"A\"\nd = [1979-05-27, 07:32:00.999, 1979-05-27T07:32:00Z, 1979-05-27t07:32-07:00,\n"
+        "  1979-05-27 07:32:00.5+01:30, 1979-05-27 07:32z]\nx = {}\ny = [[], [{}], {a = [1,],}]\n",
     };
     for (const char* text : texts) {
         SCOPED_TRACE(text);
