@@ -1,7 +1,11 @@
 #include "themes/theme.h"
 #include "themes/theme_toml.h"
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
+
+#include "support/temp.h"
 
 using namespace vorna;
 
@@ -75,10 +79,9 @@ TEST(ColorIni, LineProblems) {
 TEST(ColorIni, ByteOrderMarkAndBadOnlySections) {
     Theme t = theme_of("\xEF\xBB\xBF[Dark]\nmain = 111111\n[Bad]\nmain = nope\n");
     ASSERT_EQ(t.schemes.size(), 1u);
-    EXPECT_EQ(t.schemes[0].name, "Base");
-    ASSERT_GE(t.problems.size(), 2u);
-    EXPECT_EQ(t.problems[0], "color.ini line 1: expected key = color");
-    EXPECT_EQ(t.problems[1], "color.ini line 4: \"nope\" isn't a color");
+    EXPECT_EQ(t.schemes[0].name, "Dark");
+    ASSERT_GE(t.problems.size(), 1u);
+    EXPECT_EQ(t.problems[0], "color.ini line 4: \"nope\" isn't a color");
 }
 
 TEST(ColorIni, WorkedOutColors) {
@@ -201,8 +204,12 @@ TEST(ThemeToml, TextTheReaderMishandlesIsRefusedBeforeIt) {
         "name = \"X\"\n[[~layout]]\n",
         "name = \"X\" # ok\n[\xC3\xA9]\n",
         "name = \"X\\\n\xC3\xA9 = 1\n", // a one-line string ends at its line, even after a backslash
-        "name = \"X\"\nx = 666\"D\xD0\x82\tll\n",             // a quote after a bare value opens no string
-        "name = \"X\"\nd = \"\"\"a \\\n  \xD0\x82 b\"\"\"\n", // a line-ending backslash, then Cyrillic
+        "name = \"X\"\nx = 666\"D\xD0\x82\tll\n", // a quote after a bare value opens no string
+        "description = \"\"\"\xD0\xA2\xD0\xB5\xD0\xBC\xD0\xB0 \\\xD0\xB4\xD0\xBB\xD1\x8F\"\"\"\n", // no
+                                                                                                   // escape
+        "d = \"\"\"a\\\t\xD0\xB8 b\"\"\"\n", // a backslash and a blank that end no line
+        "n=+^'\xD0\xB8\n",
+        "n=[}\n",
     };
     for (const char* text : refused)
         expect_refused(text);
@@ -220,6 +227,7 @@ TEST(ThemeToml, TextTheReaderMishandlesIsRefusedBeforeIt) {
         "description = '''\n[~x]\n'''\nname = \"N\"\n",
         "name = \"N\"\nx = [\n  [1], # \xC3\xA9\n  {a = '\xC3\xA9'},\n]\n[layout]\n",
         "name = \"N\"\na.\"b\" = \"\xD0\x82\"\nd = \"\"\"a \\\n  \\u0402 \xD0\x82\"\"\"\n",
+        "name = \"X\"\nd = \"\"\"a \\\n  \xD0\x82 b\"\"\"\n", // a line-ending backslash, then Cyrillic
     };
     for (const char* text : accepted) {
         SCOPED_TRACE(text);
@@ -228,6 +236,147 @@ TEST(ThemeToml, TextTheReaderMishandlesIsRefusedBeforeIt) {
         EXPECT_TRUE(seen.empty()) << (seen.empty() ? "" : seen[0]);
         EXPECT_TRUE(t.name);
     }
+}
+
+TEST(ThemeToml, StringsBeyondAsciiReadAsWritten) {
+    struct Case {
+        const char* text;
+        const char* description;
+    };
+    const Case cases[] = {
+        {"description = \"Тема для вас\"\n", "Тема для вас"},
+        {"description = \"\\\"Ω\\\"\\t\\\\ \\u00e9\"\n", "\"Ω\"\t\\ é"},
+        {"description = \"🎵 \\U0001F3B5\"\n", "🎵 🎵"},
+        // Literal strings: backslashes and quotes stand as they are.
+        {"description = 'C:\\Темы\\\"x\"'\n", "C:\\Темы\\\"x\""},
+        {"description = '''\nПервая 'строка'\nC:\\путь\\\n  \"\"\" ''\n'''\n",
+         "Первая 'строка'\nC:\\путь\\\n  \"\"\" ''\n"},
+        {"description = '''Ω''''\n", "Ω'"},
+        {"description = '''Ω'''''\n", "Ω''"},
+        {"description = '''\\u00e9 Ω'''\n", "\\u00e9 Ω"},
+        {"description = \"\"\"\nΩ \"q\" \"\"\"\"\"\n", "Ω \"q\" \"\""},
+        // A line-ending backslash trims up to the next letter, whatever its script.
+        {"description = \"\"\"a \\\n  Ђ b\"\"\"\n", "a Ђ b"},
+        {"description = \"\"\"a \\  \r\n\n\t\\\\Ђ\"\"\"\n", "a \\Ђ"},
+        // Quoted keys, comments and the values around them.
+        {"\"имя\" = 1\n'ключ' = 2\ndescription = \"x\"\n", "x"},
+        {"description = \"x\" # комментарий 🎵\n# ещё\nx = [ # ω\n  'Ω', # Ω\n]\n", "x"},
+        {"'description' = 'Ω'\n", "Ω"},
+        {"\"descr\\u0069ption\" = 'Ω'\n[layout]\n'sidebar' = 'icons' # значки\n", "Ω"},
+        {"[\"таблица\".'ещё']\n", nullptr},
+        {"[['список']]\n[['список']]\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::string> problems;
+        TomlTheme t = toml_of(c.text, problems);
+        EXPECT_TRUE(problems.empty()) << (problems.empty() ? "" : problems[0]);
+        if (c.description)
+            EXPECT_EQ(t.description, c.description);
+        else
+            EXPECT_FALSE(t.description);
+    }
+    // A literal and a basic string read the same line ends.
+    std::vector<std::string> problems;
+    EXPECT_EQ(toml_of("description = '''\r\nΩ\r\nb'''\n", problems).description,
+              toml_of("description = \"\"\"\r\nΩ\r\nb\"\"\"\n", problems).description);
+    // A key quoted either way is the same key.
+    toml_of("\"é\" = 1\n'é' = 2\nname = \"N\"\n", problems);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].rfind("theme.toml: ", 0), 0u);
+}
+
+TEST(ThemeToml, RefusedWithItsPlace) {
+    struct Case {
+        const char* text;
+        const char* problem; // what follows "theme.toml: ", or only its place for the reader's own words
+    };
+    const Case cases[] = {
+        {"n=[}\n", "unbalanced brackets: '}' after an open '[' (line 1, column 4)"},
+        {"x = {a = [1}\n", "unbalanced brackets: '}' after an open '[' (line 1, column 12)"},
+        {"name = 'N'\nx = [1, [2]\n", "unbalanced brackets: '[' is never closed (line 2, column 5)"},
+        {"x = 1]\n", "unbalanced brackets: ']' with nothing open (line 1, column 6)"},
+        {"x = [']', \"[\", '''\n{''', # [\n]\ny = }\n",
+         "unbalanced brackets: '}' with nothing open (line 4, column 5)"},
+        {"description = \"\"\"Тема \\для вас\"\"\"\n",
+         "a backslash must start an escape sequence (line 1, column 23)"},
+        {"description = \"Тема \\для\"\n", "a backslash must start an escape sequence (line 1, column 21)"},
+        {"name = \"N\" # \xC3\n", "the text isn't valid UTF-8 (line 1, column 14)"},
+        {"name = \"a\xE2\x82\"\n", "the text isn't valid UTF-8 (line 1, column 10)"},
+        {"name = 'Ω\xC0\xAF'\n", "the text isn't valid UTF-8 (line 1, column 10)"},
+        {"name = '''\nΩ\n\xED\xA0\x80'''\n", "the text isn't valid UTF-8 (line 3, column 1)"},
+        {"name = Тема\n",
+         "characters beyond ASCII may only stand in strings and comments (line 1, column 8)"},
+        {"x = ['Ω', é]\n",
+         "characters beyond ASCII may only stand in strings and comments (line 1, column 11)"},
+        {"[лейаут]\n", "bare keys may only use ASCII letters, digits, '-' and '_' (line 1, column 2)"},
+        {"x = {a = 'Ω', é = 2}\n",
+         "bare keys may only use ASCII letters, digits, '-' and '_' (line 1, column 15)"},
+        {"name\xC2\xA0= \"x\"\n",
+         "bare keys may only use ASCII letters, digits, '-' and '_' (line 1, column 5)"},
+        // The reader's own faults point into the text as written.
+        {"name = \"Тема\" \"x\"\n", "(line 1, column 15)"},
+        {"x = '''\nΩ'''\nname = 'Ω' ; 'Ω'\n", "(line 3, column 12)"},
+        {"n=+^'и\n", "\"+^'\" is no string, number, date, time, true or false (line 1, column 3)"},
+        {"n=1979-05-27T&7:32\n",
+         "\"1979-05-27T&7:32\" is no string, number, date, time, true or false (line 1, column 3)"},
+        {"x = [1, 2 3]\n", "(line 1, column 11)"}, // two values, each well-formed
+        {"x = {a = 1, , b = 2}\n",
+         "bare keys may only use ASCII letters, digits, '-' and '_' (line 1, column 13)"},
+        {"[a+b]\n", "bare keys may only use ASCII letters, digits, '-' and '_' (line 1, column 3)"},
+        {"d = \"\"\"a\\\tи b\"\"\"\n", "(line 1, column 11)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::string> problems;
+        TomlTheme t = toml_of(c.text, problems);
+        EXPECT_FALSE(t.name);
+        ASSERT_EQ(problems.size(), 1u);
+        const std::string_view want = c.problem;
+        if (want.starts_with("(line"))
+            EXPECT_TRUE(problems[0].ends_with(want)) << problems[0];
+        else
+            EXPECT_EQ(problems[0], "theme.toml: " + std::string(want));
+    }
+}
+
+TEST(ThemeToml, BuiltInThemesReadAsWrittenAndFixturesAreRefused) {
+    namespace fs = std::filesystem;
+    size_t themes = 0;
+    for (const auto& dir : fs::directory_iterator(fs::path(VORNA_SOURCE_DIR) / "assets/themes")) {
+        const std::string text = test::read_file(dir.path() / "theme.toml");
+        SCOPED_TRACE(dir.path().string());
+        std::vector<std::string> problems;
+        const TomlTheme t = toml_of(text, problems);
+        EXPECT_TRUE(problems.empty()) << (problems.empty() ? "" : problems[0]);
+        // These files write each text on a line of its own, `key = "text"`, read here on their own.
+        size_t seen = 0;
+        std::string_view rest = text;
+        while (!rest.empty() && !rest.starts_with("[")) {
+            std::string_view line = rest.substr(0, rest.find('\n'));
+            rest.remove_prefix(std::min(rest.size(), line.size() + 1));
+            if (line.ends_with('\r'))
+                line.remove_suffix(1);
+            const size_t eq = line.find(" = \"");
+            if (eq == std::string_view::npos)
+                continue;
+            const std::string_view key = line.substr(0, eq);
+            const std::string value(line.substr(eq + 4, line.size() - eq - 5));
+            const auto& got = key == "name" ? t.name : key == "author" ? t.author : t.description;
+            EXPECT_EQ(got, value) << key;
+            ++seen;
+        }
+        EXPECT_EQ(seen, 3u);
+        ++themes;
+    }
+    EXPECT_GE(themes, 7u);
+    size_t fixtures = 0;
+    for (const auto& file : fs::directory_iterator(fs::path(VORNA_TEST_DIR) / "fixtures/themes")) {
+        SCOPED_TRACE(file.path().string());
+        expect_refused(test::read_file(file.path()).c_str());
+        ++fixtures;
+    }
+    EXPECT_GE(fixtures, 6u);
 }
 
 TEST(ThemeToml, TomlOneOneFeatures) {
@@ -240,6 +389,12 @@ TEST(ThemeToml, TomlOneOneFeatures) {
         "name = \"A\"\nt = 07:32\n",             // a time without seconds
         "name = \"A\"\nt = 1979-05-27T07:32\n",
         "name = \"A\"\nversion = 2\n[other]\nx = 1\n[layout]\nwhatever = 1\n", // unknown keys
+        // Every kind of bare value.
+        "name = \"A\"\nv = [0, +1, -0, 1_000, 0xDEAD_beef, 0o755, 0b1_0, 1.5, -1e-3, 6.626E+34, 1_0.0_1, "
+        "inf,\n"
+        "  -nan, +inf, 0x1.8p3, true, false]\n",
+        "name = \"A\"\nd = [1979-05-27, 07:32:00.999, 1979-05-27T07:32:00Z, 1979-05-27t07:32-07:00,\n"
+        "  1979-05-27 07:32:00.5+01:30, 1979-05-27 07:32z]\nx = {}\ny = [[], [{}], {a = [1,],}]\n",
     };
     for (const char* text : texts) {
         SCOPED_TRACE(text);
@@ -277,4 +432,35 @@ TEST(ParseTheme, HostileInputs) {
         garbage.push_back(char((i * 2654435761u) >> 24));
     Theme g = parse_theme("G", garbage, garbage, garbage, std::nullopt, false);
     EXPECT_FALSE(g.schemes.empty());
+}
+
+TEST(ParseTheme, ByteOrderMarkIsSkippedInEachFile) {
+    const std::string mark = "\xEF\xBB\xBF";
+    const std::string toml = "name = \"Marked\"\n[layout]\nsidebar = \"icons\"\n";
+    const std::string ini = "[Night]\nmain = 101010\n";
+    const std::string css = ".card { background: #123456; }\n";
+    const Theme plain = parse_theme("F", ini, css, toml, std::nullopt, false);
+    ASSERT_EQ(plain.name, "Marked");
+    ASSERT_EQ(plain.schemes.at(0).name, "Night");
+    ASSERT_EQ(plain.styles.parts.count("card"), 1u);
+    // Each of the three files with and without a mark.
+    for (int marked = 1; marked < 8; ++marked) {
+        SCOPED_TRACE(marked);
+        const Theme t = parse_theme("F", (marked & 2 ? mark : "") + ini, (marked & 4 ? mark : "") + css,
+                                    (marked & 1 ? mark : "") + toml, std::nullopt, false);
+        EXPECT_EQ(t.name, plain.name);
+        EXPECT_EQ(t.layout, plain.layout);
+        EXPECT_EQ(t.schemes, plain.schemes);
+        EXPECT_EQ(t.styles, plain.styles);
+        EXPECT_EQ(t.problems, plain.problems);
+    }
+    // Only one mark: a second is text.
+    const Theme twice =
+        parse_theme("F", mark + mark + ini, mark + mark + css, mark + mark + toml, std::nullopt, false);
+    EXPECT_EQ(twice.name, "F");
+    ASSERT_GE(twice.problems.size(), 3u);
+    EXPECT_EQ(twice.problems[0], "theme.toml: bare keys may only use ASCII letters, digits, '-' and '_' "
+                                 "(line 1, column 1)");
+    EXPECT_EQ(twice.problems[1], "color.ini line 1: expected key = color");
+    EXPECT_EQ(twice.problems.back().rfind("user.css: ", 0), 0u);
 }
