@@ -237,10 +237,15 @@ template <typename F> bool start_detached(std::string label, F body) {
 // Waits (at most `limit`) for the library writes this process started to end.
 void wait_for_library_writes(std::chrono::milliseconds limit);
 
+// While a song plays and nothing but its position changed, the library waits this long after the
+// last one handed over before it is written again: the whole text of tens of thousands of songs
+// every 15 s costs far more than a position is worth. Also the most a crash can lose of it.
+inline constexpr std::chrono::seconds position_save_spacing{180};
+
 // The App's saver (app_save.cpp): one thread for the App's life that turns the newest library handed
 // to it into its text, writes library.ron, then the spare copy in the toolkit's store, and the daily
 // backup when one was asked for. A library handed over before the previous one was begun replaces
-// it. What it holds is written before it goes.
+// it. What it holds is written before it goes, a held position too.
 class LibrarySaver {
 public:
     LibrarySaver() = default;
@@ -250,22 +255,33 @@ public:
 
     // The storage must outlive the saver, or the next hand-over to it.
     void hand_over(Saved saved, gui::KvStore* storage, bool daily_backup);
-    // Returns once nothing handed over is left to write.
+    // On the UI thread: true when `saved` differs from the library last handed over in its position
+    // alone and nothing is known to have failed since (library.ron or the store); `saved` is as it was.
+    bool only_position_changed(Saved& saved) const;
+    // Instead of a hand-over: the last library handed over is written with this position when the
+    // saver goes (at quit), unless another hand-over comes first.
+    void hold_position(float position, gui::KvStore* storage);
+    // Returns once nothing handed over is left to write (a held position stays held).
     void finish();
 
 private:
     struct Job {
-        Saved saved;
+        std::shared_ptr<const Saved> saved;
         gui::KvStore* storage = nullptr;
         bool daily_backup = false;
     };
     void run(const std::stop_token& stop);
 
-    std::mutex mutex_; // guards pending_, replaced_, busy_
+    std::shared_ptr<const Saved> last_; // UI thread: the library last handed over
+    std::optional<float> held_position_;
+    gui::KvStore* held_storage_ = nullptr;
+    std::atomic<bool> store_failed_{false}; // the last spare copy didn't reach the store's file
+    std::mutex mutex_;                      // guards pending_, replaced_, busy_
     std::condition_variable_any wake_;
     std::condition_variable idle_;
     std::optional<Job> pending_;
-    std::vector<Saved> replaced_; // libraries a newer one replaced, for the saver to free
+    // Libraries a newer one replaced, for the saver to free.
+    std::vector<std::shared_ptr<const Saved>> replaced_;
     bool busy_ = false;
     std::jthread thread_; // started at the first hand-over; last member: joined first
 };
@@ -406,6 +422,8 @@ public:
     bool backups_stale = false;
     bool save_now = false;
     bool library_saving_off = false; // a library file couldn't be read at start
+    // When a save last handed the library to the saver.
+    std::optional<Monotonic> library_handed_at;
 
     // Window shell (src/ui/): the root layout with its panels and shortcuts, the player bar, the
     // sidebar, the top bar, the mini player and the start-up intro.
