@@ -1,12 +1,19 @@
 // The Deezer reply reader on a 1 MB "/search/track" page carrying every key real replies carry,
-// into a List of DzTrack, against nlohmann/json's tree parse of the same bytes.
+// into a List of DzTrack, against nlohmann/json's tree parse of the same bytes; and the peak memory
+// a page of one empty record past the limit costs before it is refused.
 #include "online/deezer/deezer_request.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
+#include <malloc.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -65,5 +72,63 @@ void BM_DeezerReplyNlohmannTree(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
 }
 BENCHMARK(BM_DeezerReplyNlohmannTree)->Unit(benchmark::kMillisecond);
+
+uint64_t status_kib(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(in, line))
+        if (line.starts_with(key))
+            return std::stoull(line.substr(key.size()));
+    return 0;
+}
+
+uint64_t heap_in_use() {
+    const struct mallinfo2 m = ::mallinfo2();
+    return static_cast<uint64_t>(m.uordblks) + static_cast<uint64_t>(m.hblkhd);
+}
+
+// {"data":[{},{},...]} with one empty record more than a reply may hold (600 KB): the growth of the
+// peak resident size (its mark reset first) and of the largest heap in use a sampler saw.
+void BM_DeezerTooManyRecordsPeakMemory(benchmark::State& state) {
+    std::string body = "{\"data\":[";
+    for (size_t i = 0; i <= vorna::dz_max_records; ++i)
+        body += i ? ",{}" : "{}";
+    body += "]}";
+    double rss_growth = 0, heap_growth = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ::malloc_trim(0);
+        { std::ofstream("/proc/self/clear_refs") << "5"; }
+        const uint64_t rss_before = status_kib("VmHWM") * 1024;
+        const uint64_t heap_before = heap_in_use();
+        std::atomic<bool> done{false};
+        std::atomic<uint64_t> heap_peak{heap_before};
+        std::thread sampler([&] {
+            while (!done.load()) {
+                const uint64_t now = heap_in_use();
+                if (now > heap_peak.load())
+                    heap_peak.store(now);
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
+        });
+        state.ResumeTiming();
+        auto r = vorna::parse_deezer_reply<vorna::List<vorna::DzTrack>>(body);
+        state.PauseTiming();
+        done.store(true);
+        sampler.join();
+        if (r)
+            state.SkipWithError("the reply was not refused");
+        benchmark::DoNotOptimize(r);
+        rss_growth = std::max(rss_growth, static_cast<double>(status_kib("VmHWM") * 1024 - rss_before));
+        heap_growth = std::max(heap_growth, static_cast<double>(heap_peak.load() - heap_before));
+        state.ResumeTiming();
+    }
+    state.counters["reply_kib"] = static_cast<double>(body.size()) / 1024;
+    state.counters["rss_peak_growth_mib"] = rss_growth / (1 << 20);
+    state.counters["heap_peak_growth_mib"] = heap_growth / (1 << 20);
+    state.counters["heap_growth_per_reply_byte"] = heap_growth / static_cast<double>(body.size());
+}
+BENCHMARK(BM_DeezerTooManyRecordsPeakMemory)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
