@@ -61,6 +61,7 @@
 #include "gui/ui.h"
 #include "online/lyrics/lyrics_state.h"
 #include "app/state/page_state.h"
+#include "app/state/retry_wait.h"
 // The settings page.
 #include "library/backup.h"
 #include "platform/desktop.h"
@@ -361,6 +362,7 @@ public:
     std::deque<uint64_t> details_queue; // catalogue numbers waiting for their details
     bool details_busy = false;
     std::unordered_set<std::string> details_failed;
+    RetryWait details_wait; // after a failed connection no look-up starts until it ends
     std::deque<Track> youtube_lookup_queue;
     std::unordered_set<std::string> youtube_lookups_pending;
 
@@ -524,6 +526,7 @@ public:
     std::optional<double> theme_changed_at;
     std::unordered_set<std::string> album_genres_pending;
     std::unordered_set<std::string> album_genres_failed;
+    RetryWait album_genres_wait;
 
     // Queue and playback state the drain pass follows.
     std::optional<std::vector<Track>> unshuffled_queue;

@@ -41,7 +41,7 @@ void App::drain_channels(gui::Ctx& ctx) {
     drain::import_result(*this, ctx);
     SongChanges changes;
     drain::song_list_results(*this, changes);
-    drain::details_results(*this, changes);
+    drain::details_results(*this, changes, ctx);
     drain::start_details_job(*this, ctx);
     drain::youtube_results(*this, changes);
     changes.flush(*this);

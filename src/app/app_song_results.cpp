@@ -1,6 +1,8 @@
 // Results that change songs wherever they are stored: catalogue matches and covers of imported
 // songs, featured artists and YouTube videos; and the starts of the next look-ups. The copies are
 // changed in one walk after the last of these steps.
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "app/app.h"
@@ -12,11 +14,6 @@ namespace vorna::drain {
 namespace {
 
 constexpr size_t youtube_lookups_at_once = 3;
-
-JobRepaint job_repaint(gui::Ctx& ctx) {
-    gui::RepaintHandle handle = ctx.repaint();
-    return [handle](double delay) { handle.request_repaint_after(delay); };
-}
 
 template <typename Map> void move_key(Map& map, const std::string& from, const std::string& to) {
     auto it = map.find(from);
@@ -78,9 +75,20 @@ void song_list_results(App& app, SongChanges& changes) {
     }
 }
 
-void details_results(App& app, SongChanges& changes) {
+void details_results(App& app, SongChanges& changes, gui::Ctx& ctx) {
     while (auto m = app.details_rx.try_recv()) {
         app.details_busy = false;
+        if (m->unreachable) {
+            // No network: the song is no failure of its own. It is asked again first, after a
+            // pause, and the songs behind it wait with it.
+            const auto number = catalog_number(m->id);
+            if (number && std::find(app.details_queue.begin(), app.details_queue.end(), *number) ==
+                              app.details_queue.end())
+                app.details_queue.push_front(*number);
+            app.details_wait.connection_failed(ctx.time());
+            continue;
+        }
+        app.details_wait.answered();
         if (!m->featured) {
             app.details_failed.insert(m->id);
             continue;
@@ -94,15 +102,22 @@ void details_results(App& app, SongChanges& changes) {
 }
 
 void start_details_job(App& app, gui::Ctx& ctx) {
+    if (!app.details_busy && !app.details_queue.empty() && !app.details_wait.ready(ctx.time())) {
+        ctx.request_repaint_after(app.details_wait.left(ctx.time()));
+        return;
+    }
+    // Each song starts in a frame after the last one's answer: whatever frame comes, or the one the
+    // job asked for (joined, so a walk leaves at most one request behind).
+    gui::RepaintHandle handle = ctx.repaint();
+    const JobRepaint repaint = [handle](double delay) { handle.request_repaint_joined(delay); };
     while (!app.details_busy && !app.details_queue.empty()) {
         const uint64_t number = app.details_queue.front();
         app.details_queue.pop_front();
         app.details_busy = true;
-        bool started =
-            app.start_job("track-details", [number, tx = app.details_tx, repaint = job_repaint(ctx),
-                                            sleep = app.job_sleeper(), calls = app.job_calls()] {
-                track_details_job(number, tx, repaint, sleep, calls);
-            });
+        bool started = app.start_job("track-details", [number, tx = app.details_tx, repaint,
+                                                       sleep = app.job_sleeper(), calls = app.job_calls()] {
+            track_details_job(number, tx, repaint, sleep, calls);
+        });
         if (!started) {
             // No thread: the same as a failed look-up, so the song is not asked about again this run.
             app.details_busy = false;

@@ -18,7 +18,7 @@ void suggestions_result(App& app);
 void import_result(App& app, gui::Ctx& ctx); // app_import.cpp
 // Song results (app_song_results.cpp); the copies change in one walk at the end of step 12.
 void song_list_results(App& app, SongChanges& changes);
-void details_results(App& app, SongChanges& changes);
+void details_results(App& app, SongChanges& changes, gui::Ctx& ctx);
 void start_details_job(App& app, gui::Ctx& ctx);
 void youtube_results(App& app, SongChanges& changes);
 void start_youtube_lookups(App& app, gui::Ctx& ctx);

@@ -34,10 +34,12 @@ struct SharedFraction {
     float fraction = 0.0f;
 };
 
-// The featured artists of one catalogue song; none when the look-up failed (track-details job).
+// The featured artists of one catalogue song; none when the look-up failed (track-details job),
+// and then `unreachable` when it failed for want of a network or a server that answers.
 struct TrackDetailsMessage {
     std::string id;
     std::optional<std::vector<ArtistRef>> featured;
+    bool unreachable = false;
 };
 
 // One lyrics look-up's outcome under its song id (lyrics job).
@@ -76,10 +78,12 @@ struct SongListMessage {
     std::optional<std::string> cover;
 };
 
-// One album's genre names; none when the request failed (album-genres job).
+// One album's genre names; none when the request failed (album-genres job), and then `unreachable`
+// when it failed for want of a network or a server that answers: the job ends with that message.
 struct AlbumGenresMessage {
     std::string album_id;
     std::optional<std::vector<std::string>> genres;
+    bool unreachable = false;
 };
 
 // The radio songs for a seed, each with the video the radio found for it (autoplay radio job).

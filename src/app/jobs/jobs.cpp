@@ -12,6 +12,7 @@
 #include "audio/download.h"
 #include "base/fileops.h"
 #include "base/unicode.h"
+#include "net/net.h"
 #include "net/replay_cache.h"
 #include "online/deezer/deezer_convert.h"
 #include "online/deezer/deezer_fetch.h"
@@ -181,6 +182,16 @@ std::vector<ArtistRef> featured_from(const TrackArtists& artists) {
     return out;
 }
 
+bool failed_for_now(std::string_view error) {
+    static const std::string texts[] = {
+        net_error_text(NetError{NetError::Kind::Connect, 0, {}}),
+        net_error_text(NetError{NetError::Kind::Timeout, 0, {}}),
+        net_error_text(NetError{NetError::Kind::Status, 429, {}}),
+        deezer_busy_text,
+    };
+    return std::find(std::begin(texts), std::end(texts), error) != std::end(texts);
+}
+
 void track_details_job(uint64_t number, Sender<TrackDetailsMessage> tx, JobRepaint repaint, JobSleep sleep,
                        const JobCalls& calls) {
     TrackDetailsMessage message{fmt::format("dz:{}", number), std::nullopt};
@@ -191,9 +202,17 @@ void track_details_job(uint64_t number, Sender<TrackDetailsMessage> tx, JobRepai
         Result<TrackArtists> artists = calls.track_artists(number);
         if (artists)
             message.featured = featured_from(*artists);
+        else
+            message.unreachable = failed_for_now(artists.error());
     });
+    // Most songs have no featured artists and change nothing on screen: a frame for each would keep
+    // an untouched window drawing while the walk goes through the list. A failed connection is
+    // taken at once, so that the walk's pause starts.
+    const bool shows = message.featured && !message.featured->empty();
+    const bool now = shows || message.unreachable;
     (void)tx.send(std::move(message));
-    repaint_now(repaint);
+    if (repaint)
+        repaint(now ? 0.0 : background_result_secs);
 }
 
 void credits_lookup_job(std::optional<uint64_t> number, Sender<CreditsResult> tx, JobRepaint repaint,
@@ -249,8 +268,10 @@ void album_genres_job(Sender<AlbumGenresMessage> tx, std::vector<std::string> al
             if (!calls.album_genres)
                 return;
             auto genres = calls.album_genres(id);
-            if (!genres)
+            if (!genres) {
+                message.unreachable = failed_for_now(genres.error());
                 return;
+            }
             std::vector<std::string> names;
             for (std::string& g : *genres)
                 if (!g.empty())
@@ -258,13 +279,19 @@ void album_genres_job(Sender<AlbumGenresMessage> tx, std::vector<std::string> al
             message.genres = std::move(names);
         });
         // A failed album adds nothing to draw: offline every album fails, and a frame for each
-        // would keep the window drawing while the job walks thousands. The last answer still asks,
-        // so that the page starts the next batch.
+        // would keep the window drawing while the job walks thousands. Found genres wait a few
+        // seconds for their frame (the requests are joined), the last answer asks, so that the
+        // page starts the next batch, and a failed connection ends the batch at once.
+        const bool unreachable = message.unreachable;
         const bool wants_frame = message.genres.has_value() || i + 1 == album_ids.size();
         if (!tx.send(std::move(message)))
             return;
+        if (unreachable) {
+            repaint_now(repaint);
+            return;
+        }
         if (repaint && wants_frame)
-            repaint(0.8);
+            repaint(background_result_secs);
         sleep_for(sleep, std::chrono::milliseconds(150));
     }
 }

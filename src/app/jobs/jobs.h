@@ -97,10 +97,19 @@ bool usable_video_entry(std::string_view entry);
 // A song id "dz:" and an unsigned 64-bit decimal number (one leading "+" taken); none otherwise.
 std::optional<uint64_t> catalog_number(std::string_view id);
 
+// A failure that says the network or the catalogue can't be had right now (no connection, a
+// time-out, busy or rate-limiting): a background walk waits and asks again instead of giving up.
+bool failed_for_now(std::string_view error);
+
+// How long a background result that changes little or nothing on screen may wait for its frame:
+// one that comes anyway shows it sooner.
+inline constexpr double background_result_secs = 4.0;
+
 // Contributing artists as featured artists: no id 0 or empty name, not the main artist, each once.
 std::vector<ArtistRef> featured_from(const TrackArtists& artists);
 
-// Waits 250 ms, asks for the track and sends its featured artists (none on failure).
+// Waits 250 ms, asks for the track and sends its featured artists (none on failure). Only featured
+// artists or a failed connection ask for a frame at once; anything else waits for one.
 void track_details_job(uint64_t number, Sender<TrackDetailsMessage> tx, JobRepaint repaint, JobSleep sleep,
                        const JobCalls& calls);
 
@@ -116,7 +125,8 @@ using PageTask = std::function<PageOutcome()>;
 void page_data_job(Sender<PageDataMessage> tx, std::string key, PageTask task,
                    std::shared_ptr<std::atomic<uint64_t>> prefetches, bool counted, JobRepaint repaint);
 
-// One message per album, 150 ms apart; stops at the first send nobody receives.
+// One message per album, 150 ms apart; stops at the first send nobody receives and after the first
+// album that failed for want of a network (its message says so).
 void album_genres_job(Sender<AlbumGenresMessage> tx, std::vector<std::string> album_ids, JobRepaint repaint,
                       JobSleep sleep, const JobCalls& calls);
 

@@ -83,6 +83,14 @@ void album_genres_step(App& app, const std::vector<Track>& songs, gui::Ctx& ctx)
             const RecvStatus status = app.album_genres_rx->try_recv(m);
             if (status == RecvStatus::Value) {
                 app.album_genres_pending.erase(m.album_id);
+                if (m.unreachable) {
+                    // No network: the job has ended, and neither this album nor the ones it left
+                    // count as failed; the walk goes on after a pause.
+                    app.album_genres_pending.clear();
+                    app.album_genres_wait.connection_failed(ctx.time());
+                    continue;
+                }
+                app.album_genres_wait.answered();
                 if (m.genres)
                     app.saved.album_genres[m.album_id] = std::move(*m.genres);
                 else
@@ -102,6 +110,10 @@ void album_genres_step(App& app, const std::vector<Track>& songs, gui::Ctx& ctx)
     }
     if (!app.album_genres_pending.empty())
         return;
+    if (!app.album_genres_wait.ready(ctx.time())) {
+        ctx.request_repaint_after(app.album_genres_wait.left(ctx.time()));
+        return;
+    }
     // A long list is walked only when it, or what is known about its albums, changed.
     const PageFrameCache::ListKey key{songs.data(), songs.size(), app.saved.album_genres.size(),
                                       app.album_genres_failed.size()};
@@ -125,8 +137,8 @@ void album_genres_step(App& app, const std::vector<Track>& songs, gui::Ctx& ctx)
     auto [tx, rx] = make_channel<AlbumGenresMessage>();
     app.album_genres_rx = std::move(rx);
     gui::RepaintHandle handle = ctx.repaint();
-    // The job asks for a frame within 0.8 s after every album it found and after its last; a frame
-    // it asked for that is still to come within that time shows this album too.
+    // The job asks for a frame a few seconds after every album it found and after its last; a
+    // frame it asked for that is still to come within that time shows this album too.
     JobRepaint repaint = [handle](double delay) { handle.request_repaint_joined(delay); };
     // Without a thread the sender goes with the body, and the next frame finds the channel closed.
     app.start_job("album-genres", [tx = std::move(tx), ids = std::move(ids), repaint,

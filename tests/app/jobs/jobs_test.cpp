@@ -5,10 +5,16 @@
 #include <fstream>
 #include <stdexcept>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "app/jobs/jobs.h"
 #include "fakes/fake_server.h"
+#include "net/net.h"
+#include "online/deezer/deezer_request.h"
 #include "support/temp.h"
 
 namespace vorna {
@@ -36,6 +42,22 @@ template <typename T> std::vector<T> drain(Receiver<T>& rx) {
     while (auto v = rx.try_recv())
         out.push_back(std::move(*v));
     return out;
+}
+
+// A loopback port nothing listens on: connections there are refused at once.
+int closed_port() {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    int port = 9;
+    if (s >= 0 && ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    if (s >= 0)
+        ::close(s);
+    return port;
 }
 
 ArtistRef artist(std::string id, std::string name) {
@@ -247,7 +269,8 @@ TEST(JobBodies, AlbumGenresSkipEmptyNamesAndPace) {
     EXPECT_EQ(got[2].genres, std::vector<std::string>{});
     EXPECT_FALSE(got[3].genres);
     // A failure asks for no frame, but the batch's last answer does: it starts the next batch.
-    EXPECT_EQ(repaints.delays, (std::vector<double>{0.8, 0.8, 0.8}));
+    const double later = background_result_secs;
+    EXPECT_EQ(repaints.delays, (std::vector<double>{later, later, later}));
     EXPECT_EQ(sleeps.slept, (std::vector<std::chrono::milliseconds>{150ms, 150ms, 150ms, 150ms}));
 
     // Offline: a batch that fails whole asks for one frame, at its end.
@@ -255,7 +278,7 @@ TEST(JobBodies, AlbumGenresSkipEmptyNamesAndPace) {
     auto [tx2, rx2] = make_channel<AlbumGenresMessage>();
     album_genres_job(tx2, {"bad", "bad", "bad"}, offline.fn(), sleeps.fn(), calls);
     EXPECT_EQ(drain(rx2).size(), 3u);
-    EXPECT_EQ(offline.delays, (std::vector<double>{0.8}));
+    EXPECT_EQ(offline.delays, (std::vector<double>{background_result_secs}));
 }
 
 TEST(JobBodies, PageDataJobCountsPrefetchesAndSendsFailures) {
@@ -508,6 +531,75 @@ TEST(JobBodiesOnTheFakeServer, TrackDetailsAndGenresFromTheCatalogue) {
     auto [gtx, grx] = make_channel<AlbumGenresMessage>();
     album_genres_job(gtx, {"7"}, {}, {}, calls);
     EXPECT_EQ(drain(grx).at(0).genres, (std::vector<std::string>{"Pop", "Rock"}));
+}
+
+// A background look-up asks for a frame at once only for what shows; a catalogue that can't be
+// reached is told apart from one that answered with a failure, and ends an album batch.
+TEST(JobBodiesOnTheFakeServer, AnUnreachableCatalogueIsToldApartFromAFailedRequest) {
+    test::TempDir dir;
+    test::ScopedEnv env;
+    env.set("VORNA_DATA_DIR", dir.path().string());
+    fakes::FakeServer fake({"api.deezer.com"});
+    fakes::ScopedNetEnv net(fake);
+    reset_deezer_cache();
+    fake.on("api.deezer.com", "/track/5",
+            fakes::Reply::json(R"({"id":5,"title":"S","duration":100,"artist":{"id":1,"name":"Main"},)"
+                               R"("contributors":[{"id":1,"name":"Main"},{"id":2,"name":"Guest"}]})"));
+    fake.on("api.deezer.com", "/track/6",
+            fakes::Reply::json(R"({"id":6,"title":"S","duration":100,"artist":{"id":1,"name":"Main"},)"
+                               R"("contributors":[{"id":1,"name":"Main"}]})"));
+    fake.on("api.deezer.com", "/track/7", fakes::Reply::json("{}", 500));
+    const JobCalls calls = default_job_calls();
+    struct Case {
+        uint64_t number;
+        bool closed; // the catalogue's address leads nowhere
+        bool featured, unreachable;
+        double delay;
+    } cases[] = {
+        {5, false, true, false, 0.0},                    // a guest to show
+        {6, false, true, false, background_result_secs}, // nothing new on screen
+        {7, false, false, false, background_result_secs},
+        {8, true, false, true, 0.0},
+    };
+    for (const Case& c : cases) {
+        std::optional<test::ScopedEnv> offline;
+        if (c.closed) {
+            offline.emplace();
+            offline->set("VORNA_DEBUG_CONNECT_TO", "::127.0.0.1:" + std::to_string(closed_port()));
+        }
+        auto [tx, rx] = make_channel<TrackDetailsMessage>();
+        Repaints repaints;
+        track_details_job(c.number, tx, repaints.fn(), {}, calls);
+        auto got = drain(rx);
+        ASSERT_EQ(got.size(), 1u) << c.number;
+        EXPECT_EQ(got[0].featured.has_value(), c.featured) << c.number;
+        EXPECT_EQ(got[0].unreachable, c.unreachable) << c.number;
+        EXPECT_EQ(repaints.delays, std::vector<double>{c.delay}) << c.number;
+    }
+
+    test::ScopedEnv offline;
+    offline.set("VORNA_DEBUG_CONNECT_TO", "::127.0.0.1:" + std::to_string(closed_port()));
+    auto [gtx, grx] = make_channel<AlbumGenresMessage>();
+    Repaints repaints;
+    album_genres_job(gtx, {"8", "9", "10"}, repaints.fn(), {}, calls);
+    auto got = drain(grx);
+    ASSERT_EQ(got.size(), 1u) << "the batch ends at the first album the network failed";
+    EXPECT_EQ(got[0].album_id, "8");
+    EXPECT_TRUE(got[0].unreachable);
+    EXPECT_EQ(repaints.delays, std::vector<double>{0.0});
+}
+
+TEST(JobBodies, FailuresWorthAskingAgainLater) {
+    for (const NetError& e :
+         {NetError{NetError::Kind::Connect, 0, {}}, NetError{NetError::Kind::Resolve, 0, {}},
+          NetError{NetError::Kind::Io, 0, {}}, NetError{NetError::Kind::Timeout, 0, {}},
+          NetError{NetError::Kind::Status, 429, {}}})
+        EXPECT_TRUE(failed_for_now(net_error_text(e))) << net_error_text(e);
+    EXPECT_TRUE(failed_for_now(deezer_busy_text));
+    for (const std::string& text : {std::string(deezer_not_found_text), deezer_error_text("no such track"),
+                                    net_error_text(NetError{NetError::Kind::Status, 500, {}}),
+                                    deezer_unexpected_text("a list"), std::string()})
+        EXPECT_FALSE(failed_for_now(text)) << text;
 }
 
 } // namespace
