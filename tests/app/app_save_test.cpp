@@ -132,6 +132,7 @@ protected:
         app->queue_pos = 0;
         app->now_playing = app->queue[0];
         app->playback_ended = false;
+        app->resume_at.reset(); // the song restored from the case before
         set_paused(false);
         played = 0;
         move_to(0);
@@ -229,11 +230,12 @@ TEST_F(AppSavePlaying, AnythingButThePositionIsWrittenAtTheNextSave) {
         const char* what;
         std::function<void()> change;
         std::function<bool(const Saved&)> stored;
+        bool at_played = true; // the position saved is where the song is
     };
     const std::vector<Case> cases = {
         {"a pause", [this] { set_paused(true); }, [](const Saved&) { return true; }},
         {"the end of the queue", [this] { app->playback_ended = true; },
-         [](const Saved& s) { return s.last_position == 0.0f; }},
+         [](const Saved& s) { return s.last_position == 0.0f; }, false},
         {"another song", [this] { play("2"); },
          [](const Saved& s) { return s.last_track && s.last_track->id == "2"; }},
         {"a library change", [this] { app->saved.volume = 0.25f; },
@@ -243,18 +245,20 @@ TEST_F(AppSavePlaying, AnythingButThePositionIsWrittenAtTheNextSave) {
         SCOPED_TRACE(c.what);
         start();
         play("1");
+        move_to(100);
         app->save_state(*store);
         app->finish_saves();
         periodic_save();
         periodic_save();
-        ASSERT_EQ(file_position(), 0.0f) << "held";
+        ASSERT_EQ(file_position(), 100.0f) << "held";
         c.change();
         periodic_save(false);
         for (auto saved : {in_file(), in_store()}) {
             ASSERT_TRUE(saved);
             EXPECT_TRUE(c.stored(*saved));
-            if (c.what != std::string("the end of the queue"))
+            if (c.at_played) {
                 EXPECT_EQ(saved->last_position, float(played));
+            }
         }
         runner.reset();
         wait_for_library_writes(std::chrono::seconds(5));
