@@ -11,7 +11,7 @@ namespace vorna {
 
 namespace {
 
-constexpr std::string_view beyond_ascii_in_key = "bare keys may only use ASCII letters, digits, '-' and '_'";
+constexpr std::string_view bare_key_rule = "bare keys may only use ASCII letters, digits, '-' and '_'";
 constexpr std::string_view beyond_ascii_in_value =
     "characters beyond ASCII may only stand in strings and comments";
 
@@ -365,7 +365,7 @@ private:
                 const size_t at = i_;
                 if (!take_beyond_ascii())
                     return false;
-                return fail(at, key_next || header ? beyond_ascii_in_key : beyond_ascii_in_value);
+                return fail(at, key_next || header ? bare_key_rule : beyond_ascii_in_value);
             }
             if (statement && c == '[') {
                 if (!header_starts_with_a_key(i_))
@@ -387,7 +387,7 @@ private:
                     continue;
                 }
                 if (!bare_key_char(c) && c != '.')
-                    return fail(i_, beyond_ascii_in_key);
+                    return fail(i_, bare_key_rule);
                 copy();
                 continue;
             }
@@ -411,7 +411,7 @@ private:
             }
             if (key_next && !bare_key_char(c) && c != '.' && c != '=' &&
                 !(c == '}' && !open.empty() && open.back().bracket == '{'))
-                return fail(i_, beyond_ascii_in_key);
+                return fail(i_, bare_key_rule);
             if (c == '[' || c == '{') {
                 open.push_back({c, here(i_)});
                 key_next = c == '{';

@@ -2,7 +2,8 @@
 // TOML text in ASCII only, for the reader: toml++ 3.3 mishandles characters beyond ASCII in many
 // shapes of ill-formed text, so it never sees one. Strings keep their content through escapes,
 // comments lose what lies beyond ASCII, and what can't be valid TOML anywhere else is refused with
-// its place, as are ill-formed UTF-8 and brackets that don't pair up.
+// its place, as are ill-formed UTF-8, brackets that don't pair up, and bare keys and values of no
+// TOML shape (the reader guesses a value's kind from its characters and then assumes its shape).
 #include <cstddef>
 #include <string>
 #include <string_view>
