@@ -366,25 +366,91 @@ void stop_instance_answering() {
 namespace {
 std::mutex data_folder_lock_mutex; // guards data_folder_lock
 int data_folder_lock = -1;
+
+bool same_file(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The folder's own flock, held only while something odd is taken away from the lock's name: two
+// starts that both found it must not both act on what they saw. Bounded, so that a start frozen in
+// this step can't hold another one up for good.
+bool lock_folder_briefly(int folder_fd) {
+    const auto deadline = Clock::now() + std::chrono::seconds(3);
+    while (::flock(folder_fd, LOCK_EX | LOCK_NB) != 0) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) || remaining_ms(deadline) == 0)
+            return false;
+        ::poll(nullptr, 0, std::min(20, remaining_ms(deadline)));
+    }
+    return true;
+}
+
+// Takes away what stands at the lock's name when it is not a regular file: a link (never followed),
+// an empty folder, a FIFO, a socket, a device node. A regular file is never taken away, since another
+// process may hold it; nor is a folder with something in it. False when what is there must stay.
+bool clear_lock_name(int folder_fd) {
+    if (!lock_folder_briefly(folder_fd))
+        return false;
+    bool cleared = false;
+    struct stat st {};
+    if (::fstatat(folder_fd, data_folder_lock_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        cleared = errno == ENOENT;
+    else if (S_ISREG(st.st_mode))
+        cleared = true; // another start cleared it meanwhile and made the lock
+    else
+        cleared = ::unlinkat(folder_fd, data_folder_lock_name, S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) == 0 ||
+                  errno == ENOENT;
+    ::flock(folder_fd, LOCK_UN);
+    return cleared;
+}
 } // namespace
 
 DataFolderClaim claim_data_folder(const fs::path& folder) {
     std::lock_guard guard(data_folder_lock_mutex);
     if (data_folder_lock >= 0)
         return DataFolderClaim::Held;
-    // Never blocks on what stands at the name (a FIFO), never follows a link out of the folder.
-    Fd lock(::open((folder / data_folder_lock_name).c_str(),
-                   O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
-    struct stat st {};
-    if (!lock || ::fstat(lock.get(), &st) != 0 || !S_ISREG(st.st_mode))
+    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir)
         return DataFolderClaim::Unavailable;
-    while (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EINTR)
+    // A few rounds: what stands at the name may change while other starts clear it or make the lock.
+    for (int round = 0; round < 8; ++round) {
+        struct stat at {};
+        if (::fstatat(dir.get(), data_folder_lock_name, &at, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (!S_ISREG(at.st_mode)) {
+                if (!clear_lock_name(dir.get()))
+                    return DataFolderClaim::Unavailable;
+                continue;
+            }
+        } else if (errno != ENOENT) {
+            return DataFolderClaim::Unavailable;
+        }
+        // Read-only is enough for flock, so a file that can't be written still serves. Never blocks on
+        // a FIFO and never follows a link, should one have come to the name since.
+        Fd lock(::openat(dir.get(), data_folder_lock_name,
+                         O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
+        if (!lock) {
+            if (errno == ELOOP || errno == EISDIR || errno == ENXIO)
+                continue;
+            return DataFolderClaim::Unavailable;
+        }
+        struct stat locked {};
+        if (::fstat(lock.get(), &locked) != 0)
+            return DataFolderClaim::Unavailable;
+        if (!S_ISREG(locked.st_mode))
             continue;
-        return errno == EWOULDBLOCK ? DataFolderClaim::Busy : DataFolderClaim::Unavailable;
+        while (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EINTR)
+                continue;
+            return errno == EWOULDBLOCK ? DataFolderClaim::Busy : DataFolderClaim::Unavailable;
+        }
+        // The lock counts only on the file at the name: one taken away before the lock proves nothing.
+        struct stat now {};
+        if (::fstatat(dir.get(), data_folder_lock_name, &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !same_file(now, locked))
+            continue;
+        data_folder_lock = lock.release(); // the kernel lets go of it when the process ends
+        return DataFolderClaim::Held;
     }
-    data_folder_lock = lock.release(); // the kernel lets go of it when the process ends
-    return DataFolderClaim::Held;
+    return DataFolderClaim::Unavailable;
 }
 
 void release_data_folder() {

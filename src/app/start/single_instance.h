@@ -76,11 +76,14 @@ InstanceClaim claim_single_instance(const InstanceOptions& options = {});
 bool ask_running_instance(const std::filesystem::path& socket_path, const InstanceOptions& options);
 
 // The data folder's own lock: one process at a time writes in a data folder, whichever way it was
-// started. Held from the claim to the end of the process.
+// started. An flock on the empty regular file vorna.lock, held from the claim to the end of the
+// process. Whatever else stands at that name (a link, never followed; an empty folder; a FIFO) is
+// taken away first; a regular file never is.
 enum class DataFolderClaim {
     Held,       // this process holds it now
     Busy,       // another process holds it: this start must not go on
-    Unavailable // no lock could be made (a read-only folder, something odd at the lock's name)
+    Unavailable // no lock could be had (a folder that can't be written, a file that can't be opened, a
+                // folder with something in it at the lock's name): this start must not go on either
 };
 inline constexpr const char* data_folder_lock_name = "vorna.lock";
 DataFolderClaim claim_data_folder(const std::filesystem::path& folder);

@@ -244,14 +244,22 @@ bool hand_over_to_running_instance(const InstanceOptions& options) {
 }
 
 bool claim_data_folder_or_tell(const std::filesystem::path& folder, bool separate) {
-    (void)ensure_data_folder(folder); // a folder that can't be made shows itself at the first save
-    if (claim_data_folder(folder) != DataFolderClaim::Busy)
+    (void)ensure_data_folder(folder); // a folder that can't be made shows itself as a lock that can't be had
+    const DataFolderClaim claim = claim_data_folder(folder);
+    if (claim == DataFolderClaim::Held)
         return true;
-    const std::string text(
-        separate
-            ? tr("Vorna is already running with this data folder. Close it, then start Vorna again.")
-            : tr("Vorna is already running but isn't answering. Close it (or end it if it is stuck), then "
-                 "start Vorna again."));
+    // Without the lock nothing would keep a second writer out, whatever the reason.
+    std::string text;
+    if (claim == DataFolderClaim::Unavailable)
+        text =
+            tr_fill("Vorna can't lock its data folder: {} can't be used. Make sure the folder can be written "
+                    "and that nothing else stands at that name, then start Vorna again.",
+                    (folder / data_folder_lock_name).string());
+    else if (separate)
+        text = tr("Vorna is already running with this data folder. Close it, then start Vorna again.");
+    else
+        text = tr("Vorna is already running but isn't answering. Close it (or end it if it is stuck), then "
+                  "start Vorna again.");
     std::fprintf(stderr, "%s\n", text.c_str());
     // No window of ours exists yet: the desktop's own message box says it (when there is a desktop).
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Vorna", text.c_str(), nullptr);

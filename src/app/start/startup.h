@@ -74,7 +74,8 @@ bool hand_over_to_running_instance(const InstanceOptions& options = {});
 
 // The data folder made private and locked for this process. False when another process holds it:
 // the user is told that Vorna is already running (and, for the normal profile, that it does not
-// answer, since it did not take the hand-over), and the start ends without a window.
+// answer, since it did not take the hand-over), and the start ends without a window. False as well,
+// with its own message naming the lock, when no lock can be had at all.
 bool claim_data_folder_or_tell(const std::filesystem::path& folder, bool separate);
 
 // The device the default makes for an adapter, asked to favour low memory use over speed.

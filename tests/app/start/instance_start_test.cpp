@@ -4,16 +4,21 @@
 #include <chrono>
 #include <condition_variable>
 #include <latch>
+#include <map>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "app/start/odd_lock_names.h"
 #include "app/start/single_instance.h"
 #include "support/temp.h"
 
@@ -81,7 +86,7 @@ TEST(InstanceStart, TwoStartsTogetherOpenOneWindow) {
 struct OtherHolder {
     int fd;
     explicit OtherHolder(const std::filesystem::path& lock)
-        : fd(::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {}
+        : fd(::open(lock.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600)) {}
     ~OtherHolder() { ::close(fd); }
     bool lock() const { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }
 };
@@ -105,16 +110,85 @@ TEST(DataFolderLock, OneProcessAtATimeWritesInAFolder) {
     EXPECT_TRUE(OtherHolder(lock).lock());
 }
 
-TEST(DataFolderLock, WhatStandsAtTheLockNameNeverBlocksTheStart) {
+// Whatever stands at the lock's name, a claim either holds a lock on the regular file now at the name
+// or has none; it never blocks on a FIFO, never follows a link and never empties a folder.
+TEST(DataFolderLock, WhateverStandsAtTheLockNameTheClaimHoldsTheFileThereOrNothing) {
+    for (const test::OddLock kind : test::every_odd_lock()) {
+        SCOPED_TRACE(test::odd_lock_label(kind));
+        test::TempDir dir;
+        const test::OddLockAt odd(kind, dir / "data", dir / "outside");
+        if (!odd.made()) {
+            ADD_FAILURE() << "could not make it";
+            continue;
+        }
+        const DataFolderClaim claim = claim_data_folder(dir / "data");
+        EXPECT_EQ(odd.left_wrong(), "");
+        if (!odd.can_be_locked()) {
+            EXPECT_EQ(claim, DataFolderClaim::Unavailable);
+            continue;
+        }
+        EXPECT_EQ(claim, DataFolderClaim::Held);
+        struct stat st {};
+        ASSERT_EQ(::lstat(odd.lock().c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_FALSE(OtherHolder(odd.lock()).lock()) << "the lock is on the file at the name";
+        release_data_folder();
+        EXPECT_TRUE(OtherHolder(odd.lock()).lock());
+    }
     test::TempDir dir;
-    const auto lock = dir / data_folder_lock_name;
-    ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
-    EXPECT_EQ(claim_data_folder(dir.path()), DataFolderClaim::Unavailable);
-    std::filesystem::remove(lock);
-    std::filesystem::create_symlink(dir / "elsewhere", lock);
-    EXPECT_EQ(claim_data_folder(dir.path()), DataFolderClaim::Unavailable);
-    EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere"));
     EXPECT_EQ(claim_data_folder(dir / "missing"), DataFolderClaim::Unavailable);
+}
+
+// Processes that start at the same moment against the same odd thing at the lock's name: each round
+// ends with exactly one holder, the others told the folder is busy.
+TEST(DataFolderLock, StartsTogetherAgainstAnOddLockEndWithOneHolder) {
+    constexpr int starts = 4;
+    for (const test::OddLock kind : {test::OddLock::EmptyFolder, test::OddLock::Fifo,
+                                     test::OddLock::LinkToFile, test::OddLock::DanglingLink}) {
+        for (int round = 0; round < 10; ++round) {
+            SCOPED_TRACE(std::string(test::odd_lock_label(kind)) + " round " + std::to_string(round));
+            test::TempDir dir;
+            const test::OddLockAt odd(kind, dir / "data", dir / "outside");
+            ASSERT_TRUE(odd.made());
+            int go[2], report[2], done[2];
+            ASSERT_EQ(::pipe2(go, O_CLOEXEC), 0);
+            ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
+            ASSERT_EQ(::pipe2(done, O_CLOEXEC), 0);
+            std::vector<pid_t> children;
+            for (int i = 0; i < starts; ++i) {
+                const pid_t pid = ::fork();
+                ASSERT_GE(pid, 0);
+                if (pid == 0) {
+                    ::close(go[1]);
+                    ::close(done[1]);
+                    char byte = 0;
+                    (void)!::read(go[0], &byte, 1); // the end of the pipe lets every start go at once
+                    byte = static_cast<char>(claim_data_folder(dir / "data"));
+                    (void)!::write(report[1], &byte, 1);
+                    (void)!::read(done[0], &byte, 1); // holds on until the round is counted
+                    ::_exit(0);
+                }
+                children.push_back(pid);
+            }
+            ::close(go[0]);
+            ::close(go[1]);
+            ::close(report[1]);
+            std::map<DataFolderClaim, int> answers;
+            for (int i = 0; i < starts; ++i) {
+                char byte = -1;
+                ASSERT_EQ(::read(report[0], &byte, 1), 1);
+                ++answers[static_cast<DataFolderClaim>(byte)];
+            }
+            ::close(done[1]);
+            for (const pid_t pid : children)
+                ::waitpid(pid, nullptr, 0);
+            ::close(report[0]);
+            ::close(done[0]);
+            EXPECT_EQ(answers[DataFolderClaim::Held], 1);
+            EXPECT_EQ(answers[DataFolderClaim::Busy], starts - 1);
+            EXPECT_EQ(odd.left_wrong(), "");
+        }
+    }
 }
 
 } // namespace
