@@ -164,5 +164,6 @@ TEST(UserCss, HostileTextsDoNotBreak) {
         garbage.push_back(char((i * 7919) & 0xFF));
     (void)css(garbage);
     p = css("\xEF\xBB\xBF.card { padding: 1px }");
-    EXPECT_EQ(p.problems.size(), 1u); // the mark belongs to the selector
+    EXPECT_TRUE(p.problems.empty()); // a leading byte-order mark is no part of the selector
+    EXPECT_EQ(part(p, "card").padding, 1.0f);
 }
