@@ -69,7 +69,10 @@ TEST(TextTable, TranslationsKeepPlaceholdersAndTypography) {
                   "Couldn't read your library file ({}). Vorna won't save changes until it can be read.",
                   "Couldn't start the installer ({})", "Couldn't use that folder ({})", "Downloading {} songs",
                   "Listeners of {} also listen to", "No audio output device found ({})", "Other artists named {}",
-                  "Play {}", "Results for “{}”", "Songs like {}", "{} Orbit",
+                  "Play {}", "Results for “{}”", "Songs like {}",
+                  "Vorna can't lock its data folder: {} can't be used. Make sure the folder can be written and that "
+                  "nothing else stands at that name, then start Vorna again.",
+                  "{} Orbit",
                   "{} Radio"}));
 }
 
