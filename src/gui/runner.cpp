@@ -187,11 +187,11 @@ public:
             c.flag ? SDL_ShowWindow(w) : SDL_HideWindow(w);
             break;
         case K::Minimized:
-            c.flag ? SDL_MinimizeWindow(w) : SDL_RestoreWindow(w);
+            c.flag ? SDL_MinimizeWindow(w) : unminimize(w);
             break;
         case K::Focus:
             SDL_ShowWindow(w);
-            SDL_RestoreWindow(w);
+            unminimize(w);
             SDL_RaiseWindow(w);
             break;
         case K::Close: {
@@ -311,6 +311,13 @@ private:
             }
         }
         return w;
+    }
+
+    // SDL's restore also takes a maximised window back to its normal size: only a minimised window
+    // is restored, and a maximised or full-screen one stays so.
+    static void unminimize(SDL_Window* w) {
+        if (SDL_GetWindowFlags(w) & SDL_WINDOW_MINIMIZED)
+            SDL_RestoreWindow(w);
     }
 
     static void destroy_window(SDL_Window* w) {
