@@ -29,6 +29,20 @@ const std::string busy_text =
 const std::string not_answering_text = "Vorna is already running but isn't answering.";
 const std::string no_lock_text = "Vorna can't lock its data folder: ";
 
+// A process's state letter and its parent, from its stat line: "pid (comm) state ppid ...", where the
+// command may hold blanks and the last ')' ends it.
+bool read_stat(const fs::path& stat_file, char& state, int& ppid) {
+    const std::string stat = test::read_file(stat_file);
+    const size_t close = stat.rfind(')');
+    return close != std::string::npos && std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2;
+}
+
+char state_of(pid_t pid) {
+    char state = 0;
+    int ppid = 0;
+    return read_stat(fs::path("/proc") / std::to_string(pid) / "stat", state, ppid) ? state : 0;
+}
+
 // The processes whose parent is `pid`.
 std::vector<pid_t> children_of(pid_t pid) {
     std::vector<pid_t> out;
@@ -37,12 +51,9 @@ std::vector<pid_t> children_of(pid_t pid) {
         const std::string name = entry.path().filename().string();
         if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        // "pid (comm) state ppid ...": the command may hold blanks, the last ')' ends it.
-        const std::string stat = test::read_file(entry.path() / "stat");
-        const size_t close = stat.rfind(')');
+        char state = 0;
         int ppid = 0;
-        if (close != std::string::npos && std::sscanf(stat.c_str() + close + 1, " %*c %d", &ppid) == 1 &&
-            ppid == pid)
+        if (read_stat(entry.path() / "stat", state, ppid) && ppid == pid)
             out.push_back(static_cast<pid_t>(std::stoi(name)));
     }
     return out;
@@ -59,11 +70,15 @@ struct Start {
     Start(const Start&) = delete;
     Start& operator=(const Start&) = delete;
 
-    // Ends it, and first the process SDL forks to show a message box, which would outlive it.
+    // Ends it, and first the process SDL forks to show a message box, which would outlive it. Stopped
+    // while its children are looked for, it can't fork another one meanwhile.
     void end() {
-        if (program.started() && !program.ended())
+        if (program.started() && !program.ended()) {
+            ::kill(program.pid(), SIGSTOP);
+            test::eventually([&] { return state_of(program.pid()) == 'T'; }, 2s, 5ms);
             for (const pid_t child : children_of(program.pid()))
                 ::kill(child, SIGKILL);
+        }
         program.kill(); // SIGKILL ends a stopped process too
     }
 

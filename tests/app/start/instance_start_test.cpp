@@ -86,7 +86,7 @@ TEST(InstanceStart, TwoStartsTogetherOpenOneWindow) {
 struct OtherHolder {
     int fd;
     explicit OtherHolder(const std::filesystem::path& lock)
-        : fd(::open(lock.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600)) {}
+        : fd(::open(lock.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600)) {}
     ~OtherHolder() { ::close(fd); }
     bool lock() const { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }
 };
