@@ -38,16 +38,25 @@ std::string_view compact_label(std::string_view english) {
     return english;
 }
 
+float sidebar_entry_height(bool compact, bool tall) {
+    return compact ? 54 : tall ? 40 : 36;
+}
+
 gui::Response sidebar_entry(gui::Ui& ui, bool compact, const SidebarEntry& e) {
     const LookColors& c = look().colors;
     const std::string full = e.translate ? std::string(tr(e.label)) : gui::one_line_text(e.label);
-    const float h = compact ? 54 : e.picture || e.tall ? 40 : 36;
+    const float h = sidebar_entry_height(compact, e.picture || e.tall);
     gui::Response r = ui.allocate(ImVec2(ui.available_width(), h), gui::SenseClick | gui::SenseFocus);
-    gui::WidgetInfo info;
-    info.role = gui::Role::Button;
-    info.label = full;
-    info.selected = e.selected;
-    ui.widget_info(r, std::move(info));
+    // Entries live in scroll areas: what is told is the part on screen, where a click lands.
+    gui::Response shown = r;
+    shown.rect.ClipWithFull(ui.clip_rect());
+    if (shown.rect.GetWidth() > 0 && shown.rect.GetHeight() > 0) {
+        gui::WidgetInfo info;
+        info.role = gui::Role::Button;
+        info.label = full;
+        info.selected = e.selected;
+        ui.widget_info(shown, std::move(info));
+    }
     focus_ring(ui, r);
     hand_on_hover(ui, r);
     gui::Painter p = ui.painter();
@@ -112,6 +121,16 @@ void heading(gui::Ui& ui, std::string_view english, bool compact) {
                                              look().colors.text_faint, r.GetWidth() - 10);
     ui.painter().text(ImVec2(r.Min.x + 10, r.GetCenter().y - g.size.y / 2), g);
     ui.add_space(2);
+}
+
+// What heading() takes of the column, with the spacing after it.
+float heading_height(bool compact, float gap) {
+    return compact ? 4 + 1 + gap : 18 + gap + 2;
+}
+
+// What App::downloads_line takes of the column, with the spacing after it.
+float downloads_height(float gap) {
+    return 4 + 22 + gap;
 }
 
 void brand(gui::Ui& ui, bool compact) {
@@ -179,8 +198,8 @@ void App::sidebar_ui(gui::Ui& ui) {
     ui.set_item_spacing(ImVec2(8, 2));
     brand(ui, compact);
 
-    auto entry = [&](std::string_view label, char32_t glyph, Page target, bool show_count, uint64_t count,
-                     std::optional<std::string> picture = std::nullopt) {
+    auto entry = [&](gui::Ui& at, std::string_view label, char32_t glyph, Page target, bool show_count,
+                     uint64_t count, std::optional<std::string> picture = std::nullopt) {
         ui::SidebarEntry e;
         const std::string ic = icon(glyph);
         e.icon = ic;
@@ -189,25 +208,53 @@ void App::sidebar_ui(gui::Ui& ui) {
         e.selected = page == target;
         e.show_count = show_count;
         e.count = count;
-        if (ui::sidebar_entry(ui, compact, e).clicked)
+        if (ui::sidebar_entry(at, compact, e).clicked)
             navigate(target, ctx);
     };
+    const bool downloads = !compact && !active_downloads.empty();
+    auto navigation = [&](gui::Ui& nav) {
+        heading(nav, "Browse", compact);
+        entry(nav, "Home", 0xE2C2, Page(Page::Kind::Home), false, 0);
+        entry(nav, "Charts", 0xE242, Page(Page::Kind::Charts), false, 0);
+        nav.add_space(14);
+        heading(nav, "Library", compact);
+        entry(nav, "Liked Songs", 0xE2A8, Page(Page::Kind::Liked), true, saved.liked.size(),
+              std::string(liked_songs_uri));
+        entry(nav, "Liked Albums", 0xECAC, Page(Page::Kind::LikedAlbums), true, saved.liked_albums.size());
+        entry(nav, "Liked Playlists", 0xE6AA, Page(Page::Kind::LikedPlaylists), true,
+              saved.liked_playlists.size());
+        entry(nav, "Your Artists", 0xE4C2, Page(Page::Kind::FollowedArtists), true,
+              saved.followed_artists.size());
+        entry(nav, "Recently Played", 0xE1A0, Page(Page::Kind::Recent), false, 0);
+        entry(nav, "Queue", 0xE6AC, Page(Page::Kind::Queue), true,
+              queue.size() > queue_pos + 1 ? queue.size() - queue_pos - 1 : 0);
+        if (saved.settings.show_local_files)
+            entry(nav, "Local Files", 0xE25A, Page(Page::Kind::LocalFiles), true, local_tracks.size());
+        if (downloads)
+            downloads_line(nav);
+    };
+
     ui.add_space(18);
-    heading(ui, "Browse", compact);
-    entry("Home", 0xE2C2, Page(Page::Kind::Home), false, 0);
-    entry("Charts", 0xE242, Page(Page::Kind::Charts), false, 0);
-    ui.add_space(14);
-    heading(ui, "Library", compact);
-    entry("Liked Songs", 0xE2A8, Page(Page::Kind::Liked), true, saved.liked.size(), std::string(liked_songs_uri));
-    entry("Liked Albums", 0xECAC, Page(Page::Kind::LikedAlbums), true, saved.liked_albums.size());
-    entry("Liked Playlists", 0xE6AA, Page(Page::Kind::LikedPlaylists), true, saved.liked_playlists.size());
-    entry("Your Artists", 0xE4C2, Page(Page::Kind::FollowedArtists), true, saved.followed_artists.size());
-    entry("Recently Played", 0xE1A0, Page(Page::Kind::Recent), false, 0);
-    entry("Queue", 0xE6AC, Page(Page::Kind::Queue), true, queue.size() > queue_pos + 1 ? queue.size() - queue_pos - 1 : 0);
-    if (saved.settings.show_local_files)
-        entry("Local Files", 0xE25A, Page(Page::Kind::LocalFiles), true, local_tracks.size());
-    if (!compact && !active_downloads.empty())
-        downloads_line(ui);
+
+    // Heights as the pieces below lay them out, each with the spacing after it.
+    const float gap = ui.item_spacing().y;
+    const float row = ui::sidebar_entry_height(compact, false) + gap;
+    const float tall_row = ui::sidebar_entry_height(compact, true) + gap;
+    const float library_rows = saved.settings.show_local_files ? 6 : 5; // after Liked Songs
+    const float nav_h = 2 * heading_height(compact, gap) + 2 * row + 14 + tall_row + library_rows * row +
+                        (downloads ? downloads_height(gap) : 0);
+    const float header_h = compact ? heading_height(true, gap) + 2 * row : 22 + gap;
+    const float bottom_h = compact ? 44 : 52; // the credit link, the line and their margin
+    const float list_h = saved.playlists.empty() ? (compact ? 0 : 24 + gap)
+                                                 : static_cast<float>(saved.playlists.size()) * tall_row;
+    // The list keeps at least one row in view; the navigation gives way to it and to the bottom block.
+    const float list_least = std::min(list_h, tall_row);
+    const float room = ui.available().y - 14 - header_h - bottom_h;
+    if (nav_h + list_least <= room + 0.5f)
+        navigation(ui);
+    else
+        gui::scroll_area(ui, ui.make_id("sidebar_nav"),
+                         ImVec2(ui.available_width(), std::max(1.0f, room - list_least - gap)), navigation);
     ui.add_space(14);
 
     if (compact) {
@@ -236,7 +283,7 @@ void App::sidebar_ui(gui::Ui& ui) {
         });
     }
 
-    const float list_max = std::max(ui.available().y - (compact ? 44.0f : 52.0f), 40.0f);
+    const float list_max = std::max({ui.available().y - bottom_h, list_least, 1.0f});
     gui::scroll_area(ui, ui.make_id("sidebar_playlists"), ImVec2(ui.available_width(), list_max), [&](gui::Ui& list) {
         list.set_item_spacing(ImVec2(8, 2));
         const ImRect clip = list.clip_rect();

@@ -24,6 +24,8 @@ struct SidebarEntry {
 // The memory key of the selected entry's left-middle point in this frame.
 gui::Id sidebar_anchor_key();
 
+// An entry's height: a tile in the compact form, else a row (taller for a picture).
+float sidebar_entry_height(bool compact, bool tall);
 gui::Response sidebar_entry(gui::Ui& ui, bool compact, const SidebarEntry& entry);
 // The compact form's short label of a navigation label, or the label itself.
 std::string_view compact_label(std::string_view english);
