@@ -113,6 +113,11 @@ void start_details_job(App& app, gui::Ctx& ctx) {
     while (!app.details_busy && !app.details_queue.empty()) {
         const uint64_t number = app.details_queue.front();
         app.details_queue.pop_front();
+        // The list queues its songs each frame, so the song whose answer was still on its way can
+        // stand in the queue a second time.
+        const std::string id = fmt::format("dz:{}", number);
+        if (app.saved.featured_checked.contains(id) || app.details_failed.contains(id))
+            continue;
         app.details_busy = true;
         bool started = app.start_job("track-details", [number, tx = app.details_tx, repaint,
                                                        sleep = app.job_sleeper(), calls = app.job_calls()] {

@@ -154,9 +154,7 @@ TEST_F(BackgroundWalk, WhenTheNetworkComesBackEachSongAndAlbumIsLookedUpOnce) {
     EXPECT_TRUE(app->details_queue.empty());
     EXPECT_GE(songs_asked.size(), queued_songs);
     for (const auto& [number, times] : songs_asked) {
-        // Every song is looked up; a song tried during the outage is still asked a second time.
-        EXPECT_GE(times, 1) << "song " << number;
-        EXPECT_LE(times, 2) << "song " << number;
+        EXPECT_EQ(times, 1) << "song " << number;
         EXPECT_TRUE(app->saved.featured_checked.contains("dz:" + std::to_string(number))) << number;
     }
     EXPECT_EQ(app->saved.album_genres.size(), size_t(song_count));
