@@ -2,6 +2,7 @@
 // into a List of DzTrack, against nlohmann/json's tree parse of the same bytes; and the peak memory
 // a page of one empty record past the limit costs before it is refused.
 #include "online/deezer/deezer_request.h"
+#include "support/memory.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -73,21 +74,6 @@ void BM_DeezerReplyNlohmannTree(benchmark::State& state) {
 }
 BENCHMARK(BM_DeezerReplyNlohmannTree)->Unit(benchmark::kMillisecond);
 
-uint64_t status_kib(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(in, line))
-        if (line.starts_with(key))
-            return std::stoull(line.substr(key.size()));
-    return 0;
-}
-
-uint64_t heap_in_use() {
-    const struct mallinfo2 m = ::mallinfo2();
-    return static_cast<uint64_t>(m.uordblks) + static_cast<uint64_t>(m.hblkhd);
-}
-
 // {"data":[{},{},...]} with one empty record more than a reply may hold (600 KB): the growth of the
 // peak resident size (its mark reset first) and of the largest heap in use a sampler saw.
 void BM_DeezerTooManyRecordsPeakMemory(benchmark::State& state) {
@@ -100,13 +86,13 @@ void BM_DeezerTooManyRecordsPeakMemory(benchmark::State& state) {
         state.PauseTiming();
         ::malloc_trim(0);
         { std::ofstream("/proc/self/clear_refs") << "5"; }
-        const uint64_t rss_before = status_kib("VmHWM") * 1024;
-        const uint64_t heap_before = heap_in_use();
+        const uint64_t rss_before = vorna::bench::status_kib("VmHWM") * 1024;
+        const uint64_t heap_before = vorna::bench::heap_in_use();
         std::atomic<bool> done{false};
         std::atomic<uint64_t> heap_peak{heap_before};
         std::thread sampler([&] {
             while (!done.load()) {
-                const uint64_t now = heap_in_use();
+                const uint64_t now = vorna::bench::heap_in_use();
                 if (now > heap_peak.load())
                     heap_peak.store(now);
                 std::this_thread::sleep_for(std::chrono::microseconds(100));
@@ -120,7 +106,8 @@ void BM_DeezerTooManyRecordsPeakMemory(benchmark::State& state) {
         if (r)
             state.SkipWithError("the reply was not refused");
         benchmark::DoNotOptimize(r);
-        rss_growth = std::max(rss_growth, static_cast<double>(status_kib("VmHWM") * 1024 - rss_before));
+        rss_growth =
+            std::max(rss_growth, static_cast<double>(vorna::bench::status_kib("VmHWM") * 1024 - rss_before));
         heap_growth = std::max(heap_growth, static_cast<double>(heap_peak.load() - heap_before));
         state.ResumeTiming();
     }

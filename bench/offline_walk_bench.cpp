@@ -32,12 +32,6 @@ namespace fs = std::filesystem;
 constexpr double untouched_secs = 20; // after the window showed, before the minute measured
 constexpr double measured_secs = 60;
 
-int rounds() {
-    const char* v = std::getenv("VORNA_BENCH_ROUNDS");
-    const int n = v ? std::atoi(v) : 0;
-    return n > 0 ? n : 1;
-}
-
 std::optional<fs::path> program_to_measure() {
     if (const char* named = std::getenv("VORNA_BENCH_PROGRAM"); named && *named)
         return fs::path(named);
@@ -60,15 +54,6 @@ std::string liked_library(int count) {
     return *Saved::write_text(s);
 }
 
-std::string top_causes(const std::map<std::string, uint64_t>& causes, size_t count) {
-    std::vector<std::pair<std::string, uint64_t>> v(causes.begin(), causes.end());
-    std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-    std::string out;
-    for (size_t i = 0; i < v.size() && i < count; ++i)
-        out += fmt::format("{}{} x{}", i ? " | " : "", v[i].first, v[i].second);
-    return out.empty() ? "none" : out;
-}
-
 void BM_OfflineWalkFrames(benchmark::State& state) {
     const auto program = program_to_measure();
     if (!std::getenv("DISPLAY") || !program) {
@@ -80,7 +65,7 @@ void BM_OfflineWalkFrames(benchmark::State& state) {
     const std::string library = liked_library(count);
     std::vector<double> frames;
     for (auto _ : state) {
-        for (int round = 0; round < rounds(); ++round) {
+        for (int round = 0; round < bench::env_count("VORNA_BENCH_ROUNDS", 1); ++round) {
             std::error_code ec;
             fs::remove_all(dir, ec);
             fs::create_directories(dir, ec);
@@ -108,7 +93,7 @@ void BM_OfflineWalkFrames(benchmark::State& state) {
                 "{} liked songs offline, untouched: {} frames in {:.1f} s ({:.0f} a minute), {:.2f} CPU-s\n"
                 "  frames asked by: {}\n",
                 count, span.frames, span.secs, span.frames_per_minute(), span.cpu_secs,
-                top_causes(causes, 4));
+                bench::top_causes(causes, 4));
         }
     }
     std::error_code ec;

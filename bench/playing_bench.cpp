@@ -47,27 +47,6 @@ constexpr double chain_pull_secs = 5; // of sound the chain alone gives at a pul
 constexpr double offline_secs = 30;
 constexpr double settle_secs = 3; // after the window shows, before anything is measured
 
-int rounds() {
-    const char* v = std::getenv("VORNA_BENCH_ROUNDS");
-    const int n = v ? std::atoi(v) : 0;
-    return n > 0 ? n : 2;
-}
-
-// A folder for one benchmark, removed with everything in it at the end.
-struct BenchDir {
-    fs::path path;
-    explicit BenchDir(const std::string& name)
-        : path(fs::temp_directory_path() / fmt::format("vorna-{}-{}", name, ::getpid())) {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-        fs::create_directories(path, ec);
-    }
-    ~BenchDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-
 struct SongKind {
     const char* extension;
     std::vector<std::string> codec;
@@ -88,42 +67,6 @@ Track local_song(const fs::path& file) {
     t.artist.name = "Bench";
     t.duration = static_cast<uint32_t>(song_secs);
     return t;
-}
-
-// A library past the first-run setup and the intro, the song loaded but not playing.
-std::string library_text(Saved s, const std::optional<Track>& song) {
-    s.setup_done = true;
-    s.account_asked = true;
-    s.intro_seen = true;
-    if (song) {
-        s.last_track = *song;
-        s.last_queue = {*song};
-        s.last_queue_pos = 0;
-        s.last_position = 0;
-    }
-    return *Saved::write_text(s);
-}
-
-// Waits (at most `limit_secs`) until a second passes with at most two frames: the start's frames,
-// the intro among them, are over. False when it stayed busy.
-bool wait_until_quiet(bench::RunningProgram& p, double limit_secs) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit_secs);
-    while (std::chrono::steady_clock::now() < end && p.alive()) {
-        const uint64_t before = p.frames_so_far();
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        if (p.frames_so_far() - before <= 2)
-            return true;
-    }
-    return false;
-}
-
-bool playback_started(const fs::path& dir) {
-    std::ifstream in(dir / "logs" / "playback-debug.log");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.find("song handed to the player") != std::string::npos)
-            return true;
-    return false;
 }
 
 // One case: the program on `library` showing `page`, playing its song when `play`, left alone and
@@ -150,19 +93,19 @@ Case run_program(const fs::path& program, const fs::path& dir, const std::string
         return out;
     }
     std::this_thread::sleep_for(std::chrono::duration<double>(settle_secs));
-    (void)wait_until_quiet(p, 20);
+    (void)bench::wait_until_quiet(p, 20);
     if (play) {
         if (!p.press_key("space")) {
             out.error = "could not press a key in the window (X test extension)";
             return out;
         }
-        for (int i = 0; i < 100 && !playback_started(dir); ++i)
+        for (int i = 0; i < 100 && !bench::playback_started(dir); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (!playback_started(dir)) {
+        if (!bench::playback_started(dir)) {
             out.error = "the song did not start";
             return out;
         }
-        (void)wait_until_quiet(p, 10); // past the song's start and the intro the key skipped
+        (void)bench::wait_until_quiet(p, 10); // past the song's start and the intro the key skipped
     }
     const uint64_t first = p.frames_so_far();
     out.span = bench::measure_program(p, secs, meanwhile, period);
@@ -171,15 +114,6 @@ Case run_program(const fs::path& program, const fs::path& dir, const std::string
         out.error = "the program ended while it was measured";
     p.stop();
     return out;
-}
-
-std::string top_causes(const std::map<std::string, uint64_t>& causes, size_t count) {
-    std::vector<std::pair<std::string, uint64_t>> v(causes.begin(), causes.end());
-    std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-    std::string out;
-    for (size_t i = 0; i < v.size() && i < count; ++i)
-        out += fmt::format("{}{} x{}", i ? " | " : "", v[i].first, v[i].second);
-    return out.empty() ? "none" : out;
 }
 
 std::unique_ptr<SongSource> open_song(const fs::path& file, std::string& error) {
@@ -267,16 +201,16 @@ void BM_PlayingWindowCpu(benchmark::State& state, const SongKind& kind) {
         state.SkipWithError("needs a display and the program built beside the benchmarks");
         return;
     }
-    BenchDir dir("playing-bench");
+    bench::BenchDir dir("playing-bench");
     const fs::path song = made_song(dir.path, kind);
     if (song.empty()) {
         state.SkipWithError("ffmpeg could not make the song");
         return;
     }
-    const std::string library = library_text(Saved{}, local_song(song));
+    const std::string library = bench::started_library_text(Saved{}, local_song(song));
     std::vector<double> window, chain, alone, ratio, frames;
     for (auto _ : state) {
-        for (int round = 0; round < rounds(); ++round) {
+        for (int round = 0; round < bench::env_count("VORNA_BENCH_ROUNDS", 2); ++round) {
             std::string error;
             auto chain_song = open_song(song, error);
             if (!chain_song) {
@@ -307,7 +241,7 @@ void BM_PlayingWindowCpu(benchmark::State& state, const SongKind& kind) {
                        "  frames asked by: {}\n",
                        c.span.secs, kind.extension, c.span.cpu_secs, c.span.frames,
                        bench::busiest_threads(c.span, 5), *chain_secs, *alone_secs, ratio.back(),
-                       top_causes(c.causes, 4));
+                       bench::top_causes(c.causes, 4));
         }
     }
     state.counters["window_cpu_s"] = bench::median_of(window);
@@ -325,21 +259,21 @@ void BM_OfflineRepaintRate(benchmark::State& state) {
         state.SkipWithError("needs a display and the program built beside the benchmarks");
         return;
     }
-    BenchDir dir("repaint-bench");
+    bench::BenchDir dir("repaint-bench");
     const fs::path song = made_song(dir.path, flac);
     if (song.empty()) {
         state.SkipWithError("ffmpeg could not make the song");
         return;
     }
     const Track track = local_song(song);
-    const std::string libraries[2] = {library_text(Saved{}, track),
-                                      library_text(bench::make_library(), track)};
+    const std::string libraries[2] = {bench::started_library_text(Saved{}, track),
+                                      bench::started_library_text(bench::make_library(), track)};
     const char* library_names[2] = {"empty", "large"};
     // The page of liked songs: all 50,000 with a cover each in the large library.
     const char* page = "liked";
     std::vector<double> cpu_min[2][2], frames_min[2][2]; // [library][playing]
     for (auto _ : state) {
-        for (int round = 0; round < rounds(); ++round)
+        for (int round = 0; round < bench::env_count("VORNA_BENCH_ROUNDS", 2); ++round)
             for (int playing = 0; playing < 2; ++playing)
                 for (int lib = 0; lib < 2; ++lib) {
                     Case c =
@@ -356,7 +290,7 @@ void BM_OfflineRepaintRate(benchmark::State& state) {
                         "{}\n  frames asked by: {}\n",
                         library_names[lib], playing ? "playing" : "idle", c.span.cpu_per_minute(),
                         c.span.frames_per_minute(), c.span.frames_per_minute() / 60.0, c.span.secs,
-                        bench::busiest_threads(c.span, 4), top_causes(c.causes, 4));
+                        bench::busiest_threads(c.span, 4), bench::top_causes(c.causes, 4));
                 }
     }
     for (int playing = 0; playing < 2; ++playing) {

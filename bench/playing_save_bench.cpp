@@ -33,27 +33,6 @@ namespace fs = std::filesystem;
 constexpr double settle_secs = 3; // after the window shows, before anything is measured
 constexpr std::string_view storage_key = "vorna_state_v1";
 
-int env_int(const char* name, int fallback) {
-    const char* v = std::getenv(name);
-    const int n = v ? std::atoi(v) : 0;
-    return n > 0 ? n : fallback;
-}
-
-// A folder on the disk (write_bytes counts nothing on tmpfs), removed at the end.
-struct BenchDir {
-    fs::path path;
-    explicit BenchDir(const std::string& name)
-        : path(fs::temp_directory_path() / fmt::format("vorna-{}-{}", name, ::getpid())) {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-        fs::create_directories(path, ec);
-    }
-    ~BenchDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-
 // Bytes the process had sent towards the disk: its threads' and its waited-for children's.
 uint64_t write_bytes(pid_t pid) {
     std::ifstream in(fmt::format("/proc/{}/io", pid));
@@ -63,37 +42,6 @@ uint64_t write_bytes(pid_t pid) {
         if (key == "write_bytes:")
             return value;
     return 0;
-}
-
-std::string library_text(Saved s, const Track& song) {
-    s.setup_done = true;
-    s.account_asked = true;
-    s.intro_seen = true;
-    s.last_track = song;
-    s.last_queue = {song};
-    s.last_queue_pos = 0;
-    s.last_position = 0;
-    return *Saved::write_text(s);
-}
-
-bool quiet_within(bench::RunningProgram& p, double limit_secs) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit_secs);
-    while (std::chrono::steady_clock::now() < end && p.alive()) {
-        const uint64_t before = p.frames_so_far();
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        if (p.frames_so_far() - before <= 2)
-            return true;
-    }
-    return false;
-}
-
-bool playback_started(const fs::path& dir) {
-    std::ifstream in(dir / "logs" / "playback-debug.log");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.find("song handed to the player") != std::string::npos)
-            return true;
-    return false;
 }
 
 // The position a new run would resume at: the store's copy first, then library.ron.
@@ -129,19 +77,19 @@ Case run_case(const fs::path& program, const fs::path& dir, const std::string& l
         return out;
     }
     std::this_thread::sleep_for(std::chrono::duration<double>(settle_secs));
-    (void)quiet_within(p, 20);
+    (void)bench::wait_until_quiet(p, 20);
     if (!p.press_key("space")) {
         out.error = "could not press a key in the window (X test extension)";
         return out;
     }
-    for (int i = 0; i < 100 && !playback_started(dir); ++i)
+    for (int i = 0; i < 100 && !bench::playback_started(dir); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (!playback_started(dir)) {
+    if (!bench::playback_started(dir)) {
         out.error = "the song did not start";
         return out;
     }
     const auto played_from = std::chrono::steady_clock::now();
-    (void)quiet_within(p, 10);
+    (void)bench::wait_until_quiet(p, 10);
     const uint64_t bytes_before = write_bytes(p.pid());
     const bench::ProgramSpan span = bench::measure_program(p, secs);
     const uint64_t bytes = write_bytes(p.pid()) - bytes_before;
@@ -171,8 +119,8 @@ void BM_PlayingSaveCost(benchmark::State& state) {
         state.SkipWithError("needs a display and the program built beside the benchmarks");
         return;
     }
-    const double secs = env_int("VORNA_BENCH_SAVE_SECS", 200);
-    BenchDir dir("playing-save-bench");
+    const double secs = bench::env_count("VORNA_BENCH_SAVE_SECS", 200);
+    bench::BenchDir dir("playing-save-bench");
     const fs::path song =
         bench::make_song(dir.path / "song.flac", "anoisesrc=color=pink:sample_rate=44100:amplitude=0.3",
                          secs + 120, {"-c:a", "flac"});
@@ -185,12 +133,12 @@ void BM_PlayingSaveCost(benchmark::State& state) {
     track.title = "Pink noise";
     track.artist.name = "Bench";
     track.duration = static_cast<uint32_t>(secs + 120);
-    const std::string libraries[2] = {library_text(Saved{}, track),
-                                      library_text(bench::make_library(), track)};
+    const std::string libraries[2] = {bench::started_library_text(Saved{}, track),
+                                      bench::started_library_text(bench::make_library(), track)};
     const char* names[2] = {"empty", "large"};
     std::vector<double> cpu[2], mb[2], age[2], ratio;
     for (auto _ : state) {
-        for (int round = 0; round < env_int("VORNA_BENCH_ROUNDS", 1); ++round) {
+        for (int round = 0; round < bench::env_count("VORNA_BENCH_ROUNDS", 1); ++round) {
             double round_cpu[2] = {0, 0};
             for (int lib = 0; lib < 2; ++lib) {
                 Case c = run_case(*program, dir.path, libraries[lib], secs);

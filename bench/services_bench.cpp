@@ -7,7 +7,6 @@
 //   not counted.
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +28,7 @@
 #include "gui/kvstore.h"
 #include "services/diag.h"
 #include "services/update.h"
+#include "support/memory.h"
 
 namespace {
 
@@ -139,7 +139,9 @@ Percentiles percentiles(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     if (v.empty())
         return {};
-    const auto at = [&](double q) { return v[std::min(v.size() - 1, static_cast<size_t>(q * (v.size() - 1) + 0.5))]; };
+    const auto at = [&](double q) {
+        return v[std::min(v.size() - 1, static_cast<size_t>(q * (v.size() - 1) + 0.5))];
+    };
     return {at(0.5), at(0.99)};
 }
 
@@ -180,7 +182,9 @@ void BM_FramesWhileServicesWork(benchmark::State& state) {
     for (auto _ : state) {
         auto store = std::make_unique<gui::KvStore>(dir / "app.ron");
         AppOptions options;
-        options.open_output = [] { return Result<std::unique_ptr<OutputStream>>(OutputStream::open_capture(48000)); };
+        options.open_output = [] {
+            return Result<std::unique_ptr<OutputStream>>(OutputStream::open_capture(48000));
+        };
         options.start_player_thread = false;
         options.start_jobs = false;
         options.intro = false;
@@ -214,7 +218,8 @@ void BM_FramesWhileServicesWork(benchmark::State& state) {
             const auto start = std::chrono::steady_clock::now();
             before();
             runner->step(tick);
-            return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+            return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+                .count();
         };
         std::vector<double> times;
         for (int i = 0; i < frames_per_phase; ++i)
@@ -234,8 +239,8 @@ void BM_FramesWhileServicesWork(benchmark::State& state) {
             app->update.state = update::Available{inst.release};
             app->start_update_install(ctx);
             start_self_test(app->diagnostics, ctx.repaint(), launch);
-            start_storage_scan(app->diagnostics.storage_scan, ctx.repaint(), app->saved.settings.offline_folder(),
-                               launch);
+            start_storage_scan(app->diagnostics.storage_scan, ctx.repaint(),
+                               app->saved.settings.offline_folder(), launch);
         }));
         for (int i = 1; i < frames_per_phase; ++i)
             times.push_back(timed([&] {
@@ -271,34 +276,18 @@ void BM_FramesWhileServicesWork(benchmark::State& state) {
 }
 BENCHMARK(BM_FramesWhileServicesWork)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-uint64_t status_kib(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(in, line))
-        if (line.starts_with(key))
-            return std::stoull(line.substr(key.size()));
-    return 0;
-}
-
-// Bytes the allocator hands out now: the arenas' chunks in use and the separately mapped blocks.
-uint64_t heap_in_use() {
-    const struct mallinfo2 m = ::mallinfo2();
-    return static_cast<uint64_t>(m.uordblks) + static_cast<uint64_t>(m.hblkhd);
-}
-
 // The child's part: one whole download with its checks while a sampler notes the largest heap in use
 // and the peak resident size (reset first), then both growths.
 [[noreturn]] void download_in_child(int out, const ReleaseInfo& release, const DownloadChecks& checks) {
     alarm(120);
     { std::ofstream("/proc/self/clear_refs") << "5"; }
-    const uint64_t rss_before = status_kib("VmRSS") * 1024;
-    const uint64_t heap_before = heap_in_use();
+    const uint64_t rss_before = bench::status_kib("VmRSS") * 1024;
+    const uint64_t heap_before = bench::heap_in_use();
     std::atomic<bool> done{false};
     std::atomic<uint64_t> heap_peak{heap_before};
     std::thread sampler([&] {
         while (!done.load()) {
-            const uint64_t now = heap_in_use();
+            const uint64_t now = bench::heap_in_use();
             if (now > heap_peak.load())
                 heap_peak.store(now);
             std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -308,14 +297,14 @@ uint64_t heap_in_use() {
     download_update(release, std::make_shared<std::atomic<float>>(0.0f), std::move(tx), {}, checks);
     done.store(true);
     sampler.join();
-    const uint64_t rss_peak = status_kib("VmHWM") * 1024;
+    const uint64_t rss_peak = bench::status_kib("VmHWM") * 1024;
     UpdateMessage message;
     const bool got = rx.try_recv(message) == RecvStatus::Value;
     const auto* downloaded = got ? std::get_if<UpdateDownloaded>(&message) : nullptr;
     const bool saved = downloaded && downloaded->installer.has_value();
-    const std::string answer =
-        fmt::format("{} {} {}\n", saved ? 1 : 0, heap_peak.load() > heap_before ? heap_peak.load() - heap_before : 0,
-                    rss_peak > rss_before ? rss_peak - rss_before : 0);
+    const std::string answer = fmt::format(
+        "{} {} {}\n", saved ? 1 : 0, heap_peak.load() > heap_before ? heap_peak.load() - heap_before : 0,
+        rss_peak > rss_before ? rss_peak - rss_before : 0);
     (void)!::write(out, answer.data(), answer.size());
     ::_exit(0);
 }

@@ -70,4 +70,17 @@ Saved make_library() {
     return s;
 }
 
+std::string started_library_text(Saved s, const std::optional<Track>& song) {
+    s.setup_done = true;
+    s.account_asked = true;
+    s.intro_seen = true;
+    if (song) {
+        s.last_track = *song;
+        s.last_queue = {*song};
+        s.last_queue_pos = 0;
+        s.last_position = 0;
+    }
+    return *Saved::write_text(s);
+}
+
 } // namespace vorna::bench

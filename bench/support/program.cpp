@@ -21,6 +21,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <fmt/format.h>
+
 extern char** environ;
 
 namespace vorna::bench {
@@ -33,6 +35,33 @@ std::optional<fs::path> program_beside_benchmarks() {
     if (ec || !fs::exists(program, ec))
         return std::nullopt;
     return program;
+}
+
+int env_count(const char* name, int fallback) {
+    const char* v = std::getenv(name);
+    const int n = v ? std::atoi(v) : 0;
+    return n > 0 ? n : fallback;
+}
+
+BenchDir::BenchDir(const std::string& name)
+    : path(fs::temp_directory_path() / fmt::format("vorna-{}-{}", name, ::getpid())) {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+    fs::create_directories(path, ec);
+}
+
+BenchDir::~BenchDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+}
+
+bool playback_started(const fs::path& dir) {
+    std::ifstream in(dir / "logs" / "playback-debug.log");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.find("song handed to the player") != std::string::npos)
+            return true;
+    return false;
 }
 
 fs::path make_song(const fs::path& path, const std::string& source, double seconds,
@@ -371,6 +400,26 @@ ProgramSpan measure_program(RunningProgram& program, double secs, const std::fun
         span.threads[name] = s - (was == before.threads.end() ? 0.0 : was->second);
     }
     return span;
+}
+
+bool wait_until_quiet(RunningProgram& p, double limit_secs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit_secs);
+    while (std::chrono::steady_clock::now() < end && p.alive()) {
+        const uint64_t before = p.frames_so_far();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        if (p.frames_so_far() - before <= 2)
+            return true;
+    }
+    return false;
+}
+
+std::string top_causes(const std::map<std::string, uint64_t>& causes, size_t count) {
+    std::vector<std::pair<std::string, uint64_t>> v(causes.begin(), causes.end());
+    std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::string out;
+    for (size_t i = 0; i < v.size() && i < count; ++i)
+        out += fmt::format("{}{} x{}", i ? " | " : "", v[i].first, v[i].second);
+    return out.empty() ? "none" : out;
 }
 
 std::string busiest_threads(const ProgramSpan& span, size_t count) {

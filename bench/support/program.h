@@ -23,6 +23,22 @@ std::filesystem::path make_song(const std::filesystem::path& path, const std::st
 // A port on 127.0.0.1 that nothing listens on: every connection there is refused at once.
 int closed_port();
 
+// A whole number from the environment, `fallback` when unset or not above 0.
+int env_count(const char* name, int fallback);
+
+// A folder on the disk for one benchmark (write_bytes counts nothing on tmpfs), removed with
+// everything in it at the end.
+struct BenchDir {
+    std::filesystem::path path;
+    explicit BenchDir(const std::string& name);
+    ~BenchDir();
+    BenchDir(const BenchDir&) = delete;
+    BenchDir& operator=(const BenchDir&) = delete;
+};
+
+// The playback log in a program's folder says a song was handed to the player.
+bool playback_started(const std::filesystem::path& dir);
+
 struct ProgramCpu {
     double total_secs = 0;
     std::map<std::string, double> threads; // "main" (the UI thread) or a thread name, pools summed
@@ -62,6 +78,13 @@ private:
     pid_t pid_ = -1;
     unsigned long window_ = 0;
 };
+
+// Waits (at most `limit_secs`) until a second passes with at most two frames: the start's frames,
+// the intro among them, are over. False when it stayed busy.
+bool wait_until_quiet(RunningProgram& p, double limit_secs);
+
+// The `count` commonest causes of frames as "cause xN | ...", "none" without any.
+std::string top_causes(const std::map<std::string, uint64_t>& causes, size_t count);
 
 // What changed between two readings, and its rate per minute of `secs`.
 struct ProgramSpan {
