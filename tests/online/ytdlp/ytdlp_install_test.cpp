@@ -63,6 +63,16 @@ struct InstallTest : test::ResolverFixture {
         choose_system_ytdlp(std::nullopt);
         set_system_ytdlp_path("/usr/bin/yt-dlp");
     }
+    // A system yt-dlp, with Deno beside ours, while our own yt-dlp can't be installed.
+    std::filesystem::path system_ytdlp_standing_in() {
+        auto system = tmp / "usr-bin-yt-dlp";
+        fakes::FakeTools::install_program(system);
+        ::chmod(system.c_str(), 0755);
+        set_system_ytdlp_path(system);
+        fakes::FakeTools::install_program(tools->dir() / "deno");
+        fake.on("github.com", ytdlp_dir + "/SHA2-256SUMS", Reply::text("busy", 500));
+        return system;
+    }
     void serve(const std::string& archive, std::optional<std::string> sums = std::nullopt) {
         std::string name(ytdlp_asset_name());
         fake.on("github.com", ytdlp_dir + "/SHA2-256SUMS",
@@ -242,12 +252,7 @@ TEST_F(InstallTest, FailedYtdlpInstallStopsBeforeDenoAndWritesNoStamp) {
 }
 
 TEST_F(InstallTest, SystemYtdlpStandsInWhenOursCannotBeInstalled) {
-    auto system = tmp / "usr-bin-yt-dlp";
-    fakes::FakeTools::install_program(system);
-    ::chmod(system.c_str(), 0755);
-    set_system_ytdlp_path(system);
-    fakes::FakeTools::install_program(tools->dir() / "deno");
-    fake.on("github.com", ytdlp_dir + "/SHA2-256SUMS", Reply::text("busy", 500));
+    const auto system = system_ytdlp_standing_in();
     // An older yt-dlp answers --version whatever else it is given, and refuses an option it lacks
     // only once it parses them: Deno is told to it only when it takes the option.
     const std::string older = R"({"rules": [{"match": "--version", "stdout": "2023.03.04\n"},
@@ -289,12 +294,7 @@ TEST_F(InstallTest, SystemYtdlpStandsInWhenOursCannotBeInstalled) {
 // The probe of a system yt-dlp goes by the same options as the runs it stands for: the user's own
 // configuration (here an option this yt-dlp refuses) is left out of both.
 TEST_F(InstallTest, SystemYtdlpProbeIgnoresTheUsersConfiguration) {
-    auto system = tmp / "usr-bin-yt-dlp";
-    fakes::FakeTools::install_program(system);
-    ::chmod(system.c_str(), 0755);
-    set_system_ytdlp_path(system);
-    fakes::FakeTools::install_program(tools->dir() / "deno");
-    fake.on("github.com", ytdlp_dir + "/SHA2-256SUMS", Reply::text("busy", 500));
+    const auto system = system_ytdlp_standing_in();
     const auto config = tmp / "yt-dlp.conf";
     test::write_file(config, "# mine\n--no-such-option\n");
     tools->scenario(
