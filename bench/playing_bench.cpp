@@ -95,16 +95,9 @@ Case run_program(const fs::path& program, const fs::path& dir, const std::string
     std::this_thread::sleep_for(std::chrono::duration<double>(settle_secs));
     (void)bench::wait_until_quiet(p, 20);
     if (play) {
-        if (!p.press_key("space")) {
-            out.error = "could not press a key in the window (X test extension)";
+        out.error = bench::start_playing(p, dir);
+        if (!out.error.empty())
             return out;
-        }
-        for (int i = 0; i < 100 && !bench::playback_started(dir); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (!bench::playback_started(dir)) {
-            out.error = "the song did not start";
-            return out;
-        }
         (void)bench::wait_until_quiet(p, 10); // past the song's start and the intro the key skipped
     }
     const uint64_t first = p.frames_so_far();

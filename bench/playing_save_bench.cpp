@@ -78,16 +78,9 @@ Case run_case(const fs::path& program, const fs::path& dir, const std::string& l
     }
     std::this_thread::sleep_for(std::chrono::duration<double>(settle_secs));
     (void)bench::wait_until_quiet(p, 20);
-    if (!p.press_key("space")) {
-        out.error = "could not press a key in the window (X test extension)";
+    out.error = bench::start_playing(p, dir);
+    if (!out.error.empty())
         return out;
-    }
-    for (int i = 0; i < 100 && !bench::playback_started(dir); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (!bench::playback_started(dir)) {
-        out.error = "the song did not start";
-        return out;
-    }
     const auto played_from = std::chrono::steady_clock::now();
     (void)bench::wait_until_quiet(p, 10);
     const uint64_t bytes_before = write_bytes(p.pid());

@@ -55,6 +55,9 @@ BenchDir::~BenchDir() {
     fs::remove_all(path, ec);
 }
 
+namespace {
+
+// The playback log in a program's folder says a song was handed to the player.
 bool playback_started(const fs::path& dir) {
     std::ifstream in(dir / "logs" / "playback-debug.log");
     std::string line;
@@ -63,6 +66,8 @@ bool playback_started(const fs::path& dir) {
             return true;
     return false;
 }
+
+} // namespace
 
 fs::path make_song(const fs::path& path, const std::string& source, double seconds,
                    const std::vector<std::string>& codec_args) {
@@ -411,6 +416,14 @@ bool wait_until_quiet(RunningProgram& p, double limit_secs) {
             return true;
     }
     return false;
+}
+
+std::string start_playing(RunningProgram& p, const fs::path& dir) {
+    if (!p.press_key("space"))
+        return "could not press a key in the window (X test extension)";
+    for (int i = 0; i < 100 && !playback_started(dir); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return playback_started(dir) ? std::string() : "the song did not start";
 }
 
 std::string top_causes(const std::map<std::string, uint64_t>& causes, size_t count) {

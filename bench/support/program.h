@@ -36,9 +36,6 @@ struct BenchDir {
     BenchDir& operator=(const BenchDir&) = delete;
 };
 
-// The playback log in a program's folder says a song was handed to the player.
-bool playback_started(const std::filesystem::path& dir);
-
 struct ProgramCpu {
     double total_secs = 0;
     std::map<std::string, double> threads; // "main" (the UI thread) or a thread name, pools summed
@@ -82,6 +79,10 @@ private:
 // Waits (at most `limit_secs`) until a second passes with at most two frames: the start's frames,
 // the intro among them, are over. False when it stayed busy.
 bool wait_until_quiet(RunningProgram& p, double limit_secs);
+
+// Presses space in the window and waits (at most 10 s) for the song to be handed to the player;
+// an error text when it wasn't, empty when it plays.
+std::string start_playing(RunningProgram& p, const std::filesystem::path& dir);
 
 // The `count` commonest causes of frames as "cause xN | ...", "none" without any.
 std::string top_causes(const std::map<std::string, uint64_t>& causes, size_t count);
