@@ -296,6 +296,12 @@ std::string uppercase_text(std::string_view text) {
     return out;
 }
 
+std::string_view without_byte_order_mark(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+    return text;
+}
+
 std::string_view trim_white_space(std::string_view text) {
     const auto* s = reinterpret_cast<const Byte*>(text.data());
     size_t begin = 0;

@@ -103,6 +103,10 @@ std::string uppercase_text(std::string_view text);
 // bytes included (they are not white space).
 // The text without white space at either end.
 std::string_view trim_white_space(std::string_view text);
+
+// The text without one leading byte-order mark, as editors on some systems save UTF-8: it would
+// stick to whatever the text starts with.
+std::string_view without_byte_order_mark(std::string_view text);
 // The maximal runs of characters that are not white space, in order.
 std::vector<std::string_view> split_white_space(std::string_view text);
 // The words of the text joined with single spaces (trimmed, inner runs of white space made one space).

@@ -22,8 +22,7 @@ std::optional<Color> first_key(const RawScheme& raw, std::initializer_list<std::
 
 std::vector<RawScheme> read_color_ini(std::string_view text, std::vector<std::string>& problems) {
     std::vector<RawScheme> sections;
-    if (text.starts_with("\xEF\xBB\xBF"))
-        text.remove_prefix(3); // a byte-order mark would hide a first section's "["
+    text = without_byte_order_mark(text);
     size_t pos = 0;
     int number = 0;
     while (pos <= text.size()) {

@@ -108,8 +108,7 @@ std::optional<int> parse_layout_choice(std::vector<std::string>& problems, std::
 
 TomlTheme parse_theme_toml(std::string_view text, std::vector<std::string>& problems) {
     TomlTheme out;
-    if (text.starts_with("\xEF\xBB\xBF"))
-        text.remove_prefix(3); // a byte-order mark, as some editors save
+    text = without_byte_order_mark(text);
     if (text.empty())
         return out;
     auto result = read(text);

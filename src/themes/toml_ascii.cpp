@@ -24,15 +24,13 @@ bool bare_key_char(char c) {
 }
 
 bool ascii_key_start(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '-' || c == '"' || c == '\'';
+    return bare_key_char(c) || c == '"' || c == '\'';
 }
 
 // Characters of a bare key or value; a quote straight after one opens no string for the reader, which
 // reads on through it as the same bare text.
 bool bare_char(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '-' || c == '+' || c == ':';
+    return bare_key_char(c) || c == '+' || c == ':';
 }
 
 bool digit(char c) {
@@ -153,12 +151,9 @@ bool value_end(char c) {
            c == '[' || c == '{' || c == '=' || !ascii(c);
 }
 
+// What comes before `at` on its line is valid UTF-8: the scan stops at the first fault.
 size_t column_in(std::string_view text, size_t line_begin, size_t at) {
-    size_t column = 1;
-    for (size_t j = line_begin; j < at && j < text.size(); ++j)
-        if ((static_cast<unsigned char>(text[j]) & 0xC0) != 0x80)
-            ++column;
-    return column;
+    return 1 + char_count(text.substr(line_begin, std::min(at, text.size()) - line_begin));
 }
 
 class Scanner {

@@ -232,8 +232,7 @@ std::vector<std::pair<std::string, std::string>> parse_declarations(std::string_
 
 ThemeStyles parse_user_css(std::string_view text, std::vector<std::string>& problems) {
     ThemeStyles styles;
-    if (text.starts_with("\xEF\xBB\xBF"))
-        text.remove_prefix(3); // a byte-order mark would stick to the first selector
+    text = without_byte_order_mark(text);
     const std::string css = without_comments(text);
     const std::string_view all = css;
     size_t pos = 0;

@@ -422,8 +422,7 @@ Lyrics parse_synced_lyrics(const lyrics::Record& record) {
     Lyrics out;
     if (record.synced_lyrics) {
         std::string_view text = *record.synced_lyrics;
-        if (text.starts_with("\xEF\xBB\xBF"))
-            text.remove_prefix(3); // a byte-order mark would hide the first line's "["
+        text = without_byte_order_mark(text);
         std::optional<int64_t> offset_ms;
         size_t start = 0;
         while (start <= text.size()) {
