@@ -6,6 +6,7 @@
 #include <chrono>
 #include <ctime>
 #include <fstream>
+#include <malloc.h>
 #include <utility>
 
 #include "support/memory.h"
@@ -34,8 +35,10 @@ double best_seconds(const ScalingCase& c, const std::string& input) {
 }
 
 // Peak resident memory above the start while the reader runs once, in bytes. The kernel's
-// high-water mark is reset first, so the peak is this run's alone.
+// high-water mark is reset first, so the peak is this run's alone, and the pages the earlier runs
+// freed are handed back, so that the reader's own allocations show.
 uint64_t peak_bytes(const ScalingCase& c, const std::string& input) {
+    ::malloc_trim(0);
     {
         std::ofstream reset("/proc/self/clear_refs");
         reset << "5";
