@@ -128,8 +128,10 @@ std::optional<Session> read_session_locked() {
     return s;
 }
 
+} // namespace
+
 // A reply with a key twice in one object reads as no JSON at all, like any other unreadable reply.
-Json parse_without_duplicates(const std::string& text) {
+Json parse_without_duplicates(std::string_view text) {
     std::vector<std::vector<std::string>> keys;
     bool duplicate = false;
     auto check = [&](int, Json::parse_event_t event, Json& parsed) {
@@ -154,7 +156,12 @@ Json parse_without_duplicates(const std::string& text) {
     return value;
 }
 
-} // namespace
+std::string without_secret(std::string message, std::string_view secret) {
+    if (!secret.empty())
+        for (size_t at; (at = message.find(secret)) != std::string::npos;)
+            message.replace(at, secret.size(), "…");
+    return message;
+}
 
 std::string accounts_base_url() {
     std::string base = VORNA_ACCOUNTS_URL;
@@ -265,9 +272,7 @@ Result<Json> accounts_request(const std::string& method, const std::string& path
         if (auto it = value.find("error"); it != value.end() && it->is_string())
             message = it->get<std::string>();
     // A server text that repeats the sign-in key is shown with the key cut out.
-    if (!token.empty())
-        for (size_t at; (at = message.find(token)) != std::string::npos;)
-            message.replace(at, token.size(), "…");
+    message = without_secret(std::move(message), token);
     if (needs_sign_in && status == 401 && message == "Please sign in again.")
         store_account_session(std::nullopt);
     return fail(message);

@@ -3,6 +3,7 @@
 // goes, and the saved sign-in session (account.json plus the token in protected storage).
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -25,6 +26,11 @@ std::string accounts_base_url();
 // One call: method "GET", "DELETE", "PUT" or anything else for POST; path begins with "/".
 Result<nlohmann::json> accounts_request(const std::string& method, const std::string& path,
                                         const std::optional<nlohmann::json>& body, bool needs_sign_in);
+
+// A reply's JSON; a key twice in one object, like any unreadable text, gives null.
+nlohmann::json parse_without_duplicates(std::string_view text);
+// The text with each occurrence of the secret shown as "…".
+std::string without_secret(std::string message, std::string_view secret);
 
 std::optional<Session> load_account_session();
 void store_account_session(const std::optional<Session>& session);

@@ -15,6 +15,7 @@
 #include "base/playback_log.h"
 #include "base/unicode.h"
 #include "net/ranged.h"
+#include "online/ytdlp/output_lines.h"
 #include "online/ytdlp/ytdlp_run.h"
 #include "online/ytdlp/ytdlp_video.h"
 #include "platform/child_process.h"
@@ -38,10 +39,13 @@ ExperimentState& state() {
 }
 
 uint64_t ms_since(Clock::time_point start) {
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
 }
 
-void experiment_log(std::string_view text) { playback_debug_log("experiment: " + std::string(text)); }
+void experiment_log(std::string_view text) {
+    playback_debug_log("experiment: " + std::string(text));
+}
 
 // The first n characters (not bytes) of a text.
 std::string first_chars(std::string_view text, size_t n) {
@@ -55,12 +59,14 @@ std::string first_chars(std::string_view text, size_t n) {
     return std::string(text.substr(0, std::min(at, text.size())));
 }
 
-std::string cpu_text(const std::optional<uint64_t>& cpu) { return cpu ? std::to_string(*cpu) : "?"; }
+std::string cpu_text(const std::optional<uint64_t>& cpu) {
+    return cpu ? std::to_string(*cpu) : "?";
+}
 
 // Reads lines (without "\n" and then "\r") until the end, an error, a line that is not UTF-8, or
 // the stop instant; `each` gets every line.
 template <class F> void read_lines(int fd, const std::atomic<int64_t>& stop_at, F&& each) {
-    std::string pending;
+    OutputLines lines;
     char buffer[8192];
     for (;;) {
         if (Clock::now().time_since_epoch().count() >= stop_at.load())
@@ -79,28 +85,10 @@ template <class F> void read_lines(int fd, const std::atomic<int64_t>& stop_at, 
             continue;
         if (n <= 0)
             break;
-        pending.append(buffer, static_cast<size_t>(n));
-        size_t nl;
-        bool stop = false;
-        while (!stop && (nl = pending.find('\n')) != std::string::npos) {
-            std::string line = pending.substr(0, nl);
-            pending.erase(0, nl + 1);
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            if (!is_valid_utf8(line)) {
-                stop = true;
-                break;
-            }
-            each(std::move(line));
-        }
-        if (stop)
+        if (!lines.feed(std::string_view(buffer, static_cast<size_t>(n)), each))
             break;
     }
-    if (!pending.empty() && is_valid_utf8(pending)) {
-        if (pending.back() == '\r')
-            pending.pop_back();
-        each(std::move(pending));
-    }
+    lines.finish(each);
     ::close(fd);
 }
 
@@ -136,11 +124,12 @@ void run_in_thread(std::thread& t, std::function<void()> body) {
 } // namespace
 
 std::vector<std::string> experiment_args(const ToolPaths& paths, Quality quality, std::string_view client,
-                                         const std::vector<std::string>& extra, const std::vector<std::string>& ids) {
+                                         const std::vector<std::string>& extra,
+                                         const std::vector<std::string>& ids) {
     std::vector<std::string> args = ytdlp_common_args(paths);
     args.insert(args.end(), extra.begin(), extra.end());
-    args.insert(args.end(), {"--no-playlist", "-f", std::string(ytdlp_format_selector(quality)), "--extractor-args",
-                             "youtube:player_client=" + std::string(client), "--"});
+    args.insert(args.end(), {"--no-playlist", "-f", std::string(ytdlp_format_selector(quality)),
+                             "--extractor-args", "youtube:player_client=" + std::string(client), "--"});
     for (const std::string& id : ids)
         args.push_back(youtube_watch_link(id));
     return args;
@@ -165,7 +154,8 @@ TimedRun run_ytdlp_timed(const fs::path& program, const std::vector<std::string>
         });
     });
     run_in_thread(err_reader, [&] {
-        read_lines(err_fd, stop_at, [&](std::string line) { run.lines.emplace_back(ms_since(start), std::move(line)); });
+        read_lines(err_fd, stop_at,
+                   [&](std::string line) { run.lines.emplace_back(ms_since(start), std::move(line)); });
     });
     run.succeeded = wait_within_limit(*child, stop_at);
     run.total_ms = ms_since(start);
@@ -184,10 +174,11 @@ TimedRun run_ytdlp_timed(const fs::path& program, const std::vector<std::string>
 
 void ytdlp_experiment(ToolPaths paths, std::string id, Quality quality) {
     // 1. The verbose run with the clients playback uses.
-    TimedRun verbose = run_ytdlp_timed(paths.ytdlp, experiment_args(paths, quality, "default,-tv_samsung",
-                                                                    {"-J", "-v"}, {id}));
-    experiment_log(fmt::format("{} normal lookup with -v: {} ms total, yt-dlp CPU {} ms, {}", id, verbose.total_ms,
-                               cpu_text(verbose.cpu_ms), verbose.succeeded ? "ok" : "failed"));
+    TimedRun verbose = run_ytdlp_timed(
+        paths.ytdlp, experiment_args(paths, quality, "default,-tv_samsung", {"-J", "-v"}, {id}));
+    experiment_log(fmt::format("{} normal lookup with -v: {} ms total, yt-dlp CPU {} ms, {}", id,
+                               verbose.total_ms, cpu_text(verbose.cpu_ms),
+                               verbose.succeeded ? "ok" : "failed"));
     size_t selected = 0;
     for (size_t i = 0; i < verbose.lines.size() && selected < 30; ++i) {
         const std::string& line = verbose.lines[i].second;
@@ -232,8 +223,9 @@ void ytdlp_experiment(ToolPaths paths, std::string id, Quality quality) {
     }
     ids.push_back("aaaaaaaaaaa");
     const auto batch_start = Clock::now();
-    auto child = spawn_hidden_process(paths.ytdlp, experiment_args(paths, quality, "default,-tv_samsung", {"-j", "-i"}, ids),
-                                      ChildInput::None);
+    auto child = spawn_hidden_process(
+        paths.ytdlp, experiment_args(paths, quality, "default,-tv_samsung", {"-j", "-i"}, ids),
+        ChildInput::None);
     if (!child)
         return;
     std::atomic<int64_t> stop_at{INT64_MAX};
@@ -273,10 +265,11 @@ void ytdlp_experiment(ToolPaths paths, std::string id, Quality quality) {
     auto cpu = child->cpu_time();
     if (collector.joinable())
         collector.join();
-    experiment_log(fmt::format("batch of {} ({} real + 1 made up): {} ms total, CPU {} ms, {} error line(s): {}",
-                               ids.size(), ids.size() - 1, ms_since(batch_start),
-                               cpu_text(cpu ? std::optional<uint64_t>(static_cast<uint64_t>(cpu->count())) : std::nullopt),
-                               errors.size(), errors.empty() ? std::string() : first_chars(errors.front(), 100)));
+    experiment_log(fmt::format(
+        "batch of {} ({} real + 1 made up): {} ms total, CPU {} ms, {} error line(s): {}", ids.size(),
+        ids.size() - 1, ms_since(batch_start),
+        cpu_text(cpu ? std::optional<uint64_t>(static_cast<uint64_t>(cpu->count())) : std::nullopt),
+        errors.size(), errors.empty() ? std::string() : first_chars(errors.front(), 100)));
 }
 
 void note_resolved_video(const ToolPaths& paths, const std::string& id, Quality quality) {
