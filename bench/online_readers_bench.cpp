@@ -20,10 +20,12 @@
 #include "online/imports/import_spotify.h"
 #include "online/imports/itunes.h"
 #include "online/imports/share_code.h"
+#include "online/recs/radio.h"
 #include "online/search/search.h"
 #include "online/search/suggest.h"
 #include "online/ytdlp/output_lines.h"
 #include "online/ytdlp/ytdlp_reply.h"
+#include "online/ytdlp/ytdlp_run.h"
 #include "support/scaling.h"
 
 using namespace vorna;
@@ -236,6 +238,30 @@ const bool registered = add_scaling({
              apply_artist_extras(ArtistRef{"27", "Band", {}}, extras, songs, albums, namesake));
      }},
 
+    // The accounts server's song details for an import that the catalogue did not match.
+    {"import matching", "account song of many artists", 32 * 1024,
+     [](size_t bytes) {
+         return numbered(
+             bytes, [](size_t i) { return fmt::format(R"("Guest {}")", i); },
+             R"({"tracks":[{"id":"1","title":"Song","duration":200,"artists":["Band",)", "]}]}");
+     },
+     [](std::string_view in) {
+         ExtrasWorld& w = extras_world();
+         w.fake.on("accounts.example.test", "/tidal/search", fakes::Reply::json(std::string(in)));
+         ImportEnv env;
+         env.sleep = [](std::chrono::milliseconds) {};
+         env.search_track = [](const std::string&, const std::string&,
+                               uint32_t) -> Result<std::optional<Track>> { return std::optional<Track>{}; };
+         env.cover_lookup = [](const std::string&, const std::string&) {
+             return std::optional<std::string>{};
+         };
+         ImportProgress progress;
+         std::atomic<bool> cancel{false};
+         const std::vector<ImportedSong> songs{ImportedSong{"Song", "Band", {}, {}, 200}};
+         benchmark::DoNotOptimize(
+             match_imported_songs(ImportLinkKind::YouTube, songs, progress, cancel, env));
+     }},
+
     // Accounts server replies.
     {"accounts reply", "flat object of many keys", 64 * 1024,
      [](size_t bytes) {
@@ -243,8 +269,15 @@ const bool registered = add_scaling({
              bytes, [](size_t i) { return fmt::format(R"("k{}":0)", i); }, "{", "}");
      },
      [](std::string_view in) { benchmark::DoNotOptimize(parse_without_duplicates(in)); }},
-    {"accounts reply", "many objects of one key", 1024 * 1024,
+    {"accounts reply", "many objects of one key", 16 * 1024,
      [](size_t bytes) { return "[" + repeat_to(bytes, R"({"k":0},)") + "{}]"; },
+     [](std::string_view in) { benchmark::DoNotOptimize(parse_without_duplicates(in)); }},
+    {"accounts reply", "object of many objects", 16 * 1024,
+     [](size_t bytes) {
+         return numbered(
+             bytes, [](size_t i) { return fmt::format(R"("dz:{}":{{"duration":200}})", i); }, R"({"fixes":{)",
+             "}}");
+     },
      [](std::string_view in) { benchmark::DoNotOptimize(parse_without_duplicates(in)); }},
     {"accounts reply", "deep nesting", 256 * 1024,
      [](size_t bytes) {
@@ -282,6 +315,9 @@ const bool registered = add_scaling({
          lines.finish([&](std::string l) { got += l.size(); });
          benchmark::DoNotOptimize(got);
      }},
+    {"yt-dlp error text", "many lines", 1024 * 1024,
+     [](size_t bytes) { return repeat_to(bytes, "WARNING: x\n", "", "ERROR: the end"); },
+     [](std::string_view in) { benchmark::DoNotOptimize(ytdlp_failure_text(in)); }},
     {"yt-dlp search result", "many tiny entries", 1024 * 1024,
      [](size_t bytes) {
          return numbered(
@@ -333,6 +369,29 @@ const bool registered = add_scaling({
              R"({"results":[)", "]}");
      },
      [](std::string_view in) { benchmark::DoNotOptimize(parse_itunes_reply(in)); }},
+
+    // YouTube Music's up-next queue.
+    {"up-next reply", "many tiny renderers", 1024 * 1024,
+     [](size_t bytes) {
+         return numbered(
+             bytes,
+             [](size_t i) {
+                 return fmt::format(R"({{"playlistPanelVideoRenderer":{{"videoId":"v{:010}"}}}})", i);
+             },
+             R"({"contents":[)", "]}");
+     },
+     [](std::string_view in) { benchmark::DoNotOptimize(read_up_next_reply(in)); }},
+    {"up-next reply", "deep nesting of continuations", 1024 * 1024,
+     [](size_t bytes) {
+         // As deep as the reader allows, padded wide at the bottom to the size.
+         std::string head, tail;
+         for (int i = 0; i < 60; ++i) {
+             head += R"({"nextRadioContinuationData":)";
+             tail += "}";
+         }
+         return head + R"({"continuation":"t","pad":")" + std::string(bytes, 'x') + R"("})" + tail;
+     },
+     [](std::string_view in) { benchmark::DoNotOptimize(read_up_next_reply(in)); }},
 
     // Search box suggestions.
     {"suggestions", "flat list", 1024 * 1024,

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <fstream>
+#include <memory>
 #include <mutex>
+#include <unordered_set>
 #include <vector>
 
 #include <curl/curl.h>
@@ -130,37 +132,71 @@ std::optional<Session> read_session_locked() {
 
 } // namespace
 
-// A reply with a key twice in one object reads as no JSON at all, like any other unreadable reply.
-Json parse_without_duplicates(std::string_view text) {
-    std::vector<std::vector<std::string>> keys;
-    bool duplicate = false;
-    auto check = [&](int, Json::parse_event_t event, Json& parsed) {
-        if (event == Json::parse_event_t::object_start) {
-            keys.emplace_back();
-        } else if (event == Json::parse_event_t::object_end) {
-            if (!keys.empty())
-                keys.pop_back();
-        } else if (event == Json::parse_event_t::key && !keys.empty()) {
-            const std::string& key = parsed.get_ref<const std::string&>();
-            auto& seen = keys.back();
-            if (std::find(seen.begin(), seen.end(), key) != seen.end())
-                duplicate = true;
-            else
-                seen.push_back(key);
-        }
+namespace {
+
+// Walks a text and stops at the first key met twice in one object. The keys of each open object are
+// kept in a set of their own, made at its first key, so neither many keys nor deep nesting cost more
+// than their length.
+struct DuplicateKeyCheck final : nlohmann::json_sax<Json> {
+    std::vector<std::unique_ptr<std::unordered_set<std::string>>> open; // innermost last
+
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override {
+        open.emplace_back();
         return true;
-    };
-    Json value = Json::parse(text, check, false);
-    if (duplicate || value.is_discarded())
+    }
+    bool key(string_t& k) override {
+        auto& keys = open.back();
+        if (!keys)
+            keys = std::make_unique<std::unordered_set<std::string>>();
+        return keys->insert(k).second;
+    }
+    bool end_object() override {
+        open.pop_back();
+        return true;
+    }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+};
+
+} // namespace
+
+Json parse_without_duplicates(std::string_view text) {
+    // The check walks the text first, then the value is read without a callback: the library's
+    // callback reading looks through the whole enclosing list at every closed object.
+    DuplicateKeyCheck check;
+    if (!Json::sax_parse(text, &check))
+        return nullptr;
+    Json value = Json::parse(text, nullptr, false);
+    if (value.is_discarded())
         return nullptr;
     return value;
 }
 
 std::string without_secret(std::string message, std::string_view secret) {
-    if (!secret.empty())
-        for (size_t at; (at = message.find(secret)) != std::string::npos;)
-            message.replace(at, secret.size(), "…");
-    return message;
+    if (secret.empty())
+        return message;
+    // One pass into a new text; replacing in place would move the tail at every occurrence.
+    std::string out;
+    size_t done = 0;
+    for (size_t at = message.find(secret); at != std::string::npos; at = message.find(secret, done)) {
+        out.append(message, done, at - done);
+        out += "…";
+        done = at + secret.size();
+    }
+    if (done == 0)
+        return message;
+    out.append(message, done);
+    return out;
 }
 
 std::string accounts_base_url() {

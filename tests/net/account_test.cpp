@@ -307,3 +307,53 @@ TEST_F(AccountFile, FallbackFileIsPrivate) {
     store_account_session(std::nullopt);
     EXPECT_FALSE(fs::exists(secret_file(session_token_secret)));
 }
+
+// The duplicate-key check keeps one set of keys per open object, so the same key may stand once in
+// each object at any depth, and a repeat is found wherever it is, however many keys come first.
+TEST(AccountReplies, DuplicateKeysMakeTheReplyUnreadable) {
+    std::string many = "{";
+    for (int i = 0; i < 3000; ++i)
+        many += fmt::format(R"("k{}":{},)", i, i);
+    struct Case {
+        std::string name;
+        std::string text;
+        bool readable;
+    } cases[] = {
+        {"flat", R"({"a":1,"b":2})", true},
+        {"repeat", R"({"a":1,"b":2,"a":3})", false},
+        {"one key per object", R"([{"a":1},{"a":2},{"a":{"a":{"a":3}}}])", true},
+        {"repeat after an inner object closed", R"({"a":{"b":1},"b":2,"a":3})", false},
+        {"inner repeat", R"({"a":{"b":1,"c":{},"b":2}})", false},
+        {"repeat after many keys", many + R"("k0":0})", false},
+        {"many keys", many + R"("end":0})", true},
+        {"deep", std::string(400, '[') + std::string(400, ']'), true},
+        {"not JSON", R"({"a":)", false},
+    };
+    for (const Case& c : cases) {
+        const json value = parse_without_duplicates(c.text);
+        EXPECT_EQ(!value.is_null(), c.readable) << c.name;
+        if (c.readable)
+            EXPECT_EQ(value, json::parse(c.text)) << c.name;
+    }
+}
+
+TEST(AccountReplies, TheSignInKeyIsCutOutOfShownTexts) {
+    struct Case {
+        std::string message, secret, shown;
+    } cases[] = {
+        {"no key here", "tok", "no key here"},
+        {"tok", "tok", "…"},
+        {"bad tok, tok again: toktok.", "tok", "bad …, … again: ……."},
+        {"aaaaa", "aa", "……a"},
+        {"text", "", "text"},
+        {"…tok…", "tok", "………"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(without_secret(c.message, c.secret), c.shown) << c.message << " without " << c.secret;
+    std::string repeated, cut;
+    for (int i = 0; i < 5000; ++i) {
+        repeated += "0123456789abcdef ";
+        cut += "… ";
+    }
+    EXPECT_EQ(without_secret(repeated, "0123456789abcdef"), cut);
+}

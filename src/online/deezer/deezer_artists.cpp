@@ -115,7 +115,8 @@ Result<std::vector<Track>> deezer_artist_with_related(const Track& seed) {
     auto related = deezer_get_artist_list("/artist/" + id + "/related", {{"limit", "5"}});
     if (!related)
         return fail(related.error());
-    return top_songs_of(related->data, related->data.size(), "5");
+    // One request per related artist: no more of them than were asked for.
+    return top_songs_of(related->data, 5, "5");
 }
 
 std::vector<Track> deezer_artist_fanout(const Track& seed) {

@@ -89,15 +89,24 @@ std::optional<std::string> apply_artist_extras(const ArtistRef& page_artist, con
     for (const auto& a : page_albums)
         page_keys.insert(title_feat_key(a.title));
 
+    // The ids on the page, and its songs' title keys; kept up to date as songs and albums join it.
+    std::unordered_set<std::string> song_ids, album_ids, song_keys, album_keys;
+    for (const auto& t : page_songs) {
+        song_ids.insert(t.id);
+        song_keys.insert(title_feat_key(t.title));
+    }
+    for (const auto& a : page_albums) {
+        album_ids.insert(a.id);
+        album_keys.insert(title_feat_key(a.title));
+    }
+
     // 3. Requests by number.
     std::vector<std::string> track_paths, album_paths;
     for (const auto& n : prefixed_refs(extras.add, "track:"))
-        if (std::none_of(page_songs.begin(), page_songs.end(),
-                         [&](const Track& t) { return t.id == "dz:" + n; }))
+        if (!song_ids.contains("dz:" + n))
             track_paths.push_back("/track/" + n);
     for (const auto& n : prefixed_refs(extras.add, "album:"))
-        if (std::none_of(page_albums.begin(), page_albums.end(),
-                         [&](const AlbumInfo& a) { return a.id == n; }))
+        if (!album_ids.contains(n))
             album_paths.push_back("/album/" + n);
     const size_t tracks_by_number = track_paths.size();
     const size_t albums_by_number = album_paths.size();
@@ -150,6 +159,7 @@ std::optional<std::string> apply_artist_extras(const ArtistRef& page_artist, con
 
     // 7. Songs.
     std::vector<Track> new_songs;
+    std::unordered_set<std::string> new_keys; // of new_songs
     for (size_t i = 0; i < track_paths.size(); ++i) {
         if (!results[i].track)
             continue;
@@ -163,19 +173,21 @@ std::optional<std::string> apply_artist_extras(const ArtistRef& page_artist, con
                 continue;
         }
         Track t = track_from_dz(std::move(dz));
-        auto same = [&](const Track& o) {
-            return o.id == t.id || (by_code && title_feat_key(o.title) == title_feat_key(t.title));
-        };
-        if (std::any_of(page_songs.begin(), page_songs.end(), same) ||
-            std::any_of(new_songs.begin(), new_songs.end(), same))
+        std::string key = title_feat_key(t.title);
+        if (song_ids.contains(t.id) || (by_code && (song_keys.contains(key) || new_keys.contains(key))))
             continue;
+        song_ids.insert(t.id);
+        new_keys.insert(std::move(key));
         new_songs.push_back(std::move(t));
     }
     fetch_fixes_for_previews(new_songs);
-    for (auto& t : new_songs)
+    for (auto& t : new_songs) {
+        song_keys.insert(title_feat_key(t.title));
         page_songs.push_back(std::move(t));
+    }
 
     // 8. Albums and their songs.
+    std::unordered_set<std::string> moved_albums; // leave the namesake's albums
     for (size_t i = 0; i < album_paths.size(); ++i) {
         auto& slot = results[track_paths.size() + i].album;
         if (!slot)
@@ -194,30 +206,35 @@ std::optional<std::string> apply_artist_extras(const ArtistRef& page_artist, con
         std::vector<DzTrack> album_tracks = std::move(dz.tracks.data);
         const bool compilation = dz.record_type && *dz.record_type == "compile";
         AlbumInfo info = album_info_from_dz(std::move(dz), page_artist);
-        const std::string info_key = title_feat_key(info.title);
-        if (std::any_of(page_albums.begin(), page_albums.end(), [&](const AlbumInfo& a) {
-                return a.id == info.id || (by_code && title_feat_key(a.title) == info_key);
-            }))
+        std::string info_key = title_feat_key(info.title);
+        if (album_ids.contains(info.id) || (by_code && album_keys.contains(info_key)))
             continue;
         if (!compilation) {
+            // An album's songs clash with the page as it stood before the album, not among themselves.
             std::vector<Track> kept;
-            const size_t before = page_songs.size();
+            std::vector<std::string> kept_keys;
             for (auto& dt : album_tracks) {
                 Track t = track_from_dz(std::move(dt), info);
-                const std::string key = title_feat_key(t.title);
-                bool clash = std::any_of(
-                    page_songs.begin(), page_songs.begin() + static_cast<ptrdiff_t>(before),
-                    [&](const Track& o) { return o.id == t.id || title_feat_key(o.title) == key; });
-                if (!clash)
+                std::string key = title_feat_key(t.title);
+                if (!song_ids.contains(t.id) && !song_keys.contains(key)) {
                     kept.push_back(std::move(t));
+                    kept_keys.push_back(std::move(key));
+                }
             }
             fetch_fixes_for_previews(kept);
-            for (auto& t : kept)
+            for (auto& t : kept) {
+                song_ids.insert(t.id);
                 page_songs.push_back(std::move(t));
+            }
+            for (auto& key : kept_keys)
+                song_keys.insert(std::move(key));
         }
-        std::erase_if(namesake_albums, [&](const AlbumInfo& a) { return a.id == info.id; });
+        moved_albums.insert(info.id);
+        album_ids.insert(info.id);
+        album_keys.insert(std::move(info_key));
         page_albums.push_back(std::move(info));
     }
+    std::erase_if(namesake_albums, [&](const AlbumInfo& a) { return moved_albums.contains(a.id); });
     sort_newest_first(page_albums);
 
     // 9. Namesake check.

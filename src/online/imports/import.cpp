@@ -22,10 +22,14 @@ std::string ascii_lower_copy(std::string_view s) {
 
 std::string_view import_kind_name(ImportLinkKind kind) {
     switch (kind) {
-    case ImportLinkKind::YouTube: return "YouTube";
-    case ImportLinkKind::Spotify: return "Spotify";
-    case ImportLinkKind::SoundCloud: return "SoundCloud";
-    case ImportLinkKind::ShareCode: break;
+    case ImportLinkKind::YouTube:
+        return "YouTube";
+    case ImportLinkKind::Spotify:
+        return "Spotify";
+    case ImportLinkKind::SoundCloud:
+        return "SoundCloud";
+    case ImportLinkKind::ShareCode:
+        break;
     }
     return "share code";
 }
@@ -42,7 +46,8 @@ void import_progress(ImportProgress& progress, std::string_view text, uint64_t d
     progress.total = total;
 }
 
-std::optional<std::string_view> text_between(std::string_view text, std::string_view start, std::string_view end) {
+std::optional<std::string_view> text_between(std::string_view text, std::string_view start,
+                                             std::string_view end) {
     const size_t s = text.find(start);
     if (s == std::string_view::npos)
         return std::nullopt;
@@ -100,6 +105,22 @@ std::optional<std::string> web_link_only(std::optional<std::string> link) {
     if (lower.starts_with("https://") || lower.starts_with("http://"))
         return link;
     return std::nullopt;
+}
+
+std::string replace_each(std::string_view text, std::string_view from, std::string_view to) {
+    // One pass into a new text: replacing in place would move the whole tail at every match.
+    if (from.empty())
+        return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    size_t done = 0;
+    for (size_t at = text.find(from); at != std::string_view::npos; at = text.find(from, done)) {
+        out.append(text.substr(done, at - done));
+        out.append(to);
+        done = at + from.size();
+    }
+    out.append(text.substr(done));
+    return out;
 }
 
 std::string cut_outside_text(std::string_view text) {

@@ -58,7 +58,8 @@ ImportProgressCopy copy_progress(ImportProgress& progress);
 void import_progress(ImportProgress& progress, std::string_view text, uint64_t done, uint64_t total);
 
 // The part between the first `start` and the first `end` after it; none when either is missing.
-std::optional<std::string_view> text_between(std::string_view text, std::string_view start, std::string_view end);
+std::optional<std::string_view> text_between(std::string_view text, std::string_view start,
+                                             std::string_view end);
 
 inline constexpr std::string_view import_not_a_link_text =
     "Paste a link to a YouTube, Spotify or SoundCloud playlist, or a Vorna share code.";
@@ -81,6 +82,8 @@ std::optional<std::string> link_host_in(std::string_view link, std::initializer_
 // Only http(s) picture links come in from outside, and none longer than outside_link_limit bytes (a
 // link cut short leads nowhere).
 std::optional<std::string> web_link_only(std::optional<std::string> link);
+// The text with every `from` (not empty), left to right and not overlapping, replaced by `to`.
+std::string replace_each(std::string_view text, std::string_view from, std::string_view to);
 inline constexpr size_t outside_link_limit = 2048;
 
 // The most songs one share code may hold: each catalogue number is a request 120 ms after the last,
@@ -103,7 +106,8 @@ struct ImportEnv {
                                                uint32_t seconds)>
         search_track;
     std::function<Result<Track>(uint64_t number)> get_song;
-    std::function<std::optional<std::string>(const std::string& artist, const std::string& title)> cover_lookup;
+    std::function<std::optional<std::string>(const std::string& artist, const std::string& title)>
+        cover_lookup;
 
     void pause(std::chrono::milliseconds d) const;
 };
@@ -112,11 +116,9 @@ using ImportMessage = Result<std::shared_ptr<ImportResult>>;
 using MatchedSongs = std::vector<std::pair<Track, std::optional<std::string>>>;
 
 // Each song matched to the catalogue, or kept as an "imp:" song; "Import cancelled." between songs.
-Result<std::pair<MatchedSongs, uint64_t>> match_imported_songs(ImportLinkKind kind,
-                                                               const std::vector<ImportedSong>& songs,
-                                                               ImportProgress& progress,
-                                                               const std::atomic<bool>& cancel,
-                                                               const ImportEnv& env = {});
+Result<std::pair<MatchedSongs, uint64_t>>
+match_imported_songs(ImportLinkKind kind, const std::vector<ImportedSong>& songs, ImportProgress& progress,
+                     const std::atomic<bool>& cancel, const ImportEnv& env = {});
 
 // An imported song's id from its names: the prefix, then the match keys of artist and title and
 // the position, joined by "-".

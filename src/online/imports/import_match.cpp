@@ -13,25 +13,20 @@ namespace vorna {
 
 namespace {
 
-bool ascii_equal_nocase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
+std::string ascii_folded(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
 }
 
-std::string source_name(ImportLinkKind kind) { return lowercase_text(import_kind_name(kind)); }
+std::string source_name(ImportLinkKind kind) {
+    return lowercase_text(import_kind_name(kind));
+}
 
-std::optional<Track> catalogue_search(const ImportEnv& env, const std::string& artist, const std::string& title,
-                                      uint32_t duration) {
+std::optional<Track> catalogue_search(const ImportEnv& env, const std::string& artist,
+                                      const std::string& title, uint32_t duration) {
     auto hit = env.search_track ? env.search_track(artist, title, duration)
                                 : deezer_search_track(artist, title, duration);
     if (!hit || !*hit)
@@ -45,13 +40,13 @@ void add_account_details(Track& track, const AccountSong& song) {
     if (song.duration >= 60)
         track.duration = song.duration;
     track.explicit_ = song.explicit_;
-    for (const std::string& name : song.artists) {
-        bool known = ascii_equal_nocase(name, track.artist.name);
-        for (const ArtistRef& f : track.featured)
-            known = known || ascii_equal_nocase(name, f.name);
-        if (!known)
+    // The names already credited, ASCII letters in lower case: a reply may list many artists.
+    std::unordered_set<std::string> known{ascii_folded(track.artist.name)};
+    for (const ArtistRef& f : track.featured)
+        known.insert(ascii_folded(f.name));
+    for (const std::string& name : song.artists)
+        if (known.insert(ascii_folded(name)).second)
             track.featured.push_back(ArtistRef{"", name, std::nullopt});
-    }
 }
 
 } // namespace
@@ -84,11 +79,9 @@ Track unmatched_import_track(ImportLinkKind kind, const ImportedSong& song, size
     return t;
 }
 
-Result<std::pair<MatchedSongs, uint64_t>> match_imported_songs(ImportLinkKind kind,
-                                                               const std::vector<ImportedSong>& songs,
-                                                               ImportProgress& progress,
-                                                               const std::atomic<bool>& cancel,
-                                                               const ImportEnv& env) {
+Result<std::pair<MatchedSongs, uint64_t>>
+match_imported_songs(ImportLinkKind kind, const std::vector<ImportedSong>& songs, ImportProgress& progress,
+                     const std::atomic<bool>& cancel, const ImportEnv& env) {
     using std::chrono::milliseconds;
     MatchedSongs out;
     out.reserve(songs.size());
@@ -112,8 +105,9 @@ Result<std::pair<MatchedSongs, uint64_t>> match_imported_songs(ImportLinkKind ki
         if (hit) {
             candidate = std::move(*hit);
         } else {
-            const std::optional<std::string> cover =
-                env.cover_lookup ? env.cover_lookup(song.artist, song.title) : itunes_cover_lookup(song.artist, song.title);
+            const std::optional<std::string> cover = env.cover_lookup
+                                                         ? env.cover_lookup(song.artist, song.title)
+                                                         : itunes_cover_lookup(song.artist, song.title);
             candidate = unmatched_import_track(kind, song, i, cover);
             if (auto details = search_accounts_song(song.artist, song.title, song.duration))
                 add_account_details(candidate, *details);

@@ -42,8 +42,12 @@ struct OEmbed {
     std::optional<std::string> thumbnail_url;
 };
 
-bool read_text(Reader& r, std::string& v) { return r.read(v); }
-bool read_opt_text(Reader& r, std::optional<std::string>& v) { return json::read_optional(r, v, read_text); }
+bool read_text(Reader& r, std::string& v) {
+    return r.read(v);
+}
+bool read_opt_text(Reader& r, std::optional<std::string>& v) {
+    return json::read_optional(r, v, read_text);
+}
 
 constexpr Field<ScHydration> hydration_fields[] = {
     {"hydratable", [](Reader& r, ScHydration& h) { return r.read(h.hydratable); }},
@@ -55,7 +59,8 @@ constexpr Field<ScHydration> hydration_fields[] = {
 };
 constexpr Record<ScHydration> hydration_record{"struct ScHydration", hydration_fields};
 
-constexpr Field<ScUser> user_fields[] = {{"username", [](Reader& r, ScUser& u) { return r.read(u.username); }}};
+constexpr Field<ScUser> user_fields[] = {
+    {"username", [](Reader& r, ScUser& u) { return r.read(u.username); }}};
 constexpr Record<ScUser> user_record{"struct ScUser", user_fields};
 constexpr Field<ScPublisher> publisher_fields[] = {
     {"artist", [](Reader& r, ScPublisher& p) { return read_opt_text(r, p.artist); }}};
@@ -71,8 +76,8 @@ constexpr Field<ScTrack> track_fields[] = {
     {"artwork_url", [](Reader& r, ScTrack& t) { return read_opt_text(r, t.artwork_url); }},
     {"user",
      [](Reader& r, ScTrack& t) {
-         return json::read_optional(r, t.user,
-                                    [](Reader& rr, ScUser& u) { return json::read_record(rr, user_record, u); });
+         return json::read_optional(
+             r, t.user, [](Reader& rr, ScUser& u) { return json::read_record(rr, user_record, u); });
      }},
     {"publisher_metadata",
      [](Reader& r, ScTrack& t) {
@@ -87,8 +92,8 @@ constexpr Field<ScPlaylist> playlist_fields[] = {
     {"title", [](Reader& r, ScPlaylist& p) { return r.read(p.title); }},
     {"tracks",
      [](Reader& r, ScPlaylist& p) {
-         return json::read_list(r, p.tracks,
-                                [](Reader& rr, ScTrack& t) { return json::read_record(rr, track_record, t); });
+         return json::read_list(
+             r, p.tracks, [](Reader& rr, ScTrack& t) { return json::read_record(rr, track_record, t); });
      }},
 };
 constexpr Record<ScPlaylist> playlist_record{"struct ScPlaylist", playlist_fields};
@@ -100,35 +105,36 @@ constexpr Field<OEmbed> oembed_fields[] = {
 };
 constexpr Record<OEmbed> oembed_record{"struct OEmbed", oembed_fields};
 
-std::string replace_all(std::string text, std::string_view from, std::string_view to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
+bool only_white_space(std::string_view s) {
+    return trim_white_space(s).empty();
 }
-
-bool only_white_space(std::string_view s) { return trim_white_space(s).empty(); }
 
 ImportedSong song_from_page(const ScTrack& t) {
     const std::string fallback = t.user ? t.user->username : std::string();
     ImportedSong s;
-    if (t.publisher_metadata && t.publisher_metadata->artist && !only_white_space(*t.publisher_metadata->artist)) {
+    if (t.publisher_metadata && t.publisher_metadata->artist &&
+        !only_white_space(*t.publisher_metadata->artist)) {
         s.artist = *t.publisher_metadata->artist;
         s.title = *t.title;
     } else {
         std::tie(s.artist, s.title) = split_artist_title(*t.title, fallback);
     }
     s.duration = t.duration ? static_cast<uint32_t>(std::min<uint64_t>(*t.duration / 1000, UINT32_MAX)) : 0;
-    if (t.artwork_url)
-        s.cover = web_link_only(replace_all(*t.artwork_url, "-large.", "-t500x500."));
+    // The bigger picture's link is never shorter, so a link already past the limit stays refused
+    // without being rewritten.
+    if (t.artwork_url && t.artwork_url->size() <= outside_link_limit)
+        s.cover = web_link_only(replace_each(*t.artwork_url, "-large.", "-t500x500."));
     return s;
 }
 
 } // namespace
 
-std::pair<std::string, std::string> split_artist_title(std::string_view text, std::string_view fallback_artist) {
+std::pair<std::string, std::string> split_artist_title(std::string_view text,
+                                                       std::string_view fallback_artist) {
     const size_t at = text.find(" - ");
     if (at != std::string_view::npos)
-        return {std::string(trim_white_space(text.substr(0, at))), std::string(trim_white_space(text.substr(at + 3)))};
+        return {std::string(trim_white_space(text.substr(0, at))),
+                std::string(trim_white_space(text.substr(at + 3)))};
     return {std::string(fallback_artist), std::string(trim_white_space(text))};
 }
 
@@ -147,7 +153,9 @@ Result<std::pair<std::string, std::vector<ScTrackRead>>> read_soundcloud_page(st
         return changed();
     std::vector<ScHydration> items;
     Reader r(*script);
-    if (!json::read_list(r, items, [](Reader& rr, ScHydration& h) { return json::read_record(rr, hydration_record, h); }) ||
+    if (!json::read_list(
+            r, items,
+            [](Reader& rr, ScHydration& h) { return json::read_record(rr, hydration_record, h); }) ||
         !r.finish())
         return changed();
     const ScHydration* item = nullptr;
@@ -198,9 +206,9 @@ std::string soundcloud_oembed_url(uint64_t id) {
 }
 
 Result<std::pair<std::string, std::vector<ImportedSong>>> import_soundcloud(std::string_view link,
-                                                                             ImportProgress& progress,
-                                                                             const std::atomic<bool>& cancel,
-                                                                             const ImportEnv& env) {
+                                                                            ImportProgress& progress,
+                                                                            const std::atomic<bool>& cancel,
+                                                                            const ImportEnv& env) {
     const auto address = soundcloud_page_address(link);
     if (!address)
         return fail(std::string(import_not_a_link_text));

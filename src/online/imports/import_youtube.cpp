@@ -18,7 +18,7 @@ namespace {
 
 struct RawPlaylist {
     std::optional<std::string> title;
-    std::vector<std::optional<SearchEntry>> entries;
+    std::vector<SearchEntry> entries; // as many as the import takes
 };
 
 constexpr Field<RawPlaylist> playlist_fields[] = {
@@ -26,7 +26,8 @@ constexpr Field<RawPlaylist> playlist_fields[] = {
      [](Reader& r, RawPlaylist& p) {
          return json::read_optional(r, p.title, [](Reader& rr, std::string& v) { return rr.read(v); });
      }},
-    {"entries", [](Reader& r, RawPlaylist& p) { return read_search_entries(r, p.entries); }},
+    {"entries",
+     [](Reader& r, RawPlaylist& p) { return read_search_entries(r, p.entries, youtube_playlist_most); }},
 };
 constexpr Record<RawPlaylist> playlist_record{"struct Playlist", playlist_fields};
 
@@ -47,9 +48,7 @@ Result<YtPlaylist> parse_youtube_playlist(std::string_view bytes) {
         return fail(std::move(read.error()));
     YtPlaylist out;
     out.title = std::move(raw.title);
-    for (auto& e : raw.entries)
-        if (e)
-            out.entries.push_back(std::move(*e));
+    out.entries = std::move(raw.entries);
     return out;
 }
 
@@ -75,16 +74,18 @@ std::vector<ImportedSong> youtube_playlist_songs(const YtPlaylist& playlist) {
 }
 
 bool is_youtube_link(std::string_view link) {
-    return link_host_in(link, {"youtube.com", "www.youtube.com", "m.youtube.com", "music.youtube.com", "youtu.be"},
+    return link_host_in(link,
+                        {"youtube.com", "www.youtube.com", "m.youtube.com", "music.youtube.com", "youtu.be"},
                         false)
         .has_value();
 }
 
 Result<std::pair<std::string, std::vector<ImportedSong>>> import_youtube(std::string_view link,
-                                                                          ImportProgress& progress) {
+                                                                         ImportProgress& progress) {
     if (!is_youtube_link(link))
         return fail(std::string(import_not_a_link_text));
-    auto paths = ensure_youtube_tools([&](const std::string& status) { import_progress(progress, status, 0, 0); });
+    auto paths =
+        ensure_youtube_tools([&](const std::string& status) { import_progress(progress, status, 0, 0); });
     if (!paths)
         return fail(std::move(paths.error()));
     std::vector<std::string> args = ytdlp_common_args(*paths);

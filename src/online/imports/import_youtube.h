@@ -18,7 +18,7 @@ inline constexpr size_t youtube_playlist_most = 5000;
 
 struct YtPlaylist {
     std::optional<std::string> title;
-    std::vector<SearchEntry> entries; // null entries left out
+    std::vector<SearchEntry> entries; // null entries left out, the first youtube_playlist_most kept
 };
 
 // One JSON object (or the array of its two values), nothing but white space after it.
@@ -31,6 +31,6 @@ std::vector<ImportedSong> youtube_playlist_songs(const YtPlaylist& playlist);
 bool is_youtube_link(std::string_view link);
 
 Result<std::pair<std::string, std::vector<ImportedSong>>> import_youtube(std::string_view link,
-                                                                          ImportProgress& progress);
+                                                                         ImportProgress& progress);
 
 } // namespace vorna

@@ -28,7 +28,9 @@ constexpr Field<ItunesItem> item_fields[] = {
 };
 constexpr Record<ItunesItem> item_record{"struct Item", item_fields};
 
-bool read_item(Reader& r, ItunesItem& item) { return json::read_record(r, item_record, item); }
+bool read_item(Reader& r, ItunesItem& item) {
+    return json::read_record(r, item_record, item);
+}
 
 constexpr Field<ItunesReply> reply_fields[] = {
     {"results", [](Reader& r, ItunesReply& rep) { return json::read_list(r, rep.results, read_item); }},
@@ -37,12 +39,6 @@ constexpr Record<ItunesReply> reply_record{"struct Reply", reply_fields};
 
 bool either_contains(const std::string& a, const std::string& b) {
     return a.find(b) != std::string::npos || b.find(a) != std::string::npos;
-}
-
-std::string replace_all(std::string text, std::string_view from, std::string_view to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
 }
 
 } // namespace
@@ -81,7 +77,7 @@ std::optional<std::string> itunes_pick_cover(const std::vector<ItunesItem>& item
         auto link = web_link_only(item.artwork);
         if (!link)
             return std::nullopt;
-        return replace_all(std::move(*link), "100x100bb", "600x600bb");
+        return replace_each(*link, "100x100bb", "600x600bb");
     }
     return std::nullopt;
 }

@@ -9,8 +9,8 @@
 #include "base/json_reader.h"
 #include "base/text.h"
 #include "base/unicode.h"
-#include "online/imports/import.h"
 #include "online/deezer/deezer_fetch.h"
+#include "online/imports/import.h"
 
 namespace vorna {
 using json::Field;
@@ -52,14 +52,29 @@ bool read_entry(Reader& r, SharedEntry& out) {
         out = std::move(s);
         return true;
     }
-    default: return r.fail_type("an entry");
+    default:
+        return r.fail_type("an entry");
     }
 }
 
 constexpr Field<SharedList> list_fields[] = {
     {"n", [](Reader& r, SharedList& l) { return r.read(l.name); }, true},
     {"o", [](Reader& r, SharedList& l) { return r.read(l.owner); }},
-    {"t", [](Reader& r, SharedList& l) { return json::read_list(r, l.entries, read_entry); }, true},
+    {"t",
+     [](Reader& r, SharedList& l) {
+         // Past the import limit entries are still read but no longer kept: the list is refused
+         // for its length, and a hostile one of tiny entries costs no memory for them.
+         l.entries.clear();
+         return r.read_array([&](Reader& rr) {
+             SharedEntry e;
+             if (!read_entry(rr, e))
+                 return false;
+             if (l.entries.size() <= import_song_limit)
+                 l.entries.push_back(std::move(e));
+             return true;
+         });
+     },
+     true},
 };
 constexpr Record<SharedList> list_record{"struct Shared", list_fields};
 
@@ -144,7 +159,8 @@ Result<SharedList> read_share_code(std::string_view text) {
 }
 
 std::string share_code_failed_note(uint64_t failed) {
-    return fmt::format("{} of the code's songs couldn't be loaded from Deezer; import it again later.", failed);
+    return fmt::format("{} of the code's songs couldn't be loaded from Deezer; import it again later.",
+                       failed);
 }
 
 Result<SharedImport> import_share_code(std::string_view link, ImportProgress& progress,

@@ -17,7 +17,8 @@
 
 namespace vorna {
 
-inline constexpr std::string_view share_code_damaged_text = "That share code is incomplete or damaged. Copy it again.";
+inline constexpr std::string_view share_code_damaged_text =
+    "That share code is incomplete or damaged. Copy it again.";
 inline constexpr size_t share_code_inflate_limit = 4194304;
 // More than import_song_limit songs.
 inline constexpr std::string_view share_code_too_many_text =
@@ -42,7 +43,8 @@ struct SharedList {
 // Raw DEFLATE to its end, at most `limit` bytes out; nothing may follow the stream.
 std::optional<std::string> inflate_raw_limited(std::span<const uint8_t> bytes, size_t limit);
 
-// The inflated JSON read as the record; the reader's error text on failure.
+// The inflated JSON read as the record; the reader's error text on failure. Of a list past
+// import_song_limit entries only the first import_song_limit + 1 are kept.
 Result<SharedList> read_shared_json(std::string_view json);
 
 // The whole code (trimmed, prefix checked) to its list; share_code_damaged_text on any damage,

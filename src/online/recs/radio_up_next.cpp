@@ -22,28 +22,18 @@ std::string json_string(std::string_view text) {
 }
 
 // One depth-first pass over a reply: the renderers' texts in document order and the first
-// continuation token. Depth is bounded by the reader, so the recursion is too.
+// continuation token. Each value is read once, nested renderers and continuations too, so a deep
+// reply costs its length. Depth is bounded by the reader, so the recursion is too.
 struct ReplyWalk {
+    std::string_view text; // the whole reply; the renderers are pieces of it
     std::vector<std::string_view> renderers;
     bool collect = true;
 
-    // The continuation's "continuation" string, when the value is an object that has one.
-    static bool own_token(json::Reader r, std::optional<std::string>& token) {
-        if (r.peek() != json::Kind::Object)
-            return r.skip();
-        return r.read_object([&](json::Reader& in, std::string_view key) {
-            if (key == "continuation" && !token && in.peek() == json::Kind::String) {
-                std::string text;
-                if (!in.read(text))
-                    return false;
-                token = std::move(text);
-                return true;
-            }
-            return in.skip();
-        });
-    }
-
-    bool value(json::Reader& r, std::optional<std::string>& token) {
+    // One value and its token: for an object, the "continuation" string of its continuation member,
+    // else the first token found in its members in order. `own`, when given, gets the value's own
+    // first "continuation" string member (the value being a continuation's object).
+    bool value(json::Reader& r, std::optional<std::string>& token,
+               std::optional<std::string>* own = nullptr) {
         switch (r.peek()) {
         case json::Kind::Array:
             return r.read_array([&](json::Reader& in) {
@@ -55,27 +45,33 @@ struct ReplyWalk {
                 return true;
             });
         case json::Kind::Object: {
-            std::optional<std::string> own, nested;
+            std::optional<std::string> from_member, nested;
             const bool read = r.read_object([&](json::Reader& in, std::string_view key) {
+                const bool is_token = key == "continuation";
+                const bool is_renderer = key == renderer_key;
+                const bool is_continuation = key == continuation_key;
+                if (is_token && own && !*own && in.peek() == json::Kind::String) {
+                    std::string t;
+                    if (!in.read(t))
+                        return false;
+                    *own = std::move(t);
+                    return true; // a string holds no token of its own
+                }
                 std::optional<std::string> inner;
-                if (key == continuation_key || key == renderer_key) {
-                    const bool is_renderer = key == renderer_key;
-                    std::string_view raw;
-                    if (!in.capture(raw))
-                        return false;
-                    if (is_renderer && collect)
-                        renderers.push_back(raw);
-                    else if (!is_renderer && !own && !own_token(in.reread(raw), own))
-                        return false;
-                    json::Reader again = in.reread(raw);
-                    // The renderer's own members were captured above; its insides still count
-                    // for the token, never again as renderers.
+                if (is_renderer || is_continuation) {
+                    const size_t start = in.offset();
+                    // The renderer's insides still count for the token, never again as renderers.
                     const bool was = collect;
                     collect = collect && !is_renderer;
-                    const bool ok = value(again, inner);
+                    std::optional<std::string> child_own;
+                    const bool ok = value(in, inner, is_continuation && !from_member ? &child_own : nullptr);
                     collect = was;
                     if (!ok)
                         return false;
+                    if (is_renderer && collect)
+                        renderers.push_back(text.substr(start, in.offset() - start));
+                    if (is_continuation && !from_member)
+                        from_member = std::move(child_own);
                 } else if (!value(in, inner)) {
                     return false;
                 }
@@ -85,7 +81,7 @@ struct ReplyWalk {
             });
             if (!read)
                 return false;
-            token = own ? std::move(own) : std::move(nested);
+            token = from_member ? std::move(from_member) : std::move(nested);
             return true;
         }
         case json::Kind::Invalid:
@@ -105,13 +101,14 @@ std::string radio_next_first_body(std::string_view video_id) {
 }
 
 std::string radio_next_continuation_body(std::string_view token) {
-    return fmt::format(R"({{"context":{{"client":{}}},"continuation":{}}})", client_object, json_string(token));
+    return fmt::format(R"({{"context":{{"client":{}}},"continuation":{}}})", client_object,
+                       json_string(token));
 }
 
 UpNextReply read_up_next_reply(std::string_view body) {
     UpNextReply out;
     json::Reader r(body, youtube_max_depth);
-    ReplyWalk walk;
+    ReplyWalk walk{body};
     std::optional<std::string> token;
     if (!walk.value(r, token) || !r.finish())
         return out;
@@ -137,7 +134,7 @@ UpNextReply read_up_next_reply(std::string_view body) {
 
 std::optional<std::string> radio_continuation_token(std::string_view body) {
     json::Reader r(body, youtube_max_depth);
-    ReplyWalk walk;
+    ReplyWalk walk{body};
     walk.collect = false;
     std::optional<std::string> token;
     if (!walk.value(r, token) || !r.finish())
@@ -161,7 +158,8 @@ Result<std::string> radio_next_post(const std::string& body) {
     return std::move(*text);
 }
 
-std::vector<UpNextItem> radio_up_next_thread(const std::optional<std::string>& video_id, const UpNextPost& post) {
+std::vector<UpNextItem> radio_up_next_thread(const std::optional<std::string>& video_id,
+                                             const UpNextPost& post) {
     std::vector<UpNextItem> result;
     if (!video_id)
         return result;

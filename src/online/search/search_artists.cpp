@@ -25,9 +25,16 @@ std::string join(std::span<const std::string_view> words) {
     return out;
 }
 
-std::vector<Track> top_tracks(const CatalogClient& client, const std::string& id, int limit) {
+// A reply may hold more than was asked for; only the asked number count.
+template <class T> std::vector<T> at_most(std::vector<T> list, size_t limit) {
+    if (list.size() > limit)
+        list.resize(limit);
+    return list;
+}
+
+std::vector<Track> top_tracks(const CatalogClient& client, const std::string& id, size_t limit) {
     auto r = client.track_list("/artist/" + id + "/top", {{"limit", std::to_string(limit)}});
-    return r ? std::move(*r) : std::vector<Track>{};
+    return r ? at_most(std::move(*r), limit) : std::vector<Track>{};
 }
 
 } // namespace
@@ -86,7 +93,7 @@ void search_artist_details(CatalogResults& results, Track chosen, const CatalogC
     ScopedWorker<std::vector<Track>> top_worker([&client, id] { return top_tracks(client, id, 20); });
     ScopedWorker<std::vector<AlbumInfo>> album_worker([&client, id] {
         auto r = client.album_list("/artist/" + id + "/albums", {{"limit", "50"}});
-        return r ? std::move(*r) : std::vector<AlbumInfo>{};
+        return r ? at_most(std::move(*r), 50) : std::vector<AlbumInfo>{};
     });
     ScopedWorker<std::optional<CatalogArtist>> artist_worker([&client, id]() -> std::optional<CatalogArtist> {
         auto r = client.artist(id);
@@ -109,9 +116,11 @@ void search_artist_details(CatalogResults& results, Track chosen, const CatalogC
     const std::string chosen_core = title_core(chosen.title);
     std::vector<Track> songs, rest;
     std::unordered_set<std::string> seen_cores;
+    std::unordered_set<std::string> seen_ids; // of `songs`
     for (Track& s : results.songs) {
         if (s.artist.id == id && title_core(s.title) == chosen_core) {
             seen_cores.insert(chosen_core);
+            seen_ids.insert(s.id);
             songs.push_back(std::move(s));
         } else {
             rest.push_back(std::move(s));
@@ -120,7 +129,7 @@ void search_artist_details(CatalogResults& results, Track chosen, const CatalogC
     auto take = [&](Track& s) {
         if (s.artist.id == id && !seen_cores.insert(title_core(s.title)).second)
             return;
-        if (std::any_of(songs.begin(), songs.end(), [&](const Track& o) { return o.id == s.id; }))
+        if (!seen_ids.insert(s.id).second)
             return;
         songs.push_back(std::move(s));
     };

@@ -2,20 +2,28 @@
 // artists, albums, playlists and users on workers), the artist the query is about, and the songs
 // filtered, de-duplicated and ordered for the query.
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "base/perf.h"
 #include "base/text.h"
 #include "base/unicode.h"
 #include "online/deezer/deezer_convert.h"
 #include "online/deezer/deezer_work.h"
+#include "online/search/match_words.h"
 #include "online/search/search.h"
 #include "online/youtube/youtube.h"
 
 namespace vorna {
 namespace {
 
-template <class T> std::vector<T> or_empty(Result<std::vector<T>> r) {
-    return r ? std::move(*r) : std::vector<T>{};
+// The reply's list, or none; a reply may hold more than was asked for, and only that many count.
+template <class T> std::vector<T> or_empty(Result<std::vector<T>> r, size_t limit) {
+    if (!r)
+        return {};
+    if (r->size() > limit)
+        r->resize(limit);
+    return std::move(*r);
 }
 
 bool contains(std::string_view text, std::string_view part) {
@@ -39,19 +47,18 @@ std::vector<Track> build_songs(std::string_view query, std::vector<Track> hits,
         return has_version_mismatch(query, s.title) || (!query_is_cover && is_cover_version(s.artist.name));
     });
 
+    // One song per title key and artist: the place of the first met, the best of them.
     std::vector<Track> songs;
-    std::vector<std::string> keys; // title keys of `songs`
+    std::unordered_map<std::string, size_t> place; // title key, "\n", artist id
     for (Track& s : hits) {
         std::string key = title_feat_key(s.title);
-        size_t i = 0;
-        while (i < songs.size() && !(keys[i] == key && songs[i].artist.id == s.artist.id))
-            ++i;
-        if (i == songs.size()) {
+        key += '\n';
+        key += s.artist.id.view();
+        const auto [it, fresh] = place.try_emplace(std::move(key), songs.size());
+        if (fresh)
             songs.push_back(std::move(s));
-            keys.push_back(std::move(key));
-        } else if (replaces(s, songs[i])) {
-            songs[i] = std::move(s);
-        }
+        else if (replaces(s, songs[it->second]))
+            songs[it->second] = std::move(s);
     }
 
     const std::vector<std::string> words = [&] {
@@ -74,10 +81,11 @@ std::vector<Track> build_songs(std::string_view query, std::vector<Track> hits,
     });
 
     const std::string query_key = match_key(query);
-    std::vector<std::string> named;
+    std::vector<std::string> named; // each key once: every song is checked against all of them
+    std::unordered_set<std::string> named_once;
     auto name_it = [&](const std::string& name) {
         std::string key = match_key(name);
-        if (key.size() >= 4 && contains(query_key, key))
+        if (key.size() >= 4 && contains(query_key, key) && named_once.insert(key).second)
             named.push_back(std::move(key));
     };
     for (const ArtistInfo& a : artists)
@@ -112,8 +120,9 @@ int track_query_grade(const std::vector<std::string>& words, std::string_view qu
     if (words.empty())
         return 0;
     const std::string t = normalize_for_match(song.title + " " + song.artist_names());
+    const MatchWords song_words(t);
     for (const std::string& w : words)
-        if (!contains(t, " " + w + " "))
+        if (!song_words.contains(w))
             return 0;
     const std::string key = title_feat_key(song.title);
     return !key.empty() && contains(match_key(query), key) ? 2 : 1;
@@ -122,17 +131,19 @@ int track_query_grade(const std::vector<std::string>& words, std::string_view qu
 Result<CatalogResults> search_catalog(std::string_view query, const CatalogClient& client) {
     const std::string q(query);
     ScopedWorker<std::vector<ArtistInfo>> artist_worker([&client, q] {
-        return or_empty(client.artist_list("/search/artist", {{"q", q}, {"limit", "30"}}));
+        return or_empty(client.artist_list("/search/artist", {{"q", q}, {"limit", "30"}}), 30);
     });
     ScopedWorker<std::vector<AlbumInfo>> album_worker([&client, q] {
-        return or_empty(client.album_list("/search/album", {{"q", q}, {"limit", "24"}}));
+        return or_empty(client.album_list("/search/album", {{"q", q}, {"limit", "24"}}), 24);
     });
     ScopedWorker<std::vector<PlaylistInfo>> playlist_worker([&client, q] {
-        return or_empty(client.playlist_list("/search/playlist", {{"q", q}, {"limit", "12"}}));
+        return or_empty(client.playlist_list("/search/playlist", {{"q", q}, {"limit", "12"}}), 12);
     });
     ScopedWorker<std::vector<User>> user_worker([&client, q] { return client.user_search(q); });
 
     auto tracks = client.track_list("/search/track", {{"q", q}, {"limit", "40"}});
+    if (tracks && tracks->size() > 40)
+        tracks->resize(40);
 
     CatalogResults results;
     std::vector<ArtistInfo> artist_hits = artist_worker.take();

@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "base/unicode.h"
 #include "online/deezer/deezer_convert.h"
+#include "online/search/match_words.h"
 #include "online/search/search.h"
 #include "online/youtube/youtube.h"
 
@@ -114,10 +115,10 @@ bool accept_track_hit(const WantedKeys& keys, const Track& hit, std::string_view
             return false;
     }
     const std::string w = normalize_for_match(std::string(title) + " " + std::string(artist));
+    const MatchWords wanted(w);
     const std::string hit_words = normalize_for_match(hit.title);
     for (std::string_view word : split_white_space(hit_words)) {
-        if (w.find(" " + std::string(word) + " ") != std::string::npos || filler_word(word) ||
-            all_ascii_digits(word))
+        if (wanted.contains(word) || filler_word(word) || all_ascii_digits(word))
             continue;
         return false;
     }

@@ -7,6 +7,7 @@
 #include "base/unicode.h"
 #include "library/track.h"
 #include "net/net.h"
+#include "online/search/match_words.h"
 #include "online/search/search.h"
 #include "online/youtube/youtube.h"
 
@@ -36,13 +37,14 @@ bool results_empty(const CatalogResults& r) {
 // S's artist is named in the query: every word of its name but "the" stands in the query as a word.
 bool artist_named_in_query(std::string_view query, const Track& song) {
     const std::string nq = normalize_for_match(query);
+    const MatchWords query_words(nq);
     const std::string name = normalize_for_match(song.artist.name);
     size_t words = 0;
     for (std::string_view w : split_white_space(name)) {
         if (w == "the")
             continue;
         ++words;
-        if (nq.find(" " + std::string(w) + " ") == std::string::npos)
+        if (!query_words.contains(w))
             return false;
     }
     return words > 0;
@@ -213,8 +215,9 @@ bool dz_track_matches_query(std::string_view query, const Track& song) {
     const auto words = split_white_space(nq);
     if (words.empty())
         return false;
+    const MatchWords song_words(nt);
     for (std::string_view w : words)
-        if (nt.find(" " + std::string(w) + " ") == std::string::npos)
+        if (!song_words.contains(w))
             return false;
     return true;
 }

@@ -35,10 +35,10 @@ Result<VideoInfo> parse_ytdlp_video_info(std::string_view bytes);
 
 // One element of a flat list: an entry, or an empty place for null.
 bool read_search_entry(json::Reader& r, std::optional<SearchEntry>& out);
-// A flat list ("entries"): null elements become empty places.
-bool read_search_entries(json::Reader& r, std::vector<std::optional<SearchEntry>>& out);
-// The reply of a flat search: {"entries": [...]}; nulls skipped.
-Result<std::vector<SearchEntry>> parse_search_result(std::string_view bytes);
+// A flat list ("entries"): the first `most` entries that are not null; every element is read.
+bool read_search_entries(json::Reader& r, std::vector<SearchEntry>& out, size_t most = SIZE_MAX);
+// The reply of a flat search: {"entries": [...]}; nulls skipped, the first `most` kept.
+Result<std::vector<SearchEntry>> parse_search_result(std::string_view bytes, size_t most = SIZE_MAX);
 
 // yt-dlp's flat list for a search term ("ytsearch{n}:{query}" or a YouTube Music search link),
 // at most `count` asked. Failures: the runner's texts, "Unexpected YouTube search result ({})".

@@ -152,3 +152,50 @@ TEST_F(DeezerExtras, SearchSideRequests) {
     EXPECT_TRUE(artist_details_top_tracks("5").empty());
     EXPECT_FALSE(find_artist_exact("Nobody"));
 }
+
+// Long lists on both sides: thousands of references already on the page ask for nothing; an album's
+// songs clash with the page as it stood before that album (so repeats within one album stay), and
+// each later album sees the songs the earlier ones brought.
+TEST_F(DeezerExtras, ManyReferencesAndAlbumsThatShareSongs) {
+    std::vector<Track> songs;
+    ArtistExtra extras;
+    std::vector<std::string> want;
+    for (int i = 1; i <= 2000; ++i) {
+        songs.push_back(song("dz:" + std::to_string(i), "Page " + std::to_string(i)));
+        extras.add.push_back("track:" + std::to_string(i));
+        want.push_back("dz:" + std::to_string(i));
+    }
+    extras.add.insert(extras.add.end(), {"track:5000", "album:70", "album:71", "album:72", "album:70"});
+    std::vector<AlbumInfo> albums;
+    std::vector<AlbumInfo> namesake = {album_info("71", "Second"), album_info("99", "Theirs")};
+    on_json("/track/5000", dz_track(5000, "Page 7")); // by number: a title already there is no clash
+    on_json("/album/70", {{"id", 70},
+                          {"title", "First"},
+                          {"release_date", "2001"},
+                          {"tracks",
+                           {{"data",
+                             {dz_track(7001, "Fresh"), dz_track(7002, "Fresh"), dz_track(3, "Whatever"),
+                              dz_track(7003, "Page 9 (feat. Guest)")}}}}});
+    on_json(
+        "/album/71",
+        {{"id", 71},
+         {"title", "Second"},
+         {"release_date", "2003"},
+         {"tracks", {{"data", {dz_track(7001, "Again"), dz_track(7101, "fresh"), dz_track(7102, "New")}}}}});
+    on_json("/album/72", {{"id", 72},
+                          {"title", "Hits"},
+                          {"release_date", "2002"},
+                          {"record_type", "compile"},
+                          {"tracks", {{"data", {dz_track(7201, "Only on the compilation")}}}}});
+    EXPECT_FALSE(apply_artist_extras(artist, extras, songs, albums, namesake));
+    want.insert(want.end(), {"dz:5000", "dz:7001", "dz:7002", "dz:7102"});
+    EXPECT_EQ(ids(songs), want);
+    EXPECT_EQ(ids(albums), (std::vector<std::string>{"71", "72", "70"}));
+    EXPECT_EQ(ids(namesake), (std::vector<std::string>{"99"}));
+    std::vector<std::string> paths;
+    for (auto& r : deezer_requests())
+        if (paths.empty() || std::find(paths.begin(), paths.end(), r.path) == paths.end())
+            paths.push_back(r.path);
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, (std::vector<std::string>{"/album/70", "/album/71", "/album/72", "/track/5000"}));
+}

@@ -403,6 +403,27 @@ TEST_F(DeezerPages, ArtistLookups) {
     EXPECT_EQ(o.artist, dp);
 }
 
+// An empty radio falls back to the top songs of the related artists: one request each for no more
+// artists than were asked for, however many the reply lists.
+TEST_F(DeezerPages, RadioFallbackAsksOnlyTheAskedRelatedArtists) {
+    on_json("/artist/40/radio", page_of({}));
+    std::vector<Json> related;
+    for (uint64_t i = 1; i <= 60; ++i)
+        related.push_back({{"id", 400 + i}, {"name", "Related " + std::to_string(i)}});
+    on_json("/artist/40/related", page_of(related));
+    for (uint64_t i = 1; i <= 60; ++i)
+        on_json("/artist/" + std::to_string(400 + i) + "/top", page_of(tracks_range(1000 * i, 1, 400 + i)));
+    Track seed;
+    seed.artist = {"40", "Seed", {}};
+    auto songs = deezer_artist_with_related(seed);
+    ASSERT_TRUE(songs) << songs.error();
+    EXPECT_EQ(ids_of(*songs),
+              (std::vector<std::string>{"dz:1000", "dz:2000", "dz:3000", "dz:4000", "dz:5000"}));
+    EXPECT_EQ(fake.requests_to("/artist/405/top").size(), 1u);
+    EXPECT_TRUE(fake.requests_to("/artist/406/top").empty());
+    EXPECT_TRUE(fake.requests_to("/artist/460/top").empty());
+}
+
 TEST_F(DeezerPages, ArtistPageWithExtras) {
     on("/artist/27", R"({"id":27,"name":"Daft Punk","picture_big":"b","nb_fan":10})");
     std::vector<Json> top;

@@ -2,14 +2,16 @@
 // a list with its pauses, second tries and duplicates.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "base/perf.h"
 #include "import_fake.h"
 #include "online/imports/itunes.h"
 #include "online/imports/song_search.h"
 
 using namespace vorna;
-using vorna::test::import_fixture;
 using std::chrono::milliseconds;
+using vorna::test::import_fixture;
 
 TEST(SongSearchReply, ReadStrictly) {
     auto songs = parse_song_search_reply(import_fixture("accounts/song_search.json"));
@@ -17,7 +19,8 @@ TEST(SongSearchReply, ReadStrictly) {
     ASSERT_EQ(songs->size(), 3u);
     EXPECT_EQ((*songs)[1].artists, (std::vector<std::string>{"Nina", "Bo", "Cy"}));
     EXPECT_EQ((*songs)[1].popularity, 12.0); // an integer reads as that number
-    EXPECT_EQ((*songs)[2], (AccountSong{"3", "Dance", "", "Y", 216, false, 50, {"Nina"}, "B"})); // by position
+    EXPECT_EQ((*songs)[2],
+              (AccountSong{"3", "Dance", "", "Y", 216, false, 50, {"Nina"}, "B"})); // by position
     EXPECT_FALSE(parse_song_search_reply(import_fixture("accounts/song_search_null_title.json")));
     EXPECT_FALSE(parse_song_search_reply(import_fixture("accounts/song_search_fraction.json")));
     EXPECT_FALSE(parse_song_search_reply(R"({"tracks":[{"duration":-1}]})"));
@@ -75,10 +78,12 @@ TEST(ItunesCovers, ReplyAndFitting) {
               "https://is1.mzstatic.com/b/600x600bb/600x600bb.jpg");
     EXPECT_EQ(itunes_pick_cover(*items, "", "Song Remastered"), "https://is1.mzstatic.com/a/600x600bb.jpg");
     EXPECT_EQ(itunes_pick_cover(*items, "Beyoncé", "(feat. Someone)"), std::nullopt);
-    EXPECT_EQ(itunes_pick_cover(*parse_itunes_reply(import_fixture("itunes/untitled_first.json")), "Beyoncé", "Song"),
+    EXPECT_EQ(itunes_pick_cover(*parse_itunes_reply(import_fixture("itunes/untitled_first.json")), "Beyoncé",
+                                "Song"),
               "https://z/600x600bb.jpg");
-    EXPECT_EQ(itunes_pick_cover(*parse_itunes_reply(import_fixture("itunes/no_art_first.json")), "Beyonce", "Song"),
-              std::nullopt);
+    EXPECT_EQ(
+        itunes_pick_cover(*parse_itunes_reply(import_fixture("itunes/no_art_first.json")), "Beyonce", "Song"),
+        std::nullopt);
     std::vector<ItunesItem> keys{{"AC/DC", "Don't Stop", "https://k/100x100bb.jpg"}};
     EXPECT_EQ(itunes_pick_cover(keys, "ACDC", "Dont Stop"), "https://k/600x600bb.jpg");
     std::vector<ItunesItem> unsafe{{"A", "B", "file:///etc/100x100bb.jpg"}};
@@ -118,7 +123,8 @@ TEST_F(ImportMatching, UnmatchedSongsAgainstTheFake) {
     EXPECT_EQ(b.artist.name, "Unknown artist");
     EXPECT_EQ(b.cover_big, "https://is1.mzstatic.com/a/600x600bb.jpg");
     // The second try only for a song with an artist.
-    EXPECT_EQ(recorded(), (std::vector<milliseconds>{milliseconds(220), milliseconds(220), milliseconds(220)}));
+    EXPECT_EQ(recorded(),
+              (std::vector<milliseconds>{milliseconds(220), milliseconds(220), milliseconds(220)}));
     auto itunes = to_host("itunes.apple.com");
     ASSERT_EQ(itunes.size(), 2u);
     EXPECT_EQ(itunes[0].target, "/search?term=Nina%20feat.%20Bo%20Dance&entity=song&limit=8");
@@ -128,7 +134,8 @@ TEST_F(ImportMatching, UnmatchedSongsAgainstTheFake) {
     for (auto& r : accounts)
         if (r.path == "/tidal/search")
             searches.push_back(r.target);
-    EXPECT_EQ(searches, (std::vector<std::string>{"/tidal/search?q=Nina%20feat.%20Bo%20Dance", "/tidal/search?q=%20Song"}));
+    EXPECT_EQ(searches, (std::vector<std::string>{"/tidal/search?q=Nina%20feat.%20Bo%20Dance",
+                                                  "/tidal/search?q=%20Song"}));
     EXPECT_FALSE(accounts.empty() || accounts[0].has_header("authorization"));
 }
 
@@ -142,7 +149,8 @@ TEST_F(ImportMatching, NoSongSearchWithoutAnAccountsServer) {
 TEST_F(ImportMatching, CatalogueHitsDuplicatesAndCancel) {
     ImportEnv env = import_env();
     std::vector<std::pair<std::string, std::string>> asked;
-    env.search_track = [&](const std::string& artist, const std::string& title, uint32_t) -> Result<std::optional<Track>> {
+    env.search_track = [&](const std::string& artist, const std::string& title,
+                           uint32_t) -> Result<std::optional<Track>> {
         asked.emplace_back(artist, title);
         if (title == "Known" || artist == "Swapped") {
             Track t;
@@ -156,13 +164,13 @@ TEST_F(ImportMatching, CatalogueHitsDuplicatesAndCancel) {
     env.cover_lookup = [](const std::string&, const std::string&) { return std::optional<std::string>(); };
     std::vector<ImportedSong> songs{
         {"Known", "A", std::nullopt, "aaaaaaaaaaa", 0},
-        {"Known", "A", std::nullopt, "aaaaaaaaaaa", 0},   // same catalogue song: dropped, not counted
+        {"Known", "A", std::nullopt, "aaaaaaaaaaa", 0}, // same catalogue song: dropped, not counted
         {"Other", "B", std::nullopt, "bbbbbbbbbbb", 0},
-        {"Other", "B", std::nullopt, "bbbbbbbbbbb", 0},   // same video, not in the catalogue: one song
-        {"Swapped", "C", std::nullopt, std::nullopt, 0},  // found with the two swapped
-        {"Broken", "D", std::nullopt, std::nullopt, 0},   // an error is no match
+        {"Other", "B", std::nullopt, "bbbbbbbbbbb", 0},  // same video, not in the catalogue: one song
+        {"Swapped", "C", std::nullopt, std::nullopt, 0}, // found with the two swapped
+        {"Broken", "D", std::nullopt, std::nullopt, 0},  // an error is no match
         {"Same", "E", std::nullopt, std::nullopt, 0},
-        {"Same", "E", std::nullopt, std::nullopt, 0},     // no video: the position keeps both
+        {"Same", "E", std::nullopt, std::nullopt, 0}, // no video: the position keeps both
     };
     auto got = match_imported_songs(ImportLinkKind::YouTube, songs, progress, cancel, env);
     ASSERT_TRUE(got);
@@ -189,4 +197,29 @@ TEST_F(ImportMatching, CatalogueHitsDuplicatesAndCancel) {
     ASSERT_FALSE(cancelled);
     EXPECT_EQ(cancelled.error(), import_cancelled_text);
     EXPECT_EQ(copy_progress(progress).done, 0u); // stopped before the second song
+}
+
+// The accounts server's artists join the unmatched song's featured artists once each, ASCII case
+// aside, in the reply's order, however many it lists.
+TEST_F(ImportMatching, AccountArtistsJoinOnceEach) {
+    std::string artists = R"("Nina","BO","nina")";
+    std::vector<std::string> want = {"Bo"};
+    for (int i = 0; i < 3000; ++i) {
+        artists += fmt::format(R"(,"Guest {}","GUEST {}")", i, i % 7);
+        want.push_back(fmt::format("Guest {}", i));
+    }
+    artists += R"(,"Ça","ÇA","ça")"; // only ASCII letters fold
+    want.insert(want.end(), {"Ça", "ça"});
+    fake.on(vorna::test::import_accounts_host, "/tidal/search",
+            fakes::Reply::json(R"({"tracks":[{"id":"1","title":"Dance","duration":200,"artists":[)" +
+                               artists + "]}]}"));
+    fake.on("itunes.apple.com", "/search", fakes::Reply::json(R"({"results":[]})"));
+    std::vector<ImportedSong> songs{{"Dance", "Nina feat. Bo", std::nullopt, std::nullopt, 200}};
+    auto got = match_imported_songs(ImportLinkKind::SoundCloud, songs, progress, cancel, import_env());
+    ASSERT_TRUE(got) << got.error();
+    ASSERT_EQ(got->first.size(), 1u);
+    std::vector<std::string> featured;
+    for (const ArtistRef& f : got->first[0].first.featured)
+        featured.push_back(f.name);
+    EXPECT_EQ(featured, want);
 }

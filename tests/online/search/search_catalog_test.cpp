@@ -318,3 +318,62 @@ TEST(SearchArtistDetails, RegroupsSongsAlbumsArtistsAndRadio) {
     EXPECT_EQ(ids_of(again.albums), (std::vector<std::string>{"al1", "al9"}));
     EXPECT_EQ(again.radio->first, "kept");
 }
+
+// A reply may hold far more than was asked for: only the asked number count, in the reply's order,
+// and duplicates among them are still found wherever they stand.
+TEST(SearchCatalog, RepliesLongerThanAskedCountTheAskedNumber) {
+    FakeCatalog fake;
+    std::vector<Track> hits;
+    std::vector<std::string> first_forty;
+    for (int i = 0; i < 500; ++i) {
+        // Every third song repeats the one before it by title and artist, with a higher rank.
+        const int n = i % 3 == 2 ? i - 1 : i;
+        Track t = make_song("s" + std::to_string(i), "Tune " + std::to_string(n), "X", "1", 200, uint64_t(i));
+        hits.push_back(t);
+    }
+    for (int i = 0; i < 40; ++i)
+        if (i % 3 != 1)
+            first_forty.push_back("s" + std::to_string(i));
+    fake.tracks[tracks_key("zz")] = hits;
+    std::vector<AlbumInfo> albums(100);
+    for (size_t i = 0; i < albums.size(); ++i)
+        albums[i].id = "al" + std::to_string(i);
+    fake.albums["/search/album&q=zz&limit=24"] = albums;
+    fake.playlists["/search/playlist&q=zz&limit=12"] =
+        std::vector<PlaylistInfo>(30, PlaylistInfo{"p", "P", {}, "", 1});
+    auto r = search_catalog("zz", fake.client());
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(ids(r->songs), first_forty);
+    EXPECT_EQ(ids_of(r->albums), ids_of(std::vector<AlbumInfo>(albums.begin(), albums.begin() + 24)));
+    EXPECT_EQ(r->playlists.size(), 12u);
+}
+
+TEST(SearchArtistDetails, LongRepliesAndRepeatedIds) {
+    FakeCatalog fake;
+    const Track chosen = make_song("c", "Chosen", "Lumen", "2");
+    std::vector<Track> top;
+    for (int i = 0; i < 300; ++i)
+        top.push_back(make_song("t" + std::to_string(i), "Top " + std::to_string(i), "Lumen", "2"));
+    fake.tracks["/artist/2/top&limit=20"] = top;
+    std::vector<AlbumInfo> albums(200);
+    for (size_t i = 0; i < albums.size(); ++i) {
+        albums[i].id = "al" + std::to_string(i);
+        albums[i].artist.id = "2";
+    }
+    fake.albums["/artist/2/albums&limit=50"] = albums;
+    CatalogResults results;
+    results.songs = {chosen};
+    // The found songs repeat ids of the top tracks (the first twenty and later ones) and of each other.
+    for (int i = 0; i < 2000; ++i)
+        results.songs.push_back(
+            make_song("t" + std::to_string(i % 40), "Other " + std::to_string(i), "Someone", "7"));
+    search_artist_details(results, chosen, fake.client());
+    std::vector<std::string> want = {"c"};
+    for (int i = 0; i < 20; ++i)
+        want.push_back("t" + std::to_string(i));
+    for (int i = 20; i < 40; ++i)
+        want.push_back("t" + std::to_string(i)); // first met among the found songs
+    EXPECT_EQ(ids(results.songs), want);
+    ASSERT_EQ(results.albums.size(), 50u);
+    EXPECT_EQ(results.albums.back().id, "al49");
+}

@@ -48,10 +48,48 @@ TEST(SuggestReply, ReadingRules) {
         EXPECT_EQ(read_suggestions(r.body), r.list) << r.body.substr(0, 60);
 }
 
+// The list is read as it passes: only its place in the reply counts, a long list gives its first
+// ten, and a fault anywhere in the reply, even past them, gives none.
+TEST(SuggestReply, PlacesAndLongLists) {
+    std::string long_list = R"(["q",[)";
+    for (int i = 0; i < 200000; ++i)
+        long_list += (i ? ",\"s" : "\"s") + std::to_string(i) + "\"";
+    const std::string broken_tail = long_list + ",]]";
+    long_list += R"(],{"k":["x"]},["y"]])";
+    struct Row {
+        std::string name;
+        std::string body;
+        List list;
+    } rows[] = {
+        {"long list", long_list, {"s0", "s1", "s2", "s3", "s4", "s5", "s6", "s7", "s8", "s9"}},
+        {"broken past the first ten", broken_tail, {}},
+        {"an object in the list's place", R"(["q",{},["x"]])", {}},
+        {"a text in the list's place", R"(["q","x",["y"]])", {}},
+        {"a number first", R"([1,["a","b"]])", {"a", "b"}},
+        {"objects and arrays as entries",
+         R"(["q",[{"t":"no"},["a",["no"]],[["no"],"no"],[],"b",[{"x":1},"no"]]])",
+         {"a", "b"}},
+        {"deeper texts are no entries", R"(["q",[[["deep"]],["c","d"]],["e"]])", {"c"}},
+        {"the list's own list is no list", R"([["q",["no"]],["x"]])", {"x"}},
+        {"nested within the limit",
+         R"(["q",["a",[)" + std::string(120, '[') + std::string(120, ']') + "]]]",
+         {"a"}},
+        {"nested past the limit",
+         R"(["q",["a",[)" + std::string(130, '[') + std::string(130, ']') + "]]]",
+         {}},
+        {"escapes", R"(["q",["\u00e9t\u00e9","\ud83c\udfb5"]])", {"\xC3\xA9t\xC3\xA9", "\xF0\x9F\x8E\xB5"}},
+        {"a lone surrogate", R"(["q",["a","\ud800"]])", {}},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(read_suggestions(r.body), r.list) << r.name;
+}
+
 TEST(SuggestReply, RequestAddress) {
-    EXPECT_EQ(suggestions_url("  a b&c-._~Z9  "),
-              "https://suggestqueries.google.com/complete/search?client=firefox&ds=yt&hl=en&q=a%20b%26c-._~Z9");
-    EXPECT_EQ(suggestions_url("é"), "https://suggestqueries.google.com/complete/search?client=firefox&ds=yt&hl=en&q=%C3%A9");
+    EXPECT_EQ(
+        suggestions_url("  a b&c-._~Z9  "),
+        "https://suggestqueries.google.com/complete/search?client=firefox&ds=yt&hl=en&q=a%20b%26c-._~Z9");
+    EXPECT_EQ(suggestions_url("é"),
+              "https://suggestqueries.google.com/complete/search?client=firefox&ds=yt&hl=en&q=%C3%A9");
 }
 
 class SuggestServer : public ::testing::Test {
