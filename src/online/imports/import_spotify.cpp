@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
 #include <mutex>
 #include <thread>
 #include <unordered_set>
@@ -45,8 +46,12 @@ struct SpEntity {
     std::vector<SpArtist> artists;
 };
 
-bool read_text(Reader& r, std::string& v) { return r.read(v); }
-bool read_opt_text(Reader& r, std::optional<std::string>& v) { return json::read_optional(r, v, read_text); }
+bool read_text(Reader& r, std::string& v) {
+    return r.read(v);
+}
+bool read_opt_text(Reader& r, std::optional<std::string>& v) {
+    return json::read_optional(r, v, read_text);
+}
 
 constexpr Field<SpTrack> track_fields[] = {
     {"title", [](Reader& r, SpTrack& t) { return r.read(t.title); }},
@@ -60,7 +65,8 @@ constexpr Field<SpImage> image_fields[] = {{"url", [](Reader& r, SpImage& i) { r
 constexpr Record<SpImage> image_record{"struct SpImage", image_fields};
 constexpr Field<SpCover> cover_fields[] = {
     {"sources", [](Reader& r, SpCover& c) {
-         return json::read_list(r, c.sources, [](Reader& rr, SpImage& i) { return json::read_record(rr, image_record, i); });
+         return json::read_list(
+             r, c.sources, [](Reader& rr, SpImage& i) { return json::read_record(rr, image_record, i); });
      }}};
 constexpr Record<SpCover> cover_record{"struct SpCover", cover_fields};
 
@@ -74,18 +80,18 @@ constexpr Field<SpEntity> entity_fields[] = {
      }},
     {"trackList",
      [](Reader& r, SpEntity& e) {
-         return json::read_list(r, e.trackList,
-                                [](Reader& rr, SpTrack& t) { return json::read_record(rr, track_record, t); });
+         return json::read_list(
+             r, e.trackList, [](Reader& rr, SpTrack& t) { return json::read_record(rr, track_record, t); });
      }},
     {"coverArt",
      [](Reader& r, SpEntity& e) {
-         return json::read_optional(r, e.coverArt,
-                                    [](Reader& rr, SpCover& c) { return json::read_record(rr, cover_record, c); });
+         return json::read_optional(
+             r, e.coverArt, [](Reader& rr, SpCover& c) { return json::read_record(rr, cover_record, c); });
      }},
     {"artists",
      [](Reader& r, SpEntity& e) {
-         return json::read_list(r, e.artists,
-                                [](Reader& rr, SpArtist& a) { return json::read_record(rr, artist_record, a); });
+         return json::read_list(
+             r, e.artists, [](Reader& rr, SpArtist& a) { return json::read_record(rr, artist_record, a); });
      }},
 };
 constexpr Record<SpEntity> entity_record{"struct SpEntity", entity_fields};
@@ -113,7 +119,9 @@ bool follow_pointer(Reader& r, size_t depth, std::optional<std::string_view>& fo
     });
 }
 
-uint32_t seconds_of(uint64_t ms) { return static_cast<uint32_t>(std::min<uint64_t>(ms / 1000, UINT32_MAX)); }
+uint32_t seconds_of(uint64_t ms) {
+    return static_cast<uint32_t>(std::min<uint64_t>(ms / 1000, UINT32_MAX));
+}
 
 std::string replace_nbsp(std::string_view text) {
     std::string out;
@@ -129,7 +137,9 @@ std::string replace_nbsp(std::string_view text) {
     return out;
 }
 
-bool ascii_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+bool ascii_alnum(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
 
 std::optional<uint64_t> decimal(std::string_view s) {
     if (s.starts_with('+'))
@@ -231,7 +241,8 @@ std::optional<std::pair<std::string, std::string>> spotify_link_kind(std::string
     size_t from = 0;
     for (;;) {
         const size_t slash = link.find('/', from);
-        parts.push_back(link.substr(from, slash == std::string_view::npos ? std::string_view::npos : slash - from));
+        parts.push_back(
+            link.substr(from, slash == std::string_view::npos ? std::string_view::npos : slash - from));
         if (slash == std::string_view::npos)
             break;
         from = slash + 1;
@@ -250,20 +261,27 @@ std::optional<std::pair<std::string, std::string>> spotify_link_kind(std::string
 }
 
 std::vector<std::string> spotify_track_ids(std::string_view text) {
-    std::vector<std::pair<size_t, std::string_view>> found;
-    for (std::string_view marker : {std::string_view("track/"), std::string_view("track:")}) {
+    // Each marker's finds come in text order, so the two lists merge into one without a sort.
+    std::vector<std::pair<size_t, std::string_view>> by_marker[2];
+    const std::string_view markers[2] = {"track/", "track:"};
+    for (size_t m = 0; m < 2; ++m) {
+        const std::string_view marker = markers[m];
         for (size_t at = text.find(marker); at != std::string_view::npos; at = text.find(marker, at)) {
             at += marker.size();
             if (at + 22 > text.size())
                 break;
             const std::string_view id = text.substr(at, 22);
             if (std::all_of(id.begin(), id.end(), ascii_alnum))
-                found.emplace_back(at, id);
+                by_marker[m].emplace_back(at, id);
         }
     }
-    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::pair<size_t, std::string_view>> found;
+    found.reserve(by_marker[0].size() + by_marker[1].size());
+    std::merge(by_marker[0].begin(), by_marker[0].end(), by_marker[1].begin(), by_marker[1].end(),
+               std::back_inserter(found), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::string> ids;
     std::unordered_set<std::string_view> seen;
+    seen.reserve(found.size());
     for (auto& [at, id] : found)
         if (seen.insert(id).second)
             ids.emplace_back(id);
@@ -272,7 +290,8 @@ std::vector<std::string> spotify_track_ids(std::string_view text) {
 
 Result<std::pair<std::string, std::vector<ImportedSong>>> import_spotify_embed(std::string_view page) {
     const auto changed = [] { return fail(std::string(spotify_changed_text)); };
-    const auto script = text_between(page, R"(<script id="__NEXT_DATA__" type="application/json">)", "</script>");
+    const auto script =
+        text_between(page, R"(<script id="__NEXT_DATA__" type="application/json">)", "</script>");
     if (!script)
         return changed();
     std::optional<std::string_view> raw;
@@ -355,13 +374,14 @@ std::optional<uint64_t> import_spotify_description(const std::string& id) {
 }
 
 std::string spotify_note(uint64_t read, uint64_t count) {
-    return fmt::format("Spotify's link only shares the first {} of {} songs. To bring them all: open the playlist "
-                       "in Spotify, press Ctrl+A, then Ctrl+C, and paste here.",
-                       read, count);
+    return fmt::format(
+        "Spotify's link only shares the first {} of {} songs. To bring them all: open the playlist "
+        "in Spotify, press Ctrl+A, then Ctrl+C, and paste here.",
+        read, count);
 }
 
-Result<SpotifyImport> import_spotify(std::string_view text, ImportProgress& progress, const std::atomic<bool>& cancel,
-                                     const ImportEnv& env) {
+Result<SpotifyImport> import_spotify(std::string_view text, ImportProgress& progress,
+                                     const std::atomic<bool>& cancel, const ImportEnv& env) {
     const std::vector<std::string> ids = spotify_track_ids(text);
     if (ids.size() >= 2)
         return read_pasted_list(ids, progress, cancel, env);

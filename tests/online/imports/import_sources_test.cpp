@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "fakes/fake_ytdlp.h"
 #include "import_fake.h"
 #include "online/imports/import_soundcloud.h"
@@ -12,8 +14,8 @@
 #include "platform/child_process.h"
 
 using namespace vorna;
-using vorna::test::import_fixture;
 using std::chrono::milliseconds;
+using vorna::test::import_fixture;
 
 // ---- Spotify ----
 
@@ -23,7 +25,8 @@ TEST(SpotifyLinks, KindAndId) {
         std::string link;
         P want;
     } cases[] = {
-        {"https://open.spotify.com/playlist/37i9dQZF1DXcBWIGoYBM5M", P{{"playlist", "37i9dQZF1DXcBWIGoYBM5M"}}},
+        {"https://open.spotify.com/playlist/37i9dQZF1DXcBWIGoYBM5M",
+         P{{"playlist", "37i9dQZF1DXcBWIGoYBM5M"}}},
         {"https://open.spotify.com/intl-de/playlist/abc123?si=xyz", P{{"playlist", "abc123"}}},
         {"https://open.spotify.com/album/abc#x", P{{"album", "abc"}}},
         {"https://open.spotify.com/album/abc def", std::nullopt},
@@ -38,7 +41,8 @@ TEST(SpotifyLinks, KindAndId) {
 }
 
 TEST(SpotifyLinks, TrackIdsInTextOrder) {
-    const std::string a = "AAAAAAAAAAAAAAAAAAAAA1", b = "BBBBBBBBBBBBBBBBBBBBB2", c = "CCCCCCCCCCCCCCCCCCCCC3";
+    const std::string a = "AAAAAAAAAAAAAAAAAAAAA1", b = "BBBBBBBBBBBBBBBBBBBBB2",
+                      c = "CCCCCCCCCCCCCCCCCCCCC3";
     EXPECT_EQ(spotify_track_ids("spotify:track:" + b + "\nhttps://open.spotify.com/track/" + a + "?si=1\n" +
                                 "https://open.spotify.com/track/" + b),
               (std::vector<std::string>{b, a}));
@@ -47,6 +51,21 @@ TEST(SpotifyLinks, TrackIdsInTextOrder) {
     EXPECT_EQ(spotify_track_ids("track/" + a + "Z"), std::vector<std::string>{a}); // 23: the first 22
     EXPECT_TRUE(spotify_track_ids("https://open.spotify.com/playlist/" + a).empty());
     EXPECT_EQ(spotify_track_ids("track/track/" + a), std::vector<std::string>{a});
+}
+
+// A long pasted list mixing both link forms, each song met again later in the other form: every
+// id once, in the order first met.
+TEST(SpotifyLinks, LongMixedListsKeepTheFirstPlaces) {
+    auto id = [](int i) { return fmt::format("{:0>22}", fmt::format("x{}", i)); };
+    std::string text;
+    std::vector<std::string> want;
+    for (int i = 0; i < 3000; ++i) {
+        text += (i % 2 ? "spotify:track:" : "https://open.spotify.com/track/") + id(i) + "\n";
+        if (i > 0)
+            text += (i % 2 ? "https://open.spotify.com/track/" : "spotify:track:") + id(i - 1) + "?si=a\n";
+        want.push_back(id(i));
+    }
+    EXPECT_EQ(spotify_track_ids(text), want);
 }
 
 TEST(SpotifyEmbed, ReadsThePageData) {
@@ -61,7 +80,8 @@ TEST(SpotifyEmbed, ReadsThePageData) {
     ASSERT_TRUE(track);
     EXPECT_EQ(track->first, "Solo");
     ASSERT_EQ(track->second.size(), 1u);
-    EXPECT_EQ(track->second[0], (ImportedSong{"Solo", "Ana, Bo", "https://i.scdn.co/image/solo", std::nullopt, 181}));
+    EXPECT_EQ(track->second[0],
+              (ImportedSong{"Solo", "Ana, Bo", "https://i.scdn.co/image/solo", std::nullopt, 181}));
 
     struct Case {
         std::string fixture;
@@ -96,7 +116,8 @@ TEST(SpotifyEmbed, ReadsThePageData) {
         page(R"({"props":{"pageProps":{"state":{"data":{"entity":{"name":"A"},"entity":{"name":"B"}}}}}})"));
     ASSERT_TRUE(first);
     EXPECT_EQ(first->first, "A");
-    auto null_entity = import_spotify_embed(page(R"({"props":{"pageProps":{"state":{"data":{"entity":null}}}}})"));
+    auto null_entity =
+        import_spotify_embed(page(R"({"props":{"pageProps":{"state":{"data":{"entity":null}}}}})"));
     ASSERT_FALSE(null_entity);
     EXPECT_EQ(null_entity.error(), spotify_changed_text);
 }
@@ -117,7 +138,8 @@ struct SpotifySource : vorna::test::ImportFake {};
 TEST_F(SpotifySource, PlaylistLinkWithTheNoteForLongLists) {
     page("open.spotify.com", "/embed/playlist/LongOne", "spotify/playlist_100_embed.html");
     page("open.spotify.com", "/playlist/LongOne", "spotify/playlist_page.html");
-    auto got = import_spotify(" https://open.spotify.com/playlist/LongOne?si=abc", progress, cancel, import_env());
+    auto got =
+        import_spotify(" https://open.spotify.com/playlist/LongOne?si=abc", progress, cancel, import_env());
     ASSERT_TRUE(got) << got.error();
     EXPECT_EQ(got->songs.size(), 100u);
     EXPECT_EQ(got->note, spotify_note(100, 1234));
@@ -160,13 +182,15 @@ TEST_F(SpotifySource, FailedPagesGiveTheirTexts) {
 }
 
 TEST_F(SpotifySource, PastedListFourAtATimeWithRetries) {
-    const std::string a = "AAAAAAAAAAAAAAAAAAAAA1", b = "BBBBBBBBBBBBBBBBBBBBB2", c = "CCCCCCCCCCCCCCCCCCCCC3";
+    const std::string a = "AAAAAAAAAAAAAAAAAAAAA1", b = "BBBBBBBBBBBBBBBBBBBBB2",
+                      c = "CCCCCCCCCCCCCCCCCCCCC3";
     page("open.spotify.com", "/embed/track/" + a, "spotify/track_embed.html");
     fake.on("open.spotify.com", "/embed/track/" + b,
             std::vector<fakes::Reply>{fakes::Reply::text("busy", 500),
                                       fakes::Reply::text(import_fixture("spotify/track_embed_2.html"))});
     fake.on("open.spotify.com", "/embed/track/" + c, fakes::Reply::text("gone", 404));
-    const std::string text = "https://open.spotify.com/track/" + a + "\nspotify:track:" + b + "\nhttps://open.spotify.com/track/" + c;
+    const std::string text = "https://open.spotify.com/track/" + a + "\nspotify:track:" + b +
+                             "\nhttps://open.spotify.com/track/" + c;
     auto got = import_spotify(text, progress, cancel, import_env());
     ASSERT_TRUE(got) << got.error();
     EXPECT_EQ(got->name, "Spotify songs");
@@ -212,22 +236,21 @@ TEST(SoundCloudPage, ReadsThePlaylistItem) {
     EXPECT_EQ(read->first, "Night Set");
     const auto& t = read->second;
     ASSERT_EQ(t.size(), 6u);
-    EXPECT_EQ(t[0].song, (ImportedSong{"Dance - Remix", "Nina", "https://i1.sndcdn.com/artworks-a-t500x500.jpg",
-                                       std::nullopt, 215}));
+    EXPECT_EQ(t[0].song, (ImportedSong{"Dance - Remix", "Nina",
+                                       "https://i1.sndcdn.com/artworks-a-t500x500.jpg", std::nullopt, 215}));
     EXPECT_EQ(t[1].song, (ImportedSong{"Dance - Remix", "Nina", std::nullopt, std::nullopt, 100}));
     EXPECT_TRUE(t[2].stub);
     EXPECT_EQ(t[2].id, 103u);
-    EXPECT_EQ(t[3].song, (ImportedSong{"Dance", "label", std::nullopt, std::nullopt, 0})); // a file link dropped
+    EXPECT_EQ(t[3].song,
+              (ImportedSong{"Dance", "label", std::nullopt, std::nullopt, 0})); // a file link dropped
     EXPECT_EQ(t[5].song, (ImportedSong{"Nina-Dance", "", std::nullopt, std::nullopt, 0}));
 
     struct Case {
         std::string fixture;
         std::string_view error;
     } cases[] = {
-        {"track_page.html", soundcloud_not_playlist_text},
-        {"empty_array.html", soundcloud_not_playlist_text},
-        {"no_marker.html", soundcloud_changed_text},
-        {"bad_track.html", soundcloud_changed_text},
+        {"track_page.html", soundcloud_not_playlist_text}, {"empty_array.html", soundcloud_not_playlist_text},
+        {"no_marker.html", soundcloud_changed_text},       {"bad_track.html", soundcloud_changed_text},
         {"not_json.html", soundcloud_changed_text},
     };
     for (const Case& c : cases) {
@@ -242,13 +265,15 @@ TEST(SoundCloudPage, ReadsThePlaylistItem) {
 }
 
 TEST(SoundCloudOEmbed, CutsTheAuthorOnce) {
-    EXPECT_EQ(read_soundcloud_oembed(import_fixture("soundcloud/oembed_103.json")),
-              (ImportedSong{"Dance", "Nina", "https://i1.sndcdn.com/artworks-b-t500x500.jpg", std::nullopt, 0}));
+    EXPECT_EQ(
+        read_soundcloud_oembed(import_fixture("soundcloud/oembed_103.json")),
+        (ImportedSong{"Dance", "Nina", "https://i1.sndcdn.com/artworks-b-t500x500.jpg", std::nullopt, 0}));
     EXPECT_EQ(read_soundcloud_oembed(import_fixture("soundcloud/oembed_105.json")),
               (ImportedSong{"Dance by Nina", "nina", std::nullopt, std::nullopt, 0}));
     EXPECT_EQ(read_soundcloud_oembed(import_fixture("soundcloud/oembed_trailing.json")), std::nullopt);
-    EXPECT_EQ(soundcloud_oembed_url(103),
-              "https://soundcloud.com/oembed?format=json&url=https%3A%2F%2Fapi.soundcloud.com%2Ftracks%2F103");
+    EXPECT_EQ(
+        soundcloud_oembed_url(103),
+        "https://soundcloud.com/oembed?format=json&url=https%3A%2F%2Fapi.soundcloud.com%2Ftracks%2F103");
 }
 
 struct SoundCloudSource : vorna::test::ImportFake {};
@@ -260,7 +285,8 @@ TEST_F(SoundCloudSource, PageThenOEmbedForStubs) {
             return fakes::Reply::json(import_fixture("soundcloud/oembed_103.json"));
         return fakes::Reply::text("no", 404);
     });
-    auto got = import_soundcloud("https://soundcloud.com/dj/sets/night?si=abc#t=1", progress, cancel, import_env());
+    auto got =
+        import_soundcloud("https://soundcloud.com/dj/sets/night?si=abc#t=1", progress, cancel, import_env());
     ASSERT_TRUE(got) << got.error();
     EXPECT_EQ(got->first, "Night Set");
     ASSERT_EQ(got->second.size(), 5u); // the stub 105 failed
@@ -284,7 +310,8 @@ TEST_F(SoundCloudSource, RefusedLinksAndFailures) {
     EXPECT_TRUE(fake.requests().size() == 1u);
     page("soundcloud.com", "/dj/sets/night", "soundcloud/set_page.html");
     cancel = true;
-    auto cancelled = import_soundcloud("https://soundcloud.com/dj/sets/night", progress, cancel, import_env());
+    auto cancelled =
+        import_soundcloud("https://soundcloud.com/dj/sets/night", progress, cancel, import_env());
     ASSERT_FALSE(cancelled);
     EXPECT_EQ(cancelled.error(), import_cancelled_text);
 }
@@ -297,8 +324,9 @@ TEST(YouTubePlaylist, ReplyToSongs) {
     EXPECT_EQ(list->title, "Mix");
     auto songs = youtube_playlist_songs(*list);
     ASSERT_EQ(songs.size(), 4u); // the null entry left out
-    EXPECT_EQ(songs[0], (ImportedSong{"Never Gonna Give You Up", "Rick Astley",
-                                      "https://i.ytimg.com/vi/dQw4w9WgXcQ/mqdefault.jpg", "dQw4w9WgXcQ", 212}));
+    EXPECT_EQ(songs[0],
+              (ImportedSong{"Never Gonna Give You Up", "Rick Astley",
+                            "https://i.ytimg.com/vi/dQw4w9WgXcQ/mqdefault.jpg", "dQw4w9WgXcQ", 212}));
     EXPECT_EQ(songs[1].artist, ""); // the empty channel wins over the uploader
     EXPECT_EQ(songs[1].title, "Song");
     EXPECT_EQ(songs[2].youtube_id, std::nullopt); // not an id: no thumbnail, no video
@@ -313,6 +341,19 @@ TEST(YouTubePlaylist, ReplyToSongs) {
     EXPECT_FALSE(parse_youtube_playlist(import_fixture("ytdlp/trailing.json")));
     EXPECT_FALSE(parse_youtube_playlist(import_fixture("ytdlp/entries_not_list.json")));
     EXPECT_FALSE(parse_youtube_playlist("not json"));
+}
+
+TEST(YouTubePlaylist, ListsPastTheImportLengthKeepTheirFirstSongs) {
+    std::string entries;
+    for (int i = 0; i < 12000; ++i)
+        entries +=
+            (i ? "," : "") + std::string(i % 2 ? "null" : fmt::format(R"({{"id":"v{}","title":"T"}})", i));
+    auto list = parse_youtube_playlist(R"({"title":"Long","entries":[)" + entries + "]}");
+    ASSERT_TRUE(list) << list.error();
+    ASSERT_EQ(list->entries.size(), youtube_playlist_most);
+    EXPECT_EQ(list->entries.front().id, "v0");
+    EXPECT_EQ(list->entries.back().id, "v9998");
+    EXPECT_FALSE(parse_youtube_playlist(R"({"title":"Long","entries":[)" + entries + R"(,{"id":2}]})"));
 }
 
 struct YouTubeSource : vorna::test::ImportFake {
@@ -363,7 +404,8 @@ TEST_F(YouTubeSource, BadRepliesAndRefusedLinks) {
 TEST_F(YouTubeSource, LongListsAndSlowRuns) {
     nlohmann::json entries = nlohmann::json::array();
     for (int i = 0; i < 6000; ++i)
-        entries.push_back({{"id", "abcdefghi" + std::string(1, char('a' + i % 26)) + std::string(1, char('A' + i / 26 % 26))},
+        entries.push_back({{"id", "abcdefghi" + std::string(1, char('a' + i % 26)) +
+                                      std::string(1, char('A' + i / 26 % 26))},
                            {"title", "A - T" + std::to_string(i)}});
     nlohmann::json s;
     s["default"]["stdout"] = nlohmann::json({{"title", "Long"}, {"entries", entries}}).dump();

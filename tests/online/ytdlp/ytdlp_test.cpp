@@ -45,8 +45,9 @@ TEST(YtdlpFailureText, TableOfErrorTexts) {
 
 TEST(YtdlpCommandLines, CommonArgumentsAndTheQualitySelectors) {
     ToolPaths p = tool_paths_in("/opt/my tools");
-    std::vector<std::string> common = {"--ignore-config", "--no-warnings", "--no-progress", "--js-runtimes",
-                                       "deno:/opt/my tools/deno", "--cache-dir", "/opt/my tools/cache"};
+    std::vector<std::string> common = {"--ignore-config",    "--no-warnings",           "--no-progress",
+                                       "--js-runtimes",      "deno:/opt/my tools/deno", "--cache-dir",
+                                       "/opt/my tools/cache"};
     EXPECT_EQ(ytdlp_common_args(p), common);
     auto aut = ytdlp_format_by_quality(p, Quality::Auto);
     ASSERT_EQ(aut.size(), 13u);
@@ -70,7 +71,8 @@ TEST(YtdlpCommandLines, CommonArgumentsAndTheQualitySelectors) {
 TEST(YtdlpCommandLines, VideoIdsAndWatchLinks) {
     EXPECT_TRUE(is_youtube_id("dQw4w9WgXcQ"));
     EXPECT_TRUE(is_youtube_id("a-b_c012345"));
-    for (std::string bad : {"", "dQw4w9WgXc", "dQw4w9WgXcQQ", "dQw4w9WgXc\n", "-Q&4w9WgXcQ", "dQw4w9WgX%Q", "dQw4w9Wg Q1"})
+    for (std::string bad :
+         {"", "dQw4w9WgXc", "dQw4w9WgXcQQ", "dQw4w9WgXc\n", "-Q&4w9WgXcQ", "dQw4w9WgX%Q", "dQw4w9Wg Q1"})
         EXPECT_FALSE(is_youtube_id(bad)) << bad;
     EXPECT_EQ(youtube_watch_link("dQw4w9WgXcQ"), "https://www.youtube.com/watch?v=dQw4w9WgXcQ");
 }
@@ -122,9 +124,28 @@ TEST(YtdlpReplies, SearchListTable) {
     EXPECT_EQ((*list)[1].id, "a");
     EXPECT_EQ((*list)[1].title, "");
     EXPECT_FALSE((*list)[1].explicit_);
-    for (std::string bad : {R"({"entries":null})", R"({"entries":[{"title":null}]})", R"({"entries":[1]})",
-                            R"({"entries":["x"]})", R"({"entries":[],"entries":[]})", R"({"entries":[{"id":null}]})"})
+    for (std::string bad :
+         {R"({"entries":null})", R"({"entries":[{"title":null}]})", R"({"entries":[1]})",
+          R"({"entries":["x"]})", R"({"entries":[],"entries":[]})", R"({"entries":[{"id":null}]})"})
         EXPECT_FALSE(parse_search_result(bad)) << bad;
+}
+
+// A tool's list may run far past what was asked for: the first entries asked for are kept, nulls
+// left out, and every element is still read, so a bad one past them fails the reply.
+TEST(YtdlpReplies, SearchListsLongerThanAsked) {
+    std::string entries;
+    for (int i = 0; i < 5000; ++i)
+        entries +=
+            (i ? "," : "") + std::string(i % 3 == 1 ? "null" : R"({"id":"v)" + std::to_string(i) + R"("})");
+    auto list = parse_search_result(R"({"entries":[)" + entries + "]}", 4);
+    ASSERT_TRUE(list) << list.error();
+    std::vector<std::string> ids;
+    for (const SearchEntry& e : *list)
+        ids.push_back(e.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"v0", "v2", "v3", "v5"}));
+    EXPECT_EQ(parse_search_result(R"({"entries":[)" + entries + "]}")->size(), 3333u);
+    EXPECT_FALSE(parse_search_result(R"({"entries":[)" + entries + R"(,{"id":1}]})", 4));
+    EXPECT_TRUE(parse_search_result(R"({"entries":[null,null]})", 0)->empty());
 }
 
 TEST(ToolsFolder, StampRules) {
@@ -133,13 +154,21 @@ TEST(ToolsFolder, StampRules) {
         uint64_t now;
         bool due;
     } rows[] = {
-        {std::nullopt, 1000000, true},  {"", 1000000, true},         {"  913600 \n", 1000000, true},
-        {" 913601\n", 1000000, false},  {"+913601", 1000000, false}, {"-913601", 1000000, true},
-        {"91360x", 1000000, true},      {"1000001", 1000000, false}, {"99999999999999999999", 1000000, true},
-        {std::nullopt, 0, false},       {"5", 0, false},
+        {std::nullopt, 1000000, true},
+        {"", 1000000, true},
+        {"  913600 \n", 1000000, true},
+        {" 913601\n", 1000000, false},
+        {"+913601", 1000000, false},
+        {"-913601", 1000000, true},
+        {"91360x", 1000000, true},
+        {"1000001", 1000000, false},
+        {"99999999999999999999", 1000000, true},
+        {std::nullopt, 0, false},
+        {"5", 0, false},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(update_check_due(row.stamp, row.now), row.due) << row.stamp.value_or("(none)") << " " << row.now;
+        EXPECT_EQ(update_check_due(row.stamp, row.now), row.due)
+            << row.stamp.value_or("(none)") << " " << row.now;
 }
 
 TEST(ToolsFolder, ReadinessNeedsBothProgramsAsExecutableFiles) {
@@ -154,7 +183,8 @@ TEST(ToolsFolder, ReadinessNeedsBothProgramsAsExecutableFiles) {
     EXPECT_FALSE(youtube_tools_ready());
     FakeTools::install_ytdlp(tmp / "t" / "ytdlp");
     EXPECT_TRUE(youtube_tools_ready());
-    std::filesystem::permissions(p.ytdlp, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::permissions(p.ytdlp,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_FALSE(youtube_tools_ready());
     FakeTools::install_ytdlp(tmp / "t" / "ytdlp");
     std::filesystem::remove(p.deno);
@@ -189,7 +219,8 @@ TEST_F(YtdlpRunTest, RunOutcomesBecomeTexts) {
     EXPECT_EQ(run_ytdlp_args(paths, {"--", "ok"}, 60), "{}");
     EXPECT_EQ(run_ytdlp_args(paths, {"--", "bot"}, 60).error(),
               "YouTube wants to check you're not a bot. Try again in a little while.");
-    EXPECT_EQ(run_ytdlp_args(paths, {"--", "hang"}, 10).error(), "YouTube took too long to answer. Try again.");
+    EXPECT_EQ(run_ytdlp_args(paths, {"--", "hang"}, 10).error(),
+              "YouTube took too long to answer. Try again.");
     EXPECT_EQ(run_ytdlp_args(paths, {"--", "flood"}, 600).error(),
               "yt-dlp's output was larger than 64 MiB, so Vorna stopped it.");
     ToolPaths missing = paths;
@@ -211,7 +242,8 @@ TEST_F(YtdlpRunTest, SearchArgumentsAndReplies) {
     EXPECT_EQ((*one)[1].id, "b");
     auto argv = tools.argvs().at(0);
     std::vector<std::string> tail(argv.end() - 6, argv.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"--flat-playlist", "-J", "--playlist-end", "8", "--", "ytsearch8:-one"}));
+    EXPECT_EQ(tail, (std::vector<std::string>{"--flat-playlist", "-J", "--playlist-end", "8", "--",
+                                              "ytsearch8:-one"}));
 
     EXPECT_TRUE(ytdlp_search(paths, ytsearch_term(12, "empty"), 12)->empty());
     EXPECT_EQ(tools.argvs().at(1).at(tools.argvs().at(1).size() - 3), "12");
