@@ -7,18 +7,31 @@
 namespace vorna {
 namespace {
 
+// A reply may hold far more records than the request's "limit" asked for: only that many are
+// converted (and only their preview lengths asked for).
+template <class T> void cut_to_limit(std::vector<T>& list, const QueryPairs& query) {
+    for (const auto& [key, value] : query)
+        if (key == "limit" && is_all_digits(value) && value.size() < 10) {
+            const size_t limit = std::stoul(value);
+            if (list.size() > limit)
+                list.resize(limit);
+        }
+}
+
 CatalogClient make_deezer_catalog() {
     CatalogClient c;
     c.track_list = [](const std::string& path, const QueryPairs& query) -> Result<std::vector<Track>> {
         auto list = deezer_get_track_list(path, query);
         if (!list)
             return tl::unexpected(list.error());
+        cut_to_limit(list->data, query);
         return tracks_from_dz(std::move(list->data));
     };
     c.artist_list = [](const std::string& path, const QueryPairs& query) -> Result<std::vector<ArtistInfo>> {
         auto list = deezer_get_artist_list(path, query);
         if (!list)
             return tl::unexpected(list.error());
+        cut_to_limit(list->data, query);
         std::vector<ArtistInfo> out;
         out.reserve(list->data.size());
         for (DzArtist& a : list->data)
@@ -29,6 +42,7 @@ CatalogClient make_deezer_catalog() {
         auto list = deezer_get_album_list(path, query);
         if (!list)
             return tl::unexpected(list.error());
+        cut_to_limit(list->data, query);
         std::vector<AlbumInfo> out;
         out.reserve(list->data.size());
         for (DzAlbum& a : list->data)
