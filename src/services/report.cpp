@@ -96,7 +96,8 @@ std::string scrub_login(std::string_view text, std::string_view login) {
             break;
         }
         const size_t end = at + login.size();
-        const bool whole = (at == 0 || !word_char(text[at - 1])) && (end == text.size() || !word_char(text[end]));
+        const bool whole =
+            (at == 0 || !word_char(text[at - 1])) && (end == text.size() || !word_char(text[end]));
         out.append(text.substr(i, at - i));
         out += whole ? std::string("<user>") : std::string(login);
         i = end;
@@ -171,7 +172,9 @@ std::string scrub_email_word(std::string_view piece) {
     return "<email>" + std::string(tail);
 }
 
-std::string scrub_report_text(std::string_view text) { return scrub_with_login(text, login_name()); }
+std::string scrub_report_text(std::string_view text) {
+    return scrub_with_login(text, login_name());
+}
 
 std::string report_document(bool is_problem, std::string_view message, std::string_view details) {
     nlohmann::json doc = nlohmann::json::object();
@@ -181,6 +184,16 @@ std::string report_document(bool is_problem, std::string_view message, std::stri
     doc["source"] = "linux";
     doc["version"] = std::string(program_version);
     return doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::optional<std::string> report_reply_error(std::string_view body) {
+    const auto value = nlohmann::json::parse(body, nullptr, false);
+    if (value.is_object()) {
+        const auto error = value.find("error");
+        if (error != value.end() && error->is_string())
+            return error->get<std::string>();
+    }
+    return std::nullopt;
 }
 
 ReportResult post_report(const std::string& document, const std::string& base) {
@@ -199,14 +212,9 @@ ReportResult post_report(const std::string& document, const std::string& base) {
         if (reply->status() >= 200 && reply->status() <= 299)
             return {};
         auto body = reply->read_all(reply_limit);
-        if (body) {
-            const auto value = nlohmann::json::parse(*body, nullptr, false);
-            if (value.is_object()) {
-                const auto error = value.find("error");
-                if (error != value.end() && error->is_string())
-                    return fail(error->get<std::string>());
-            }
-        }
+        if (body)
+            if (auto error = report_reply_error(*body))
+                return fail(std::move(*error));
         return fail(fallback_failure);
     } catch (const std::exception&) {
         return fail(fallback_failure);

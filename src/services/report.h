@@ -1,6 +1,7 @@
 #pragma once
 // Problem reports: a small JSON document sent to the project's report server, with user names in
 // paths and e-mail addresses blanked before anything leaves the machine.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,9 @@ std::string scrub_email_word(std::string_view piece);
 
 // The document's bytes (keys sorted, two-space indent).
 std::string report_document(bool is_problem, std::string_view message, std::string_view details);
+
+// The server's own words in a refused report's reply ({"error": "..."}), when it gave any.
+std::optional<std::string> report_reply_error(std::string_view body);
 
 // Sends one report on a thread of its own; exactly one result arrives (the failure text as it came).
 using ReportResult = Result<void>;

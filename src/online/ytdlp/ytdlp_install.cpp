@@ -392,15 +392,18 @@ Result<void> ytdlp_install(const ToolPaths& paths, const std::function<void(doub
     return {};
 }
 
+std::string stored_ytdlp_checksum(const fs::path& dir) {
+    std::string stored;
+    std::ifstream in(dir / "yt-dlp.sha256", std::ios::binary);
+    if (in)
+        stored.assign(std::istreambuf_iterator<char>(in), {});
+    return stored;
+}
+
 void ytdlp_update_if_needed(const ToolPaths& paths) {
     if (paths.system_program)
         return;
-    std::string stored;
-    {
-        std::ifstream in(paths.dir / "yt-dlp.sha256", std::ios::binary);
-        if (in)
-            stored.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    const std::string stored = stored_ytdlp_checksum(paths.dir);
     auto expected = fetch_ytdlp_checksum();
     if (!expected)
         return;

@@ -13,8 +13,8 @@
 namespace vorna {
 
 // Release addresses (settings of the program).
-std::string ytdlp_release_prefix(); // https://github.com/yt-dlp/yt-dlp/releases/latest/download
-std::string deno_release_prefix();  // https://github.com/denoland/deno/releases/latest/download
+std::string ytdlp_release_prefix();  // https://github.com/yt-dlp/yt-dlp/releases/latest/download
+std::string deno_release_prefix();   // https://github.com/denoland/deno/releases/latest/download
 std::string_view ytdlp_asset_name(); // "yt-dlp_linux.zip" (…_aarch64.zip on arm64)
 std::string_view deno_asset_name();  // "deno-x86_64-unknown-linux-gnu.zip" (aarch64 likewise)
 
@@ -34,6 +34,8 @@ Result<void> save_tool_download(const std::filesystem::path& path, std::string_v
 
 // Megabytes received so far (bytes / 1e6) after each piece.
 Result<void> ytdlp_install(const ToolPaths& paths, const std::function<void(double)>& progress);
+// The checksum the last install stored beside yt-dlp (yt-dlp.sha256 in `dir`); empty when none reads.
+std::string stored_ytdlp_checksum(const std::filesystem::path& dir);
 void ytdlp_update_if_needed(const ToolPaths& paths);
 void ytdlp_update_job(ToolPaths paths);
 Result<void> install_deno(const ToolPaths& paths, const StatusSink& status);
