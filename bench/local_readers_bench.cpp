@@ -24,9 +24,12 @@
 #include "base/base64.h"
 #include "base/json_reader.h"
 #include "base/paths.h"
+#include "base/picture.h"
+#include "base/problems.h"
 #include "gui/kvstore.h"
 #include "library/backup.h"
 #include "library/backup_json.h"
+#include "library/changes.h"
 #include "library/library_view.h"
 #include "library/music_scan.h"
 #include "library/notation.h"
@@ -316,6 +319,33 @@ void search_library(std::string_view query) {
     benchmark::DoNotOptimize(found);
 }
 
+// A query against one song, as the taste list grades the songs of a search.
+void grade_song(std::string_view query) {
+    static const vorna::Track song = vorna::bench::make_track(7);
+    const auto words = vorna::library_query_words(query);
+    auto grade = vorna::track_matches_query(words, query, song);
+    benchmark::DoNotOptimize(grade);
+}
+
+// A problem's text (a service's reply may be part of it) as the recent problems keep it.
+void blank_home(std::string_view text) {
+    auto blanked = vorna::blank_home_paths(text);
+    benchmark::DoNotOptimize(blanked);
+}
+
+void probe_picture_header(std::string_view bytes) {
+    auto info = vorna::probe_picture(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    benchmark::DoNotOptimize(info);
+}
+
+// A PNG signature and header, then the given chunk again and again.
+std::string png_of(size_t bytes, std::string_view chunk) {
+    std::string head("\x89PNG\r\n\x1a\n", 8);
+    head += std::string("\0\0\0\x0dIHDR\0\0\0\x10\0\0\0\x10\x08\x02\0\0\0\0\0\0\0", 25);
+    return repeat_to(bytes, chunk, head);
+}
+
 void decode_base64(std::string_view text) {
     auto bytes = vorna::base64_decode(text);
     benchmark::DoNotOptimize(bytes);
@@ -493,6 +523,11 @@ const bool registered = vorna::bench::add_scaling({
     {"song tags", "title of spaces", 64 * KiB, [](size_t b) { return repeat_to(b, " ", "a", "b"); }, read_song_tags},
     {"library search", "many words", 125, [](size_t b) { return repeat_to(b, "ab "); }, search_library},
     {"library search", "one long word", 125, [](size_t b) { return repeat_to(b, "a"); }, search_library},
+    {"song grade", "many words", 125, [](size_t b) { return repeat_to(b, "ab "); }, grade_song},
+    {"problem text", "many home folders", 256 * KiB, [](size_t b) { return repeat_to(b, "/home/"); }, blank_home},
+    {"problem text", "one long word", 256 * KiB, [](size_t b) { return repeat_to(b, "a"); }, blank_home},
+    {"picture header", "many empty chunks", 256 * KiB,
+     [](size_t b) { return png_of(b, std::string("\0\0\0\0abcd\0\0\0\0", 12)); }, probe_picture_header},
     {"base64", "one long line", 1 * MiB, [](size_t b) { return repeat_to(b, "QUJD"); }, decode_base64},
 });
 

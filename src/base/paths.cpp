@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -76,6 +75,9 @@ fs::path tools_dir() {
 
 namespace {
 
+// user-dirs.dirs holds a handful of lines.
+constexpr uint64_t user_dirs_limit = 64 * 1024;
+
 std::optional<fs::path> xdg_music_dir(const std::string& home) {
     fs::path config;
     if (auto xdg = non_empty_env("XDG_CONFIG_HOME"); xdg && fs::path(*xdg).is_absolute())
@@ -84,16 +86,19 @@ std::optional<fs::path> xdg_music_dir(const std::string& home) {
         config = fs::path(home) / ".config";
     else
         return std::nullopt;
-    std::ifstream in(config / "user-dirs.dirs", std::ios::binary);
-    if (!in)
+    // A small regular file only: a FIFO there would hold the start for ever, and the desktop writes a
+    // few lines. Anything else is no answer, as a missing file is.
+    const auto text = read_data_file(config / "user-dirs.dirs", user_dirs_limit);
+    if (!text)
         return std::nullopt;
     // Read as the desktop's own look-up reads it: XDG_MUSIC_DIR="$HOME/..." or an absolute path in
     // double quotes, backslash escaping the next character; the last such line counts.
     std::optional<fs::path> found;
-    std::string line;
     auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (std::getline(in, line)) {
-        std::string_view p = line;
+    for (size_t at = 0; at < text->size();) {
+        const size_t end = std::min(text->find('\n', at), text->size());
+        std::string_view p = std::string_view(*text).substr(at, end - at);
+        at = end + 1;
         while (!p.empty() && blank(p.front()))
             p.remove_prefix(1);
         if (!p.starts_with("XDG_MUSIC_DIR"))

@@ -538,8 +538,9 @@ std::optional<CrashNotice> find_crash_notice(const fs::path& folder) {
 }
 
 std::vector<size_t> report_line_starts(std::string_view text) {
+    // Counted first, so that a report of many short lines holds one list of their exact length.
     std::vector<size_t> starts;
-    starts.reserve(text.size() / 48 + 1);
+    starts.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     starts.push_back(0);
     for (size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1))
         starts.push_back(at + 1);

@@ -5,7 +5,6 @@
 #include <sys/utsname.h>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include "base/fileops.h"
 #include "base/paths.h"
@@ -22,11 +21,11 @@
 #include "online/ytdlp/ytdlp_tools.h"
 #include "platform/child_process.h"
 #include "services/crash.h"
+#include "services/json_walk.h"
 #include "services/update.h"
 
 namespace vorna {
 namespace fs = std::filesystem;
-using Json = nlohmann::json;
 
 namespace {
 
@@ -69,26 +68,40 @@ std::array<ServiceProbe, 4> service_probes() {
 ServiceCheck judge_probe(size_t index, std::string_view body) {
     if (index == 1)
         return check::Working{};
-    const Json value = Json::parse(body, nullptr, false);
-    if (value.is_discarded())
+    // Walked, not built into a tree: a probe's answer may be megabytes. A member named twice counts
+    // as the last one, as the tree has it.
+    using Kind = JsonValue::Kind;
+    Kind top = Kind::Null;
+    bool data_list = false; // Deezer's songs: a list under "data"
+    size_t data_songs = 0;
+    std::optional<std::string> tag;
+    auto enter = [&](std::span<const JsonStep> path, const JsonValue& v) {
+        if (path.empty()) {
+            top = v.kind;
+        } else if (path.size() == 1 && path[0].is("data")) {
+            data_list = v.is(Kind::Array);
+            data_songs = 0;
+        } else if (path.size() == 2 && path[0].is("data") && path[1].element) {
+            ++data_songs;
+        } else if (path.size() == 1 && path[0].is("tag_name")) {
+            tag = v.is(Kind::String) ? std::optional<std::string>(v.text) : std::nullopt;
+        }
+    };
+    if (!walk_json(body, 2, enter))
         return check::Failed{std::string(tr("It answered, but not with what Vorna expects"))};
     switch (index) {
-    case 0: {
-        const auto data = value.is_object() ? value.find("data") : value.end();
-        if (value.is_object() && data != value.end() && data->is_array() && !data->empty())
+    case 0:
+        if (data_list && data_songs > 0)
             return check::Working{};
         return check::Failed{std::string(tr("It answered, but with no songs"))};
-    }
     case 2:
-        if (value.is_array())
+        if (top == Kind::Array)
             return check::Working{};
         return check::Failed{std::string(tr("It answered, but not with lyrics"))};
-    default: {
-        const auto tag = value.is_object() ? value.find("tag_name") : value.end();
-        if (value.is_object() && tag != value.end() && tag->is_string())
-            return check::Working{fmt::format("{} {}", tr("Newest release:"), tag->get<std::string>()), 0};
+    default:
+        if (tag)
+            return check::Working{fmt::format("{} {}", tr("Newest release:"), *tag), 0};
         return check::Failed{std::string(tr("It answered, but without a release"))};
-    }
     }
 }
 

@@ -44,8 +44,8 @@ constexpr auto lost_gap = std::chrono::seconds(5);
 
 } // namespace
 
-bool discord_status_changed(const std::optional<DiscordStatus>& last, const std::optional<DiscordStatus>& wanted,
-                            bool has_sender) {
+bool discord_status_changed(const std::optional<DiscordStatus>& last,
+                            const std::optional<DiscordStatus>& wanted, bool has_sender) {
     if (!last && !wanted)
         return !has_sender;
     if (!last || !wanted)
@@ -53,14 +53,16 @@ bool discord_status_changed(const std::optional<DiscordStatus>& last, const std:
     if (last->playing != wanted->playing)
         return true;
     if (last->playing) {
-        const int64_t drift = last->start > wanted->start ? last->start - wanted->start : wanted->start - last->start;
+        const int64_t drift =
+            last->start > wanted->start ? last->start - wanted->start : wanted->start - last->start;
         if (drift >= 2000)
             return true;
     }
     return last->title != wanted->title || last->artists != wanted->artists || last->cover != wanted->cover;
 }
 
-void discord_presence_tick(DiscordDriver& driver, bool setting_on, const std::optional<DiscordStatus>& wanted) {
+void discord_presence_tick(DiscordDriver& driver, bool setting_on,
+                           const std::optional<DiscordStatus>& wanted) {
     if (!setting_on || discord_application_id().empty()) {
         driver.sender.reset(); // the thread sees the closed channel and ends
         driver.last.reset();
@@ -73,8 +75,7 @@ void discord_presence_tick(DiscordDriver& driver, bool setting_on, const std::op
         driver.sender = std::move(tx);
         if (driver.start_thread)
             driver.start_thread(std::move(rx));
-        else
-        {
+        else {
             const uint64_t generation = ++newest_thread;
             spawn_thread("discord", [rx = std::move(rx), generation]() mutable {
                 discord_presence_thread(std::move(rx), generation);
@@ -105,7 +106,9 @@ std::string discord_field(std::string_view text) {
     return out;
 }
 
-DiscordLinks discord_links() { return {VORNA_DISCORD_ICON_URL, VORNA_WEBSITE_URL}; }
+DiscordLinks discord_links() {
+    return {VORNA_DISCORD_ICON_URL, VORNA_WEBSITE_URL};
+}
 
 nlohmann::json discord_activity_command(const std::optional<DiscordStatus>& status, uint64_t nonce, long pid,
                                         const DiscordLinks& links) {
@@ -131,9 +134,12 @@ nlohmann::json discord_activity_command(const std::optional<DiscordStatus>& stat
             {"nonce", std::to_string(nonce)}};
 }
 
-DiscordPresenceLoop::DiscordPresenceLoop(Env env, Clock::time_point now) : env_(std::move(env)), next_attempt_(now) {}
+DiscordPresenceLoop::DiscordPresenceLoop(Env env, Clock::time_point now)
+    : env_(std::move(env)), next_attempt_(now) {}
 
-void DiscordPresenceLoop::publish(const DiscordState& state) const { publish_state(env_.generation, state); }
+void DiscordPresenceLoop::publish(const DiscordState& state) const {
+    publish_state(env_.generation, state);
+}
 
 void DiscordPresenceLoop::receive(DiscordMessage status) {
     current_ = std::move(status);
@@ -211,7 +217,9 @@ void discord_presence_thread(Receiver<DiscordMessage> rx, uint64_t generation) {
     publish_state(generation, {DiscordState::Kind::Stopped, false, {}});
 }
 
-void set_discord_state(const DiscordState& state) { publish_state(0, state); }
+void set_discord_state(const DiscordState& state) {
+    publish_state(0, state);
+}
 
 std::optional<DiscordState> discord_state() {
     std::lock_guard lock(state_mutex);

@@ -6,9 +6,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <thread>
@@ -103,7 +103,9 @@ uint32_t get_u32(const unsigned char* p) {
     return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 
-std::string error_text(int err) { return fmt::format("{} (error {})", std::strerror(err), err); }
+std::string error_text(int err) {
+    return fmt::format("{} (error {})", std::strerror(err), err);
+}
 
 } // namespace
 
@@ -214,7 +216,9 @@ std::variant<DiscordConnection, DiscordState> discord_connect(const DiscordSocke
     using Kind = DiscordState::Kind;
     std::optional<DiscordState> last;
     const std::string id = discord_application_id();
-    const auto failed = [](std::string text) { return DiscordState{Kind::ConnectFailed, false, std::move(text)}; };
+    const auto failed = [](std::string text) {
+        return DiscordState{Kind::ConnectFailed, false, std::move(text)};
+    };
     for (const auto& name : names) {
         int fd = ops.connect(name, ops.io_limit);
         for (int waits = 0; fd == -EAGAIN && waits < 10; ++waits) {

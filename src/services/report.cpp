@@ -12,6 +12,7 @@
 #include "base/version.h"
 #include "net/net.h"
 #include "services/crash.h"
+#include "services/json_walk.h"
 
 #ifndef VORNA_REPORT_SERVER
 #define VORNA_REPORT_SERVER "https://reports.vorna.app"
@@ -187,13 +188,16 @@ std::string report_document(bool is_problem, std::string_view message, std::stri
 }
 
 std::optional<std::string> report_reply_error(std::string_view body) {
-    const auto value = nlohmann::json::parse(body, nullptr, false);
-    if (value.is_object()) {
-        const auto error = value.find("error");
-        if (error != value.end() && error->is_string())
-            return error->get<std::string>();
-    }
-    return std::nullopt;
+    // Walked, not built into a tree: the reply may be megabytes. A member named twice counts as the
+    // last one, as the tree has it.
+    std::optional<std::string> error;
+    auto enter = [&](std::span<const JsonStep> path, const JsonValue& v) {
+        if (path.size() == 1 && path[0].is("error"))
+            error = v.is(JsonValue::Kind::String) ? std::optional<std::string>(v.text) : std::nullopt;
+    };
+    if (!walk_json(body, 1, enter))
+        return std::nullopt;
+    return error;
 }
 
 ReportResult post_report(const std::string& document, const std::string& base) {

@@ -9,13 +9,16 @@ namespace fs = std::filesystem;
 
 const std::array<UninstallGroup, 3>& uninstall_groups() {
     static const std::array<UninstallGroup, 3> groups = {{
-        {"Temporary files", "Cover art, downloaded tools and logs. Vorna makes these again when needed.",
+        {"Temporary files",
+         "Cover art, downloaded tools and logs. Vorna makes these again when needed.",
          {"cache", "tools", "logs", "crash-reports", "update", nullptr},
          1},
-        {"Downloaded songs", "Songs in Vorna's own downloads folder. A folder you picked yourself is kept.",
+        {"Downloaded songs",
+         "Songs in Vorna's own downloads folder. A folder you picked yourself is kept.",
          {"offline", nullptr},
          2},
-        {"Your library", "Likes, playlists, profile, themes, backups and settings. Keep it if you might come back.",
+        {"Your library",
+         "Likes, playlists, profile, themes, backups and settings. Keep it if you might come back.",
          {"data", "covers", "themes", "backups", "library.ron", "account.json"},
          4},
     }};
@@ -74,6 +77,8 @@ uint8_t uninstall_bits(bool keep_all, bool temporary, bool downloads, bool libra
     return static_cast<uint8_t>((temporary ? 1 : 0) | (downloads ? 2 : 0) | (library ? 4 : 0));
 }
 
-int uninstall_exit_code(const std::optional<uint8_t>& bits) { return 16 + (bits ? (*bits & 7) : 0); }
+int uninstall_exit_code(const std::optional<uint8_t>& bits) {
+    return 16 + (bits ? (*bits & 7) : 0);
+}
 
 } // namespace vorna

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 
 #include "base/base64.h"
@@ -20,6 +19,7 @@
 #include "base/unicode.h"
 #include "base/version.h"
 #include "net/net.h"
+#include "services/json_walk.h"
 
 #ifndef VORNA_RELEASE_REPO
 #define VORNA_RELEASE_REPO "vorna-player/vorna"
@@ -30,7 +30,6 @@
 
 namespace vorna {
 namespace fs = std::filesystem;
-using nlohmann::json;
 
 namespace {
 
@@ -65,18 +64,6 @@ std::optional<uint64_t> parse_digits(std::string_view s) {
         n = n * 10 + d;
     }
     return n;
-}
-
-const json* member(const json& object, const char* name) {
-    if (!object.is_object())
-        return nullptr;
-    const auto it = object.find(name);
-    return it == object.end() ? nullptr : &*it;
-}
-
-std::string text_member(const json& object, const char* name, std::string fallback = {}) {
-    const json* m = member(object, name);
-    return m && m->is_string() ? m->get<std::string>() : fallback;
 }
 
 bool is_installer_name(std::string_view name) {
@@ -228,37 +215,71 @@ std::optional<Version> parse_version(std::string_view text) {
 }
 
 ReleaseReply parse_release_reply(std::string_view text) {
-    const json top = json::parse(text, nullptr, false);
-    if (top.is_discarded())
+    // Walked, not built into a tree: the reply may be megabytes of anything around the few values
+    // needed. A member named twice counts as the last one, as the tree has it.
+    struct Asset {
+        std::optional<std::string> name, url, digest;
+        uint64_t size = 0;
+    };
+    using Kind = JsonValue::Kind;
+    auto text_of = [](const JsonValue& v) {
+        return v.is(Kind::String) ? std::optional<std::string>(v.text) : std::nullopt;
+    };
+    std::optional<std::string> tag, body, page;
+    bool assets = false; // the reply has a list of assets
+    std::optional<Asset> chosen;
+    Asset asset;
+    auto in_assets = [](std::span<const JsonStep> path) {
+        return path.size() >= 2 && path[0].is("assets") && path[1].element;
+    };
+    auto enter = [&](std::span<const JsonStep> path, const JsonValue& v) {
+        if (path.size() == 1) {
+            if (path[0].is("tag_name"))
+                tag = text_of(v);
+            else if (path[0].is("body"))
+                body = text_of(v);
+            else if (path[0].is("html_url"))
+                page = text_of(v);
+            else if (path[0].is("assets")) {
+                assets = v.is(Kind::Array);
+                chosen.reset();
+            }
+        } else if (path.size() == 2 && in_assets(path) && v.is(Kind::Object)) {
+            asset = Asset{};
+        } else if (path.size() == 3 && in_assets(path)) {
+            if (path[2].is("name"))
+                asset.name = text_of(v);
+            else if (path[2].is("browser_download_url"))
+                asset.url = text_of(v);
+            else if (path[2].is("digest"))
+                asset.digest = text_of(v);
+            else if (path[2].is("size"))
+                asset.size = v.is(Kind::Unsigned) ? v.number : 0;
+        }
+    };
+    auto leave = [&](std::span<const JsonStep> path, Kind kind) {
+        // The first installer in the list is the one.
+        if (path.size() == 2 && in_assets(path) && kind == Kind::Object && !chosen && asset.name &&
+            is_installer_name(*asset.name))
+            chosen = std::move(asset);
+    };
+    if (!walk_json(text, 3, enter, leave))
         return UpdateCheckFailed{"GitHub's answer didn't make sense"};
     ReleaseInfo info;
-    if (const json* tag = member(top, "tag_name"); tag && tag->is_string()) {
-        std::string_view v = tag->get_ref<const std::string&>();
+    if (tag) {
+        std::string_view v = *tag;
         while (v.starts_with('v'))
             v.remove_prefix(1);
         info.version = std::string(v);
     }
-    const json* assets = member(top, "assets");
-    if (!assets || !assets->is_array())
+    if (!assets || !chosen)
         return UpdateUpToDate{};
-    const json* chosen = nullptr;
-    for (const json& asset : *assets) {
-        const json* name = member(asset, "name");
-        if (name && name->is_string() && is_installer_name(name->get_ref<const std::string&>())) {
-            chosen = &asset;
-            break;
-        }
-    }
-    if (!chosen)
-        return UpdateUpToDate{};
-    const std::string notes = text_member(top, "body");
-    info.page_url = text_member(top, "html_url", release_page_url());
-    info.installer_url = text_member(*chosen, "browser_download_url");
-    info.installer_name = text_member(*chosen, "name");
-    if (const json* digest = member(*chosen, "digest"); digest && digest->is_string())
-        info.digest = digest->get<std::string>();
-    if (const json* size = member(*chosen, "size"); size && size->is_number_unsigned())
-        info.size = size->get<uint64_t>();
+    const std::string notes = body.value_or(std::string());
+    info.page_url = page.value_or(release_page_url());
+    info.installer_url = chosen->url.value_or(std::string());
+    info.installer_name = chosen->name.value_or(std::string());
+    info.digest = std::move(chosen->digest);
+    info.size = chosen->size;
     info.signature = find_signature(notes);
     return info;
 }

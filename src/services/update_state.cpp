@@ -184,7 +184,7 @@ Result<void> start_installer(const fs::path& installer, const std::optional<Rele
 }
 
 Result<void> start_installer(const fs::path& installer, const std::optional<ReleaseInfo>& release,
-                              const fs::path& folder) {
+                             const fs::path& folder) {
     if (installer.parent_path().lexically_normal() != folder.lexically_normal() || !private_folder(folder))
         return fail(start_failure("the installer is not in the program's private update folder"));
     const int fd = ::open(installer.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/time.h>
 
+#include <functional>
+
 #include "base/fileops.h"
+#include "support/fifo_wait.h"
 #include "support/temp.h"
 
 using namespace vorna;
@@ -140,6 +144,47 @@ TEST(MusicDir, DesktopMusicFolder) {
     env.set("USERPROFILE", unset).set("HOME", home).set("XDG_CONFIG_HOME", "cfg");
     vorna::test::write_file(dir / "home" / ".config" / "user-dirs.dirs", written);
     EXPECT_EQ(music_dir(), fs::path(home + "/Musik"));
+}
+
+// What stands at user-dirs.dirs but is no small regular file is no answer: the music folder is then
+// ~/Music, at once, as with no file at all. A FIFO that no one writes must not hold the start.
+TEST(MusicDir, WhatIsNoSmallFileMeansTheHomeMusicFolder) {
+    TempDir dir;
+    const std::string home = (dir / "home").string();
+    const fs::path file = dir / "home" / ".config" / "user-dirs.dirs";
+    const std::string line = "XDG_MUSIC_DIR=\"$HOME/Musik\"\n";
+    // The answer's line at the very end of a file of the given size.
+    auto padded = [&](size_t size) { return std::string(size - line.size() - 1, '#') + "\n" + line; };
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::string want;
+    } cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, home + "/Music"},
+        {"a folder", [&] { fs::create_directories(file); }, home + "/Music"},
+        {"a link to nothing", [&] { fs::create_symlink(dir / "gone", file); }, home + "/Music"},
+        {"a file past 64 KiB", [&] { vorna::test::write_file(file, padded(64 * 1024 + 1)); },
+         home + "/Music"},
+        {"a file of 64 KiB", [&] { vorna::test::write_file(file, padded(64 * 1024)); }, home + "/Musik"},
+        {"a link to a file",
+         [&] {
+             vorna::test::write_file(dir / "elsewhere", line);
+             fs::create_symlink(dir / "elsewhere", file);
+         },
+         home + "/Musik"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedEnv env;
+        env.set("USERPROFILE", unset).set("HOME", home).set("XDG_CONFIG_HOME", unset);
+        fs::remove_all(dir / "home");
+        fs::remove(dir / "elsewhere");
+        fs::create_directories(file.parent_path());
+        c.make();
+        std::optional<fs::path> found;
+        EXPECT_TRUE(vorna::test::returns_despite_fifo(file, [&] { found = music_dir(); }));
+        EXPECT_EQ(found, fs::path(c.want));
+    }
 }
 
 TEST(FolderSize, CountsTheTreeWithoutFollowingLinks) {

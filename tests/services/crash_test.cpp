@@ -218,11 +218,7 @@ TEST(CrashReports, LineStartsOfAReport) {
         std::vector<size_t> starts;
     };
     const Case cases[] = {
-        {"", {0}},
-        {"one line", {0}},
-        {"a\nbc\n", {0, 2, 5}},
-        {"\n\n", {0, 1, 2}},
-        {"crlf\r\nnext", {0, 6}},
+        {"", {0}}, {"one line", {0}}, {"a\nbc\n", {0, 2, 5}}, {"\n\n", {0, 1, 2}}, {"crlf\r\nnext", {0, 6}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(report_line_starts(c.text), c.starts) << c.text;

@@ -58,6 +58,35 @@ TEST(ServiceChecks, RepliesAreJudgedPerService) {
     EXPECT_EQ(text_of(check::Running{}), "Checking…");
 }
 
+// Answers of odd shapes are judged as their JSON tree says: a member named twice counts as its last
+// one, a member inside another counts for nothing, and deep nesting is read whole.
+TEST(ServiceChecks, OddAnswersAreJudgedAsTheirTree) {
+    const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+    struct Row {
+        size_t index;
+        std::string body;
+        std::string want;
+    };
+    const std::vector<Row> rows = {
+        {0, R"({"data":[{}],"data":[]})", "It answered, but with no songs"},
+        {0, R"({"data":[],"data":[1]})", "Working (0 ms)"},
+        {0, R"({"data":{"0":{}}})", "It answered, but with no songs"},
+        {0, R"({"x":{"data":[{}]}})", "It answered, but with no songs"},
+        {0, "{\"data\":[" + deep + "]}", "Working (0 ms)"},
+        {0, "{\"data\":" + deep + "}", "Working (0 ms)"},
+        {0, R"({"data":[{}]} x)", "It answered, but not with what Vorna expects"},
+        {2, "[" + deep + "]", "Working (0 ms)"},
+        {2, "{\"a\":" + deep + "}", "It answered, but not with lyrics"},
+        {3, R"({"tag_name":"v1","tag_name":null})", "It answered, but without a release"},
+        {3, R"({"tag_name":null,"tag_name":"v3"})", "Working (0 ms) · Newest release: v3"},
+        {3, R"({"a":{"tag_name":"v1"}})", "It answered, but without a release"},
+        {3, R"([{"tag_name":"v1"}])", "It answered, but without a release"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(text_of(judge_probe(row.index, row.body)), row.want)
+            << row.index << " " << row.body.substr(0, 40);
+}
+
 TEST(ServiceChecks, ARunProbesTheFourServicesOnce) {
     FakeServer fake({"api.deezer.com", "www.youtube.com", "lrclib.net", "api.github.com"});
     ScopedNetEnv net(fake);

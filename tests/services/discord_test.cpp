@@ -39,21 +39,23 @@ DiscordStatus song() {
 }
 
 TEST(DiscordActivity, GoldenTexts) {
-    EXPECT_EQ(discord_activity_command(song(), 1, 4242, links).dump(),
-              R"({"args":{"activity":{"assets":{"large_image":"https://img.example/c.jpg","large_text":"Roads",)"
-              R"("small_image":"https://vorna.example/icon.png","small_text":"Vorna"},"buttons":[{"label":"Get Vorna",)"
-              R"("url":"https://vorna.example"}],"details":"Night Drive","state":"Ana, Bo","timestamps":{"end":1700000180000,)"
-              R"("start":1700000000000},"type":2},"pid":4242},"cmd":"SET_ACTIVITY","nonce":"1"})");
+    EXPECT_EQ(
+        discord_activity_command(song(), 1, 4242, links).dump(),
+        R"({"args":{"activity":{"assets":{"large_image":"https://img.example/c.jpg","large_text":"Roads",)"
+        R"("small_image":"https://vorna.example/icon.png","small_text":"Vorna"},"buttons":[{"label":"Get Vorna",)"
+        R"("url":"https://vorna.example"}],"details":"Night Drive","state":"Ana, Bo","timestamps":{"end":1700000180000,)"
+        R"("start":1700000000000},"type":2},"pid":4242},"cmd":"SET_ACTIVITY","nonce":"1"})");
 
     DiscordStatus paused = song();
     paused.playing = false; // also a song of duration 0
     paused.album.reset();
     paused.cover.reset();
-    EXPECT_EQ(discord_activity_command(paused, 7, 1, links).dump(),
-              R"({"args":{"activity":{"assets":{"large_image":"https://vorna.example/icon.png","large_text":"Night Drive",)"
-              R"("small_image":"https://vorna.example/icon.png","small_text":"Paused"},"buttons":[{"label":"Get Vorna",)"
-              R"("url":"https://vorna.example"}],"details":"Night Drive","state":"Ana, Bo","type":2},"pid":1},)"
-              R"("cmd":"SET_ACTIVITY","nonce":"7"})");
+    EXPECT_EQ(
+        discord_activity_command(paused, 7, 1, links).dump(),
+        R"({"args":{"activity":{"assets":{"large_image":"https://vorna.example/icon.png","large_text":"Night Drive",)"
+        R"("small_image":"https://vorna.example/icon.png","small_text":"Paused"},"buttons":[{"label":"Get Vorna",)"
+        R"("url":"https://vorna.example"}],"details":"Night Drive","state":"Ana, Bo","type":2},"pid":1},)"
+        R"("cmd":"SET_ACTIVITY","nonce":"7"})");
 
     EXPECT_EQ(discord_activity_command(std::nullopt, 2, 9, links).dump(),
               R"({"args":{"activity":null,"pid":9},"cmd":"SET_ACTIVITY","nonce":"2"})");
@@ -267,8 +269,8 @@ TEST_F(DiscordLoopTest, ClosedByThePeerReconnectsAfter5sWithTheNewest) {
 }
 
 TEST_F(DiscordLoopTest, BrokenRepliesCountAsALostConnection) {
-    for (const FakeReply& r : {FakeReply{K::Sized, "", 65537}, FakeReply{K::CloseMidHeader},
-                              FakeReply{K::CloseMidPayload}}) {
+    for (const FakeReply& r :
+         {FakeReply{K::Sized, "", 65537}, FakeReply{K::CloseMidHeader}, FakeReply{K::CloseMidPayload}}) {
         FakeDiscord fake(dir.path() + "/discord-ipc-0");
         fake.script({FakeReply{K::Ready}, r});
         auto loop = make();

@@ -39,8 +39,31 @@ TEST(ReportScrub, DocumentHasSortedKeysAndTrimmedMessage) {
     EXPECT_EQ(report_document(true, "  \u3000it broke \n", " details "),
               "{\n  \"details\": \" details \",\n  \"kind\": \"problem\",\n  \"message\": \"it broke\",\n"
               "  \"source\": \"linux\",\n  \"version\": \"1.5.0\"\n}");
-    EXPECT_NE(report_document(false, "   ", std::string("bad \xff byte")).find("\"kind\": \"crash\""), std::string::npos);
+    EXPECT_NE(report_document(false, "   ", std::string("bad \xff byte")).find("\"kind\": \"crash\""),
+              std::string::npos);
     EXPECT_NE(report_document(false, "   ", "").find("\"message\": \"\""), std::string::npos);
+}
+
+// The server's words in a refused report's reply: the last "error" member when it is a text, nothing
+// for any other reply, however large or deep.
+TEST(ReportSending, TheReplysErrorTextWhateverItsShape) {
+    const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+    const std::vector<std::pair<std::string, std::optional<std::string>>> rows = {
+        {R"({"error":"Too many reports"})", "Too many reports"},
+        {R"({"error":"first","error":"second"})", "second"},
+        {R"({"error":"first","error":5})", std::nullopt},
+        {R"({"error":{"error":"inner"}})", std::nullopt},
+        {R"({"x":{"error":"inner"}})", std::nullopt},
+        {R"([{"error":"in a list"}])", std::nullopt},
+        {R"({"error":"cut off")", std::nullopt},
+        {R"({"error":"then junk"} x)", std::nullopt},
+        {R"({"error":"\u00e9\ud83c\udfb5 \"quoted\""})", "\u00e9\U0001F3B5 \"quoted\""},
+        {"{\"deep\":" + deep + ",\"error\":\"after the nesting\"}", "after the nesting"},
+        {"<html>busy</html>", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [body, want] : rows)
+        EXPECT_EQ(report_reply_error(body), want) << body.substr(0, 40);
 }
 
 TEST(ReportSending, ReplyStatusesBecomeResults) {

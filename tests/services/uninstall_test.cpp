@@ -29,8 +29,10 @@ TEST(UninstallSizes, PathsAndTexts) {
     EXPECT_EQ(sizes, (GroupSizes{1550, 1 << 20, 2}));
 
     const std::vector<std::pair<uint64_t, std::string>> rows = {
-        {0, "empty"},        {1, "1 KB"},       {1536, "2 KB"},          {1048575, "1024 KB"},
-        {1048576, "1 MB"},   {1073741823, "1024 MB"}, {1073741824, "1.0 GB"}, {5ull << 30, "5.0 GB"},
+        {0, "empty"},           {1, "1 KB"},
+        {1536, "2 KB"},         {1048575, "1024 KB"},
+        {1048576, "1 MB"},      {1073741823, "1024 MB"},
+        {1073741824, "1.0 GB"}, {5ull << 30, "5.0 GB"},
     };
     for (const auto& [bytes, want] : rows)
         EXPECT_EQ(uninstall_size_text(bytes), want) << bytes;
@@ -43,13 +45,13 @@ struct Window {
     UninstallWindow* window = nullptr;
     gui::HeadlessRunner runner;
     Window()
-        : runner({gui::WindowOptions{"Uninstall Vorna", 460, 440}},
-                 [this](gui::Ctx& ctx, gui::KvStore*) {
-                     auto w = std::make_unique<UninstallWindow>(ctx, choice, false,
-                                                                [] { return GroupSizes{0, 1536, 1 << 20}; });
-                     window = w.get();
-                     return w;
-                 }) {}
+        : runner({gui::WindowOptions{"Uninstall Vorna", 460, 440}}, [this](gui::Ctx& ctx, gui::KvStore*) {
+              auto w = std::make_unique<UninstallWindow>(ctx, choice, false, [] {
+                  return GroupSizes{0, 1536, 1 << 20};
+              });
+              window = w.get();
+              return w;
+          }) {}
     void key(int scancode) {
         runner.push(gui::Event::key(scancode, true));
         runner.step();

@@ -68,10 +68,18 @@ const std::string one_asset =
 
 TEST(ReleaseCheck, VersionsReadAsTheirTriples) {
     const std::vector<std::pair<std::string, std::optional<Version>>> rows = {
-        {"1.5.0", Version{1, 5, 0}},   {"v1.6", Version{1, 6, 0}},       {"vv2", Version{2, 0, 0}},
-        {" 1.6.0-rc.1 ", Version{1, 6, 0}}, {"1.2.3.4", Version{1, 2, 3}}, {"1.6.0+build", Version{1, 6, 0}},
-        {"1..2", std::nullopt},        {"1.", std::nullopt},             {"1.x", std::nullopt},
-        {"", std::nullopt},            {"18446744073709551616", std::nullopt}, {"V1.0", std::nullopt},
+        {"1.5.0", Version{1, 5, 0}},
+        {"v1.6", Version{1, 6, 0}},
+        {"vv2", Version{2, 0, 0}},
+        {" 1.6.0-rc.1 ", Version{1, 6, 0}},
+        {"1.2.3.4", Version{1, 2, 3}},
+        {"1.6.0+build", Version{1, 6, 0}},
+        {"1..2", std::nullopt},
+        {"1.", std::nullopt},
+        {"1.x", std::nullopt},
+        {"", std::nullopt},
+        {"18446744073709551616", std::nullopt},
+        {"V1.0", std::nullopt},
     };
     for (const auto& [text, want] : rows)
         EXPECT_EQ(parse_version(text), want) << text;
@@ -97,16 +105,16 @@ TEST(ReleaseCheck, ReplyChoosesTheInstallerAndReadsItsChecks) {
 
     // Sizes that are not whole non-negative numbers, and signatures of the wrong length.
     for (const char* size : {"12.5", "-1", "1e3", "\"3\""}) {
-        auto r = parse_release_reply(reply_text(
-            "v9", std::string(R"([{"name":"VornaSetup-9.run","size":)") + size + "}]", "<!-- vorna-signature ed25519: " +
-                                                                            base64_encode(std::string(63, 'a'))));
+        auto r = parse_release_reply(
+            reply_text("v9", std::string(R"([{"name":"VornaSetup-9.run","size":)") + size + "}]",
+                       "<!-- vorna-signature ed25519: " + base64_encode(std::string(63, 'a'))));
         ASSERT_TRUE(std::holds_alternative<ReleaseInfo>(r)) << size;
         EXPECT_EQ(std::get<ReleaseInfo>(r).size, 0u) << size;
         EXPECT_FALSE(std::get<ReleaseInfo>(r).signature);
     }
     // The marker without "-->" takes the rest of the notes.
-    auto open = parse_release_reply(reply_text("v9", one_asset, "<!-- vorna-signature ed25519:" +
-                                                                    base64_encode(std::span<const uint8_t>(sig))));
+    auto open = parse_release_reply(reply_text(
+        "v9", one_asset, "<!-- vorna-signature ed25519:" + base64_encode(std::span<const uint8_t>(sig))));
     EXPECT_TRUE(std::get<ReleaseInfo>(open).signature);
 
     EXPECT_TRUE(std::holds_alternative<UpdateUpToDate>(
@@ -120,12 +128,94 @@ TEST(ReleaseCheck, ReplyChoosesTheInstallerAndReadsItsChecks) {
     EXPECT_EQ(std::get<ReleaseInfo>(no_page).page_url, release_page_url());
 }
 
+// Replies of odd shapes read as their JSON tree says: a member named twice counts as its last one,
+// values in the wrong place or of the wrong kind count for nothing, and megabytes of nesting or of
+// other assets around the installer change nothing.
+TEST(ReleaseCheck, OddRepliesReadAsTheirTree) {
+    const std::string setup = R"({"name":"VornaSetup-9.run","browser_download_url":"https://u/1","size":5})";
+    const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+    std::string many_assets = "[";
+    for (int i = 0; i < 20000; ++i)
+        many_assets += R"({"name":"other.zip","browser_download_url":"https://u/x"},)";
+    many_assets += setup + "]";
+    struct Row {
+        const char* what;
+        std::string text;
+        std::optional<std::string> url; // none: up to date
+        std::string version = "9";
+        uint64_t size = 5;
+        std::string page = "https://p";
+    } rows[] = {
+        {"plain", R"({"tag_name":"v9","html_url":"https://p","assets":[)" + setup + "]}", "https://u/1"},
+        {"the last list of assets",
+         R"({"tag_name":"v9","assets":[)" + setup + R"(],"assets":[{"name":"x.run"}]})", std::nullopt},
+        {"a list after a value that is none",
+         R"({"tag_name":"v9","html_url":"https://p","assets":7,"assets":[)" + setup + "]}", "https://u/1"},
+        {"assets that are no list", R"({"tag_name":"v9","assets":{"a":)" + setup + "}}", std::nullopt},
+        {"assets inside another member", R"({"tag_name":"v9","x":{"assets":[)" + setup + "]}}", std::nullopt},
+        {"a reply that is a list", "[{\"tag_name\":\"v9\",\"assets\":[" + setup + "]}]", std::nullopt},
+        {"a name that is an object", R"({"assets":[{"name":{"name":"VornaSetup-9.run"}}]})", std::nullopt},
+        {"a name given twice",
+         R"({"tag_name":"v9","html_url":"https://p","assets":[{"name":"a.zip","size":5,)"
+         R"("browser_download_url":"https://u/2","name":"VornaSetup-9.run"}]})",
+         "https://u/2"},
+        {"a link inside a member of the asset",
+         R"({"tag_name":"v9","html_url":"https://p","assets":[{"meta":{"browser_download_url":"https://evil"},)"
+         R"("name":"VornaSetup-9.run","size":5,"browser_download_url":"https://u/3"}]})",
+         "https://u/3"},
+        {"a size given twice",
+         R"({"tag_name":"v9","html_url":"https://p","assets":[{"size":5,"size":"x",)"
+         R"("name":"VornaSetup-9.run","browser_download_url":"https://u/1"}]})",
+         "https://u/1", "9", 0},
+        {"a tag that ends as no text",
+         R"({"tag_name":"v9","tag_name":5,"html_url":"https://p","assets":[)" + setup + "]}", "https://u/1",
+         ""},
+        {"a page that is no text", R"({"tag_name":"v9","html_url":["https://p"],"assets":[)" + setup + "]}",
+         "https://u/1", "9", 5, release_page_url()},
+        {"deep nesting around it",
+         R"({"junk":)" + deep + R"(,"tag_name":"v9","html_url":"https://p","assets":[)" + deep + "," + setup +
+             "]}",
+         "https://u/1"},
+        {"twenty thousand other assets first",
+         R"({"tag_name":"v9","html_url":"https://p","assets":)" + many_assets + "}", "https://u/1"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const ReleaseReply reply = parse_release_reply(row.text);
+        if (!row.url) {
+            EXPECT_TRUE(std::holds_alternative<UpdateUpToDate>(reply));
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<ReleaseInfo>(reply));
+        const auto& info = std::get<ReleaseInfo>(reply);
+        EXPECT_EQ(info.installer_url, *row.url);
+        EXPECT_EQ(info.installer_name, "VornaSetup-9.run");
+        EXPECT_EQ(info.version, row.version);
+        EXPECT_EQ(info.size, row.size);
+        EXPECT_EQ(info.page_url, row.page);
+    }
+    // The signature comes from the last notes.
+    KeyPair keys;
+    const std::string signed_notes = notes_with(keys.sign("x"));
+    auto twice = parse_release_reply(R"({"body":)" + nlohmann::json(signed_notes).dump() +
+                                     R"(,"body":"none","assets":[)" + setup + "]}");
+    ASSERT_TRUE(std::holds_alternative<ReleaseInfo>(twice));
+    EXPECT_FALSE(std::get<ReleaseInfo>(twice).signature);
+    // Whatever isn't whole JSON didn't make sense, however far it goes before the fault.
+    for (const std::string& bad : {R"({"assets":[)" + setup + "]", R"({"assets":[)" + setup + "]} x",
+                                   "{\"junk\":" + deep.substr(0, deep.size() - 1) + "}"}) {
+        auto r = parse_release_reply(bad);
+        ASSERT_TRUE(std::holds_alternative<UpdateCheckFailed>(r)) << bad.substr(0, 40);
+        EXPECT_EQ(std::get<UpdateCheckFailed>(r).error, "GitHub's answer didn't make sense");
+    }
+}
+
 TEST(ReleaseCheck, ComparesWithTheRunningVersion) {
     TempDir dir;
     test::ScopedEnv env;
     const std::vector<std::pair<std::string, bool>> rows = {
-        {"v1.5.0", false}, {"1.5.1", true}, {"v1.6", true}, {"2", true}, {"1.4.9", false}, {"1.6.0-rc.1", true},
-        {"banana", false},
+        {"v1.5.0", false}, {"1.5.1", true},      {"v1.6", true},    {"2", true},
+        {"1.4.9", false},  {"1.6.0-rc.1", true}, {"banana", false},
     };
     for (const auto& [tag, found] : rows) {
         write_file(dir / "release.json", reply_text(tag, one_asset));
@@ -157,7 +247,7 @@ TEST(ReleaseCheck, AsksGitHubOrTheDebugFile) {
     fake.on("api.github.com", path, Reply::json(std::string(release_reply_limit + 1, ' ')));
     auto big = check_release();
     ASSERT_TRUE(std::holds_alternative<UpdateCheckFailed>(big));
-    EXPECT_TRUE(std::get<UpdateCheckFailed>(big).error.starts_with("Couldn't read GitHub's answer (")) ;
+    EXPECT_TRUE(std::get<UpdateCheckFailed>(big).error.starts_with("Couldn't read GitHub's answer ("));
 
     // A missing debug file is the system's own text, and nothing is asked.
     fake.clear_requests();
@@ -223,7 +313,9 @@ TEST(InstallerDownload, ChecksEveryByteBeforeSaving) {
         {"no signature", [](ReleaseInfo& r, auto&, auto&) { r.signature.reset(); },
          "This release isn't signed", 0},
         {"outside the prefix",
-         [](ReleaseInfo& r, auto&, auto&) { r.installer_url = "https://github.com/evil/x/releases/download/a.run"; },
+         [](ReleaseInfo& r, auto&, auto&) {
+             r.installer_url = "https://github.com/evil/x/releases/download/a.run";
+         },
          "The installer isn't on Vorna's release page", 0},
         {"tampered byte", [](auto&, std::string& s, auto&) { s[100] ^= 1; }, "The download doesn't match"},
         {"tampered, no digest",
@@ -234,8 +326,10 @@ TEST(InstallerDownload, ChecksEveryByteBeforeSaving) {
          "The installer's signature isn't valid"},
         {"another key", [&](auto&, auto&, DownloadChecks& c) { c.public_key = other.public_key(); },
          "The installer's signature isn't valid"},
-        {"truncated", [](auto&, std::string& s, auto&) { s.resize(s.size() - 1); }, "The download was incomplete"},
-        {"longer than announced", [](auto&, std::string& s, auto&) { s += "more"; }, "The download was incomplete"},
+        {"truncated", [](auto&, std::string& s, auto&) { s.resize(s.size() - 1); },
+         "The download was incomplete"},
+        {"longer than announced", [](auto&, std::string& s, auto&) { s += "more"; },
+         "The download was incomplete"},
         {"digest in capitals matches",
          [](ReleaseInfo& r, auto&, auto&) {
              r.digest = "sha256:" + [&] {
@@ -247,7 +341,8 @@ TEST(InstallerDownload, ChecksEveryByteBeforeSaving) {
          },
          std::nullopt},
         {"prefix in capitals never matches",
-         [](ReleaseInfo& r, auto&, auto&) { r.digest = "SHA256:" + r.digest->substr(7); }, "The download doesn't match"},
+         [](ReleaseInfo& r, auto&, auto&) { r.digest = "SHA256:" + r.digest->substr(7); },
+         "The download doesn't match"},
         {"announced over the ceiling", [](ReleaseInfo& r, auto&, auto&) { r.size = installer_limit + 1; },
          "Download interrupted (the installer is larger than 512 MiB)", 0},
     };
@@ -256,7 +351,8 @@ TEST(InstallerDownload, ChecksEveryByteBeforeSaving) {
         ReleaseInfo release;
         release.version = "9.0.0";
         release.installer_name = "VornaSetup-9.0.0.run";
-        release.installer_url = "https://github.com/vorna-player/vorna/releases/download/v9/VornaSetup-9.0.0.run";
+        release.installer_url =
+            "https://github.com/vorna-player/vorna/releases/download/v9/VornaSetup-9.0.0.run";
         release.size = installer.size();
         release.digest = "sha256:" + fakes::sha256_hex(installer);
         release.signature = keys.sign(installer);
@@ -278,11 +374,13 @@ TEST(InstallerDownload, ChecksEveryByteBeforeSaving) {
         auto message = rx.try_recv();
         ASSERT_TRUE(message) << row.name;
         const auto& done = std::get<UpdateDownloaded>(*message);
-        const size_t github_requests = fake.requests_to("/vorna-player/vorna/releases/download/v9/VornaSetup-9.0.0.run").size();
+        const size_t github_requests =
+            fake.requests_to("/vorna-player/vorna/releases/download/v9/VornaSetup-9.0.0.run").size();
         EXPECT_EQ(github_requests, row.requests) << row.name;
         if (row.error) {
             ASSERT_FALSE(done.installer) << row.name;
-            EXPECT_TRUE(done.installer.error().starts_with(*row.error)) << row.name << ": " << done.installer.error();
+            EXPECT_TRUE(done.installer.error().starts_with(*row.error))
+                << row.name << ": " << done.installer.error();
             EXPECT_FALSE(fs::exists(checks.folder / "VornaSetup-9.0.0.run")) << row.name;
         } else {
             ASSERT_TRUE(done.installer) << row.name << ": " << done.installer.error();
@@ -313,14 +411,16 @@ TEST(InstallerDownload, ASavedInstallerPassesTheHandOff) {
     release.digest = "sha256:" + fakes::sha256_hex(installer);
     release.signature = keys.sign(installer);
     fake.on("github.com", "/o/n/releases/download/v9/VornaSetup-9.run", Reply::bytes(installer));
-    const DownloadChecks checks{"https://github.com/o/n/releases/download/", keys.public_key(), dir / "update"};
+    const DownloadChecks checks{"https://github.com/o/n/releases/download/", keys.public_key(),
+                                dir / "update"};
     auto [tx, rx] = make_channel<UpdateMessage>();
     download_update(release, std::make_shared<std::atomic<float>>(0.0f), std::move(tx), {}, checks);
     auto message = rx.try_recv();
     ASSERT_TRUE(message);
     const auto& saved = std::get<UpdateDownloaded>(*message).installer;
     ASSERT_TRUE(saved) << saved.error();
-    ASSERT_TRUE(start_installer(*saved, release, checks.folder)) << "the download's file is started unchanged";
+    ASSERT_TRUE(start_installer(*saved, release, checks.folder))
+        << "the download's file is started unchanged";
     for (int i = 0; i < 200 && !fs::exists(log); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(read_file(log), "/VERYSILENT\n/SUPPRESSMSGBOXES\n/NORESTART\n/CLOSEAPPLICATIONS\n");

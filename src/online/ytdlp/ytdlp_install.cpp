@@ -7,8 +7,8 @@
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <memory>
+#include <span>
 #include <system_error>
 #include <thread>
 
@@ -31,6 +31,8 @@ namespace {
 
 constexpr uint64_t unpack_byte_limit = 1ull << 30;
 constexpr uint64_t unpack_entry_limit = 100000;
+// The stored checksum is one line of 64 hex digits.
+constexpr uint64_t stored_checksum_limit = 64 * 1024;
 
 std::string system_text(const std::error_code& ec) {
     return ec.message() + " (os error " + std::to_string(ec.value()) + ")";
@@ -49,6 +51,25 @@ std::string lower_hex(std::string_view text) {
         if (c >= 'A' && c <= 'F')
             c = static_cast<char>(c + 32);
     return out;
+}
+
+// The first words of a line, split at white space as split_white_space splits, without splitting the
+// rest: a reply of one long line of words then costs no list of its words. Returns how many it found.
+size_t first_words(std::string_view line, std::span<std::string_view> words) {
+    size_t found = 0, start = std::string_view::npos;
+    for (size_t pos = 0; pos < line.size() && found < words.size();) {
+        const size_t at = pos;
+        if (is_white_space(next_char(line, pos))) {
+            if (start != std::string_view::npos)
+                words[found++] = line.substr(start, at - start);
+            start = std::string_view::npos;
+        } else if (start == std::string_view::npos) {
+            start = at;
+        }
+    }
+    if (found < words.size() && start != std::string_view::npos)
+        words[found++] = line.substr(start);
+    return found;
 }
 
 // A ZIP archive opened from memory; the bytes must outlive it.
@@ -244,8 +265,8 @@ Result<std::string> ytdlp_checksum_from_list(std::string_view list, std::string_
         size_t end = list.find('\n', at);
         std::string_view line =
             list.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
-        auto words = split_white_space(line);
-        if (words.size() >= 2) {
+        std::string_view words[2];
+        if (first_words(line, words) == 2) {
             std::string_view hash = words[0], name = words[1];
             while (!name.empty() && name.front() == '*')
                 name.remove_prefix(1);
@@ -393,11 +414,9 @@ Result<void> ytdlp_install(const ToolPaths& paths, const std::function<void(doub
 }
 
 std::string stored_ytdlp_checksum(const fs::path& dir) {
-    std::string stored;
-    std::ifstream in(dir / "yt-dlp.sha256", std::ios::binary);
-    if (in)
-        stored.assign(std::istreambuf_iterator<char>(in), {});
-    return stored;
+    // A small regular file only: a FIFO there would hold the update check for ever. What doesn't read
+    // counts as no checksum, so yt-dlp is installed afresh and the file written anew.
+    return read_data_file(dir / "yt-dlp.sha256", stored_checksum_limit).value_or(std::string());
 }
 
 void ytdlp_update_if_needed(const ToolPaths& paths) {

@@ -8,6 +8,7 @@
 #include <openssl/sha.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include <fmt/format.h>
@@ -25,6 +26,7 @@
 #include "online/ytdlp/ytdlp_experiment.h"
 #include "online/ytdlp/ytdlp_reply.h"
 #include "online/ytdlp/ytdlp_run.h"
+#include "support/fifo_wait.h"
 
 namespace vorna {
 namespace {
@@ -135,6 +137,39 @@ TEST_F(InstallTest, DueStampStartsOneBackgroundCheck) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(fake.requests_to(ytdlp_dir + "/SHA2-256SUMS").size(), 1u);
     EXPECT_TRUE(fake.requests_to("/ytdlp.zip").empty()); // same checksum: nothing to install
+}
+
+// A stored checksum that can't be read as a small file (a FIFO no one writes, a file far larger than
+// a checksum) is no checksum: the update check goes on at once and installs yt-dlp afresh, which
+// leaves the right checksum in a regular file.
+TEST_F(InstallTest, AChecksumThatIsNoSmallFileCountsAsNone) {
+    auto paths = own();
+    ASSERT_TRUE(ytdlp_install(paths, nullptr));
+    const std::filesystem::path stored = tools->dir() / "yt-dlp.sha256";
+    struct Row {
+        const char* what;
+        std::function<void()> make;
+    } rows[] = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(stored.c_str(), 0600), 0); }},
+        {"a file of 64 KiB and more",
+         [&] { test::write_file(stored, sha256_hex(zip) + std::string(65536, ' ')); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::filesystem::remove(stored);
+        row.make();
+        fake.clear_requests();
+        EXPECT_TRUE(test::returns_despite_fifo(stored, [&] { ytdlp_update_if_needed(paths); }));
+        EXPECT_EQ(fake.requests_to("/ytdlp.zip").size(), 1u);
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(stored)));
+        const std::string written = test::read_file(stored);
+        EXPECT_TRUE(written == sha256_hex(zip)) << written.size() << " bytes";
+        EXPECT_TRUE(tools_ready_in(paths) || !is_executable_file(paths.deno));
+    }
+    // The checksum as written is read: the same release is not fetched again.
+    fake.clear_requests();
+    ytdlp_update_if_needed(paths);
+    EXPECT_TRUE(fake.requests_to("/ytdlp.zip").empty());
 }
 
 TEST_F(InstallTest, UpdateReplacesTheFolderAndFailuresKeepTheOldOne) {
@@ -379,6 +414,37 @@ TEST_F(InstallTest, ChecksumListLinesAndDigests) {
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     EXPECT_FALSE(check_sha256("abc", upper, "yt-dlp"));
     EXPECT_EQ(first_setup_text(35.6), "First-time setup\u2026 36%");
+}
+
+// A line names the asset when its first word is the hash and its second the name, whatever white space
+// stands around them; a reply of one long line of words is read like any other line.
+TEST(ChecksumList, TheAssetsLineWhateverItsWhiteSpace) {
+    const std::string name(ytdlp_asset_name());
+    const std::string hash(64, 'D'), want(64, 'd');
+    const std::string words(2000000, ' ');
+    std::string many_words;
+    for (int i = 0; i < 500000; ++i)
+        many_words += "ab ";
+    const std::vector<std::pair<std::string, bool>> rows = {
+        {hash + "  " + name + "\n", true},
+        {hash + "\t*" + name, true}, // no final newline
+        {"   " + hash + " \u3000 " + name + "   and more words\r\n", true},
+        {hash + "\u00a0" + name, true},
+        {many_words + "\n" + hash + " " + name, true},
+        {words + hash + words + name + words, true},
+        {hash + name, false},
+        {hash + "\n" + name, false},
+        {hash + " " + name + "x", false},
+        {"x" + hash + " " + name, false},
+        {many_words, false},
+    };
+    for (const auto& [list, found] : rows) {
+        auto sum = ytdlp_checksum_from_list(list, name);
+        if (found)
+            EXPECT_EQ(sum, want) << list.substr(0, 80);
+        else
+            EXPECT_FALSE(sum) << list.substr(0, 80);
+    }
 }
 
 TEST_F(InstallTest, DownloadWithProgressFollowsRedirectsAndReportsPieces) {
