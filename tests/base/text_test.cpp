@@ -1,4 +1,5 @@
 #include "base/text.h"
+#include "base/text_search.h"
 
 #include "base/unicode.h"
 
