@@ -1,5 +1,6 @@
 #include "base/text.h"
 
+#include "base/thread_buffer.h"
 #include "base/unicode.h"
 
 #include <unicode/uchar.h>
@@ -193,6 +194,7 @@ template <Fold mode> void fold_append(std::string& out, std::string_view text) {
 // The fold as a new string of exactly its size, built in a buffer of this thread.
 template <Fold mode> std::string fold_new(std::string_view text) {
     thread_local std::string buffer;
+    const BufferTrim trim{buffer};
     buffer.clear();
     fold_append<mode>(buffer, text);
     return buffer;
@@ -292,6 +294,7 @@ private:
 // where it stands.
 std::string normalize_lowered(std::string_view text) {
     thread_local std::string lower, out;
+    const BufferTrim trim_lower{lower}, trim_out{out};
     lower.clear();
     append_lowercase(lower, text);
     const auto* s = reinterpret_cast<const Byte*>(lower.data());
@@ -329,6 +332,7 @@ std::string normalize_for_match(std::string_view text) {
     const size_t n = text.size();
     const FoldTables& tables = fold_tables();
     thread_local std::string out;
+    const BufferTrim trim{out};
     out.resize(fold_room(text) + 2);
     WordWriter words(out.data());
     size_t pos = 0;
@@ -378,6 +382,7 @@ std::string normalize_for_match(std::string_view text) {
 uint8_t name_match_grade(std::string_view candidate, std::string_view wanted) {
     // Called inside sorts: reuse the buffers of this thread instead of allocating per call.
     thread_local std::string w, c;
+    const BufferTrim trim_w{w}, trim_c{c};
     w.clear();
     fold_append<Fold::Compact>(w, wanted);
     if (w.empty())
@@ -401,18 +406,25 @@ uint8_t name_match_grade(std::string_view candidate, std::string_view wanted) {
 bool has_version_mismatch(std::string_view wanted, std::string_view candidate) {
     const std::string m = normalize_for_match(candidate);
     std::string n;
+    // Each key is looked for in N once: a candidate that repeats a key the wanted text also holds
+    // would otherwise search all of N again at every repeat.
+    static_assert(std::size(version_keys) <= 32);
+    uint32_t in_wanted = 0;
     // Keys start with a space and a word, so only the word starts of M need to be tried; the first
     // letter sorts out almost every key before a comparison.
     for (size_t at = 0; at + 1 < m.size(); ++at) {
         if (m[at] != ' ')
             continue;
-        for (std::string_view key : version_keys) {
-            if (key[1] != m[at + 1] || m.compare(at, key.size(), key) != 0)
+        for (size_t k = 0; k < std::size(version_keys); ++k) {
+            const std::string_view key = version_keys[k];
+            const uint32_t bit = uint32_t{1} << k;
+            if ((in_wanted & bit) || key[1] != m[at + 1] || m.compare(at, key.size(), key) != 0)
                 continue;
             if (n.empty())
                 n = normalize_for_match(wanted);
             if (n.find(key) == std::string::npos)
                 return true;
+            in_wanted |= bit;
         }
     }
     return false;

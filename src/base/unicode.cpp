@@ -1,5 +1,7 @@
 #include "base/unicode.h"
 
+#include "base/thread_buffer.h"
+
 #include <unicode/bytestream.h>
 #include <unicode/casemap.h>
 #include <unicode/uchar.h>
@@ -277,6 +279,7 @@ void append_lowercase(std::string& out, std::string_view text) {
 
 std::string lowercase_text(std::string_view text) {
     thread_local std::string buffer;
+    const BufferTrim trim{buffer};
     buffer.clear();
     append_lowercase(buffer, text);
     return buffer;
@@ -340,12 +343,20 @@ std::vector<std::string_view> split_white_space(std::string_view text) {
 }
 
 std::string join_words(std::string_view text) {
+    // One pass without the list of words, which for a text of one-letter words is many times its size.
     std::string out;
     out.reserve(text.size());
-    for (std::string_view word : split_white_space(text)) {
-        if (!out.empty())
+    bool gap = false; // white space since the last word
+    for (size_t pos = 0; pos < text.size();) {
+        const size_t at = pos;
+        if (is_white_space(next_char(text, pos))) {
+            gap = true;
+            continue;
+        }
+        if (gap && !out.empty())
             out.push_back(' ');
-        out.append(word);
+        gap = false;
+        out.append(text.substr(at, pos - at));
     }
     return out;
 }

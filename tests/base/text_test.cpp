@@ -1,4 +1,5 @@
 #include "base/text.h"
+#include "base/text_search.h"
 
 #include "base/unicode.h"
 
@@ -324,4 +325,57 @@ TEST(CutAtFeatMarker, CutsBeforeTheFirstMarker) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(cut_at_feat_marker(c.title), c.expected) << c.title;
+}
+
+// Parts longer than 64 bytes go through the border table, which must agree with the plain search
+// on repeats, overlaps and near hits at every place.
+TEST(ContainsText, AgreesWithThePlainSearch) {
+    const std::string pieces[] = {"a", "a", "b", "ab", "aab", "\xC3\xA9"};
+    std::mt19937 rng(17);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text, part;
+        for (size_t i = rng() % 120; i > 0; --i)
+            text += pieces[rng() % (1 + rng() % std::size(pieces))];
+        if (rng() % 2 && text.size() > 70) {
+            const size_t from = rng() % (text.size() - 65);
+            part = text.substr(from, 65 + rng() % (text.size() - from - 65 + 1));
+            if (rng() % 2)
+                part[rng() % part.size()] ^= 1; // a near hit
+        } else {
+            for (size_t i = 60 + rng() % 40; i > 0; --i)
+                part += pieces[rng() % 3];
+        }
+        ASSERT_EQ(contains_text(text, part), text.find(part) != std::string::npos) << text << " / " << part;
+    }
+    const std::string runs = std::string(100000, 'a');
+    const struct {
+        std::string text, part;
+        bool found;
+    } cases[] = {
+        {runs, std::string(5000, 'a') + "b", false},
+        {runs + "b", std::string(5000, 'a') + "b", true},
+        {"b" + runs, "b" + std::string(5000, 'a'), true},
+        {runs, "", true},
+        {"", std::string(70, 'a'), false},
+        {std::string(69, 'a'), std::string(70, 'a'), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(contains_text(c.text, c.part), c.found) << c.text.size() << " / " << c.part.size();
+}
+
+// A candidate that repeats version words thousands of times still answers as the words say.
+TEST(VersionMismatch, RepeatedVersionWords) {
+    std::string repeats;
+    for (int i = 0; i < 5000; ++i)
+        repeats += "live cover ";
+    const struct {
+        std::string wanted, candidate;
+        bool mismatch;
+    } cases[] = {
+        {"Song live cover", repeats, false},     {"Song live", repeats, true},
+        {"Song cover", repeats + "remix", true}, {repeats + "remix", repeats + "remix", false},
+        {repeats, repeats + "(Remix)", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(has_version_mismatch(c.wanted, c.candidate), c.mismatch) << c.wanted.substr(0, 20);
 }

@@ -268,3 +268,18 @@ TEST(WhiteSpace, TrimmingTheEndAgreesWithReadingForwards) {
         ASSERT_EQ(trim_white_space(text), expected) << testing::PrintToString(text);
     }
 }
+
+TEST(WhiteSpace, JoiningAgreesWithTheSplitWords) {
+    const std::string pieces[] = {" ",        "a",    "\t", "\xC2\xA0", "\xE3\x80\x80",
+                                  "\xE2\x80", "\xFF", "Σ",  "\n\n"};
+    std::mt19937 rng(4);
+    for (int round = 0; round < 5000; ++round) {
+        std::string text;
+        for (size_t i = rng() % 10; i > 0; --i)
+            text += pieces[rng() % std::size(pieces)];
+        std::string want;
+        for (std::string_view word : split_white_space(text))
+            want += (want.empty() ? "" : " ") + std::string(word);
+        ASSERT_EQ(join_words(text), want) << testing::PrintToString(text);
+    }
+}

@@ -53,18 +53,73 @@ bool is_ascii_alnum(unsigned char c) {
 // Latin-1 letters folded to their base; none for the rest.
 const char* fold_latin1(char32_t c) {
     switch (c) {
-    case U'À': case U'Á': case U'Â': case U'Ã': case U'Ä': case U'Å':
-    case U'à': case U'á': case U'â': case U'ã': case U'ä': case U'å': return "a";
-    case U'Ç': case U'ç': return "c";
-    case U'È': case U'É': case U'Ê': case U'Ë': case U'è': case U'é': case U'ê': case U'ë': return "e";
-    case U'Ì': case U'Í': case U'Î': case U'Ï': case U'ì': case U'í': case U'î': case U'ï': return "i";
-    case U'Ñ': case U'ñ': return "n";
-    case U'Ò': case U'Ó': case U'Ô': case U'Õ': case U'Ö': case U'Ø':
-    case U'ò': case U'ó': case U'ô': case U'õ': case U'ö': case U'ø': return "o";
-    case U'Ù': case U'Ú': case U'Û': case U'Ü': case U'ù': case U'ú': case U'û': case U'ü': return "u";
-    case U'Ý': case U'ý': case U'ÿ': return "y";
-    case U'ß': return "ss";
-    default: return nullptr;
+    case U'À':
+    case U'Á':
+    case U'Â':
+    case U'Ã':
+    case U'Ä':
+    case U'Å':
+    case U'à':
+    case U'á':
+    case U'â':
+    case U'ã':
+    case U'ä':
+    case U'å':
+        return "a";
+    case U'Ç':
+    case U'ç':
+        return "c";
+    case U'È':
+    case U'É':
+    case U'Ê':
+    case U'Ë':
+    case U'è':
+    case U'é':
+    case U'ê':
+    case U'ë':
+        return "e";
+    case U'Ì':
+    case U'Í':
+    case U'Î':
+    case U'Ï':
+    case U'ì':
+    case U'í':
+    case U'î':
+    case U'ï':
+        return "i";
+    case U'Ñ':
+    case U'ñ':
+        return "n";
+    case U'Ò':
+    case U'Ó':
+    case U'Ô':
+    case U'Õ':
+    case U'Ö':
+    case U'Ø':
+    case U'ò':
+    case U'ó':
+    case U'ô':
+    case U'õ':
+    case U'ö':
+    case U'ø':
+        return "o";
+    case U'Ù':
+    case U'Ú':
+    case U'Û':
+    case U'Ü':
+    case U'ù':
+    case U'ú':
+    case U'û':
+    case U'ü':
+        return "u";
+    case U'Ý':
+    case U'ý':
+    case U'ÿ':
+        return "y";
+    case U'ß':
+        return "ss";
+    default:
+        return nullptr;
     }
 }
 
@@ -73,8 +128,8 @@ struct Entity {
     const char* text;
 };
 constexpr Entity entities[] = {
-    {"lt", "<"},       {"gt", ">"},       {"amp", "&"},       {"quot", "\""},      {"apos", "'"},
-    {"nbsp", " "},     {"rsquo", "'"},    {"lsquo", "'"},     {"rdquo", "\""},     {"ldquo", "\""},
+    {"lt", "<"},         {"gt", ">"},         {"amp", "&"},         {"quot", "\""},  {"apos", "'"},
+    {"nbsp", " "},       {"rsquo", "'"},      {"lsquo", "'"},       {"rdquo", "\""}, {"ldquo", "\""},
     {"ndash", "\u2013"}, {"mdash", "\u2014"}, {"hellip", "\u2026"},
 };
 
@@ -112,7 +167,8 @@ std::string block_text(std::string_view block) {
     size_t i = 0;
     while (i < block.size()) {
         size_t lt = block.find('<', i);
-        std::string_view plain = block.substr(i, lt == std::string_view::npos ? std::string_view::npos : lt - i);
+        std::string_view plain =
+            block.substr(i, lt == std::string_view::npos ? std::string_view::npos : lt - i);
         for (char c : plain)
             if (c != '\r' && c != '\n')
                 out += c;
@@ -228,17 +284,35 @@ double jaro_winkler(std::string_view a_text, std::string_view b_text) {
         return a.empty() && b.empty() ? 1.0 : 0.0;
     const size_t longest = std::max(a.size(), b.size());
     const size_t w = longest / 2 >= 1 ? longest / 2 - 1 : 0;
+    // Each character of a takes the first free equal character of b in its window. The positions of
+    // each character in b, in order, are taken front to back, and the window's start only moves on,
+    // so one cursor per character finds that first free one: no window is searched, which for two
+    // long texts would cost the product of their lengths.
+    std::vector<uint32_t> by_char(b.size());
+    for (size_t j = 0; j < b.size(); ++j)
+        by_char[j] = static_cast<uint32_t>(j);
+    std::stable_sort(by_char.begin(), by_char.end(), [&](uint32_t x, uint32_t y) { return b[x] < b[y]; });
+    std::vector<uint32_t> cursor(b.size()); // per group's first index in by_char: its next free place
+    for (size_t k = 0; k < b.size(); ++k)
+        cursor[k] = static_cast<uint32_t>(k);
     std::vector<bool> a_hit(a.size()), b_hit(b.size());
     size_t m = 0;
     for (size_t i = 0; i < a.size(); ++i) {
+        const auto group = std::lower_bound(by_char.begin(), by_char.end(), a[i],
+                                            [&](uint32_t x, char32_t c) { return b[x] < c; });
+        if (group == by_char.end() || b[*group] != a[i])
+            continue;
+        const size_t first = static_cast<size_t>(group - by_char.begin());
         const size_t lo = i >= w ? i - w : 0;
         const size_t hi = std::min(b.size(), i + w + 1);
-        for (size_t j = lo; j < hi; ++j)
-            if (!b_hit[j] && b[j] == a[i]) {
-                a_hit[i] = b_hit[j] = true;
-                ++m;
-                break;
-            }
+        uint32_t& k = cursor[first];
+        while (k < b.size() && b[by_char[k]] == a[i] && by_char[k] < lo)
+            ++k;
+        if (k < b.size() && b[by_char[k]] == a[i] && by_char[k] < hi) {
+            a_hit[i] = b_hit[by_char[k]] = true;
+            ++m;
+            ++k;
+        }
     }
     if (m == 0)
         return 0.0;
@@ -262,8 +336,8 @@ double jaro_winkler(std::string_view a_text, std::string_view b_text) {
     return jaro + (1.0 - jaro) * 0.1 * static_cast<double>(l);
 }
 
-bool azlyrics_names_match(std::string_view page_artist, std::string_view page_title, std::string_view song_artist,
-                          std::string_view candidate_title) {
+bool azlyrics_names_match(std::string_view page_artist, std::string_view page_title,
+                          std::string_view song_artist, std::string_view candidate_title) {
     if (!similar(azlyrics_artist_key(page_artist), azlyrics_artist_key(song_artist)))
         return false;
     return similar(azlyrics_key(page_title), azlyrics_key(candidate_title));
@@ -370,7 +444,8 @@ std::optional<std::string> azlyrics_lyrics_text(std::string_view page) {
         if (close == std::string_view::npos)
             break; // no later "<div>" is closed either
         size_t non_empty = 0;
-        std::string text = tidy_lines(decode_html_entities(block_text(page.substr(at + 5, close - at - 5))), non_empty);
+        std::string text =
+            tidy_lines(decode_html_entities(block_text(page.substr(at + 5, close - at - 5))), non_empty);
         if (non_empty >= 4 && text.size() >= 60 && (!best || text.size() > best->size()))
             best = std::move(text);
         // The "<div>"s before this end marker share it; the first of them was read.
@@ -436,7 +511,8 @@ AzOutcome azlyrics_lookup(const Track& song) {
                 lyrics_debug_log("AZLyrics:   HTTP 404 (no page at this address)");
                 continue;
             }
-            std::string detail = resp.error().detail.empty() ? net_error_text(resp.error()) : resp.error().detail;
+            std::string detail =
+                resp.error().detail.empty() ? net_error_text(resp.error()) : resp.error().detail;
             lyrics_debug_log("AZLyrics:   request failed: " + detail);
             outcome = AzFailed{net_error_text(resp.error())};
             break;

@@ -165,6 +165,15 @@ std::optional<float> lrc_time(std::string_view tag) {
     return t;
 }
 
+// Whether a byte can stand inside a time stamp: the digits, signs, points and exponents of a
+// decimal number, the colon and white space (the bytes of a multi-byte space among the rest).
+// Openers and closers cannot, so the search for an opener's closer stops at the next opener: each
+// byte of a line is looked at for one opener at most.
+bool stamp_byte(unsigned char c) {
+    return (c >= '0' && c <= '9') || c == '.' || c == ':' || c == '+' || c == '-' || c == 'e' || c == 'E' ||
+           c == ' ' || (c >= 0x09 && c <= 0x0D) || c >= 0x80;
+}
+
 // The text without the word stamps of enhanced files ("<mm:ss.xx>" and "[mm:ss.xx]" inside it);
 // white space on both sides of a stamp becomes one space.
 std::string without_word_stamps(std::string_view text) {
@@ -173,8 +182,11 @@ std::string without_word_stamps(std::string_view text) {
     while (at < text.size()) {
         const char open = text[at];
         if (open == '<' || open == '[') {
-            const size_t close = text.find(open == '<' ? '>' : ']', at + 1);
-            if (close != std::string_view::npos && lrc_time(text.substr(at + 1, close - at - 1))) {
+            size_t close = at + 1;
+            while (close < text.size() && stamp_byte(static_cast<unsigned char>(text[close])))
+                ++close;
+            if (close < text.size() && text[close] == (open == '<' ? '>' : ']') &&
+                lrc_time(text.substr(at + 1, close - at - 1))) {
                 at = close + 1;
                 if (out.empty() || out.back() == ' ')
                     while (at < text.size() && text[at] == ' ')
@@ -206,13 +218,12 @@ std::optional<int64_t> lrc_offset(std::string_view line) {
     return negative ? -ms : ms;
 }
 
-// Appends the pairs of one trimmed line.
-void parse_line(std::string_view line, std::vector<LyricLine>& out) {
+// The times of the stamps a trimmed line opens with, and the text after them; none when the line
+// has no stamps or a tag that is no time.
+std::optional<std::string_view> line_stamps(std::string_view line, std::vector<float>& times) {
+    times.clear();
     if (line.empty() || line[0] != '[')
-        return;
-    float times[64];
-    std::vector<float> more;
-    size_t count = 0;
+        return std::nullopt;
     std::string_view rest = line;
     while (!rest.empty() && rest[0] == '[') {
         size_t close = rest.find(']');
@@ -220,20 +231,66 @@ void parse_line(std::string_view line, std::vector<LyricLine>& out) {
             break;
         auto t = lrc_time(rest.substr(1, close - 1));
         if (!t)
-            return;
-        if (count < 64)
-            times[count] = *t;
-        else
-            more.push_back(*t);
-        ++count;
+            return std::nullopt;
+        times.push_back(*t);
         rest = rest.substr(close + 1);
     }
-    if (count == 0)
+    if (times.empty())
+        return std::nullopt;
+    return rest;
+}
+
+// Calls `each` with every line of the text, its line break and the white space around it cut off.
+template <class F> void for_each_line(std::string_view text, F&& each) {
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t nl = text.find('\n', start);
+        size_t end = nl == std::string_view::npos ? text.size() : nl;
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r' && nl != std::string_view::npos)
+            line.remove_suffix(1);
+        each(trim_white_space(line));
+        if (nl == std::string_view::npos)
+            break;
+        start = nl + 1;
+    }
+}
+
+// Orders the lines by time, lines of one time in file order. Most files are in order already; the
+// others are sorted as (time, place) pairs and each line is moved once, so no second copy of the
+// lines is held.
+void sort_by_time(std::vector<LyricLine>& lines) {
+    // Total order of floats: NaN after every number.
+    auto key = [](float f) {
+        int32_t b;
+        std::memcpy(&b, &f, sizeof b);
+        return b < 0 ? ~(b & 0x7fffffff) : b;
+    };
+    if (std::is_sorted(lines.begin(), lines.end(),
+                       [&](const LyricLine& a, const LyricLine& b) { return key(a.at) < key(b.at); }))
         return;
-    std::string text = without_word_stamps(trim_white_space(rest));
-    for (size_t i = 0; i + 1 < count; ++i)
-        out.push_back({i < 64 ? times[i] : more[i - 64], text});
-    out.push_back({count <= 64 ? times[count - 1] : more[count - 1 - 64], std::move(text)});
+    std::vector<std::pair<int32_t, uint32_t>> order(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i)
+        order[i] = {key(lines[i].at), static_cast<uint32_t>(i)};
+    std::sort(order.begin(), order.end());
+    // Place j takes the line at order[j].second; each cycle of that permutation is walked once, and
+    // a place done points at itself.
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (order[i].second == i)
+            continue;
+        LyricLine held = std::move(lines[i]);
+        size_t j = i;
+        for (;;) {
+            const size_t from = order[j].second;
+            order[j].second = static_cast<uint32_t>(j);
+            if (from == i) {
+                lines[j] = std::move(held);
+                break;
+            }
+            lines[j] = std::move(lines[from]);
+            j = from;
+        }
+    }
 }
 
 std::string feat_cut_title(const Track& song) {
@@ -300,13 +357,12 @@ LrcResult lrclib_lookup(const Track& song) {
         return *f;
     if (std::holds_alternative<LyricsNone>(found))
         return LyricsNone{};
-    auto recs = lyrics::read_records(std::get<std::string>(found));
-    if (!recs)
-        return LrcFailed{"Couldn't read the lyrics (" + recs.error() + ")"};
-    auto pick = lyrics::choose_record(*recs, song.duration);
+    auto pick = lyrics::read_chosen_record(std::get<std::string>(found), song.duration);
     if (!pick)
+        return LrcFailed{"Couldn't read the lyrics (" + pick.error() + ")"};
+    if (!*pick)
         return LyricsNone{};
-    return parse_synced_lyrics((*recs)[*pick]);
+    return parse_synced_lyrics(**pick);
 }
 
 std::string hex16(uint64_t v) {
@@ -390,29 +446,53 @@ Result<Saved> read_saved(std::string_view text) {
     return out;
 }
 
+RecordChoice::RecordChoice(uint32_t song_duration) : song_duration_(song_duration) {}
+
+bool RecordChoice::offer(const Record& r) {
+    if (!r.synced_lyrics && !r.plain_lyrics && !r.instrumental)
+        return false;
+    const float song = static_cast<float>(song_duration_);
+    const float diff = std::fabs(r.duration - song);
+    if (song_duration_ != 0 && r.duration != 0 && diff > duration_window)
+        return false;
+    const float score = r.synced_lyrics ? diff - synced_bonus : diff;
+    // Total order of floats: a NaN score sorts after every number, so it never beats one.
+    auto key = [](float f) {
+        int32_t b;
+        std::memcpy(&b, &f, sizeof b);
+        return b < 0 ? ~(b & 0x7fffffff) : b; // monotone map to signed integers
+    };
+    if (any_ && key(score) >= key(best_score_))
+        return false;
+    any_ = true;
+    best_score_ = score;
+    return true;
+}
+
 std::optional<size_t> choose_record(const std::vector<Record>& records, uint32_t song_duration) {
-    const float song = static_cast<float>(song_duration);
+    RecordChoice choice(song_duration);
     std::optional<size_t> best;
-    float best_score = 0;
-    for (size_t i = 0; i < records.size(); ++i) {
-        const Record& r = records[i];
-        if (!r.synced_lyrics && !r.plain_lyrics && !r.instrumental)
-            continue;
-        const float diff = std::fabs(r.duration - song);
-        if (song_duration != 0 && r.duration != 0 && diff > duration_window)
-            continue;
-        const float score = r.synced_lyrics ? diff - synced_bonus : diff;
-        // Total order of floats: a NaN score sorts after every number, so it never beats one.
-        auto key = [](float f) {
-            int32_t b;
-            std::memcpy(&b, &f, sizeof b);
-            return b < 0 ? ~(b & 0x7fffffff) : b; // monotone map to signed integers
-        };
-        if (!best || key(score) < key(best_score)) {
+    for (size_t i = 0; i < records.size(); ++i)
+        if (choice.offer(records[i]))
             best = i;
-            best_score = score;
-        }
-    }
+    return best;
+}
+
+Result<std::optional<Record>> read_chosen_record(std::string_view text, uint32_t song_duration) {
+    RecordChoice choice(song_duration);
+    std::optional<Record> best;
+    Record current;
+    auto r = json::read_text(text, [&](json::Reader& rd) {
+        return rd.read_array([&](json::Reader& rr) {
+            if (!read_one_record(rr, current))
+                return false;
+            if (choice.offer(current))
+                best = std::move(current);
+            return true;
+        });
+    });
+    if (!r)
+        return fail(r.error());
     return best;
 }
 
@@ -424,34 +504,43 @@ Lyrics parse_synced_lyrics(const lyrics::Record& record) {
         std::string_view text = *record.synced_lyrics;
         text = without_byte_order_mark(text);
         std::optional<int64_t> offset_ms;
-        size_t start = 0;
-        while (start <= text.size()) {
-            size_t nl = text.find('\n', start);
-            size_t end = nl == std::string_view::npos ? text.size() : nl;
-            std::string_view line = text.substr(start, end - start);
-            if (!line.empty() && line.back() == '\r' && nl != std::string_view::npos)
-                line.remove_suffix(1);
-            line = trim_white_space(line);
-            if (auto ms = lrc_offset(line))
+        std::vector<float> times;
+        // The stamps are counted first, so the lines are held once, not in a list that grows by
+        // doubling; a reply of nothing but stamps makes a line of every few bytes.
+        size_t stamps = 0;
+        for_each_line(text, [&](std::string_view line) {
+            if (!lrc_offset(line) && line_stamps(line, times))
+                stamps += times.size();
+        });
+        out.synced.reserve(stamps);
+        // Each stamp gets its own copy of its line's text. Together the copies hold at most four times
+        // the lyrics' bytes, and 64 KiB more for short files: a real file repeats a chorus under a few
+        // stamps, while thousands of stamps before a long text would need the product of the two,
+        // gigabytes for a reply of a few megabytes. A stamp whose copy no longer fits is left out.
+        size_t room = 4 * text.size() + 64 * 1024;
+        for_each_line(text, [&](std::string_view line) {
+            if (auto ms = lrc_offset(line)) {
                 offset_ms = ms;
-            else
-                parse_line(line, out.synced);
-            if (nl == std::string_view::npos)
-                break;
-            start = nl + 1;
-        }
+                return;
+            }
+            const std::optional<std::string_view> rest = line_stamps(line, times);
+            if (!rest)
+                return;
+            std::string words = without_word_stamps(trim_white_space(*rest));
+            for (size_t i = 0; i < times.size() && words.size() <= room; ++i) {
+                room -= words.size();
+                if (i + 1 < times.size())
+                    out.synced.push_back({times[i], words});
+                else
+                    out.synced.push_back({times[i], std::move(words)});
+            }
+        });
         // A positive offset shows every line that much sooner; none before the start.
         if (offset_ms)
             for (LyricLine& l : out.synced)
                 l.at = static_cast<float>(
                     std::max(0.0, static_cast<double>(l.at) - static_cast<double>(*offset_ms) / 1000.0));
-        auto key = [](float f) {
-            int32_t b;
-            std::memcpy(&b, &f, sizeof b);
-            return b < 0 ? ~(b & 0x7fffffff) : b;
-        };
-        std::stable_sort(out.synced.begin(), out.synced.end(),
-                         [&](const LyricLine& a, const LyricLine& b) { return key(a.at) < key(b.at); });
+        sort_by_time(out.synced);
     }
     if (has_text(record.plain_lyrics))
         out.plain = record.plain_lyrics;

@@ -64,6 +64,24 @@ Result<Saved> read_saved(std::string_view text);
 // The search choice over a "/search" reply; none when no record qualifies.
 std::optional<size_t> choose_record(const std::vector<Record>& records, uint32_t song_duration);
 
+// The same choice made one record at a time: a record offered beats every one offered before it.
+class RecordChoice {
+public:
+    explicit RecordChoice(uint32_t song_duration);
+    // Whether `r` qualifies and is the best so far (the earlier of two equal ones stays best).
+    bool offer(const Record& r);
+
+private:
+    uint32_t song_duration_;
+    bool any_ = false;
+    float best_score_ = 0;
+};
+
+// The chosen record read straight from a "/search" reply, as choose_record over read_records but
+// without holding every record: a reply of many small records holds many times its size as
+// records. Fails as read_records does; none when no record qualifies.
+Result<std::optional<Record>> read_chosen_record(std::string_view text, uint32_t song_duration);
+
 } // namespace lyrics
 
 inline constexpr const char* lrclib_base = "https://lrclib.net/api";

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "base/text_search.h"
 #include "base/unicode.h"
 
 namespace vorna {
@@ -32,11 +33,15 @@ bool holds_video_word(std::string_view inside) {
 }
 
 // Drops, for each bracket kind, the leading groups that name the video rather than the song; the
-// first group of a kind without a video word ends the search for that kind.
+// first group of a kind without a video word ends the search for that kind. Nothing before a dropped
+// group holds an opener, so the next group is looked for after it, and the kept parts are copied
+// once: a title of thousands of groups costs one pass, not one move of its tail per group.
 void drop_video_groups(std::string& title) {
     for (auto [open, close] : bracket_kinds) {
+        std::string kept;
+        size_t from = 0; // where the part not yet copied to `kept` starts
         for (;;) {
-            const size_t o = title.find(open);
+            const size_t o = title.find(open, from);
             if (o == std::string::npos)
                 break;
             const size_t c = title.find(close, o + 1);
@@ -44,8 +49,13 @@ void drop_video_groups(std::string& title) {
                 break;
             if (!holds_video_word(std::string_view(title).substr(o + 1, c - o - 1)))
                 break;
-            title.erase(o, c - o + 1);
+            kept.append(title, from, o - from);
+            from = c + 1;
         }
+        if (from == 0)
+            continue;
+        kept.append(title, from);
+        title = std::move(kept);
     }
 }
 
@@ -85,22 +95,38 @@ std::string yt_title_key(std::string_view title) {
 
 namespace {
 
-// Edit distance in code points with one row of counters.
-size_t levenshtein(std::string_view a, std::string_view b) {
+// The longest title key whose near misses are looked for, in bytes. Real titles are a few hundred
+// bytes at most; past this the key is no title, and the edit distance, which costs the product of
+// the two lengths over eight, is not worked out at all.
+constexpr size_t near_miss_limit = 1024;
+
+// Whether the edit distance in code points is at most `most`, with one row of counters. Only the
+// band of cells within `most` of the diagonal can lie on such a path, so only they are worked out.
+bool within_edits(std::string_view a, std::string_view b, size_t most) {
     const std::u32string x = to_code_points(a), y = to_code_points(b);
+    if ((x.size() > y.size() ? x.size() - y.size() : y.size() - x.size()) > most)
+        return false;
+    const size_t beyond = most + 1; // every count past `most` is the same as far as the answer goes
     std::vector<size_t> row(y.size() + 1);
     for (size_t j = 0; j <= y.size(); ++j)
-        row[j] = j;
+        row[j] = std::min(j, beyond);
     for (size_t i = 1; i <= x.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= y.size(); ++j) {
-            const size_t above = row[j];
-            row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (x[i - 1] == y[j - 1] ? 0 : 1)});
+        const size_t lo = i > most ? i - most : 1;
+        const size_t hi = std::min(y.size(), i + most);
+        // row[lo - 1] holds the row above; outside the band a cell counts as `beyond`.
+        size_t diagonal = row[lo - 1];
+        row[lo - 1] = lo == 1 ? std::min(i, beyond) : beyond;
+        size_t best = row[lo - 1];
+        for (size_t j = lo; j <= hi; ++j) {
+            const size_t above = j <= i - 1 + most ? row[j] : beyond;
+            row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (x[i - 1] == y[j - 1] ? 0 : 1), beyond});
             diagonal = above;
+            best = std::min(best, row[j]);
         }
+        if (best > most)
+            return false;
     }
-    return row[y.size()];
+    return row[y.size()] <= most;
 }
 
 // Whether the code points of `part` occur in `whole` in the same order.
@@ -119,13 +145,14 @@ bool titles_match(std::string_view song_title, std::string_view found_title) {
     const std::string key = yt_title_key(song_title);
     if (key.empty())
         return true;
-    if (match_key(found_title).find(key) != std::string::npos)
+    if (contains_text(match_key(found_title), key))
         return true;
     const std::string other = yt_title_key(found_title);
     if (other.size() >= 3) {
-        if (key.find(other) != std::string::npos && 10 * other.size() >= 7 * key.size())
+        if (10 * other.size() >= 7 * key.size() && contains_text(key, other))
             return true;
-        if (key.size() >= 8 && other.size() >= 8 && levenshtein(key, other) <= key.size() / 8)
+        if (key.size() >= 8 && other.size() >= 8 && key.size() <= near_miss_limit &&
+            within_edits(key, other, key.size() / 8))
             return true;
     }
     if (found_title.find('*') != std::string_view::npos && 10 * other.size() >= 6 * key.size())

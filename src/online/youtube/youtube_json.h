@@ -13,6 +13,12 @@
 
 namespace vorna {
 
+// A reply body as a value tree with only the values under `key` and the arrays and objects on the
+// way to them: texts, numbers and branches without such a value are let go as the reader passes
+// them, so that a reply holds about what its renderers hold. collect_renderers(tree, key) finds the
+// same values in it as in the whole tree. Fails as read_youtube_json does.
+Result<nlohmann::json> read_youtube_json(std::string_view body, std::string_view key);
+
 // The member `key` of an object; null when the value is no object or lacks the key.
 const nlohmann::json& json_member(const nlohmann::json& value, std::string_view key);
 // The text of a string value, or null for any other value.

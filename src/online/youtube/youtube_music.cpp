@@ -88,7 +88,7 @@ Result<std::vector<SearchEntry>> youtube_music_search(std::string_view query) {
             return fail(fmt::format("Unexpected YouTube Music reply ({})", text.error().text));
         return fail(text.error().text);
     }
-    auto reply = read_youtube_json(*text);
+    auto reply = read_youtube_json(*text, "musicResponsiveListItemRenderer");
     if (!reply)
         return fail(fmt::format("Unexpected YouTube Music reply ({})", reply.error()));
     std::vector<SearchEntry> found;
@@ -118,15 +118,23 @@ std::vector<std::string> artist_run_names(std::span<const Json* const> runs) {
     for (const Json* run : runs)
         if (const std::string* text = json_text(json_member(*run, "text")))
             all += *text;
-    size_t start = 0;
-    for (size_t i = 0; i <= all.size(); ++i) {
-        if (i < all.size() && all[i] != ',' && all[i] != '&')
-            continue;
-        const std::string_view piece = trim_white_space(std::string_view(all).substr(start, i - start));
-        if (!piece.empty())
-            names.emplace_back(piece);
-        start = i + 1;
-    }
+    // The names are counted first, so that a byline of thousands of names is held once, not in a
+    // list that grows by doubling.
+    auto each_name = [&all](auto&& take) {
+        size_t start = 0;
+        for (size_t i = 0; i <= all.size(); ++i) {
+            if (i < all.size() && all[i] != ',' && all[i] != '&')
+                continue;
+            const std::string_view piece = trim_white_space(std::string_view(all).substr(start, i - start));
+            if (!piece.empty())
+                take(piece);
+            start = i + 1;
+        }
+    };
+    size_t count = 0;
+    each_name([&](std::string_view) { ++count; });
+    names.reserve(count);
+    each_name([&](std::string_view piece) { names.emplace_back(piece); });
     return names;
 }
 

@@ -6,6 +6,7 @@
 
 #include "base/perf.h"
 #include "base/text.h"
+#include "base/text_search.h"
 #include "base/unicode.h"
 #include "library/track.h"
 #include "online/youtube/youtube.h"
@@ -21,8 +22,9 @@ constexpr std::string_view clean_markers[] = {" clean ", " censored ", " radio e
 constexpr std::string_view explicit_markers[] = {" explicit ", " uncensored ", " dirty "};
 constexpr std::string_view topic_suffix = " - topic";
 
+// Names and titles can both be long, so the search must not cost the product of their lengths.
 bool contains(std::string_view text, std::string_view part) {
-    return text.find(part) != std::string_view::npos;
+    return contains_text(text, part);
 }
 
 template <class Words> bool contains_any(std::string_view text, const Words& words) {

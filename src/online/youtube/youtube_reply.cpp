@@ -1,9 +1,13 @@
 // Reading YouTube's replies: value trees with a depth limit, the renderer walk, text objects and
 // clock lengths. Shared by the web search, the YouTube Music search and the radio's queue items.
+#include <algorithm>
 #include <charconv>
 #include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/unicode.h"
@@ -15,14 +19,32 @@ namespace {
 
 using Json = nlohmann::json;
 
+// What a reader keeps of a reply.
+struct Keep {
+    // The values under this key are kept whole; empty: the whole reply is kept.
+    std::string_view key;
+    // Outside those values only the arrays and objects on the way to one are kept: texts, numbers
+    // and branches without such a value are let go as they end, so a reply of junk around a few
+    // renderers holds only the renderers. collect_renderers(tree, key) finds the same values.
+    bool only_the_way = false;
+    // Called with each object under `key` the moment it is complete (and with null when the key is
+    // met, as its earlier value is gone).
+    const std::function<void(const Json&)>* on_value = nullptr;
+    // After on_value, the object is let go and null stands in its place.
+    bool drop_after = false;
+    // When not empty, of an object under `key` only these members are kept, each read as a text
+    // object: its "simpleText" and its "runs", of which only the "text" of each run, the runs' texts
+    // joined into one run as they come. read_video_renderer reads the same from it.
+    std::span<const std::string_view> text_fields;
+};
+
 // Builds the value tree as nlohmann's own DOM reader does, but refuses a reply nested deeper than
 // the limit before the deep part exists: so neither the reader nor the walks nor the destructor go
 // deep. The objects under one chosen key can be handed to a reader the moment they are complete,
 // while their bytes are still in the cache.
 class TreeBuilder {
 public:
-    TreeBuilder(Json& root, std::string_view hot_key, const std::function<void(const Json&)>* on_hot)
-        : root_(root), hot_key_(hot_key), on_hot_(on_hot) {}
+    TreeBuilder(Json& root, const Keep& keep) : root_(root), keep_(keep) {}
 
     bool null() { return value(nullptr); }
     bool boolean(bool v) { return value(v); }
@@ -31,38 +53,53 @@ public:
     bool number_float(Json::number_float_t v, const Json::string_t&) { return value(v); }
     bool string(Json::string_t& v) { return value(std::move(v)); }
     bool binary(Json::binary_t& v) { return value(std::move(v)); }
-    bool start_object(std::size_t) {
-        if (!enter())
-            return false;
-        const bool hot = key_is_hot_ && !stack_.empty() && stack_.back()->is_object();
-        stack_.push_back(place(Json::value_t::object));
-        hot_.push_back(hot);
-        return true;
-    }
+    bool start_object(std::size_t) { return open(Json::value_t::object); }
     bool key(Json::string_t& k) {
+        if (skipping_ > 0)
+            return true;
+        Open& parent = stack_.back();
+        if (parent.role != Role::Any) {
+            key_is_hot_ = false;
+            skip_next_ = !keeps(parent.role, k);
+            if (skip_next_)
+                return true;
+            field_is_runs_ = k == "runs";
+            element_ = &parent.value->get_ref<Json::object_t&>()[std::move(k)];
+            return true;
+        }
         // The lexer starts every token afresh, so its text can be moved out.
-        key_is_hot_ = on_hot_ && k == hot_key_;
-        element_ = &stack_.back()->get_ref<Json::object_t&>()[std::move(k)];
-        if (key_is_hot_) {
+        key_is_hot_ = !keep_.key.empty() && k == keep_.key;
+        if (!key_is_hot_ && pruning(parent)) {
+            // The member is made only when its value turns out to be an array or an object.
+            pending_key_ = std::move(k);
+            element_ = nullptr;
+            return true;
+        }
+        element_ = &parent.value->get_ref<Json::object_t&>()[std::move(k)];
+        if (key_is_hot_ && keep_.on_value) {
             // A key given twice: its earlier value is gone, and so is what was read of it.
             *element_ = nullptr;
-            (*on_hot_)(*element_);
+            (*keep_.on_value)(*element_);
         }
         return true;
     }
     bool end_object() {
-        if (hot_.back())
-            (*on_hot_)(*stack_.back());
-        return leave();
+        if (skipping_ > 0)
+            return --skipping_, true;
+        Open& top = stack_.back();
+        if (top.hot && keep_.on_value) {
+            (*keep_.on_value)(*top.value);
+            if (keep_.drop_after)
+                *top.value = nullptr;
+        }
+        return close();
     }
-    bool start_array(std::size_t) {
-        if (!enter())
-            return false;
-        stack_.push_back(place(Json::value_t::array));
-        hot_.push_back(false);
-        return true;
+    bool start_array(std::size_t) { return open(Json::value_t::array); }
+    bool end_array() {
+        if (skipping_ > 0)
+            return --skipping_, true;
+        return close();
     }
-    bool end_array() { return leave(); }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
         error_ = e.what();
         return false;
@@ -71,10 +108,146 @@ public:
     const std::string& error() const { return error_; }
 
 private:
+    // The part of a renderer an array or object is, when only its text fields are kept.
+    enum class Role : uint8_t {
+        Any,      // not inside such a renderer
+        Renderer, // the renderer: only the text fields
+        Field,    // a text field: only "simpleText" and "runs"
+        Runs,     // a field's "runs": only its objects
+        Run,      // one run: only its "text"
+        Empty,    // nothing inside is read: kept empty, for its kind alone
+    };
+    struct Open {
+        Json* value;
+        bool hot;   // the value of the chosen key
+        bool whole; // kept whole: it is, or lies inside, a value of the chosen key
+        Role role;
+        std::string key; // its key in its parent object, while its place may still be let go
+    };
+
+    bool pruning(const Open& parent) const { return keep_.only_the_way && !parent.whole; }
+
+    bool keeps(Role role, std::string_view k) const {
+        switch (role) {
+        case Role::Renderer:
+            return std::find(keep_.text_fields.begin(), keep_.text_fields.end(), k) !=
+                   keep_.text_fields.end();
+        case Role::Field:
+            return k == "simpleText" || k == "runs";
+        case Role::Run:
+            return k == "text";
+        default:
+            return false;
+        }
+    }
+    // The role of an array or object opening in `parent`; none when it is not kept at all.
+    std::optional<Role> role_in(const Open& parent, bool object) const {
+        switch (parent.role) {
+        case Role::Any:
+            return Role::Any;
+        case Role::Renderer:
+            return object ? Role::Field : Role::Empty;
+        case Role::Field:
+            return object || !field_is_runs_ ? Role::Empty : Role::Runs;
+        case Role::Runs:
+            if (object)
+                return Role::Run;
+            return std::nullopt;
+        case Role::Run:
+            return Role::Empty;
+        case Role::Empty:
+            return std::nullopt;
+        }
+        return std::nullopt;
+    }
+
     template <class V> bool value(V&& v) {
-        place(std::forward<V>(v));
+        const bool hot = key_is_hot_;
         key_is_hot_ = false;
+        if (skipping_ > 0)
+            return true;
+        if (!stack_.empty() && stack_.back().role != Role::Any) {
+            // Inside a renderer of text fields only a field's own text or a run's text is read.
+            const Role role = stack_.back().role;
+            const bool skip = std::exchange(skip_next_, false);
+            if (!skip && role != Role::Runs && role != Role::Empty)
+                place(std::forward<V>(v));
+            return true;
+        }
+        if (!stack_.empty() && !hot && pruning(stack_.back())) {
+            // No renderer lies in a text or a number. A key given twice loses its earlier value.
+            if (stack_.back().value->is_object())
+                stack_.back().value->get_ref<Json::object_t&>().erase(pending_key_);
+            return true;
+        }
+        place(std::forward<V>(v));
         return true;
+    }
+    bool open(Json::value_t type) {
+        if (stack_.size() + skipping_ >= static_cast<size_t>(youtube_max_depth)) {
+            error_ = "the reply is nested more than " + std::to_string(youtube_max_depth) + " levels deep";
+            return false;
+        }
+        if (skipping_ > 0)
+            return ++skipping_, true;
+        const bool object = type == Json::value_t::object;
+        Role role = Role::Any;
+        if (!stack_.empty()) {
+            const std::optional<Role> r = role_in(stack_.back(), object);
+            const bool skip = std::exchange(skip_next_, false);
+            if (!r || skip) {
+                skipping_ = 1;
+                key_is_hot_ = false;
+                return true;
+            }
+            role = *r;
+        }
+        const bool in_object = !stack_.empty() && stack_.back().value->is_object();
+        const bool hot = key_is_hot_ && in_object;
+        if (hot && object && !keep_.text_fields.empty())
+            role = Role::Renderer;
+        const bool whole = hot || (!stack_.empty() && stack_.back().whole) || !keep_.only_the_way;
+        std::string key;
+        if (in_object && element_ == nullptr) {
+            element_ = &stack_.back().value->get_ref<Json::object_t&>()[pending_key_];
+            key = std::move(pending_key_);
+        }
+        Json* placed = place(type);
+        key_is_hot_ = false;
+        stack_.push_back({placed, hot, whole, role, std::move(key)});
+        return true;
+    }
+    bool close() {
+        Open top = std::move(stack_.back());
+        stack_.pop_back();
+        key_is_hot_ = false;
+        if (top.role == Role::Run) {
+            join_run();
+            return true;
+        }
+        // An array or object with nothing kept inside leaves its parent too.
+        if (!top.whole && !stack_.empty() && top.value->empty()) {
+            Json& parent = *stack_.back().value;
+            if (parent.is_array())
+                parent.get_ref<Json::array_t&>().pop_back();
+            else
+                parent.get_ref<Json::object_t&>().erase(top.key);
+        }
+        return true;
+    }
+    // A run just ended: its text goes onto the run before it, and a run without a text is let go,
+    // so a field of a million runs holds one.
+    void join_run() {
+        auto& runs = stack_.back().value->get_ref<Json::array_t&>();
+        const Json& text = json_member(runs.back(), "text");
+        if (!text.is_string()) {
+            runs.pop_back();
+            return;
+        }
+        if (runs.size() < 2)
+            return;
+        runs[runs.size() - 2]["text"].get_ref<std::string&>() += text.get_ref<const std::string&>();
+        runs.pop_back();
     }
     // Puts a new value where the reader stands and gives its place.
     template <class V> Json* place(V&& v) {
@@ -82,43 +255,31 @@ private:
             root_ = Json(std::forward<V>(v));
             return &root_;
         }
-        if (stack_.back()->is_array()) {
-            auto& array = stack_.back()->get_ref<Json::array_t&>();
+        if (stack_.back().value->is_array()) {
+            auto& array = stack_.back().value->get_ref<Json::array_t&>();
             array.emplace_back(std::forward<V>(v));
             return &array.back();
         }
         *element_ = Json(std::forward<V>(v));
         return element_;
     }
-    bool enter() {
-        if (stack_.size() >= static_cast<size_t>(youtube_max_depth)) {
-            error_ = "the reply is nested more than " + std::to_string(youtube_max_depth) + " levels deep";
-            return false;
-        }
-        return true;
-    }
-    bool leave() {
-        stack_.pop_back();
-        hot_.pop_back();
-        key_is_hot_ = false;
-        return true;
-    }
 
     Json& root_;
-    std::string_view hot_key_;
-    const std::function<void(const Json&)>* on_hot_;
-    std::vector<Json*> stack_; // the open arrays and objects
-    std::vector<bool> hot_;    // per open container: it is the value of the chosen key
-    Json* element_ = nullptr;  // the member value the next value goes into
+    const Keep& keep_;
+    std::vector<Open> stack_; // the open arrays and objects
+    Json* element_ = nullptr; // the member value the next value goes into
+    std::string pending_key_; // the key of a member not made yet
     bool key_is_hot_ = false;
+    bool skip_next_ = false;     // the next value is a member not kept
+    bool field_is_runs_ = false; // the member being read is a field's "runs"
+    size_t skipping_ = 0;        // arrays and objects open inside one not kept
     std::string error_;
 };
 
-Result<Json> read_tree(std::string_view body, std::string_view hot_key,
-                       const std::function<void(const Json&)>* on_hot) {
+Result<Json> read_tree(std::string_view body, const Keep& keep) {
     try {
         Json root;
-        TreeBuilder builder(root, hot_key, on_hot);
+        TreeBuilder builder(root, keep);
         const bool ok =
             Json::sax_parse(body.begin(), body.end(), &builder, Json::input_format_t::json, true, false);
         if (!ok || !builder.error().empty())
@@ -144,19 +305,27 @@ const std::string* json_text(const Json& value) {
 }
 
 Result<Json> read_youtube_json(std::string_view body) {
-    return read_tree(body, {}, nullptr);
+    return read_tree(body, {});
+}
+
+Result<Json> read_youtube_json(std::string_view body, std::string_view key) {
+    return read_tree(body, {key, true});
 }
 
 Result<std::vector<SearchEntry>> read_web_candidates(std::string_view body, uint32_t limit) {
-    // Each renderer is read as soon as it is complete; the walk then picks them in its own order.
-    std::unordered_map<const Json*, std::optional<SearchEntry>> read;
+    // Each renderer is read as soon as it is complete and then let go; the walk then picks the
+    // candidates in its own order.
+    std::unordered_map<const Json*, SearchEntry> read;
     const std::function<void(const Json&)> on_renderer = [&read](const Json& r) {
-        if (r.is_object())
-            read[&r] = read_video_renderer(r);
+        std::optional<SearchEntry> e = r.is_object() ? read_video_renderer(r) : std::nullopt;
+        if (e)
+            read.insert_or_assign(&r, std::move(*e));
         else
             read.erase(&r);
     };
-    auto tree = read_tree(body, "videoRenderer", &on_renderer);
+    static constexpr std::string_view fields[] = {"videoId",       "ownerText", "longBylineText",
+                                                  "viewCountText", "title",     "lengthText"};
+    auto tree = read_tree(body, {"videoRenderer", true, &on_renderer, true, fields});
     if (!tree)
         return tl::unexpected(tree.error());
     std::vector<SearchEntry> found;
@@ -164,8 +333,8 @@ Result<std::vector<SearchEntry>> read_web_candidates(std::string_view body, uint
         if (found.size() >= limit)
             break;
         auto it = read.find(renderer);
-        if (it != read.end() && it->second)
-            found.push_back(std::move(*it->second));
+        if (it != read.end())
+            found.push_back(std::move(it->second));
     }
     return found;
 }
