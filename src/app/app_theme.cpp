@@ -20,6 +20,7 @@ void App::apply_theme(gui::Ctx& ctx) {
         return;
     set_current_look(look);
     gui::apply_style(ctx, look_visuals(look));
+    gui::set_control_look(look_controls(look)); // on every page, not only those that set it
     theme_visuals_installed = true;
     ctx.request_repaint();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/unicode.h"
 #include "gui/popup.h"
 
 namespace vorna::gui {
@@ -48,8 +49,21 @@ Color fill_for(const Response& r, Color base) {
     return base;
 }
 
+// A label may lead with an icon ("icon, two spaces, name"): the icon is drawn from the icon font,
+// which the text fonts lack, and the rest of the label after it.
 void text_at(Ui& ui, ImVec2 left_middle, std::string_view text, float max_width, Color color) {
-    Galley g = layout_elided(ui.ctx(), text, control_font(), color, max_width);
+    size_t after = 0;
+    const char32_t first = text.empty() ? 0 : next_char(text, after);
+    if (first >= 0xE000 && first <= 0xF8FF) {
+        const std::string_view glyph = text.substr(0, after);
+        const float w =
+            text_size(ui.ctx(), glyph, FontId{std::string(family_icon_regular), control_font().size}).x;
+        ui.painter().icon_text(ImVec2(left_middle.x + w / 2, left_middle.y), glyph, control_font(), color);
+        left_middle.x += w;
+        max_width -= w;
+        text.remove_prefix(after);
+    }
+    Galley g = layout_elided(ui.ctx(), text, control_font(), color, std::max(max_width, 1.0f));
     ui.painter().text(ImVec2(left_middle.x, left_middle.y - g.size.y / 2), g);
 }
 

@@ -28,4 +28,20 @@ gui::Visuals look_visuals(const ThemeLook& look) {
     return v;
 }
 
+gui::ControlLook look_controls(const ThemeLook& look) {
+    const LookColors& c = look.colors;
+    gui::ControlLook cl;
+    cl.text = c.text;
+    cl.subtext = c.subtext;
+    cl.fill = c.highlight;
+    cl.fill_hover = c.highlight_elevated;
+    cl.fill_active = c.highlight_elevated;
+    cl.selected = c.text;
+    cl.selected_text = c.main;
+    cl.accent = c.button;
+    cl.border = c.border;
+    cl.radius = look.radius_sm;
+    return cl;
+}
+
 } // namespace vorna

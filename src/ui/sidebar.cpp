@@ -254,7 +254,14 @@ void App::sidebar_ui(gui::Ui& ui) {
         navigation(ui);
     else
         gui::scroll_area(ui, ui.make_id("sidebar_nav"),
-                         ImVec2(ui.available_width(), std::max(1.0f, room - list_least - gap)), navigation);
+                         ImVec2(ui.available_width(), std::max(1.0f, room - list_least - gap)),
+                         [&](gui::Ui& nav) {
+                             // The area scrolls, so its bar (8 wide, over the right edge) shows: the
+                             // entries end before it.
+                             constexpr float bar_room = 8 + 2;
+                             nav.set_max_width(std::max(1.0f, nav.available_width() - bar_room));
+                             navigation(nav);
+                         });
     ui.add_space(14);
 
     if (compact) {

@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <imgui/imgui_internal.h>
 
 #include "app/app.h"
 #include "base/tr.h"
@@ -35,6 +36,7 @@ struct Shot {
     std::shared_ptr<const painter::ColorImage> image;
     std::vector<gui::WidgetInfo> log;
     std::vector<gui::Shape> shapes;
+    std::vector<ImRect> scrolling; // the visible part of each area that shows a scroll bar
     ImRect left;                  // the sidebar panel
     std::set<std::string> labels; // the sidebar's own, in the case's language
     std::string credit, create, import, home, heading, hint;
@@ -66,6 +68,9 @@ public:
         if (now) {
             shot_.log = ctx.access_log();
             shot_.shapes = ctx.shapes().shapes();
+            for (ImGuiWindow* w : GImGui->Windows)
+                if (w->Active && w->ParentWindow && w->ScrollMax.y > 0)
+                    shot_.scrolling.push_back(w->InnerRect);
             ctx.shapes().enable(false);
             shot_.left = ui::panel_layout(case_.w, case_.h, current_look(), false, false).left;
             for (const char* l : nav_labels)
@@ -176,6 +181,17 @@ protected:
                 EXPECT_FALSE(overlap(side[i]->rect, side[j]->rect))
                     << describe(*side[i]) << " and " << describe(*side[j]) << " overlap";
         }
+        // Where the navigation scrolls, its entries end before the bar drawn over its right edge.
+        if (const gui::WidgetInfo* home = find(shot.home))
+            for (const ImRect& area : shot.scrolling) {
+                if (!area.Contains(home->rect.GetCenter()))
+                    continue;
+                const float bar = area.Max.x - 8; // the overlay bar's width
+                for (const gui::WidgetInfo* w : side)
+                    if (overlap(w->rect, area))
+                        EXPECT_LE(w->rect.Max.x, bar + 0.5f)
+                            << describe(*w) << " runs under the scroll bar at " << bar;
+            }
         // The bottom block keeps the panel's bottom edge (above its 12-pt margin); the heading and
         // the hint stay above its line, 8 pt over the link.
         const gui::WidgetInfo* credit = find(shot.credit);

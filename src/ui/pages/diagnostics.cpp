@@ -104,16 +104,20 @@ void draw_column(gui::Ui& row, const Column& c, const FontId& f, Color color) {
 // The filled pill of "Copy report": the icon and the label in "medium" at 13 points.
 bool copy_report_button(gui::Ui& ui) {
     const LookColors& c = look().colors;
+    const Color white = Color::rgb(255, 255, 255);
     const std::string_view name = tr("Copy report");
-    const std::string text = fmt::format("{}  {}", icon(0xE1CA), name);
-    const gui::Galley g = gui::layout_elided(ui.ctx(), text, font(family_medium, 13), Color::rgb(255, 255, 255), 1e6f);
-    const gui::Response r = ui.allocate(ImVec2(g.size.x + 32, button_height), gui::SenseClick | gui::SenseFocus);
+    const gui::Galley g = gui::layout_elided(ui.ctx(), name, font(family_medium, 13), white, 1e6f);
+    // The icon comes from the icon font: the text fonts have no glyph for it.
+    const gui::Response r =
+        ui.allocate(ImVec2(g.size.x + 52, button_height), gui::SenseClick | gui::SenseFocus);
     report_button(ui, r, name);
     focus_ring(ui, r);
     if (ui.is_visible(r.rect)) {
         gui::Painter p = ui.painter();
+        const float cy = r.rect.GetCenter().y;
         p.rect_filled(r.rect, button_height / 2, hover_effects_on() && r.hovered ? c.button_active : c.button);
-        p.text(ImVec2(r.rect.Min.x + 16, r.rect.GetCenter().y - g.size.y / 2), g);
+        p.icon_text(ImVec2(r.rect.Min.x + 24, cy), icon(0xE1CA), font(family_proportional, 15), white);
+        p.text(ImVec2(r.rect.Min.x + 36, cy - g.size.y / 2), g);
     }
     hand_on_hover(ui, r);
     return r.clicked;

@@ -24,15 +24,21 @@ void small_label(gui::Ui& ui, const std::string& text, Color color) {
     ui.painter().text(r.Min, g);
 }
 
-// The "Public" badge: a tinted pill with the globe icon and the word.
+// The "Public" badge: a tinted pill with the globe icon, two spaces and the word. The icon is drawn
+// from the icon font, which the text fonts lack.
 void public_badge(gui::Ui& ui) {
     const LookColors& c = look().colors;
-    const std::string text = icon(0xE28C) + "  " + std::string(tr("Public"));
-    gui::Galley g = gui::layout_elided(ui.ctx(), text, font(family_semibold, 12), c.button_active, 1e6f);
-    ImRect r = ui.reserve(ImVec2(g.size.x + 20, g.size.y + 8));
+    gui::Ctx& ctx = ui.ctx();
+    const FontId text_font = font(family_semibold, 12);
+    const std::string globe = icon(0xE28C);
+    const float icon_w = gui::text_size(ctx, globe, font(family_icon_regular, 12)).x;
+    const float gap = gui::text_size(ctx, "  ", text_font).x;
+    gui::Galley g = gui::layout_elided(ctx, tr("Public"), text_font, c.button_active, 1e6f);
+    ImRect r = ui.reserve(ImVec2(icon_w + gap + g.size.x + 20, g.size.y + 8));
     gui::Painter p = ui.painter();
     p.rect_filled(r, 12, c.button.scaled(0.18f));
-    p.text(ImVec2(r.Min.x + 10, r.Min.y + 4), g);
+    p.icon_text(ImVec2(r.Min.x + 10 + icon_w / 2, r.GetCenter().y), globe, text_font, c.button_active);
+    p.text(ImVec2(r.Min.x + 10 + icon_w + gap, r.Min.y + 4), g);
 }
 
 } // namespace

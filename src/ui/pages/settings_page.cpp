@@ -15,6 +15,7 @@
 #include "net/account.h"
 #include "services/discord.h"
 #include "services/discord_ipc.h"
+#include "themes/visuals.h"
 #include "ui/pages/seams.h"
 #include "ui/pages/settings_backups.h"
 #include "ui/pages/settings_equalizer.h"
@@ -369,22 +370,7 @@ void clear_caches(App& app, gui::Ctx& ctx) {
 
 void settings_page_ui(App& app, gui::Ui& page) {
     gui::Ctx& ctx = page.ctx();
-    // The toolkit controls draw in the look's colours.
-    {
-        const ThemeLook& lk = look();
-        gui::ControlLook cl;
-        cl.text = lk.colors.text;
-        cl.subtext = lk.colors.subtext;
-        cl.fill = lk.colors.highlight;
-        cl.fill_hover = lk.colors.highlight_elevated;
-        cl.fill_active = lk.colors.highlight_elevated;
-        cl.selected = lk.colors.text;
-        cl.selected_text = lk.colors.main;
-        cl.accent = lk.colors.button;
-        cl.border = lk.colors.border;
-        cl.radius = lk.radius_sm;
-        gui::set_control_look(cl);
-    }
+    gui::set_control_look(look_controls(look())); // the toolkit controls draw in the look's colours
     app.poll_choosers(ctx);
     page_title(page, "Settings");
     const Settings before = app.saved.settings;
