@@ -82,22 +82,19 @@ std::optional<std::string> apply_artist_extras(const ArtistRef& page_artist, con
         std::erase_if(namesake_albums, [&](const AlbumInfo& a) { return album_ids.count(a.id) > 0; });
     }
 
-    // 2. The page's title keys.
+    // 2. The page's title keys. With them the ids on the page and the songs' and albums' keys
+    // apart, kept up to date as songs and albums join it.
     std::unordered_set<std::string> page_keys;
-    for (const auto& t : page_songs)
-        page_keys.insert(title_feat_key(t.title));
-    for (const auto& a : page_albums)
-        page_keys.insert(title_feat_key(a.title));
-
-    // The ids on the page, and its songs' title keys; kept up to date as songs and albums join it.
     std::unordered_set<std::string> song_ids, album_ids, song_keys, album_keys;
     for (const auto& t : page_songs) {
         song_ids.insert(t.id);
-        song_keys.insert(title_feat_key(t.title));
+        const auto key = song_keys.insert(title_feat_key(t.title)).first;
+        page_keys.insert(*key);
     }
     for (const auto& a : page_albums) {
         album_ids.insert(a.id);
-        album_keys.insert(title_feat_key(a.title));
+        const auto key = album_keys.insert(title_feat_key(a.title)).first;
+        page_keys.insert(*key);
     }
 
     // 3. Requests by number.
