@@ -32,8 +32,22 @@ bool read_item(Reader& r, ItunesItem& item) {
     return json::read_record(r, item_record, item);
 }
 
+// The search asks for this many results; a reply may hold more, which are read but not kept.
+constexpr size_t results_asked = 8;
+
 constexpr Field<ItunesReply> reply_fields[] = {
-    {"results", [](Reader& r, ItunesReply& rep) { return json::read_list(r, rep.results, read_item); }},
+    {"results",
+     [](Reader& r, ItunesReply& rep) {
+         rep.results.clear();
+         return r.read_array([&](Reader& rr) {
+             ItunesItem item;
+             if (!read_item(rr, item))
+                 return false;
+             if (rep.results.size() < results_asked)
+                 rep.results.push_back(std::move(item));
+             return true;
+         });
+     }},
 };
 constexpr Record<ItunesReply> reply_record{"struct Reply", reply_fields};
 
@@ -47,7 +61,8 @@ std::string itunes_search_url(std::string_view artist, std::string_view title) {
     std::string term(artist);
     term += ' ';
     term += cut_at_feat_marker(title);
-    return std::string(itunes_base) + "/search?term=" + url_encode(term) + "&entity=song&limit=8";
+    return std::string(itunes_base) + "/search?term=" + url_encode(term) +
+           "&entity=song&limit=" + std::to_string(results_asked);
 }
 
 Result<std::vector<ItunesItem>> parse_itunes_reply(std::string_view body) {

@@ -21,7 +21,8 @@ struct ItunesItem {
 
 // "{base}/search?term={artist} {title cut at its featuring marker}&entity=song&limit=8".
 std::string itunes_search_url(std::string_view artist, std::string_view title);
-// {"results":[…]}, strictly; a null name fails the whole reply.
+// {"results":[…]}, strictly; a null name fails the whole reply. Only the results the search asks
+// for (the first eight) are kept.
 Result<std::vector<ItunesItem>> parse_itunes_reply(std::string_view body);
 // The first fitting result's artwork as 600 px, or none (also when that result has no artwork).
 std::optional<std::string> itunes_pick_cover(const std::vector<ItunesItem>& items, std::string_view artist,

@@ -36,7 +36,8 @@ public:
 
     // The bytes after the last whole line, as one more line when there are any and they are UTF-8.
     template <class F> void finish(F&& each) {
-        std::string rest = pending_.substr(start_);
+        std::string rest = std::move(pending_);
+        rest.erase(0, start_);
         pending_.clear();
         start_ = scanned_ = 0;
         if (rest.empty() || !is_valid_utf8(rest))

@@ -223,3 +223,37 @@ TEST_F(ImportMatching, AccountArtistsJoinOnceEach) {
         featured.push_back(f.name);
     EXPECT_EQ(featured, want);
 }
+
+// The search asks for eight results: a longer reply is still read whole, but only its first eight
+// are candidates.
+TEST(ItunesCovers, RepliesLongerThanAsked) {
+    auto reply = [](int fit_at, int count, std::string_view tail) {
+        std::string body = R"({"results":[)";
+        for (int i = 0; i < count; ++i) {
+            body += i ? "," : "";
+            body +=
+                i == fit_at
+                    ? R"({"artistName":"Band","trackName":"Song","artworkUrl100":"https://a/100x100bb.jpg"})"
+                    : R"({"artistName":"Other","trackName":"Else"})";
+        }
+        return body + std::string(tail) + "]}";
+    };
+    struct Case {
+        std::string name;
+        std::string body;
+        bool readable;
+        std::optional<std::string> cover;
+    } cases[] = {
+        {"the fit eighth", reply(7, 5000, ""), true, "https://a/600x600bb.jpg"},
+        {"the fit ninth", reply(8, 5000, ""), true, std::nullopt},
+        {"a bad result far past the eighth", reply(0, 5000, R"(,{"artistName":null})"), false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        auto items = parse_itunes_reply(c.body);
+        ASSERT_EQ(items.has_value(), c.readable) << c.name;
+        if (items) {
+            EXPECT_EQ(items->size(), 8u) << c.name;
+            EXPECT_EQ(itunes_pick_cover(*items, "Band", "Song"), c.cover) << c.name;
+        }
+    }
+}
