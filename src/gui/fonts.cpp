@@ -336,7 +336,7 @@ ImFont* build_text_font(ImFontAtlas& atlas, GlyphStore& store, const FontDefinit
             continue;
         auto face = fallback_face(real, weight);
         if (!face)
-            continue; // no font has it: drawn as nothing
+            continue; // no font has it: "?"
         if (!face->color && !standin)
             plain[{face->path, face->index}].push_back(c);
         else
@@ -527,21 +527,6 @@ Bake bake_at(ImFontAtlas& atlas, FontsByFamily& fonts, const FontDefinitions& de
                                                                                  : Bake::TooLarge;
 }
 
-// A character the font lacks draws nothing in its place, with the advance of "?": most are on their
-// way from a later bake, and the rest have no font at all. (Dear ImGui would draw its fallback glyph,
-// "?", for each.) The blank glyph sits at the last code point of the plane, a noncharacter.
-void blank_fallback(ImFont& font) {
-    constexpr ImWchar blank = IM_UNICODE_CODEPOINT_MAX;
-    if (font.FallbackChar == blank)
-        return;
-    const ImFontGlyph* question = font.FindGlyphNoFallback(ImWchar('?'));
-    const float advance = question ? question->AdvanceX : font.FallbackAdvanceX;
-    if (!font.FindGlyphNoFallback(blank))
-        font.AddGlyph(nullptr, blank, 0, 0, 0, 0, 0, 0, 0, 0, advance); // no area: never drawn
-    font.FallbackChar = blank;
-    font.BuildLookupTable();
-}
-
 // The whole bake; no atlas when it was cancelled.
 Baked bake_all(const BakeInput& in, const std::atomic<bool>& cancel) {
     Baked out;
@@ -559,10 +544,8 @@ Baked bake_all(const BakeInput& in, const std::atomic<bool>& cancel) {
         baked = bake_at(*out.atlas, out.fonts, default_font_definitions(), in, raster, cancel, out.colour);
     if (baked == Bake::Cancelled)
         return {};
-    for (ImFont* f : out.atlas->Fonts) {
+    for (ImFont* f : out.atlas->Fonts)
         f->Scale = 1.0f / raster;
-        blank_fallback(*f);
-    }
     unsigned char* pixels = nullptr;
     int w = 0, h = 0;
     if (out.colour) {
