@@ -1,7 +1,10 @@
 // Applying the chosen theme, and reloading the theme list a quarter second after the themes folder
-// last changed.
+// last changed. The reload reads every user theme's files, which at their size limits takes longer
+// than a frame may, so it runs on a job; the frame that starts it waits a little for the answer, so
+// that an ordinary save shows in that very frame.
 #include "app/app.h"
 #include "app/drain_steps.h"
+#include "base/paths.h"
 #include "base/perf.h"
 #include "gui/ctx.h"
 #include "painter/frame_stats.h"
@@ -27,21 +30,57 @@ void App::apply_theme(gui::Ctx& ctx) {
 
 namespace drain {
 
-void theme_changes(App& app, gui::Ctx& ctx) {
-    const double now = ctx.time();
-    if (app.theme_watcher) {
-        bool changed = false;
-        while (app.theme_watcher->changes.try_recv())
-            changed = true;
-        if (changed)
-            app.theme_changed_at = now;
+namespace {
+
+// How long the frame that starts a reload waits for it: far longer than ordinary themes take, far
+// shorter than a frame may last.
+constexpr std::chrono::milliseconds reload_wait{30};
+
+void take_reloaded(App& app, gui::Ctx& ctx, std::vector<Theme> themes) {
+    app.theme_watcher->reloading.reset();
+    app.themes = std::move(themes);
+    app.apply_theme(ctx);
+}
+
+void start_reload(App& app, gui::Ctx& ctx) {
+    auto [tx, rx] = make_channel<std::vector<Theme>>();
+    const std::filesystem::path folder = data_dir() / "themes";
+    const bool started =
+        app.start_job("theme-reload", [folder, tx = std::move(tx), repaint = ctx.repaint()]() mutable {
+            if (tx.send(load_themes_from(folder)))
+                repaint.request_repaint();
+        });
+    if (!started) {
+        // No thread: read here rather than not at all.
+        take_reloaded(app, ctx, load_themes_from(folder));
+        return;
     }
+    std::vector<Theme> themes;
+    if (rx.recv_timeout(themes, reload_wait) == RecvStatus::Value)
+        take_reloaded(app, ctx, std::move(themes));
+    else
+        app.theme_watcher->reloading = std::move(rx);
+}
+
+} // namespace
+
+void theme_changes(App& app, gui::Ctx& ctx) {
+    if (!app.theme_watcher)
+        return;
+    const double now = ctx.time();
+    bool changed = false;
+    while (app.theme_watcher->changes.try_recv())
+        changed = true;
+    if (changed)
+        app.theme_changed_at = now;
+    if (auto& reloading = app.theme_watcher->reloading)
+        if (auto themes = reloading->try_recv())
+            take_reloaded(app, ctx, std::move(*themes));
     if (!app.theme_changed_at)
         return;
     if (now - *app.theme_changed_at > 0.25) {
         app.theme_changed_at.reset();
-        app.themes = load_themes();
-        app.apply_theme(ctx);
+        start_reload(app, ctx);
     } else {
         ctx.request_repaint_after(0.1);
     }

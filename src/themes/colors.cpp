@@ -1,6 +1,7 @@
 #include "themes/colors.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <vector>
@@ -20,6 +21,12 @@ bool ends_with(std::string_view s, std::string_view p) {
     return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
 }
 
+bool ascii_equal_case(std::string_view a, std::string_view b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
 uint8_t channel_byte(double v) {
     return static_cast<uint8_t>(std::clamp(v, 0.0, 255.0)); // truncated toward zero
 }
@@ -29,9 +36,10 @@ std::optional<Color> functional_color(std::string_view v) {
         return std::nullopt;
     const size_t open = v.find('(');
     std::string_view inner = v.substr(open + 1, v.size() - open - 2);
+    // Pieces after the fourth are never read, so none are kept.
     std::vector<std::string_view> pieces;
     size_t start = 0;
-    for (size_t i = 0; i <= inner.size(); ++i) {
+    for (size_t i = 0; i <= inner.size() && pieces.size() < 4; ++i) {
         if (i == inner.size() || inner[i] == ' ' || inner[i] == ',' || inner[i] == '/') {
             if (i > start)
                 pieces.push_back(inner.substr(start, i - start));
@@ -82,14 +90,25 @@ std::optional<Color> parse_color(std::string_view text) {
     std::string_view t = trim_white_space(text);
     while (ends_with(t, ";"))
         t.remove_suffix(1);
-    const std::string v = lowercase_text(trim_white_space(t));
-    if (v == "transparent")
+    t = trim_white_space(t);
+    // Letter case matters only for ASCII letters here: no character beyond ASCII lower-cases to a
+    // digit, sign, point, bracket or letter of these words, except the Kelvin sign, which makes
+    // "black" (a short text). So only a short text beyond ASCII is lower-cased whole; the rest is
+    // read as it stands, without a copy.
+    std::string lowered;
+    if (t.size() <= 16 &&
+        !std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        lowered = lowercase_text(t);
+        t = lowered;
+    }
+    const std::string_view v = t;
+    if (ascii_equal_case(v, "transparent"))
         return Color{0, 0, 0, 0};
-    if (v == "white")
+    if (ascii_equal_case(v, "white"))
         return Color{255, 255, 255, 255};
-    if (v == "black")
+    if (ascii_equal_case(v, "black"))
         return Color{0, 0, 0, 255};
-    if (starts_with(v, "rgba(") || starts_with(v, "rgb("))
+    if (ascii_equal_case(v.substr(0, 5), "rgba(") || ascii_equal_case(v.substr(0, 4), "rgb("))
         return functional_color(v);
     std::string_view h = v;
     while (starts_with(h, "#"))
@@ -137,13 +156,17 @@ Color blend_toward(Color a, Color b, float t) {
 }
 
 double contrast_ratio(Color a, Color b) {
-    auto lum = [](Color c) {
-        auto lin = [](uint8_t v) {
-            const double x = v / 255.0;
-            return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b);
-    };
+    // The linear value of each channel byte, worked out once: a theme with many schemes asks for
+    // thousands of ratios.
+    static const std::array<double, 256> linear = [] {
+        std::array<double, 256> t{};
+        for (size_t v = 0; v < t.size(); ++v) {
+            const double x = double(v) / 255.0;
+            t[v] = x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+        }
+        return t;
+    }();
+    auto lum = [](Color c) { return 0.2126 * linear[c.r] + 0.7152 * linear[c.g] + 0.0722 * linear[c.b]; };
     const double la = lum(a), lb = lum(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }

@@ -4,6 +4,7 @@
 
 #include "base/unicode.h"
 #include "themes/colors.h"
+#include "themes/notes.h"
 #include "themes/theme_toml.h"
 
 namespace vorna {
@@ -20,7 +21,7 @@ std::optional<Color> first_key(const RawScheme& raw, std::initializer_list<std::
 
 } // namespace
 
-std::vector<RawScheme> read_color_ini(std::string_view text, std::vector<std::string>& problems) {
+std::vector<RawScheme> read_color_ini(std::string_view text, FileNotes& notes) {
     std::vector<RawScheme> sections;
     text = without_byte_order_mark(text);
     size_t pos = 0;
@@ -47,11 +48,16 @@ std::vector<RawScheme> read_color_ini(std::string_view text, std::vector<std::st
         if (line[0] == '#' && eq == std::string_view::npos)
             continue;
         if (line.size() > 1 && line.front() == '[' && line.back() == ']') {
+            if (sections.size() == color_scheme_limit) {
+                notes.add("color.ini line {}: only the first {} color schemes are read", number,
+                          color_scheme_limit);
+                break;
+            }
             sections.push_back(RawScheme{std::string(trim_white_space(line.substr(1, line.size() - 2))), {}});
             continue;
         }
         if (eq == std::string_view::npos) {
-            problems.push_back(fmt::format("color.ini line {}: expected key = color", number));
+            notes.add("color.ini line {}: expected key = color", number);
             continue;
         }
         std::string key = lowercase_text(trim_white_space(line.substr(0, eq)));
@@ -59,7 +65,7 @@ std::vector<RawScheme> read_color_ini(std::string_view text, std::vector<std::st
         const std::string_view value = words.empty() ? std::string_view() : words.front();
         const auto color = parse_color(value);
         if (!color) {
-            problems.push_back(fmt::format("color.ini line {}: \"{}\" isn't a color", number, value));
+            notes.add("color.ini line {}: \"{}\" isn't a color", number, excerpt(value));
             continue;
         }
         if (sections.empty())
@@ -68,6 +74,13 @@ std::vector<RawScheme> read_color_ini(std::string_view text, std::vector<std::st
         if (last)
             break;
     }
+    return sections;
+}
+
+std::vector<RawScheme> read_color_ini(std::string_view text, std::vector<std::string>& problems) {
+    FileNotes notes(problems, "color.ini");
+    auto sections = read_color_ini(text, notes);
+    notes.finish();
     return sections;
 }
 
@@ -91,9 +104,11 @@ ColorScheme default_scheme() {
 }
 
 ColorScheme resolve_scheme(const RawScheme& raw) {
+    return resolve_scheme(RawScheme(raw));
+}
+
+ColorScheme resolve_scheme(RawScheme&& raw) {
     ColorScheme s;
-    s.name = raw.name;
-    s.keys = raw.keys;
     const auto main = first_key(raw, {"main", "bg", "background"});
     s.main = main.value_or(Color::hex(0x0b0b0e));
     s.text = first_key(raw, {"text"})
@@ -102,30 +117,35 @@ ColorScheme resolve_scheme(const RawScheme& raw) {
     s.subtext = first_key(raw, {"subtext", "text-muted"}).value_or(blend_toward(s.text, s.main, 0.35f));
     s.button = first_key(raw, {"button", "accent"}).value_or(Color::hex(0x7c3aed));
     s.card = first_key(raw, {"card", "surface"}).value_or(blend_toward(s.main, s.text, 0.05f));
-    s.highlight = first_key(raw, {"highlight", "surface-hover"}).value_or(blend_toward(s.main, s.text, 0.09f));
+    s.highlight =
+        first_key(raw, {"highlight", "surface-hover"}).value_or(blend_toward(s.main, s.text, 0.09f));
     s.highlight_elevated = first_key(raw, {"highlight-elevated", "selected-row", "surface-active"})
                                .value_or(blend_toward(s.main, s.text, 0.14f));
     s.border = first_key(raw, {"border", "misc"}).value_or(blend_toward(s.main, s.text, 0.18f));
     s.text_faint = first_key(raw, {"text-faint"}).value_or(s.subtext);
     s.button_active = first_key(raw, {"button-active", "accent-text"}).value_or(s.button);
     s.player = first_key(raw, {"player"}).value_or(s.sidebar);
+    s.name = std::move(raw.name);
+    s.keys = std::move(raw.keys);
     return s;
 }
 
 LookColors scheme_colors(const ColorScheme& s) {
-    return LookColors{s.main,   s.sidebar,  s.card,       s.highlight, s.highlight_elevated, s.border,
-                      s.text,   s.subtext,  s.text_faint, s.button,    s.button_active,      s.player};
+    return LookColors{s.main, s.sidebar, s.card,       s.highlight, s.highlight_elevated, s.border,
+                      s.text, s.subtext, s.text_faint, s.button,    s.button_active,      s.player};
 }
 
-std::vector<std::string> contrast_warnings(const ColorScheme& s) {
+void note_low_contrast(const ColorScheme& s, FileNotes& notes) {
     struct Pair {
         std::string_view fg_label, bg_label;
         Color fg, bg;
     };
     std::vector<Pair> pairs;
-    const std::pair<std::string_view, Color> first_backs[] = {
-        {"background", s.main}, {"sidebar", s.sidebar}, {"cards", s.card}, {"hovered rows", s.highlight},
-        {"selected rows", s.highlight_elevated}};
+    const std::pair<std::string_view, Color> first_backs[] = {{"background", s.main},
+                                                              {"sidebar", s.sidebar},
+                                                              {"cards", s.card},
+                                                              {"hovered rows", s.highlight},
+                                                              {"selected rows", s.highlight_elevated}};
     for (const auto& [label, bg] : first_backs) {
         pairs.push_back({"text", label, s.text, bg});
         pairs.push_back({"secondary text", label, s.subtext, bg});
@@ -138,12 +158,18 @@ std::vector<std::string> contrast_warnings(const ColorScheme& s) {
     }
     pairs.push_back({"text", "player bar", s.text, s.player});
     pairs.push_back({"white text", "accent", Color{255, 255, 255, 255}, s.button});
-    std::vector<std::string> out;
     for (const Pair& p : pairs) {
         const double ratio = contrast_ratio(p.fg, p.bg);
         if (ratio < 4.5)
-            out.push_back(fmt::format("{}: {} on {} is {:.1f}:1 (needs 4.5:1)", s.name, p.fg_label, p.bg_label, ratio));
+            notes.add("{}: {} on {} is {:.1f}:1 (needs 4.5:1)", excerpt(s.name), p.fg_label, p.bg_label,
+                      ratio);
     }
+}
+
+std::vector<std::string> contrast_warnings(const ColorScheme& s) {
+    std::vector<std::string> out;
+    FileNotes notes(out, "color.ini", SIZE_MAX);
+    note_low_contrast(s, notes);
     return out;
 }
 
@@ -151,21 +177,23 @@ Theme parse_theme(std::string_view fallback_name, std::string_view color_ini, st
                   std::string_view theme_toml, std::optional<std::filesystem::path> folder, bool builtin) {
     Theme theme;
     TomlTheme toml = parse_theme_toml(theme_toml, theme.problems);
-    std::vector<RawScheme> raw = read_color_ini(color_ini, theme.problems);
+    // The line notes and the contrast warnings are color.ini's notes, bounded together.
+    FileNotes ini_notes(theme.problems, "color.ini");
+    std::vector<RawScheme> raw = read_color_ini(color_ini, ini_notes);
     std::erase_if(raw, [](const RawScheme& r) { return r.keys.empty(); });
     if (raw.empty())
         theme.schemes.push_back(default_scheme());
     else
-        for (const RawScheme& r : raw)
-            theme.schemes.push_back(resolve_scheme(r));
+        for (RawScheme& r : raw)
+            theme.schemes.push_back(resolve_scheme(std::move(r)));
     for (const ColorScheme& s : theme.schemes)
-        for (std::string& w : contrast_warnings(s))
-            theme.problems.push_back(std::move(w));
+        note_low_contrast(s, ini_notes);
+    ini_notes.finish();
     theme.styles = parse_user_css(user_css, theme.problems);
     const bool has_name = toml.name && !trim_white_space(*toml.name).empty();
-    theme.name = has_name ? *toml.name : std::string(fallback_name);
-    theme.author = toml.author.value_or("");
-    theme.description = toml.description.value_or("");
+    theme.name = has_name ? std::move(*toml.name) : std::string(fallback_name);
+    theme.author = std::move(toml.author).value_or("");
+    theme.description = std::move(toml.description).value_or("");
     theme.folder = std::move(folder);
     theme.layout = toml.layout;
     theme.builtin = builtin;

@@ -38,8 +38,8 @@ struct Theme {
     std::string name;
     std::string author;
     std::string description;
-    std::vector<ColorScheme> schemes; // never empty
-    std::vector<std::string> problems; // English, shown as they are
+    std::vector<ColorScheme> schemes;            // never empty
+    std::vector<std::string> problems;           // English, shown as they are
     std::optional<std::filesystem::path> folder; // none for the built-in themes
     ThemeStyles styles;
     ThemeLayout layout;
@@ -55,13 +55,20 @@ struct RawScheme {
     std::string name;
     std::map<std::string, Color, std::less<>> keys;
 };
+// Sections past this many are not read (with a note): a list of schemes that long is of no use, and
+// each costs far more memory than its lines.
+inline constexpr size_t color_scheme_limit = 100;
+class FileNotes;
 std::vector<RawScheme> read_color_ini(std::string_view text, std::vector<std::string>& problems);
+std::vector<RawScheme> read_color_ini(std::string_view text, FileNotes& notes);
 ColorScheme resolve_scheme(const RawScheme& raw);
+ColorScheme resolve_scheme(RawScheme&& raw);
 // "Dark" with the built-in dark colours and no keys.
 ColorScheme default_scheme();
 // The scheme's twelve colours in role order.
 LookColors scheme_colors(const ColorScheme& scheme);
 // One line per pair of colours below 4.5:1, in the fixed order of the pairs.
 std::vector<std::string> contrast_warnings(const ColorScheme& scheme);
+void note_low_contrast(const ColorScheme& scheme, FileNotes& notes);
 
 } // namespace vorna

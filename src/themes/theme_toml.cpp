@@ -21,6 +21,7 @@
 #include <toml++/toml.h>
 
 #include "base/unicode.h"
+#include "themes/notes.h"
 #include "themes/toml_ascii.h"
 
 namespace vorna {
@@ -45,7 +46,9 @@ std::variant<Raw, std::string> read(std::string_view text) {
     toml::parse_result parsed = toml::parse(checked.text);
     if (!parsed) {
         const auto& e = parsed.error();
-        return at(e.description(), checked.original_place({e.source().begin.line, e.source().begin.column}));
+        // The reader's words may quote a key of any length.
+        return at(excerpt(e.description(), 2 * excerpt_limit),
+                  checked.original_place({e.source().begin.line, e.source().begin.column}));
     }
     const toml::table& doc = parsed.table();
     Raw raw;
@@ -56,7 +59,7 @@ std::variant<Raw, std::string> read(std::string_view text) {
         if (!n)
             return;
         if (auto s = n->value<std::string>(); s && n->is_string())
-            out = *s;
+            out = std::move(*s);
         else if (wrong.empty())
             wrong = fmt::format("{}{} must be a string", where, key);
     };
@@ -102,7 +105,7 @@ std::optional<int> parse_layout_choice(std::vector<std::string>& problems, std::
     if (v == second)
         return 1;
     problems.push_back(
-        fmt::format("theme.toml: {} = \"{}\" isn't an option ({}, {})", key, v, first, second));
+        fmt::format("theme.toml: {} = \"{}\" isn't an option ({}, {})", key, excerpt(v), first, second));
     return std::nullopt;
 }
 
@@ -116,10 +119,10 @@ TomlTheme parse_theme_toml(std::string_view text, std::vector<std::string>& prob
         problems.push_back(fmt::format("theme.toml: {}", *error));
         return out;
     }
-    const Raw& raw = std::get<Raw>(result);
-    out.name = raw.name;
-    out.author = raw.author;
-    out.description = raw.description;
+    Raw& raw = std::get<Raw>(result);
+    out.name = std::move(raw.name);
+    out.author = std::move(raw.author);
+    out.description = std::move(raw.description);
     if (auto c = parse_layout_choice(problems, "sidebar", raw.sidebar, "full", "icons"))
         out.layout.sidebar = static_cast<SidebarLayout>(*c);
     if (auto c = parse_layout_choice(problems, "hero", raw.hero, "banner", "fullbleed"))

@@ -158,7 +158,14 @@ size_t column_in(std::string_view text, size_t line_begin, size_t at) {
 
 class Scanner {
 public:
-    explicit Scanner(std::string_view text) : t_(text) { out_.text.reserve(text.size()); }
+    // Room for the text as rewritten at most: a byte beyond ASCII becomes at most three, a quote or
+    // backslash two.
+    explicit Scanner(std::string_view text) : t_(text) {
+        size_t grows = 0;
+        for (const char c : text)
+            grows += !ascii(c) ? 2 : c == '"' || c == '\\';
+        out_.text.reserve(text.size() + grows);
+    }
 
     std::variant<AsciiToml, TomlFault> run() {
         if (!document())
@@ -168,13 +175,16 @@ public:
     }
 
 private:
+    // Only offsets: the column is counted when a fault is reported, since counting it for every
+    // bracket would cost a long line the square of its length.
     struct Open {
         char bracket;
-        TomlPlace place;
+        size_t at, line, line_begin;
     };
 
     std::string_view t_;
     size_t i_ = 0, line_ = 1, line_begin_ = 0;
+    size_t items_ = 0; // keys (each part of a dotted one), values and tables so far
     AsciiToml out_;
     std::optional<TomlFault> fault_;
 
@@ -183,16 +193,23 @@ private:
         fault_ = TomlFault{std::string(what), here(at)};
         return false;
     }
+    // One more key, value or table starting at `at`.
+    bool item(size_t at) {
+        if (++items_ <= toml_item_limit)
+            return true;
+        return fail(
+            at, fmt::format("more than {} keys, values and tables, which no theme needs", toml_item_limit));
+    }
     // Copies one ASCII byte; a newline starts the next line.
     void copy() {
         out_.text.push_back(t_[i_]);
         if (t_[i_++] == '\n')
             ++line_, line_begin_ = i_;
     }
-    // Where the text and the original part ways around a rewritten piece; places map back through
-    // these.
-    void piece_begins() { out_.anchors.push_back({out_.text.size(), i_, true}); }
-    void piece_ends() { out_.anchors.push_back({out_.text.size(), i_, false}); }
+    // Where the text and the original part ways in a string's content, and where they meet again;
+    // places map back through these.
+    void region_begins(AsciiToml::Anchor::Kind kind) { out_.anchors.push_back({out_.text.size(), i_, kind}); }
+    void region_ends() { out_.anchors.push_back({out_.text.size(), i_, AsciiToml::Anchor::Kind::end}); }
 
     // The character beyond ASCII at i_, moving past it; none for ill-formed UTF-8.
     std::optional<char32_t> take_beyond_ascii() {
@@ -208,13 +225,15 @@ private:
         return c;
     }
     bool escape_beyond_ascii() {
-        piece_begins();
         const auto c = take_beyond_ascii();
         if (!c)
             return false;
-        out_.text +=
-            *c <= 0xFFFF ? fmt::format("\\u{:04X}", uint32_t(*c)) : fmt::format("\\U{:08X}", uint32_t(*c));
-        piece_ends();
+        // \uXXXX, or \UXXXXXXXX past the first plane.
+        constexpr std::string_view digits = "0123456789ABCDEF";
+        const bool wide = *c > 0xFFFF;
+        out_.text += wide ? "\\U" : "\\u";
+        for (int shift = wide ? 28 : 12; shift >= 0; shift -= 4)
+            out_.text += digits[(*c >> shift) & 0xF];
         return true;
     }
 
@@ -231,15 +250,23 @@ private:
     // From just past the opening quotes; ends past the closing ones, at a one-line string's line end
     // or at the end of the text (unclosed: the reader says so).
     bool basic_string(bool multi) {
+        bool rewritten = false; // from the first character beyond ASCII on
+        auto done = [&] {
+            if (rewritten)
+                region_ends();
+            return true;
+        };
         while (i_ < t_.size()) {
             const char c = t_[i_];
             if (multi && t_.substr(i_, 3) == "\"\"\"") {
+                done();
                 // Up to two more quotes still belong to the text.
                 for (int n = 0; n < 5 && i_ < t_.size() && t_[i_] == '"'; ++n)
                     copy();
                 return true;
             }
             if (!multi && (c == '"' || c == '\n')) {
+                done();
                 if (c == '"')
                     copy();
                 return true;
@@ -248,13 +275,16 @@ private:
                 if (!backslash())
                     return false;
             } else if (!ascii(c)) {
+                if (!rewritten)
+                    region_begins(AsciiToml::Anchor::Kind::basic);
+                rewritten = true;
                 if (!escape_beyond_ascii())
                     return false;
             } else {
                 copy();
             }
         }
-        return true;
+        return done();
     }
 
     // A literal string beyond ASCII becomes the equal basic string; one in ASCII stays as it is.
@@ -276,13 +306,12 @@ private:
         }
         // The opening quotes, written already, turn to double quotes.
         std::fill(out_.text.end() - static_cast<std::ptrdiff_t>(close.size()), out_.text.end(), '"');
+        region_begins(AsciiToml::Anchor::Kind::literal);
         while (i_ < end) {
             const char c = t_[i_];
             if (c == '\\' || c == '"') {
-                piece_begins();
                 out_.text.push_back('\\');
                 copy();
-                piece_ends();
             } else if (!ascii(c)) {
                 if (!escape_beyond_ascii())
                     return false;
@@ -290,6 +319,7 @@ private:
                 copy();
             }
         }
+        region_ends();
         if (closed) {
             out_.text.append(close.size(), '"');
             i_ = past;
@@ -297,15 +327,17 @@ private:
         return true;
     }
 
+    // A character beyond ASCII in a comment stands as as many question marks as it has bytes, so
+    // the text and the original keep in step.
     bool comment() {
         while (i_ < t_.size() && t_[i_] != '\n') {
             if (ascii(t_[i_])) {
                 copy();
             } else {
-                piece_begins();
+                const size_t at = i_;
                 if (!take_beyond_ascii())
                     return false;
-                piece_ends();
+                out_.text.append(i_ - at, '?');
             }
         }
         return true;
@@ -347,6 +379,8 @@ private:
             }
             const bool after_bare = i_ > 0 && bare_char(t_[i_ - 1]);
             if ((c == '"' || c == '\'') && !after_bare) {
+                if (!item(i_))
+                    return false;
                 const bool multi = t_.substr(i_, 3) == std::string(3, c);
                 const size_t quotes = multi ? 3 : 1;
                 for (size_t n = 0; n < quotes; ++n)
@@ -363,7 +397,7 @@ private:
                 return fail(at, key_next || header ? bare_key_rule : beyond_ascii_in_value);
             }
             if (statement && c == '[') {
-                if (!header_starts_with_a_key(i_))
+                if (!header_starts_with_a_key(i_) || !item(i_))
                     return false;
                 header = i_ + 1 < t_.size() && t_[i_ + 1] == '[' ? 2 : 1;
                 for (int n = 0; n < header; ++n)
@@ -383,6 +417,8 @@ private:
                 }
                 if (!bare_key_char(c) && c != '.')
                     return fail(i_, bare_key_rule);
+                if ((c == '.' || !after_bare) && !item(i_))
+                    return false;
                 copy();
                 continue;
             }
@@ -399,6 +435,8 @@ private:
                 if (!bare_value(value))
                     return fail(i_, fmt::format("\"{}\" is no string, number, date, time, true or false",
                                                 value.substr(0, 40)));
+                if (!item(i_))
+                    return false;
                 while (i_ < end)
                     copy();
                 statement = false;
@@ -407,8 +445,11 @@ private:
             if (key_next && !bare_key_char(c) && c != '.' && c != '=' &&
                 !(c == '}' && !open.empty() && open.back().bracket == '{'))
                 return fail(i_, bare_key_rule);
+            if ((c == '[' || c == '{' || c == '.' || (key_next && bare_key_char(c) && !after_bare)) &&
+                !item(i_))
+                return false;
             if (c == '[' || c == '{') {
-                open.push_back({c, here(i_)});
+                open.push_back({c, i_, line_, line_begin_});
                 key_next = c == '{';
             } else if (c == ']' || c == '}') {
                 const char opener = c == ']' ? '[' : '{';
@@ -428,8 +469,9 @@ private:
             copy();
         }
         if (!open.empty()) {
-            fault_ = TomlFault{fmt::format("unbalanced brackets: '{}' is never closed", open.back().bracket),
-                               open.back().place};
+            const Open& o = open.back();
+            fault_ = TomlFault{fmt::format("unbalanced brackets: '{}' is never closed", o.bracket),
+                               {o.line, column_in(t_, o.line_begin, o.at)}};
             return false;
         }
         return true;
@@ -447,14 +489,36 @@ TomlPlace AsciiToml::original_place(TomlPlace in_text) const {
         line_begin = nl + 1;
     }
     const size_t at = std::min(text.size(), line_begin + (in_text.column > 0 ? in_text.column - 1 : 0));
-    // Through the last anchor at or before it: copied text runs on one for one, a rewritten piece
-    // maps to its start.
+    // Through the last anchor at or before it: copied text runs on one for one; in a rewritten
+    // string's content each character of the original stands for one byte of the text, two for a
+    // backslash or quote that a literal string escapes, six or ten for one beyond ASCII, and a place
+    // inside such a stand-in maps to its character's start.
     auto after = std::upper_bound(anchors.begin(), anchors.end(), at,
                                   [](size_t a, const Anchor& p) { return a < p.text; });
     size_t original_at = at;
     if (after != anchors.begin()) {
         const Anchor& a = *std::prev(after);
-        original_at = a.piece_begins ? a.original : a.original + (at - a.text);
+        if (a.kind == Anchor::Kind::end) {
+            original_at = a.original + (at - a.text);
+        } else {
+            const size_t end = after != anchors.end() ? after->original : original.size();
+            size_t t = a.text;
+            original_at = a.original;
+            while (original_at < end) {
+                const auto c = static_cast<unsigned char>(original[original_at]);
+                size_t bytes = 1, width = 1;
+                if (c >= 0x80) {
+                    bytes = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+                    width = bytes == 4 ? 10 : 6;
+                } else if (a.kind == Anchor::Kind::literal && (c == '\\' || c == '"')) {
+                    width = 2;
+                }
+                if (t + width > at)
+                    break;
+                t += width;
+                original_at += bytes;
+            }
+        }
     }
     original_at = std::min(original_at, original.size());
     const size_t nl = original_at == 0 ? std::string_view::npos : original.rfind('\n', original_at - 1);

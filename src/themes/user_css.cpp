@@ -1,10 +1,13 @@
 #include "themes/user_css.h"
 
+#include <bitset>
 #include <cmath>
+#include <utility>
 
 #include <fmt/format.h>
 
 #include "base/unicode.h"
+#include "themes/notes.h"
 #include "themes/numbers.h"
 
 namespace vorna {
@@ -35,15 +38,33 @@ std::string without_comments(std::string_view text) {
     return out;
 }
 
-std::vector<std::string_view> split_at(std::string_view s, char sep) {
-    std::vector<std::string_view> out;
-    size_t start = 0;
-    for (size_t i = 0; i <= s.size(); ++i)
-        if (i == s.size() || s[i] == sep) {
-            out.push_back(s.substr(start, i - start));
-            start = i + 1;
+// Calls `f` with each piece of `s` between separators, empty ones included; no list is made, so a
+// text of many pieces costs no more memory than a short one.
+template <typename F> void each_piece(std::string_view s, char sep, F&& f) {
+    for (size_t start = 0;;) {
+        const size_t end = s.find(sep, start);
+        f(s.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos)
+            return;
+        start = end + 1;
+    }
+}
+
+// Calls `f(property, value)` for each declaration of a rule body, in order (see parse_declarations).
+template <typename F> void each_declaration(std::string_view body, F&& f) {
+    each_piece(body, ';', [&](std::string_view piece) {
+        const size_t colon = piece.find(':');
+        if (colon == std::string_view::npos)
+            return;
+        const std::string prop = lowercase_text(trim_white_space(piece.substr(0, colon)));
+        std::string_view value = trim_white_space(piece.substr(colon + 1));
+        while (ends_with(value, "!important")) {
+            value.remove_suffix(10);
+            value = trim_white_space(value);
         }
-    return out;
+        if (!prop.empty() && !value.empty())
+            f(prop, value);
+    });
 }
 
 // The value up to its first white-space character.
@@ -131,9 +152,12 @@ void apply_border(PartStyle& part, std::string_view value) {
         part.border_width = 1.0f;
 }
 
-void apply_declaration(PartStyle& part, const std::string& prop, const std::string& value,
-                       std::vector<std::string>& problems) {
-    auto cant_read = [&] { problems.push_back(fmt::format("user.css: can't read \"{}: {}\"", prop, value)); };
+// Notes go to `notes` when given; a rule's later parts read the same declarations without them.
+void apply_declaration(PartStyle& part, const std::string& prop, std::string_view value, FileNotes* notes) {
+    auto cant_read = [&] {
+        if (notes)
+            notes->add("user.css: can't read \"{}: {}\"", excerpt(prop), excerpt(value));
+    };
     auto color_into = [&](std::optional<ColorRef>& field) {
         if (auto c = parse_color_ref(value))
             field = *c;
@@ -167,12 +191,11 @@ void apply_declaration(PartStyle& part, const std::string& prop, const std::stri
         part.bold = font_weight_bold(value);
     else if (prop == "text-transform")
         part.uppercase = ascii_equal_case(value, "uppercase");
-    else
-        problems.push_back(fmt::format("user.css: Vorna doesn't support \"{}\" (skipped)", prop));
+    else if (notes)
+        notes->add("user.css: Vorna doesn't support \"{}\" (skipped)", excerpt(prop));
 }
 
-void apply_root(ThemeStyles& styles, const std::string& prop, const std::string& value,
-                std::vector<std::string>& problems) {
+void apply_root(ThemeStyles& styles, const std::string& prop, std::string_view value, FileNotes& notes) {
     if (prop == "--radius-sm")
         styles.radius_sm = parse_length(value);
     else if (prop == "--radius-md")
@@ -182,24 +205,31 @@ void apply_root(ThemeStyles& styles, const std::string& prop, const std::string&
     else if (prop.rfind("--", 0) == 0)
         return;
     else
-        problems.push_back(fmt::format("user.css: :root only takes --radius-sm/md/lg (skipped {})", prop));
+        notes.add("user.css: :root only takes --radius-sm/md/lg (skipped {})", excerpt(prop));
 }
 
-bool is_part(std::string_view selector) {
-    for (std::string_view p : part_names)
+// The part's index in part_names; none for any other selector.
+std::optional<size_t> part_index(std::string_view selector) {
+    for (size_t i = 0; i < std::size(part_names); ++i) {
+        const std::string_view p = part_names[i];
         if (selector.size() == p.size() + 1 && selector[0] == '.' && selector.substr(1) == p)
-            return true;
-    return false;
+            return i;
+    }
+    return std::nullopt;
 }
 
 } // namespace
 
 std::optional<float> parse_length(std::string_view text) {
-    std::string v = lowercase_text(trim_white_space(text));
-    std::string_view s = v;
-    while (ends_with(s, "px"))
+    // The units in any letter case, read without a lower-cased copy: no character beyond ASCII
+    // lower-cases to a digit, sign, point, "e", "p", "t" or "x", so the copy could change nothing.
+    std::string_view s = trim_white_space(text);
+    auto ends_in = [&s](std::string_view unit) {
+        return s.size() >= unit.size() && ascii_equal_case(s.substr(s.size() - unit.size()), unit);
+    };
+    while (ends_in("px"))
         s.remove_suffix(2);
-    while (ends_with(s, "pt"))
+    while (ends_in("pt"))
         s.remove_suffix(2);
     s = trim_white_space(s);
     auto n = parse_decimal(s);
@@ -213,28 +243,21 @@ std::optional<float> parse_length(std::string_view text) {
 
 std::vector<std::pair<std::string, std::string>> parse_declarations(std::string_view body) {
     std::vector<std::pair<std::string, std::string>> out;
-    for (std::string_view piece : split_at(body, ';')) {
-        const size_t colon = piece.find(':');
-        if (colon == std::string_view::npos)
-            continue;
-        std::string prop = lowercase_text(trim_white_space(piece.substr(0, colon)));
-        std::string_view value = trim_white_space(piece.substr(colon + 1));
-        while (ends_with(value, "!important")) {
-            value.remove_suffix(10);
-            value = trim_white_space(value);
-        }
-        if (prop.empty() || value.empty())
-            continue;
-        out.emplace_back(std::move(prop), std::string(value));
-    }
+    each_declaration(body,
+                     [&](const std::string& prop, std::string_view value) { out.emplace_back(prop, value); });
     return out;
 }
 
 ThemeStyles parse_user_css(std::string_view text, std::vector<std::string>& problems) {
     ThemeStyles styles;
+    FileNotes notes(problems, "user.css");
     text = without_byte_order_mark(text);
-    const std::string css = without_comments(text);
-    const std::string_view all = css;
+    std::string uncommented;
+    std::string_view all = text;
+    if (text.find("/*") != std::string_view::npos) {
+        uncommented = without_comments(text);
+        all = uncommented;
+    }
     size_t pos = 0;
     while (true) {
         const size_t open = all.find('{', pos);
@@ -243,27 +266,42 @@ ThemeStyles parse_user_css(std::string_view text, std::vector<std::string>& prob
         const std::string_view selector_text = trim_white_space(all.substr(pos, open - pos));
         const size_t close = all.find('}', open + 1);
         if (close == std::string_view::npos) {
-            problems.push_back(fmt::format("user.css: missing }} after \"{}\"", selector_text));
+            notes.add("user.css: missing }} after \"{}\"", excerpt(selector_text));
             break;
         }
-        const auto declarations = parse_declarations(all.substr(open + 1, close - open - 1));
+        const std::string_view body = all.substr(open + 1, close - open - 1);
         pos = close + 1;
-        for (std::string_view piece : split_at(selector_text, ',')) {
+        // The body is read once for each part the rule names, however often it is named (and at most
+        // once more for :root), and what it can't use is noted once for the rule, not once for each
+        // of its selectors: a long list of selectors over a long body must not cost the one times
+        // the other.
+        bool root_read = false, part_noted = false;
+        std::bitset<std::size(part_names)> parts_read;
+        each_piece(selector_text, ',', [&](std::string_view piece) {
             const std::string_view selector = trim_white_space(piece);
             if (selector.empty())
-                continue;
+                return;
             if (selector == ":root") {
-                for (const auto& [prop, value] : declarations)
-                    apply_root(styles, prop, value, problems);
-            } else if (is_part(selector)) {
-                PartStyle& part = styles.parts[std::string(selector.substr(1))];
-                for (const auto& [prop, value] : declarations)
-                    apply_declaration(part, prop, value, problems);
+                if (std::exchange(root_read, true))
+                    return;
+                each_declaration(body, [&](const std::string& prop, std::string_view value) {
+                    apply_root(styles, prop, value, notes);
+                });
+            } else if (const auto index = part_index(selector)) {
+                if (parts_read[*index])
+                    return;
+                parts_read.set(*index);
+                PartStyle& part = styles.parts[std::string(part_names[*index])];
+                FileNotes* noting = std::exchange(part_noted, true) ? nullptr : &notes;
+                each_declaration(body, [&](const std::string& prop, std::string_view value) {
+                    apply_declaration(part, prop, value, noting);
+                });
             } else {
-                problems.push_back(fmt::format("user.css: \"{}\" isn't a Vorna part ({})", selector, part_list));
+                notes.add("user.css: \"{}\" isn't a Vorna part ({})", excerpt(selector), part_list);
             }
-        }
+        });
     }
+    notes.finish();
     return styles;
 }
 

@@ -6,9 +6,11 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "base/channel.h"
 #include "base/result.h"
+#include "themes/theme.h"
 
 namespace vorna {
 
@@ -80,10 +82,12 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// App.theme_watcher: the watcher with the receiving end of its changes.
+// App.theme_watcher: the watcher with the receiving end of its changes, and the newest reload of the
+// theme list under way on a job (an older one's answer is dropped).
 struct ThemeWatch {
     std::unique_ptr<ThemeWatcher> watcher;
     Receiver<ThemeChange> changes;
+    std::optional<Receiver<std::vector<Theme>>> reloading;
 };
 
 // Makes data_dir/"themes" (with its parents) and its README.txt when missing, then starts the watcher.

@@ -38,11 +38,14 @@ const char* const keys[] = {"main",   "sidebar", "player",  "card",       "highl
 std::vector<Builtin> builtin_tables() {
     return {
         {"Default",
-         "Vorna's standard look: dark violet, with a light version, over soft glows in the colors of what's playing.",
+         "Vorna's standard look: dark violet, with a light version, over soft glows in the colors of what's "
+         "playing.",
          {"backdrop = true"},
          "; Vorna's own colors. Keys use Spicetify's names, so Spicetify color schemes work too.",
          {{"Dark", "0b0b0e 0f0f13 0f0f13 16161b 1d1d24 24242d 2c2c36 ededf1 9696a4 80808e 7c3aed a78bfa", {}},
-          {"Light", "fafafc f3f3f7 f3f3f7 ffffff e8e8ee dedee6 d4d4de 14141a 4e4e5c 646472 7c3aed 6d28d9", {}}},
+          {"Light",
+           "fafafc f3f3f7 f3f3f7 ffffff e8e8ee dedee6 d4d4de 14141a 4e4e5c 646472 7c3aed 6d28d9",
+           {}}},
          "/* Vorna's default look needs no extra styles. See README.txt in the themes folder. */",
          std::nullopt,
          {}},
@@ -51,7 +54,9 @@ std::vector<Builtin> builtin_tables() {
          {"now_playing_art = \"sidebar-large\""},
          "",
          {{"Dusk", "1c1519 160f13 160f13 261c22 33262e 3f2f39 4a3742 fbeef4 d4b3c3 c2a1b2 b8336a ff9cc4", {}},
-          {"Petal", "fff5f8 fdebf1 fdebf1 ffffff f8dbe6 f2cbda ecc4d3 2a1520 5e3447 6e4054 b02a62 9c1f53", {}}},
+          {"Petal",
+           "fff5f8 fdebf1 fdebf1 ffffff f8dbe6 f2cbda ecc4d3 2a1520 5e3447 6e4054 b02a62 9c1f53",
+           {}}},
          "",
          std::array{10, 14, 20},
          {{".card", {"border-radius: 18px"}},
@@ -63,7 +68,9 @@ std::vector<Builtin> builtin_tables() {
          {},
          "",
          {{"Mono", "141414 0e0e0e 0e0e0e 1c1c1c 262626 303030 3a3a3a e6e6e6 ababab 9a9a9a 5a5a5a d6d6d6", {}},
-          {"Paper", "f2f2f0 e8e8e6 e8e8e6 fafaf8 dddddb d0d0ce c4c4c2 1a1a1a 424242 505050 3d3d3d 262626", {}}},
+          {"Paper",
+           "f2f2f0 e8e8e6 e8e8e6 fafaf8 dddddb d0d0ce c4c4c2 1a1a1a 424242 505050 3d3d3d 262626",
+           {}}},
          "",
          std::array{2, 2, 4},
          {{".hero", {"text-transform: uppercase", "font-weight: bold", "border-radius: 0"}},
@@ -74,20 +81,29 @@ std::vector<Builtin> builtin_tables() {
          "Deep night colors, an icon sidebar, full-width artist photos and a floating main panel.",
          {"sidebar = \"icons\"", "hero = \"fullbleed\"", "inset = true", "backdrop = true"},
          "",
-         {{"Midnight", "0f1424 090d18 090d18 161c30 1f2740 29324f 313b5c e8ecff a9b2d6 97a1c8 4b5fd6 a3b3ff", {}},
-          {"Eclipse", "101010 000000 000000 181818 242424 2e2e2e 383838 f0e9dc bdb29e a99e8a 94561a f5b45a", {}}},
+         {{"Midnight",
+           "0f1424 090d18 090d18 161c30 1f2740 29324f 313b5c e8ecff a9b2d6 97a1c8 4b5fd6 a3b3ff",
+           {}},
+          {"Eclipse",
+           "101010 000000 000000 181818 242424 2e2e2e 383838 f0e9dc bdb29e a99e8a 94561a f5b45a",
+           {}}},
          "",
          std::array{8, 12, 16},
          {{".card", {"background: var(--spice-card)", "border-radius: 14px"}},
           {".player-bar", {"background: var(--spice-player)"}},
           {".play-button", {"background: var(--spice-button-active)", "color: var(--spice-main)"}}}},
         {"Aurora",
-         "Experimental: northern-light greens, very round floating panels, the controls on the left, and glows that "
+         "Experimental: northern-light greens, very round floating panels, the controls on the left, and "
+         "glows that "
          "drift with the music.",
          {"player = \"controls-left\"", "hero = \"fullbleed\"", "inset = true", "backdrop = true"},
          "; Aurora: northern-lights greens and teals over near-black. Spicetify key names.",
-         {{"Night", "07100f 0a1514 0d1a19 102221 15302e 1b3b38 1f4541 e6f7f4 8fb8b2 6f9a94 0f766e 5eead4", {}},
-          {"Dawn", "f4fbfa e9f6f4 e9f6f4 ffffff d9eeeb cde8e4 b9dbd6 0c201e 3c5f5a 52736e 115e59 0f766e", {}}},
+         {{"Night",
+           "07100f 0a1514 0d1a19 102221 15302e 1b3b38 1f4541 e6f7f4 8fb8b2 6f9a94 0f766e 5eead4",
+           {}},
+          {"Dawn",
+           "f4fbfa e9f6f4 e9f6f4 ffffff d9eeeb cde8e4 b9dbd6 0c201e 3c5f5a 52736e 115e59 0f766e",
+           {}}},
          "/* Aurora: very round, pill-shaped controls over the moving glows. */",
          std::array{10, 14, 22},
          {{".card", {"border-radius: 18px"}},
@@ -97,9 +113,11 @@ std::vector<Builtin> builtin_tables() {
          "Gold on midnight plum, with gold trim on every panel and a soft glow behind the music.",
          {"hero = \"fullbleed\"", "inset = true", "backdrop = true"},
          "; Founders: gold on midnight plum, with a warm platinum version.",
-         {{"Gold Record", "120c18 0b0710 0b0710 1d1424 2b1f2a 3a2a30 4a3826 fbf3e4 d9c7a7 b8a68a 8a5a0a f5c451",
+         {{"Gold Record",
+           "120c18 0b0710 0b0710 1d1424 2b1f2a 3a2a30 4a3826 fbf3e4 d9c7a7 b8a68a 8a5a0a f5c451",
            {{"gold", "f5c451"}, {"gold-dim", "6b4f1d"}}},
-          {"Platinum", "fbf8f2 f4ede0 f4ede0 ffffff efe3cc e6d5b5 d9c193 1f1a14 5b4b33 6b5a40 7a4f08 7a4f08",
+          {"Platinum",
+           "fbf8f2 f4ede0 f4ede0 ffffff efe3cc e6d5b5 d9c193 1f1a14 5b4b33 6b5a40 7a4f08 7a4f08",
            {{"gold", "b8860b"}, {"gold-dim", "d9c193"}}}},
          "/* Founders: gold trim on everything, like a framed record. */",
          std::array{8, 12, 18},
@@ -112,8 +130,12 @@ std::vector<Builtin> builtin_tables() {
          "Warm toffee browns and amber, a centered player and a little runner along the seek bar.",
          {"player = \"centered\"", "hero = \"fullbleed\"", "inset = true", "backdrop = true"},
          "; Wobble: warm toffee browns and amber, dark and light.",
-         {{"Toffee", "1a120b 130d08 130d08 24190f 302114 3b2919 4d3621 f6ead9 d2bb9c b39d80 9a3412 f59e0b", {}},
-          {"Cream", "f7efe3 efe3d1 efe3d1 fffaf2 e8dac4 dfcdb2 cfb995 2b1d10 5e4630 6e5640 9a3412 7c2d12", {}}},
+         {{"Toffee",
+           "1a120b 130d08 130d08 24190f 302114 3b2919 4d3621 f6ead9 d2bb9c b39d80 9a3412 f59e0b",
+           {}},
+          {"Cream",
+           "f7efe3 efe3d1 efe3d1 fffaf2 e8dac4 dfcdb2 cfb995 2b1d10 5e4630 6e5640 9a3412 7c2d12",
+           {}}},
          "/* Wobble: the hidden theme. */",
          std::array{6, 10, 14},
          {{".play-button", {"background: var(--spice-button-active)", "color: var(--spice-main)"}}}},
@@ -188,7 +210,7 @@ std::vector<std::string> names(const std::vector<Theme>& list) {
     return out;
 }
 
-const std::vector<std::string> builtin_names = {"Default", "Blossom", "Dreary Mono", "Lunar",
+const std::vector<std::string> builtin_names = {"Default", "Blossom",  "Dreary Mono", "Lunar",
                                                 "Aurora",  "Founders", "Wobble"};
 
 } // namespace
@@ -228,8 +250,8 @@ TEST(BuiltinThemes, ReadCleanly) {
     }
     // Default's dark scheme is the built-in start colours.
     EXPECT_EQ(scheme_colors(list[0].schemes[0]), builtin_dark_colors());
-    EXPECT_EQ(list[3].layout, (ThemeLayout{SidebarLayout::Icons, HeroLayout::Fullbleed, PlayerLayout::Centered,
-                                           NowPlayingArtLayout::Bar, true, true}));
+    EXPECT_EQ(list[3].layout, (ThemeLayout{SidebarLayout::Icons, HeroLayout::Fullbleed,
+                                           PlayerLayout::Centered, NowPlayingArtLayout::Bar, true, true}));
     EXPECT_EQ(list[2].layout, ThemeLayout{});
     EXPECT_EQ(list[5].schemes[0].keys.at("gold-dim"), Color::hex(0x6b4f1d));
     EXPECT_EQ(list[2].styles.parts.at("hero").uppercase, true);
@@ -322,4 +344,26 @@ TEST(ThemeList, HostileFolders) {
     for (const Theme& t : list)
         if (t.name == "fifo" || t.name == "dev")
             EXPECT_EQ(t.problems.size(), 1u);
+}
+
+// Many folders whose names meet in lower case: each name is listed once, at the place of its first
+// theme, built-in ones included, and the list stays sorted.
+TEST(ThemeList, ManyFoldersOfMeetingNames) {
+    TempDir dir;
+    const int count = 600, distinct = 150;
+    for (int i = 0; i < count; ++i) {
+        const std::string name = fmt::format("{} {:03}", i % 2 ? "THEME" : "theme", i % distinct);
+        write_file(dir / fmt::format("f{}", i) / "theme.toml", fmt::format("name = \"{}\"\n", name));
+    }
+    write_file(dir / "mine" / "theme.toml", "name = \"AURORA\"\n");
+    auto list = load_themes_from(dir.path());
+    ASSERT_EQ(list.size(), builtin_names.size() + distinct);
+    EXPECT_EQ(list[4].name, "AURORA");
+    EXPECT_FALSE(list[4].builtin);
+    for (int i = 0; i < distinct; ++i) {
+        const Theme& t = list[builtin_names.size() + size_t(i)];
+        EXPECT_TRUE(t.name == fmt::format("theme {:03}", i) || t.name == fmt::format("THEME {:03}", i))
+            << t.name;
+        EXPECT_FALSE(t.builtin);
+    }
 }

@@ -1,8 +1,11 @@
 #include "themes/theme.h"
 #include "themes/theme_toml.h"
+#include "themes/toml_ascii.h"
 
+#include <algorithm>
 #include <filesystem>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "support/temp.h"
@@ -463,4 +466,152 @@ TEST(ParseTheme, ByteOrderMarkIsSkippedInEachFile) {
                                  "(line 1, column 1)");
     EXPECT_EQ(twice.problems[1], "color.ini line 1: expected key = color");
     EXPECT_EQ(twice.problems.back().rfind("user.css: ", 0), 0u);
+}
+
+namespace {
+
+std::string repeated(std::string_view unit, size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i)
+        out += unit;
+    return out;
+}
+
+} // namespace
+
+// color.ini's line notes and contrast warnings count together against one limit, closed by one line,
+// before the user.css notes.
+TEST(ColorIni, NotesAreBoundedWithTheContrastWarnings) {
+    const std::string flat = "[Flat]\nmain = 808080\ntext = 808080\n";
+    const size_t warnings = theme_of(flat).problems.size();
+    ASSERT_GT(warnings, 5u);
+    struct Case {
+        size_t bad_lines;
+        size_t kept; // color.ini notes kept
+        size_t more; // counted in the closing line, 0 for none
+    };
+    const Case cases[] = {
+        {0, warnings, 0},        {100 - warnings, 100, 0},   {101 - warnings, 100, 1},
+        {95, 100, warnings - 5}, {500, 100, 400 + warnings},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bad_lines);
+        Theme t = theme_of(repeated("nope\n", c.bad_lines) + flat, ".x {}");
+        ASSERT_EQ(t.problems.size(), c.kept + (c.more ? 1 : 0) + 1);
+        if (c.bad_lines)
+            EXPECT_EQ(t.problems[0], "color.ini line 1: expected key = color");
+        if (c.more)
+            EXPECT_EQ(t.problems[c.kept], "color.ini: …and " + std::to_string(c.more) + " more");
+        EXPECT_EQ(t.problems.back().rfind("user.css: ", 0), 0u);
+    }
+    // read_color_ini alone closes its own list.
+    std::vector<std::string> problems;
+    (void)read_color_ini(repeated("x = nope\n", 130), problems);
+    ASSERT_EQ(problems.size(), 101u);
+    EXPECT_EQ(problems[99], "color.ini line 100: \"nope\" isn't a color");
+    EXPECT_EQ(problems[100], "color.ini: …and 30 more");
+    // A quoted value is cut short.
+    problems.clear();
+    (void)read_color_ini("main = " + std::string(500, 'z') + "\n", problems);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0], "color.ini line 1: \"" + std::string(120, 'z') + "…\" isn't a color");
+}
+
+TEST(ColorIni, SchemesStopAtTheLimit) {
+    std::string text;
+    for (int i = 0; i < 150; ++i)
+        text += fmt::format("[S{}]\nmain = 000000\n", i);
+    Theme t = theme_of(text);
+    ASSERT_EQ(t.schemes.size(), color_scheme_limit);
+    EXPECT_EQ(t.schemes.front().name, "S0");
+    EXPECT_EQ(t.schemes.back().name, "S99");
+    EXPECT_NE(std::find(t.problems.begin(), t.problems.end(),
+                        "color.ini line 201: only the first 100 color schemes are read"),
+              t.problems.end());
+    // Empty sections count too; what comes after the last one read is not read.
+    std::vector<std::string> problems;
+    auto raw = read_color_ini(repeated("[E]\n", 100) + "[Late]\nmain = 111111\nnope\n", problems);
+    EXPECT_EQ(raw.size(), 100u);
+    EXPECT_EQ(problems,
+              std::vector<std::string>{"color.ini line 101: only the first 100 color schemes are read"});
+}
+
+TEST(ThemeToml, KeysValuesAndTablesUpToTheLimit) {
+    // name, "N", x, [ and k values: 4 + k items.
+    for (size_t k : {size_t(900), toml_item_limit - 4, toml_item_limit - 3}) {
+        SCOPED_TRACE(k);
+        std::vector<std::string> problems;
+        TomlTheme t = toml_of("name = \"N\"\nx = [" + repeated("1,", k) + "]\n", problems);
+        if (4 + k <= toml_item_limit) {
+            EXPECT_TRUE(problems.empty()) << problems[0];
+            EXPECT_EQ(t.name, "N");
+        } else {
+            EXPECT_FALSE(t.name);
+            EXPECT_EQ(problems,
+                      std::vector<std::string>{fmt::format(
+                          "theme.toml: more than 1000 keys, values and tables, which no theme needs "
+                          "(line 2, column {})",
+                          5 + 2 * (k - 1) + 1)});
+        }
+    }
+}
+
+// The shapes whose cost grew with the square of their size, or whose tree grew far past the text,
+// are refused at their place; faults late on long lines, and after long rewritten strings, keep
+// their columns.
+TEST(ThemeToml, HostileShapesKeepTheirPlaces) {
+    const std::string too_many = "more than 1000 keys, values and tables, which no theme needs";
+    struct Case {
+        std::string text;
+        std::string problem; // after "theme.toml: ", or only its place for the reader's own words
+    };
+    const std::string e_acute = repeated("\xC3\xA9", 300);
+    const Case cases[] = {
+        {"a = " + repeated("[", 200000), too_many + " (line 1, column 1004)"},
+        {"a = [" + repeated("[1],", 100000) + "]", too_many + " (line 1, column 2002)"},
+        {"a = [" + repeated("{x=1},", 100000) + "]", too_many + " (line 1, column 2001)"},
+        {"a" + repeated(".a", 100000) + " = 1", too_many + " (line 1, column 1001)"},
+        {"[" + repeated("a.", 100000) + "a]", too_many + " (line 1, column 1001)"},
+        {[] {
+             std::string out;
+             for (int i = 0; i < 1000; ++i)
+                 out += fmt::format("k{0}.a = 1\nk{0}.b = 1\n", i);
+             return out;
+         }(),
+         too_many + " (line 251, column 1)"},
+        {repeated("[[a]]\n", 2000), too_many + " (line 501, column 1)"},
+        // Under the limit, a bracket fault far along its line.
+        {"x = " + repeated("[", 999), "unbalanced brackets: '[' is never closed (line 1, column 1003)"},
+        {"x = [" + repeated("1,", 900) + "]]",
+         "unbalanced brackets: ']' with nothing open (line 1, column 1807)"},
+        {"n = 1\nx = " + repeated("{a=", 300),
+         "unbalanced brackets: '{' is never closed (line 2, column 902)"},
+        // The reader's own faults after, and inside, strings written in escapes.
+        {"name = \"" + e_acute + "\" \"x\"\n", "(line 1, column 311)"},
+        {"name = '" + repeated("\xC3\xA9\"", 200) + "' \"x\"\n", "(line 1, column 411)"},
+        {"name = \"\xC3\xA9" + std::string(100, 'a') + "\" \"x\"\n", "(line 1, column 112)"},
+        {"name = \"" + repeated("\xF0\x9F\x8E\xB5", 50) + "\" \"x\"\n", "(line 1, column 61)"},
+        {"name = \"" + e_acute + "\x01\"\n", "(line 1, column 309)"},
+        {"name = '\xC3\xA9\"\xC3\xA9\x01'\n", "(line 1, column 12)"},
+        {"# " + e_acute + "\x01\n", "(line 1, column 303)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        std::vector<std::string> problems;
+        TomlTheme t = toml_of(c.text, problems);
+        EXPECT_FALSE(t.name);
+        ASSERT_EQ(problems.size(), 1u);
+        if (c.problem.starts_with("(line"))
+            EXPECT_TRUE(problems[0].ends_with(c.problem)) << problems[0];
+        else
+            EXPECT_EQ(problems[0], "theme.toml: " + c.problem);
+    }
+    // Long strings and comments beyond ASCII still read as written.
+    std::vector<std::string> problems;
+    TomlTheme t = toml_of("# " + e_acute + "\nname = \"" + e_acute + "\"\ndescription = '" +
+                              repeated("\xC3\xA9\"\\", 100) + "'\n",
+                          problems);
+    EXPECT_TRUE(problems.empty()) << problems[0];
+    EXPECT_EQ(t.name, e_acute);
+    EXPECT_EQ(t.description, repeated("\xC3\xA9\"\\", 100));
 }
