@@ -73,7 +73,8 @@ TEST(TextTable, TranslationsKeepPlaceholdersAndTypography) {
                   "Vorna can't lock its data folder: {} can't be used. Make sure the folder can be written and that "
                   "nothing else stands at that name, then start Vorna again.",
                   "{} Orbit",
-                  "{} Radio"}));
+                  "{} Radio",
+                  "…and {} more"}));
 }
 
 TEST(TextTable, OnlyTheNamedRowsAreTheSameInEveryLanguage) {
