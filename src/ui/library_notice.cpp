@@ -9,6 +9,7 @@
 #include "ui/parts/shell.h"
 #include "widgets/buttons.h"
 #include "widgets/focus.h"
+#include "widgets/text.h"
 
 namespace vorna::ui {
 
@@ -21,7 +22,7 @@ void library_notice_ui(App& app, gui::Ui& outer) {
     const float line_h = 18, pad_x = 14, pad_y = 10, icon_w = 22 + 10, close_w = 28 + 10;
     const float w = outer.available_width();
     const float text_w = std::max(1.0f, w - 2 * pad_x - icon_w - close_w);
-    const std::vector<std::string> lines = wrap_text(outer.ctx(), *app.library_notice, f, text_w);
+    const std::vector<gui::Galley> lines = wrapped_lines(outer.ctx(), *app.library_notice, f, c.text, text_w);
     const float h = std::max(30.0f, line_h * static_cast<float>(lines.size())) + 2 * pad_y;
     const ImRect frame = outer.reserve(ImVec2(w, h));
     gui::Painter p = outer.painter();
@@ -30,8 +31,7 @@ void library_notice_ui(App& app, gui::Ui& outer) {
     p.icon_text(ImVec2(frame.Min.x + pad_x + 11, frame.Min.y + pad_y + 15), icon(0xE4E0),
                 font(family_icon_regular, 18), c.button);
     float y = frame.Min.y + pad_y + std::max(0.0f, (30 - line_h * static_cast<float>(lines.size())) / 2);
-    for (const std::string& line : lines) {
-        const gui::Galley g = gui::layout_elided(outer.ctx(), line, f, c.text, text_w);
+    for (const gui::Galley& g : lines) {
         p.text(ImVec2(frame.Min.x + pad_x + icon_w, y + (line_h - g.size.y) / 2), g);
         y += line_h;
     }

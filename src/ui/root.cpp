@@ -20,6 +20,7 @@
 #include "ui/setup/setup_wizard.h"
 #include "ui/parts/shell.h"
 #include "widgets/focus.h"
+#include "widgets/text.h"
 
 namespace vorna {
 
@@ -242,11 +243,11 @@ void App::draw_toast(gui::Ctx& ctx) {
         return;
     const float w = ctx.info().width, h = ctx.info().height;
     const FontId f = font(family_medium, 13);
-    const std::vector<std::string> lines = ui::wrap_text(ctx, toast_slot->text, f, std::max(0.6f * w - 32, 40.0f));
+    const std::vector<gui::Galley> lines =
+        wrapped_lines(ctx, toast_slot->text, f, look().colors.main, std::max(0.6f * w - 32, 40.0f));
     float text_w = 0;
-    for (const auto& l : lines)
-        text_w = std::max(text_w, gui::text_size(ctx, l, f).x);
-    text_w = std::min(text_w, std::max(0.6f * w - 32, 40.0f));
+    for (const gui::Galley& l : lines)
+        text_w = std::max(text_w, l.size.x);
     const float line_h = 17;
     const float box_w = text_w + 32, box_h = line_h * static_cast<float>(lines.size()) + 20;
     const float bottom = h + tl.offset;
@@ -258,9 +259,8 @@ void App::draw_toast(gui::Ctx& ctx) {
                   pt.shadow(ImRect(box.Min.x, box.Min.y + 6, box.Max.x, box.Max.y + 6), 10, 20, Color{0, 0, 0, 120});
                   pt.rect_filled(box, 10, look().colors.text);
                   float y = box.Min.y + 10;
-                  for (const auto& l : lines) {
-                      const gui::Galley g = gui::layout_elided(ctx, l, f, look().colors.main, text_w);
-                      pt.text(ImVec2(box.Min.x + 16, y + (line_h - 13) / 2), g);
+                  for (const gui::Galley& l : lines) {
+                      pt.text(ImVec2(box.Min.x + 16, y + (line_h - 13) / 2), l);
                       y += line_h;
                   }
               });

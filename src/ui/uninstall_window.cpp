@@ -12,6 +12,7 @@
 #include "services/crash.h"
 #include "ui/parts/shell.h"
 #include "widgets/focus.h"
+#include "widgets/text.h"
 
 namespace vorna {
 namespace fs = std::filesystem;
@@ -169,8 +170,7 @@ void uninstall_options_ui(UninstallWindow& w, gui::Ui& root) {
                gui::layout_elided(ctx, first, font("medium", 14.5f), text_color, row.GetWidth() - 84));
         float line_y = row.Min.y + 36;
         const FontId small = font("proportional", 12.5f);
-        for (const auto& line : ui::wrap_text(ctx, groups[g].description, small, row.GetWidth() - 84)) {
-            const gui::Galley lg = gui::layout_elided(ctx, line, small, muted_color, row.GetWidth() - 84);
+        for (const gui::Galley& lg : wrapped_lines(ctx, groups[g].description, small, muted_color, row.GetWidth() - 84)) {
             p.text(ImVec2(row.Min.x + 16, line_y), lg);
             line_y += lg.size.y;
         }

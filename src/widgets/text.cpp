@@ -3,12 +3,149 @@
 #include <cstdio>
 
 #include "base/text.h"
+#include "base/unicode.h"
+#include "gui/text_shaping.h"
 #include "widgets/focus.h"
 
 namespace vorna {
 
 gui::Galley ellipsis_text(gui::Ui& ui, std::string_view text, const FontId& font, Color color, float width) {
     return gui::layout_elided(ui.ctx(), text, font, color, width);
+}
+
+namespace {
+
+// The paragraph as one line, whatever its length: line breaks and control characters become
+// spaces, ill-formed UTF-8 the replacement character (as gui::one_line_text, without its cut).
+std::string paragraph_text(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    size_t pos = 0;
+    while (pos < text.size()) {
+        char32_t c = next_char(text, pos);
+        if (c < 0x20 || c == 0x7F || c == 0x2028 || c == 0x2029 || (c >= 0x80 && c < 0xA0))
+            c = U' ';
+        append_utf8(out, c);
+    }
+    return out;
+}
+
+// Measures lines as they are built. Plain text is measured a piece at a time onto the width so
+// far, which sums exactly as measuring the line whole; text that is shaped is measured whole,
+// since its pieces may join differently.
+struct LineMeasure {
+    gui::Ctx& ctx;
+    const FontId& font;
+    bool shaped;
+
+    float whole(std::string_view line) const { return gui::text_width_after(ctx, 0, line, font); }
+    // The width of line + sep + piece, line being line_w wide.
+    float joined(std::string_view line, float line_w, std::string_view sep, std::string_view piece) const {
+        if (shaped)
+            return whole(std::string(line).append(sep).append(piece));
+        return gui::text_width_after(ctx, gui::text_width_after(ctx, line_w, sep, font), piece, font);
+    }
+    // The bytes of the longest beginning of word (one character at least) that fits in width.
+    size_t fitting_prefix(std::string_view word, float width) const {
+        size_t fit = 0, pos = 0;
+        float w = 0;
+        while (pos < word.size()) {
+            const size_t start = pos;
+            next_char(word, pos);
+            const float next = shaped ? whole(word.substr(0, pos))
+                                      : gui::text_width_after(ctx, w, word.substr(start, pos - start), font);
+            if (fit > 0 && next > width)
+                break;
+            fit = pos;
+            w = next;
+        }
+        return fit;
+    }
+};
+
+struct Line {
+    std::string text; // in logical order
+    float width = 0;
+    size_t start = 0; // where it begins in the paragraph
+};
+
+// Words join a line while the line with them still fits; a word wider than the whole width goes
+// on lines of its own, broken where the width ends, unless it is kept whole.
+std::vector<Line> break_lines(const LineMeasure& m, std::string_view one, float width, bool keep_long_words) {
+    std::vector<Line> lines;
+    Line line;
+    auto take_word = [&](std::string_view word, size_t at) {
+        while (!word.empty()) {
+            const float w = m.whole(word);
+            if (w <= width || keep_long_words) {
+                line = Line{std::string(word), w, at};
+                return;
+            }
+            const size_t cut = m.fitting_prefix(word, width);
+            lines.push_back(Line{std::string(word.substr(0, cut)), m.whole(word.substr(0, cut)), at});
+            word.remove_prefix(cut);
+            at += cut;
+        }
+        line = Line{{}, 0, at};
+    };
+    size_t pos = 0;
+    while (pos < one.size()) {
+        size_t end = one.find(' ', pos);
+        if (end == std::string::npos)
+            end = one.size();
+        const std::string_view word = one.substr(pos, end - pos);
+        if (line.text.empty()) {
+            take_word(word, pos);
+        } else if (const float w = m.joined(line.text, line.width, " ", word); w > width) {
+            lines.push_back(std::move(line));
+            take_word(word, pos);
+        } else {
+            line.text.append(" ").append(word);
+            line.width = w;
+        }
+        pos = end + 1;
+    }
+    if (!line.text.empty() || lines.empty())
+        lines.push_back(std::move(line));
+    return lines;
+}
+
+} // namespace
+
+std::vector<gui::Galley> wrapped_lines(gui::Ctx& ctx, std::string_view text, const FontId& font, Color color,
+                                       float width, size_t max_lines) {
+    const std::string one = paragraph_text(text);
+    const LineMeasure m{ctx, font, gui::needs_shaping(one)};
+    std::vector<Line> lines = break_lines(m, one, width, false);
+    std::vector<gui::Galley> out;
+    const bool cut = max_lines > 0 && lines.size() > max_lines;
+    const size_t kept = cut ? max_lines - 1 : lines.size();
+    out.reserve(kept + (cut ? 1 : 0));
+    for (size_t i = 0; i < kept; ++i) {
+        gui::Galley g;
+        g.font = font;
+        g.color = color;
+        std::string shown;
+        g.text = m.shaped && gui::display_line(lines[i].text, shown) ? std::move(shown) : std::move(lines[i].text);
+        g.size = ImVec2(lines[i].width, font.size);
+        out.push_back(std::move(g));
+    }
+    if (cut) {
+        // The rest of the paragraph on the last line, cut where the width ends.
+        gui::Galley g = gui::layout_elided(ctx, std::string_view(one).substr(lines[kept].start), font, color, width);
+        g.elided = true;
+        out.push_back(std::move(g));
+    }
+    return out;
+}
+
+std::vector<std::string> wrapped_texts(gui::Ctx& ctx, std::string_view text, const FontId& font, float width,
+                                       bool keep_long_words) {
+    const std::string one = paragraph_text(text);
+    std::vector<std::string> out;
+    for (Line& l : break_lines(LineMeasure{ctx, font, gui::needs_shaping(one)}, one, width, keep_long_words))
+        out.push_back(std::move(l.text));
+    return out;
 }
 
 gui::Response text_link(gui::Ui& ui, gui::Id id, ImVec2 top_left, std::string_view text, const FontId& font,

@@ -1,11 +1,13 @@
 #pragma once
-// Texts and numbers as lists, cards and headers show them: one line cut with "…", text links, a
-// song's artist line of links, ages, short counts, thousands separators and the normal form of a
-// search text.
+// Texts and numbers as lists, cards and headers show them: one line cut with "…", paragraphs
+// wrapped into lines, text links, a song's artist line of links, ages, short counts, thousands
+// separators and the normal form of a search text.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "gui/ui.h"
 #include "library/track.h"
@@ -13,6 +15,18 @@
 namespace vorna {
 
 gui::Galley ellipsis_text(gui::Ui& ui, std::string_view text, const FontId& font, Color color, float width);
+
+// A paragraph wrapped at a width, each line laid out once in the measure the painter draws it with,
+// so that a line is painted exactly as it was broken and never cut. Words stay whole; a word wider
+// than the width on its own is broken where the width ends. With max_lines above 0 the paragraph
+// is cut to that many lines and only the last of them ends in "…". Line breaks and control
+// characters count as spaces; an empty text is one empty line.
+std::vector<gui::Galley> wrapped_lines(gui::Ctx& ctx, std::string_view text, const FontId& font, Color color,
+                                       float width, size_t max_lines = 0);
+// The same lines as texts in their logical order; with keep_long_words a word wider than the width
+// stays whole on a line of its own.
+std::vector<std::string> wrapped_texts(gui::Ctx& ctx, std::string_view text, const FontId& font, float width,
+                                       bool keep_long_words = false);
 
 // Placed at top_left, taking no space in the layout.
 gui::Response text_link(gui::Ui& ui, gui::Id id, ImVec2 top_left, std::string_view text, const FontId& font,

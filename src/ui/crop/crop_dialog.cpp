@@ -22,6 +22,7 @@
 #include "ui/parts/shell.h"
 #include "ui/pages/collection.h"
 #include "widgets/focus.h"
+#include "widgets/text.h"
 #include "widgets/toggle_slider.h"
 
 namespace vorna::ui {
@@ -223,10 +224,9 @@ void crop_dialog_ui(gui::Ui& ui, bool profile, const CropImage* image, std::opti
         gui::Painter p = ui.painter();
         p.rect_filled(v, 12, c.highlight_elevated);
         const std::string text = load_error ? *load_error : std::string(tr("Opening the picture…"));
-        const auto lines = wrap_text(ui.ctx(), text, font(family_proportional, 13), view_side - 32);
+        const auto lines = wrapped_lines(ui.ctx(), text, font(family_proportional, 13), c.subtext, view_side - 32);
         float y = v.GetCenter().y - lines.size() * 17.0f / 2;
-        for (const std::string& line : lines) {
-            const gui::Galley g = gui::layout_elided(ui.ctx(), line, font(family_proportional, 13), c.subtext, view_side - 32);
+        for (const gui::Galley& g : lines) {
             p.text(ImVec2(std::round(v.GetCenter().x - g.size.x / 2), std::round(y)), g);
             y += 17;
         }

@@ -12,6 +12,7 @@
 #include "ui/dialogs/account_forms.h"
 #include "ui/dialogs/host.h"
 #include "widgets/focus.h"
+#include "widgets/text.h"
 
 #ifndef VORNA_PRIVACY_PAGE
 #define VORNA_PRIVACY_PAGE "https://vorna.app/privacy/"
@@ -345,11 +346,11 @@ void account_dialog_ui(AccountDialog& d, AccountMode mode, bool welcome, bool ne
     }
 
     if (mode == AccountMode::SignUp) {
-        const gui::Galley note = gui::layout_elided(
-            ctx, tr("Your username and the playlists you make public can be seen by anyone."),
-            font(family_proportional, 12), c.text_faint, body_width);
-        ImRect nr = ui.reserve(note.size);
-        ui.painter().text(nr.Min, note);
+        // Longer than the body in some languages: it wraps rather than losing its end.
+        for (const gui::Galley& note :
+             wrapped_lines(ctx, tr("Your username and the playlists you make public can be seen by anyone."),
+                           font(family_proportional, 12), c.text_faint, body_width))
+            ui.painter().text(ui.reserve(note.size).Min, note);
         ui.add_space(4);
         if (link(ui, "privacy", "Privacy Policy", 12))
             ctx.open_url(VORNA_PRIVACY_PAGE);

@@ -16,6 +16,7 @@
 #include "ui/parts/helpers.h"
 #include "ui/parts/shell.h"
 #include "widgets/focus.h"
+#include "widgets/text.h"
 
 namespace vorna::ui {
 
@@ -42,16 +43,14 @@ ImRect label(gui::Ui& ui, std::string_view text, const FontId& f, Color color) {
     return r;
 }
 
-// Wrapped lines of one size, taking their height.
-float wrapped_height(gui::Ctx& ctx, const std::vector<std::string>& lines, const FontId& f) {
+// Wrapped lines of one size, taking their height; painted as they were broken.
+float wrapped_height(gui::Ctx& ctx, const std::vector<gui::Galley>& lines, const FontId& f) {
     return static_cast<float>(lines.size()) * std::max(gui::text_size(ctx, "Ag", f).y, f.size * 1.25f);
 }
-void wrapped(gui::Ui& ui, const std::vector<std::string>& lines, const FontId& f, Color color) {
+void wrapped(gui::Ui& ui, const std::vector<gui::Galley>& lines, const FontId& f) {
     const float lh = std::max(gui::text_size(ui.ctx(), "Ag", f).y, f.size * 1.25f);
-    for (const std::string& line : lines) {
-        const ImRect r = ui.reserve(ImVec2(ui.available_width(), lh));
-        ui.painter().text(r.Min, gui::layout_elided(ui.ctx(), line, f, color, r.GetWidth()));
-    }
+    for (const gui::Galley& line : lines)
+        ui.painter().text(ui.reserve(ImVec2(ui.available_width(), lh)).Min, line);
 }
 
 // An icon glyph, two spaces and a name.
@@ -126,20 +125,20 @@ void idle_body(App& app, gui::Ui& ui, ImportDialogRequests& req) {
     const FontId head_font = font(family_semibold, 12.5f);
     const FontId hint_font = font(family_proportional, 12.5f);
     const float inner = content_width - 28;
-    const auto head = wrap_text(ctx, tr("Spotify playlist with more than 100 songs?"), head_font, inner);
-    const auto hint = wrap_text(ctx,
-                                tr("A Spotify link only shares the first 100. For all of them: open the playlist in "
-                                   "the Spotify app, click a song, press Ctrl+A, then Ctrl+C, and paste here."),
-                                hint_font, inner);
+    const auto head = wrapped_lines(ctx, tr("Spotify playlist with more than 100 songs?"), head_font, c.text, inner);
+    const auto hint = wrapped_lines(ctx,
+                                    tr("A Spotify link only shares the first 100. For all of them: open the playlist "
+                                       "in the Spotify app, click a song, press Ctrl+A, then Ctrl+C, and paste here."),
+                                    hint_font, c.subtext, inner);
     const float hint_h = 12 + wrapped_height(ctx, head, head_font) + 4 + wrapped_height(ctx, hint, hint_font) + 12;
     const ImRect card = ui.reserve(ImVec2(content_width, hint_h));
     ui.painter().rect_filled(card, 10, c.card);
     gui::Ui inside = ui.child(ImRect(ImVec2(card.Min.x + 14, card.Min.y + 12), ImVec2(card.Max.x - 14, card.Max.y - 12)),
                               gui::Dir::TopDown, false, "import-hint");
     inside.set_item_spacing(ImVec2(0, 0));
-    wrapped(inside, head, head_font, c.text);
+    wrapped(inside, head, head_font);
     inside.add_space(4);
-    wrapped(inside, hint, hint_font, c.subtext);
+    wrapped(inside, hint, hint_font);
     ui.add_space(22);
 
     // 13. The buttons.
@@ -199,9 +198,11 @@ ImportDialogRequests import_dialog_ui(App& app, gui::Ui& ui) {
     ui.set_item_spacing(ImVec2(0, 0));
     label(ui, tr("Import a playlist"), font(family_bold, 22), c.text);
     ui.add_space(8);
-    wrapped(ui, wrap_text(ui.ctx(), tr("Paste a link to a playlist or album. Vorna finds each song and makes a playlist of it."),
-                          font(family_proportional, 13.5f), content_width),
-            font(family_proportional, 13.5f), c.subtext);
+    const FontId intro = font(family_proportional, 13.5f);
+    wrapped(ui,
+            wrapped_lines(ui.ctx(), tr("Paste a link to a playlist or album. Vorna finds each song and makes a playlist of it."),
+                          intro, c.subtext, std::min(content_width, ui.available_width())),
+            intro);
     ui.add_space(18);
     if (app.import_rx)
         running_body(app, ui);

@@ -11,6 +11,7 @@
 #include "base/problems.h"
 #include "base/tr.h"
 #include "base/version.h"
+#include "gui/fonts.h"
 #include "gui/layers.h"
 #include "platform/desktop.h"
 #include "services/crash.h"
@@ -20,6 +21,7 @@
 #include "widgets/buttons.h"
 #include "widgets/focus.h"
 #include "widgets/scaffold.h"
+#include "widgets/text.h"
 
 namespace vorna::pages {
 
@@ -33,20 +35,22 @@ constexpr float button_height = 34;
 struct Wrapped {
     std::string text;
     float width = -1;
-    std::vector<std::string> lines;
+    uint64_t fonts = 0;
+    std::vector<gui::Galley> lines;
 };
 
-// Wrapping measures every word; the lines are kept while the text and the width stay the same.
-const std::vector<std::string>& wrapped(gui::Ctx& ctx, std::string_view text, const FontId& f, float width) {
+// Wrapping measures every word; the lines are kept while the text, the width and the fonts (whose
+// advances a bake changes) stay the same.
+const std::vector<gui::Galley>& wrapped(gui::Ctx& ctx, std::string_view text, const FontId& f, float width) {
     width = std::max(width, 1.0f);
     const gui::Id key = gui::make_id(gui::make_id(0x64696167u, text), fmt::format("{}{}", f.family, f.size));
     Wrapped& w = ctx.memory().get_or_transient<Wrapped>(key, Wrapped{}, ctx.time());
-    if (w.width != width || w.text != text) {
+    const uint64_t fonts = ctx.fonts().generation();
+    if (w.width != width || w.fonts != fonts || w.text != text) {
         w.text = std::string(text);
         w.width = width;
-        w.lines = ui::wrap_text(ctx, text, f, width);
-        if (w.lines.empty())
-            w.lines.emplace_back();
+        w.fonts = fonts;
+        w.lines = wrapped_lines(ctx, text, f, Color{}, width);
     }
     return w.lines;
 }
@@ -55,13 +59,13 @@ float line_height(gui::Ctx& ctx, const FontId& f) {
     return gui::text_size(ctx, "Ag", f).y;
 }
 
-void paint_lines(gui::Ui& ui, ImVec2 at, const std::vector<std::string>& lines, const FontId& f, Color color,
+// The lines exactly as the wrap made them: each was measured to fit, so none is cut here.
+void paint_lines(gui::Ui& ui, ImVec2 at, const std::vector<gui::Galley>& lines, const FontId& f, Color color,
                  float width) {
     const float lh = line_height(ui.ctx(), f);
-    for (const std::string& l : lines) {
+    for (const gui::Galley& l : lines) {
         if (ui.is_visible(ImRect(at, ImVec2(at.x + width, at.y + lh))))
-            // Each line was measured to fit; the slack keeps a rounding from cutting it.
-            ui.painter().text(at, gui::layout_elided(ui.ctx(), l, f, color, std::max(width, 1.0f) + 4));
+            ui.painter().text(at, l, color);
         at.y += lh;
     }
 }
@@ -84,7 +88,7 @@ void label(gui::Ui& ui, std::string_view text, const FontId& f, Color color) {
 
 // The value column of a row: wrapping beside a 20-point label cell, its first line level with it.
 struct Column {
-    const std::vector<std::string>* lines;
+    const std::vector<gui::Galley>* lines;
     float height;
     float top;
 };

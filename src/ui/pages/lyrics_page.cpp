@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "base/tr.h"
 #include "base/unicode.h"
+#include "gui/fonts.h"
 #include "gui/input.h"
 #include "gui/layers.h"
 #include "gui/popup.h"
@@ -28,6 +29,7 @@ namespace {
 
 constexpr gui::Id last_line_salt = 0x6c6c6c6e; // "llln"
 constexpr gui::Id heights_salt = 0x6c686774;   // "lhgt"
+constexpr gui::Id plain_salt = 0x6c706c6e;     // "lpln"
 constexpr double follow_pause = 4.0;
 
 // Remembered heights of the timed lines of one view and song, so that lines out of sight cost no
@@ -38,6 +40,18 @@ struct LineHeights {
     std::vector<float> heights;
 };
 
+// Where each line of plain lyrics starts and its top, kept while the lyrics, the width, the size
+// and the fonts stay, so that a frame lays out only the lines in view.
+struct PlainLayout {
+    std::weak_ptr<const Lyrics> lyrics;
+    float width = 0;
+    float size = 0;
+    float spacing = 0;
+    uint64_t fonts = 0;
+    std::vector<size_t> starts; // each line's first byte in the text
+    std::vector<float> tops;    // each line's top below the first's, and the whole height last
+};
+
 bool lyrics_state_block(gui::Ui& ui, bool compact, std::string_view glyph, std::string_view title,
                         std::string_view text, std::optional<std::string_view> button) {
     if (!compact)
@@ -45,23 +59,19 @@ bool lyrics_state_block(gui::Ui& ui, bool compact, std::string_view glyph, std::
     const LookColors& c = look().colors;
     ui.add_space(10);
     const float w = std::max(1.0f, ui.available_width());
-    for (const std::string& line : wrap_text(ui.ctx(), tr(title), font(family_semibold, 14), w)) {
-        const gui::Galley g = gui::layout_elided(ui.ctx(), line, font(family_semibold, 14), c.text, w);
+    for (const gui::Galley& g : wrapped_lines(ui.ctx(), tr(title), font(family_semibold, 14), c.text, w))
         ui.painter().text(ui.reserve(ImVec2(w, g.size.y + 2)).Min, g);
-    }
-    for (const std::string& line : wrap_text(ui.ctx(), tr(text), font(family_proportional, 12.5f), w)) {
-        const gui::Galley g = gui::layout_elided(ui.ctx(), line, font(family_proportional, 12.5f), c.subtext, w);
+    for (const gui::Galley& g : wrapped_lines(ui.ctx(), tr(text), font(family_proportional, 12.5f), c.subtext, w))
         ui.painter().text(ui.reserve(ImVec2(w, g.size.y + 2)).Min, g);
-    }
     if (!button)
         return false;
     ui.add_space(6);
     return pill_button(ui, "", tr(*button)).clicked;
 }
 
-// One wrapped line of text, centred or from the left, as one clickable block.
-gui::Response text_block(gui::Ui& ui, gui::Id id, const std::vector<std::string>& rows, const FontId& f, Color color,
-                         float row_h, bool centre, bool clickable) {
+// One line of text as it wrapped, centred or from the left, as one clickable block.
+gui::Response text_block(gui::Ui& ui, gui::Id id, const std::vector<gui::Galley>& rows, Color color, float row_h,
+                         bool centre, bool clickable) {
     const float w = std::max(1.0f, ui.available_width());
     const float h = row_h * static_cast<float>(rows.size());
     gui::Response r = ui.allocate(ImVec2(w, h), clickable ? gui::SenseClick : gui::SenseHover, id);
@@ -69,10 +79,9 @@ gui::Response text_block(gui::Ui& ui, gui::Id id, const std::vector<std::string>
         return r;
     gui::Painter p = ui.painter();
     float y = r.rect.Min.y;
-    for (const std::string& row : rows) {
-        const gui::Galley g = gui::layout_elided(ui.ctx(), row, f, color, w);
+    for (const gui::Galley& g : rows) {
         const float x = centre ? r.rect.Min.x + (w - g.size.x) / 2 : r.rect.Min.x;
-        p.text(ImVec2(x, y + (row_h - g.size.y) / 2), g);
+        p.text(ImVec2(x, y + (row_h - g.size.y) / 2), g, color);
         y += row_h;
     }
     return r;
@@ -118,10 +127,9 @@ void synced_body(App& app, gui::Ui& ui, const Track& song, const Lyrics& lyrics,
             continue;
         }
         const std::string text = line.text.empty() ? std::string("\xE2\x99\xAA") : line.text;
-        const std::vector<std::string> rows = wrap_text(ctx, text, f, width);
         const Color color = !current ? c.subtext : i == *current ? c.text : i < *current ? c.text_faint : c.subtext;
-        const gui::Response r = text_block(ui, gui::make_id(view_id, static_cast<uint64_t>(i)), rows, f, color, row_h,
-                                           centre, true);
+        const gui::Response r = text_block(ui, gui::make_id(view_id, static_cast<uint64_t>(i)),
+                                           wrapped_lines(ctx, text, f, color, width), color, row_h, centre, true);
         memo.heights[i] = r.rect.GetHeight();
         gui::WidgetInfo info;
         info.role = gui::Role::Button;
@@ -148,31 +156,57 @@ void synced_body(App& app, gui::Ui& ui, const Track& song, const Lyrics& lyrics,
             ctx.request_repaint_after(*delay);
 }
 
-void plain_body(App& app, gui::Ui& ui, const std::string& plain, float size) {
+// One line of plain lyrics as it is shown: without its carriage return, a blank one as a space.
+std::string_view plain_line(std::string_view text, size_t start, size_t end) {
+    std::string_view line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    return line.empty() ? std::string_view(" ") : line;
+}
+
+void plain_body(App& app, gui::Ui& ui, const std::shared_ptr<const Lyrics>& lyrics, float size, std::string_view view) {
+    gui::Ctx& ctx = ui.ctx();
     const LookColors& c = look().colors;
     const FontId f = font(family_semibold, 0.85f * size);
     const float row_h = std::round(0.85f * size * 1.3f);
     const bool centre = app.saved.settings.lyrics_center;
     const float width = std::max(1.0f, ui.available_width());
-    size_t start = 0;
-    while (start <= plain.size()) {
-        size_t end = plain.find('\n', start);
-        if (end == std::string::npos)
-            end = plain.size();
-        std::string line = plain.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.empty())
-            line = " ";
-        const ImVec2 at = ui.cursor();
-        if (at.y > ui.clip_rect().Max.y + 6 || at.y + row_h < ui.clip_rect().Min.y - 6)
-            ui.reserve(ImVec2(width, row_h * static_cast<float>(wrap_text(ui.ctx(), line, f, width).size())));
-        else
-            (void)text_block(ui, 0, wrap_text(ui.ctx(), line, f, width), f, c.text, row_h, centre, false);
-        if (end == plain.size())
-            break;
-        start = end + 1;
+    const float spacing = ui.item_spacing().y;
+    static const std::string none;
+    const std::string& text = lyrics->plain ? *lyrics->plain : none;
+    PlainLayout& m = ctx.memory().get_or_transient<PlainLayout>(gui::make_id(plain_salt, view), PlainLayout{}, ctx.time());
+    const uint64_t fonts = ctx.fonts().generation();
+    if (m.lyrics.lock() != lyrics || m.width != width || m.size != size || m.spacing != spacing || m.fonts != fonts) {
+        m = PlainLayout{lyrics, width, size, spacing, fonts, {}, {0.0f}};
+        size_t start = 0;
+        for (;;) {
+            const size_t end = std::min(text.find('\n', start), text.size());
+            const size_t rows = wrapped_lines(ctx, plain_line(text, start, end), f, c.text, width).size();
+            m.starts.push_back(start);
+            m.tops.push_back(m.tops.back() + row_h * static_cast<float>(rows) + spacing);
+            if (end == text.size())
+                break;
+            start = end + 1;
+        }
     }
+    const size_t n = m.starts.size();
+    const float top = ui.cursor().y;
+    const ImRect clip = ui.clip_rect();
+    // The first line whose bottom reaches the view, and the first after it that starts below the view.
+    const size_t first = static_cast<size_t>(
+        std::lower_bound(m.tops.begin() + 1, m.tops.end(), clip.Min.y - 6 - top + spacing) - (m.tops.begin() + 1));
+    size_t last = first;
+    while (last < n && top + m.tops[last] <= clip.Max.y + 6)
+        ++last;
+    if (first > 0)
+        ui.reserve(ImVec2(width, m.tops[std::min(first, n)] - spacing));
+    for (size_t i = first; i < last; ++i) {
+        const size_t end = i + 1 < n ? m.starts[i + 1] - 1 : text.size();
+        (void)text_block(ui, 0, wrapped_lines(ctx, plain_line(text, m.starts[i], end), f, c.text, width), c.text, row_h,
+                         centre, false);
+    }
+    if (last < n)
+        ui.reserve(ImVec2(width, m.tops[n] - m.tops[last] - spacing));
 }
 
 void lyrics_credit(App& app, gui::Ui& ui, const Track& song) {
@@ -181,7 +215,7 @@ void lyrics_credit(App& app, gui::Ui& ui, const Track& song) {
     const bool centre = app.saved.settings.lyrics_center;
     const float w = std::max(1.0f, ui.available_width());
     const FontId f = font(family_proportional, 11.5f);
-    (void)text_block(ui, 0, wrap_text(ctx, tr("Lyrics from LRCLIB, a free, open lyrics database."), f, w), f,
+    (void)text_block(ui, 0, wrapped_lines(ctx, tr("Lyrics from LRCLIB, a free, open lyrics database."), f, c.text_faint, w),
                      c.text_faint, 16, centre, false);
     const std::string_view label = tr("See them on Genius");
     const float lw = std::min(w, gui::text_size(ctx, label, f).x);
@@ -281,7 +315,7 @@ void lyrics_page_ui(App& app, gui::Ui& ui, const Track& song, float size, std::s
         synced_body(app, ui, song, lyrics, size, view, follow);
         ui.add_space(30);
     } else {
-        plain_body(app, ui, lyrics.plain.value_or(""), size);
+        plain_body(app, ui, keep, size, view);
         ui.add_space(20);
     }
     lyrics_credit(app, ui, song);
@@ -344,11 +378,9 @@ void lyrics_panel_ui(App& app, gui::Ui& ui) {
     });
     if (!app.now_playing) {
         ui.add_space(24);
-        for (const std::string& line : wrap_text(ctx, tr("Play a song to see its lyrics here."), font(family_proportional, 13),
-                                                 std::max(1.0f, ui.available_width()))) {
-            const gui::Galley g = gui::layout_elided(ctx, line, font(family_proportional, 13), c.subtext, ui.available_width());
+        for (const gui::Galley& g : wrapped_lines(ctx, tr("Play a song to see its lyrics here."), font(family_proportional, 13),
+                                                  c.subtext, std::max(1.0f, ui.available_width())))
             ui.painter().text(ui.reserve(ImVec2(ui.available_width(), g.size.y + 2)).Min, g);
-        }
         return;
     }
     const Track song = *app.now_playing;

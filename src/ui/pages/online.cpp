@@ -1,5 +1,6 @@
 #include "ui/pages/online.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include <fmt/format.h>
@@ -46,33 +47,16 @@ bool own_name(const App& app, std::string_view name) {
     return session && session->username == name;
 }
 
-// Words laid out over as many lines as the width needs.
+// Words laid out over as many lines as the width needs; a line break starts a new line.
 void wrapped_label(gui::Ui& ui, std::string_view text, const FontId& f, Color color) {
     const float width = std::max(1.0f, ui.available_width());
-    std::string line;
-    const auto flush = [&] {
-        gui::Galley g = ellipsis_text(ui, line, f, color, width);
-        const ImRect r = ui.reserve(g.size);
-        ui.painter().text(r.Min, g);
-        line.clear();
-    };
-    size_t i = 0;
-    while (i < text.size()) {
-        const size_t space = text.find_first_of(" \n", i);
-        const std::string_view word = text.substr(i, space == std::string_view::npos ? std::string_view::npos : space - i);
-        const std::string trial = line.empty() ? std::string(word) : line + " " + std::string(word);
-        if (!line.empty() && gui::text_size(ui.ctx(), trial, f).x > width)
-            flush(), line = std::string(word);
-        else
-            line = trial;
-        if (space != std::string_view::npos && text[space] == '\n')
-            flush();
-        if (space == std::string_view::npos)
-            break;
-        i = space + 1;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        for (const gui::Galley& g : wrapped_lines(ui.ctx(), text.substr(start, end - start), f, color, width))
+            ui.painter().text(ui.reserve(g.size).Min, g);
+        start = end + 1;
     }
-    if (!line.empty())
-        flush();
 }
 
 // The pages' forms of the accounts records a loader left in the cache.

@@ -133,7 +133,8 @@ void themes_section(App& app, gui::Ui& ui) {
     ui.add_space(10);
     if (list.empty())
         return;
-    const Theme theme = *current_theme(list, s.theme);
+    // Nothing below changes the list: a reference, not a copy of every scheme and note each frame.
+    const Theme& theme = *current_theme(list, s.theme);
     const LookColors& c = look().colors;
     if (!theme.author.empty() || !theme.description.empty()) {
         const std::string by = theme.author.empty() ? std::string() : fmt::format("{} {}. ", tr("By"), theme.author);

@@ -9,11 +9,13 @@
 #include "app/app.h"
 #include "base/tr.h"
 #include "gui/controls.h"
+#include "gui/fonts.h"
 #include "net/account.h"
 #include "themes/theme.h"
 #include "ui/pages/settings_links.h"
 #include "ui/parts/shell.h"
 #include "widgets/focus.h"
+#include "widgets/text.h"
 #include "widgets/toggle_slider.h"
 
 namespace vorna::pages {
@@ -35,18 +37,22 @@ struct WrappedCache {
     std::string text;
     float width = -1;
     float size = 0;
-    std::vector<std::string> lines;
+    uint64_t fonts = 0;
+    std::vector<gui::Galley> lines;
 };
 
-// Wrapping a paragraph costs a measure per word; the rows keep their lines while text and width stay.
-const std::vector<std::string>& wrapped(gui::Ctx& ctx, std::string_view text, const FontId& f, float width) {
+// Wrapping a paragraph costs a measure per word; the rows keep their lines while text, width and
+// fonts stay. A bake changes the glyphs' advances, so lines measured before it are laid out again.
+const std::vector<gui::Galley>& wrapped(gui::Ctx& ctx, std::string_view text, const FontId& f, float width) {
     const gui::Id key = gui::make_id(gui::make_id(0x77726170u, text), f.family + std::to_string(f.size));
     WrappedCache& c = ctx.memory().get_or<WrappedCache>(key, WrappedCache{});
-    if (c.width != width || c.size != f.size || c.text != text) {
+    const uint64_t fonts = ctx.fonts().generation();
+    if (c.width != width || c.size != f.size || c.fonts != fonts || c.text != text) {
         c.text = std::string(text);
         c.width = width;
         c.size = f.size;
-        c.lines = ui::wrap_text(ctx, text, f, std::max(width, 1.0f));
+        c.fonts = fonts;
+        c.lines = wrapped_lines(ctx, text, f, Color{}, std::max(width, 1.0f));
     }
     return c.lines;
 }
@@ -56,14 +62,14 @@ float lines_height(gui::Ctx& ctx, size_t n, const FontId& f) {
     return line * static_cast<float>(n);
 }
 
-void paint_lines(gui::Ui& ui, ImVec2 at, const std::vector<std::string>& lines, const FontId& f, Color color,
+// The lines exactly as the wrap made them: each was measured to fit, so none is cut here.
+void paint_lines(gui::Ui& ui, ImVec2 at, const std::vector<gui::Galley>& lines, const FontId& f, Color color,
                  float width) {
     const float line = gui::text_size(ui.ctx(), "Ag", f).y;
-    for (const std::string& l : lines) {
+    for (const gui::Galley& l : lines) {
         const ImRect r(at, ImVec2(at.x + width, at.y + line));
         if (ui.is_visible(r))
-            // The wrap measured each line to fit; a little slack keeps a rounding apart from cutting it.
-            ui.painter().text(at, gui::layout_elided(ui.ctx(), l, f, color, std::max(width, 1.0f) + 4));
+            ui.painter().text(at, l, color);
         at.y += line;
     }
 }
@@ -93,6 +99,10 @@ void wrapped_label(gui::Ui& ui, std::string_view text, const FontId& f, Color co
     const auto& lines = wrapped(ui.ctx(), text, f, w);
     const ImRect r = ui.reserve(ImVec2(w, lines_height(ui.ctx(), lines.size(), f)));
     paint_lines(ui, r.Min, lines, f, color, w);
+}
+
+float wrapped_label_height(gui::Ctx& ctx, std::string_view text, const FontId& f, float width) {
+    return lines_height(ctx, wrapped_lines(ctx, text, f, Color{}, std::max(width, 1.0f)).size(), f);
 }
 
 void settings_row_label(gui::Ui& ui, float width, std::string_view title, std::string_view description) {

@@ -30,6 +30,8 @@ float settings_label_width(float available);
 
 // Text lines wrapped at a width, one label each (the page's plain texts).
 void wrapped_label(gui::Ui& ui, std::string_view text, const FontId& font, Color color);
+// The height wrapped_label takes for the text at that width, measured afresh and not kept.
+float wrapped_label_height(gui::Ctx& ctx, std::string_view text, const FontId& font, float width);
 
 // One row: the label column (title at 14 pt "medium" in `text`, the description below at 12.5 pt in
 // `subtext`, both wrapping at the column width) and the control area, right to left and centred on

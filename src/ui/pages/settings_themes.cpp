@@ -8,6 +8,7 @@
 #include "base/fileops.h"
 #include "base/tr.h"
 #include "gui/controls.h"
+#include "gui/fonts.h"
 #include "platform/desktop.h"
 #include "themes/theme_list.h"
 #include "ui/pages/settings_rows.h"
@@ -212,9 +213,50 @@ void theme_files_buttons_ui(gui::Ui& ui, const std::filesystem::path& themes_fol
     (void)open_folder(*made);
 }
 
+namespace {
+// Each note's top below the first's (the whole height last), kept while the notes, the width and
+// the fonts stay, so that a frame lays out only the notes in view.
+struct NotesLayout {
+    std::vector<std::string> notes;
+    float width = -1;
+    float spacing = 0;
+    uint64_t fonts = 0;
+    std::vector<float> tops;
+};
+
+std::string note_text(std::string_view problem) {
+    return "\u2022 " + std::string(problem);
+}
+} // namespace
+
 void theme_notes_ui(gui::Ui& ui, const std::vector<std::string>& problems) {
-    for (const std::string& p : problems)
-        wrapped_label(ui, "\u2022 " + p, font(family_proportional, 12), look().colors.subtext);
+    gui::Ctx& ctx = ui.ctx();
+    const FontId f = font(family_proportional, 12);
+    const float width = std::max(ui.available_width(), 1.0f);
+    const float spacing = ui.item_spacing().y;
+    NotesLayout& m = ctx.memory().get_or_transient<NotesLayout>(ui.make_id("theme_notes_layout"), NotesLayout{},
+                                                                ctx.time());
+    const uint64_t fonts = ctx.fonts().generation();
+    if (m.width != width || m.spacing != spacing || m.fonts != fonts || m.notes != problems) {
+        m = NotesLayout{problems, width, spacing, fonts, {0.0f}};
+        for (const std::string& p : problems)
+            m.tops.push_back(m.tops.back() + wrapped_label_height(ctx, note_text(p), f, width) + spacing);
+    }
+    const size_t n = problems.size();
+    const float top = ui.cursor().y;
+    const ImRect clip = ui.clip_rect();
+    // The first note whose bottom reaches the view, and the first after it that starts below it.
+    const size_t first = static_cast<size_t>(
+        std::lower_bound(m.tops.begin() + 1, m.tops.end(), clip.Min.y - top + spacing) - (m.tops.begin() + 1));
+    size_t last = first;
+    while (last < n && top + m.tops[last] <= clip.Max.y)
+        ++last;
+    if (first > 0)
+        ui.reserve(ImVec2(width, m.tops[first] - spacing));
+    for (size_t i = first; i < last; ++i)
+        wrapped_label(ui, note_text(problems[i]), f, look().colors.subtext);
+    if (last < n)
+        ui.reserve(ImVec2(width, m.tops[n] - m.tops[last] - spacing));
 }
 
 } // namespace vorna::pages

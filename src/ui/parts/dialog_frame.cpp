@@ -6,6 +6,7 @@
 #include "gui/input.h"
 #include "ui/parts/shell.h"
 #include "widgets/focus.h"
+#include "widgets/text.h"
 
 namespace vorna::ui {
 
@@ -44,8 +45,7 @@ void dialog_title(gui::Ui& ui, std::string_view text, float size) {
 
 void dialog_text(gui::Ui& ui, std::string_view text, Color color, float size) {
     const FontId f = font(family_proportional, size);
-    for (const std::string& line : wrap_text(ui.ctx(), text, f, ui.available_width())) {
-        const gui::Galley g = gui::layout_elided(ui.ctx(), line, f, color, ui.available_width());
+    for (const gui::Galley& g : wrapped_lines(ui.ctx(), text, f, color, ui.available_width())) {
         const ImRect r = ui.reserve(ImVec2(ui.available_width(), std::max(g.size.y, size * 1.25f)));
         ui.painter().text(r.Min, g);
     }

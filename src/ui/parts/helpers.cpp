@@ -6,6 +6,7 @@
 #include "base/tr.h"
 #include "ui/parts/shell.h"
 #include "widgets/focus.h"
+#include "widgets/text.h"
 
 namespace vorna::ui {
 
@@ -28,8 +29,7 @@ std::optional<uint64_t> read_unsigned(std::string_view s) {
 }
 
 void label(gui::Ui& ui, std::string_view text, const FontId& f, Color color) {
-    for (const std::string& line : wrap_text(ui.ctx(), text, f, std::max(ui.available_width(), 1.0f))) {
-        const gui::Galley g = gui::layout_elided(ui.ctx(), line, f, color, std::max(ui.available_width(), 1.0f));
+    for (const gui::Galley& g : wrapped_lines(ui.ctx(), text, f, color, std::max(ui.available_width(), 1.0f))) {
         const ImRect r = ui.reserve(ImVec2(g.size.x, g.size.y));
         ui.painter().text(r.Min, g);
     }

@@ -16,6 +16,7 @@
 #include "widgets/artwork.h"
 #include "widgets/buttons.h"
 #include "widgets/focus.h"
+#include "widgets/text.h"
 
 namespace vorna::ui {
 
@@ -30,8 +31,7 @@ namespace {
 
 void centred_text(gui::Ui& ui, std::string_view text, const FontId& f, Color color) {
     const float w = std::max(1.0f, ui.available_width());
-    for (const std::string& line : wrap_text(ui.ctx(), text, f, w)) {
-        const gui::Galley g = gui::layout_elided(ui.ctx(), line, f, color, w);
+    for (const gui::Galley& g : wrapped_lines(ui.ctx(), text, f, color, w)) {
         const ImRect r = ui.reserve(ImVec2(w, g.size.y + 2));
         ui.painter().text(ImVec2(r.Min.x + (w - g.size.x) / 2, r.Min.y), g);
     }
@@ -75,16 +75,10 @@ bool artist_card(const PickArtists& state, gui::Ui& ui, const ArtistInfo& artist
     const float y = pic.Max.y + 8;
     if (y + 13 > r.rect.Max.y)
         return r.clicked;
-    // Most names fit on their one row; only a longer one is wrapped (into the rows there is room for).
-    if (const gui::Galley g = gui::layout_elided(ui.ctx(), artist.name, f, c.text, width); !g.elided) {
-        p.text(ImVec2(r.rect.Min.x + (width - g.size.x) / 2, y), g);
-        return r.clicked;
-    }
+    // A longer name wraps into the rows there is room for; only the last of them ends in "…".
+    const size_t rows = 1 + static_cast<size_t>(std::max(0.0f, (r.rect.Max.y - y - 13) / 16));
     float at = y;
-    for (const std::string& row : wrap_text(ui.ctx(), artist.name, f, width)) {
-        if (at + 13 > r.rect.Max.y)
-            break;
-        const gui::Galley g = gui::layout_elided(ui.ctx(), row, f, c.text, width);
+    for (const gui::Galley& g : wrapped_lines(ui.ctx(), artist.name, f, c.text, width, rows)) {
         p.text(ImVec2(r.rect.Min.x + (width - g.size.x) / 2, at), g);
         at += 16;
     }
@@ -206,12 +200,10 @@ void pick_artists_dialog_body(PickArtists& state, gui::Ui& ui, double now, float
         ui.painter().text(ui.reserve(ImVec2(w, g.size.y)).Min, g);
     }
     ui.add_space(6);
-    for (const std::string& line :
-         wrap_text(ctx, tr("Choose 3 or more. Your home page starts from them, and from artists like them, until what you play takes over."),
-                   font(family_proportional, 13.5f), w)) {
-        const gui::Galley g = gui::layout_elided(ctx, line, font(family_proportional, 13.5f), c.subtext, w);
+    for (const gui::Galley& g :
+         wrapped_lines(ctx, tr("Choose 3 or more. Your home page starts from them, and from artists like them, until what you play takes over."),
+                       font(family_proportional, 13.5f), c.subtext, w))
         ui.painter().text(ui.reserve(ImVec2(w, g.size.y + 2)).Min, g);
-    }
     ui.add_space(16);
     pick_artists_ui(state, ui, now, height, calls);
 

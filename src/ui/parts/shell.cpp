@@ -10,6 +10,7 @@
 #include "base/perf.h"
 #include "base/unicode.h"
 #include "ui/parts/seams.h"
+#include "widgets/text.h"
 
 namespace vorna::ui {
 
@@ -113,35 +114,7 @@ uint32_t seconds_of_share(uint32_t duration, float share) {
 }
 
 std::vector<std::string> wrap_text(gui::Ctx& ctx, std::string_view text, const FontId& font, float width) {
-    // Each word is measured once, onto the width of the line so far: the same sums as measuring
-    // every candidate line whole, without the quadratic work.
-    std::vector<std::string> lines;
-    std::string line;
-    float line_w = 0;
-    const std::string one = gui::one_line_text(text);
-    size_t pos = 0;
-    while (pos < one.size()) {
-        size_t end = one.find(' ', pos);
-        if (end == std::string::npos)
-            end = one.size();
-        const std::string_view word = std::string_view(one).substr(pos, end - pos);
-        const float candidate_w = gui::text_width_after(
-            ctx, line.empty() ? 0 : gui::text_width_after(ctx, line_w, " ", font), word, font);
-        if (!line.empty() && candidate_w > width) {
-            lines.push_back(std::move(line));
-            line.assign(word);
-            line_w = gui::text_width_after(ctx, 0, word, font);
-        } else {
-            if (!line.empty())
-                line += ' ';
-            line += word;
-            line_w = candidate_w;
-        }
-        pos = end + 1;
-    }
-    if (!line.empty() || lines.empty())
-        lines.push_back(std::move(line));
-    return lines;
+    return wrapped_texts(ctx, text, font, width, true);
 }
 
 void page_transition(App& app, gui::Ui& area, float p) {

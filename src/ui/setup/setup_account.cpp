@@ -11,6 +11,7 @@
 #include "ui/setup/setup_blocks.h"
 #include "ui/setup/setup_wizard.h"
 #include "widgets/focus.h"
+#include "widgets/text.h"
 
 namespace vorna::ui {
 
@@ -114,10 +115,8 @@ void setup_account_step(gui::Ui& ui, SetupState& s, App& app) {
         field("Password again", s.password_again, true, "setup_pass2");
     if (s.error) {
         const FontId f = font(family_medium, 13);
-        for (const std::string& line : wrap_text(ctx, tr(*s.error), f, ui.available_width())) {
-            const gui::Galley g = gui::layout_elided(ctx, line, f, error_red, ui.available_width());
+        for (const gui::Galley& g : wrapped_lines(ctx, tr(*s.error), f, error_red, ui.available_width()))
             ui.painter().text(ui.reserve(ImVec2(ui.available_width(), 17)).Min, g);
-        }
     }
     if (s.busy) {
         ui.row(24, gui::Dir::LeftToRight, true, [&](gui::Ui& row) {

@@ -6,6 +6,7 @@
 #include "gui/modal.h"
 #include "ui/parts/shell.h"
 #include "widgets/focus.h"
+#include "widgets/text.h"
 #include "widgets/toggle_slider.h"
 
 namespace vorna::ui {
@@ -20,8 +21,7 @@ constexpr Color field_line{26, 26, 26, 26};
 // Lines of text wrapped to the region's width, each centred when asked.
 void wrapped(gui::Ui& ui, std::string_view text, const FontId& f, Color color, bool centred, float line_gap = 1.3f) {
     const float width = ui.available_width();
-    for (const std::string& line : wrap_text(ui.ctx(), text, f, width)) {
-        const gui::Galley g = gui::layout_elided(ui.ctx(), line, f, color, width);
+    for (const gui::Galley& g : wrapped_lines(ui.ctx(), text, f, color, width)) {
         const ImRect r = ui.reserve(ImVec2(width, std::max(g.size.y, f.size * line_gap)));
         const float x = centred ? std::round(r.GetCenter().x - g.size.x / 2) : r.Min.x;
         ui.painter().text(ImVec2(x, r.Min.y), g);
@@ -106,7 +106,7 @@ bool setup_toggle_row(gui::Ui& ui, bool& value, std::string_view title, std::str
     const FontId title_font = font(family_semibold, indent > 0 ? 14 : 16);
     const FontId desc_font = font(family_proportional, 12.5f);
     const float text_w = std::max(1.0f, w - pad - 70);
-    const auto lines = wrap_text(ui.ctx(), tr(description), desc_font, text_w);
+    const auto lines = wrapped_lines(ui.ctx(), tr(description), desc_font, setup_muted, text_w);
     const float h = std::max(24.0f, title_font.size * 1.3f + lines.size() * 16.0f);
     const ImRect row = ui.reserve(ImVec2(w, h));
     gui::Painter p = ui.painter();
@@ -114,8 +114,8 @@ bool setup_toggle_row(gui::Ui& ui, bool& value, std::string_view title, std::str
     const gui::Galley t = gui::layout_elided(ui.ctx(), tr(title), title_font, setup_light, text_w);
     p.text(ImVec2(row.Min.x + pad, y), t);
     y += title_font.size * 1.3f;
-    for (const std::string& line : lines) {
-        p.text(ImVec2(row.Min.x + pad, y), gui::layout_elided(ui.ctx(), line, desc_font, setup_muted, text_w));
+    for (const gui::Galley& line : lines) {
+        p.text(ImVec2(row.Min.x + pad, y), line);
         y += 16;
     }
     gui::Ui right = ui.child(row, gui::Dir::RightToLeft, true, std::string(title));
