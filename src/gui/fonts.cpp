@@ -659,13 +659,16 @@ void FontCache::start(float ppp, bool waited) {
     harvest();
     if (refused_ || drawn_total_ > max_drawn_glyphs)
         prune();
-    for (const auto& [family, sizes] : slots_)
-        for (const auto& [size, slot] : sizes)
+    for (auto& [family, sizes] : slots_)
+        for (auto& [size, slot] : sizes) {
+            slot.baking.merge(slot.coming);
+            slot.coming.clear();
             if (!slot.drawn.empty()) {
                 auto& out = job_->input.drawn[family][size];
                 for (const auto& [c, last] : slot.drawn)
                     out.push_back(c);
             }
+        }
     // Only a bake that nobody waits for asks for the frame that swaps it in.
     std::function<void()> notify = waited ? nullptr : on_new_size_;
     job_->thread = std::thread([job = job_.get(), notify = std::move(notify)] {
@@ -687,8 +690,14 @@ bool FontCache::finish() {
     Baked baked = std::move(job_->result);
     const float ppp = job_->input.ppp;
     job_.reset();
-    if (!baked.atlas)
+    if (!baked.atlas) {
+        for (auto& [family, sizes] : slots_)
+            for (auto& [size, slot] : sizes) {
+                slot.coming.merge(slot.baking);
+                slot.baking.clear();
+            }
         return false;
+    }
     harvest();                           // the stamps of the old glyphs
     swap_contents(atlas_, *baked.atlas); // the old glyphs go with baked.atlas
     fonts_ = std::move(baked.fonts);
@@ -697,6 +706,7 @@ bool FontCache::finish() {
         for (auto& [size, slot] : sizes) {
             slot.font = nullptr;
             slot.used.clear();
+            slot.baking.clear(); // baked, or no font has them
         }
     for (const auto& [family, sizes] : fonts_)
         for (const auto& [size, font] : sizes) {
@@ -737,6 +747,11 @@ void FontCache::cancel() {
     job_->thread.join();
     job_.reset();
     dirty_ = true; // what it was baking still wants baking
+    for (auto& [family, sizes] : slots_)
+        for (auto& [size, slot] : sizes) {
+            slot.coming.merge(slot.baking);
+            slot.baking.clear();
+        }
 }
 
 bool FontCache::wait() {
@@ -840,20 +855,20 @@ bool FontCache::full_size(std::string_view family, float size) const {
                         [&](const auto& s) { return s.second.family == family; });
 }
 
-bool FontCache::note(const FontId& id, std::string_view text) {
+FontCache::Noted FontCache::note(const FontId& id, std::string_view text) {
     if (generation_ == 0 || text.empty())
-        return false;
+        return {};
     const float size = bake_size(id.size);
     auto family = slots_.find(id.family);
     if (family == slots_.end()) {
         if (!defs_.families.count(id.family))
-            return false;
+            return {};
         family = slots_.emplace(std::string(id.family), std::map<float, Slot>{}).first;
     }
     Slot& slot = family->second[size];
     const ImFont* f = slot.font;
     const bool icon_family = id.family == family_icon_regular || id.family == family_icon_fill;
-    bool colour = false, added = false;
+    bool colour = false, added = false, waiting = false;
     int full = -1; // found out on the first character that needs it
     size_t pos = 0;
     while (pos < text.size()) {
@@ -873,22 +888,26 @@ bool FontCache::note(const FontId& id, std::string_view text) {
             full = full_size(id.family, size) ? 1 : 0;
         if (in_ranges(full ? text_glyph_ranges() : minimal_glyph_ranges(), c))
             continue; // a base glyph no font has, or one the coming bake brings
-        if (slot.drawn.count(ImWchar(c)))
-            continue; // on its way, or no font has it
+        if (slot.drawn.count(ImWchar(c))) {
+            // On its way, unless a bake since it was drawn found no font that has it.
+            waiting = waiting || slot.coming.count(ImWchar(c)) || slot.baking.count(ImWchar(c));
+            continue;
+        }
         if (drawn_total_ >= max_drawn_glyphs) {
             refused_ = true;
             continue;
         }
         slot.drawn.emplace(ImWchar(c), now_);
+        slot.coming.insert(ImWchar(c));
         ++drawn_total_;
-        added = true;
+        added = waiting = true;
     }
     if (added) {
         dirty_ = true;
         if (on_new_size_)
             on_new_size_();
     }
-    return colour;
+    return {colour, waiting};
 }
 
 void FontCache::untint(ImDrawList& list, int vtx_from) const {

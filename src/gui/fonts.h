@@ -87,11 +87,15 @@ public:
     // The Body style's font: what Dear ImGui's widgets draw with.
     ImFont* default_font() const;
 
+    // What note() found in a text.
+    struct Noted {
+        bool colour = false;  // it shows colour glyphs
+        bool waiting = false; // a glyph it lacks is on its way from a bake
+    };
     // The text (as it goes to the toolkit) is drawn or measured in that font: the glyphs its baked
-    // size lacks are baked by a later bake, from the desktop's fonts when the family's own lack them
-    // (drawn as "?" until it is swapped in), and each glyph's last use is stamped. True when the text
-    // shows colour glyphs.
-    bool note(const FontId& id, std::string_view text);
+    // size lacks are baked by a later bake, from the desktop's fonts when the family's own lack them,
+    // and each glyph's last use is stamped. A glyph that no font has stays missing ("?").
+    Noted note(const FontId& id, std::string_view text);
     // Colour glyphs keep their own colours: the vertices from vtx_from on that show one are made white
     // at the text's own alpha.
     void untint(ImDrawList& list, int vtx_from) const;
@@ -164,6 +168,8 @@ private:
     // One family at one size: what was drawn in it beyond its base set.
     struct Slot {
         std::map<ImWchar, uint32_t> drawn; // code point → last use
+        std::set<ImWchar> coming;          // drawn since the last bake started
+        std::set<ImWchar> baking;          // drawn before the running bake started, for it to bring
         ImFont* font = nullptr;            // this exact size in the atlas, once baked
         std::vector<uint32_t> used;        // last use by glyph index of font
     };

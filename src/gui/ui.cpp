@@ -278,11 +278,21 @@ void Painter::text(ImVec2 top_left, const Galley& g, std::optional<Color> color)
     ImFont* f = ctx_.fonts().font(g.font);
     if (!f)
         return;
-    const bool colour = ctx_.fonts().note(g.font, g.text);
+    const FontCache::Noted noted = ctx_.fonts().note(g.font, g.text);
     ClipScope clip(list_, clip_);
     const int from = list_->VtxBuffer.Size;
+    // A glyph on its way from a bake leaves its place blank until it lands, not the font's "?"; the
+    // blank keeps the advance the text was measured with.
+    const ImFontGlyph* question = f->FallbackGlyph;
+    ImFontGlyph blank{};
+    if (noted.waiting && question) {
+        blank = *question;
+        blank.Visible = 0;
+        f->FallbackGlyph = &blank;
+    }
     list_->AddText(f, g.font.size, top_left, to_imgui(c), g.text.data(), g.text.data() + g.text.size());
-    if (colour)
+    f->FallbackGlyph = question;
+    if (noted.colour)
         ctx_.fonts().untint(*list_, from);
 }
 
@@ -293,7 +303,7 @@ ImRect Painter::icon_text(ImVec2 centre, std::string_view text, const FontId& fo
     if (display_line(text, shown))
         text = shown;
     if (list_ && c.a != 0) {
-        const bool colour = ctx_.fonts().note(font, text);
+        const bool colour = ctx_.fonts().note(font, text).colour;
         // A lone icon is drawn from its icon family (see paint_icon_text).
         size_t end = 0;
         if (const char32_t first = text.empty() ? 0 : next_char(text, end);

@@ -4,15 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <thread>
 
+#include "base/unicode.h"
 #include "gui/ctx.h"
 #include "gui/fonts_data.h"
 #include "gui/headless.h"
+#include "gui/ui.h"
 #include "support/fonts.h"
 
 using namespace vorna;
@@ -122,6 +125,75 @@ TEST(FontCacheBackground, FramesGoOnWithTheNearestSizeUntilTheBakeIsSwappedIn) {
     for (ImFont* f : cache.atlas().Fonts)
         EXPECT_EQ(f->ContainerAtlas, &cache.atlas());
     EXPECT_EQ(cache.atlas().TexID, gui::TextureManager::to_imgui(cache.texture()));
+}
+
+TEST(FontCacheBackground, GlyphsOnTheirWayDrawNothingUntilTheyAreBaked) {
+    REQUIRE_FONTS();
+    Background b;
+    b.app->sizes = {};
+    struct Case {
+        std::string text;
+        FontId font;
+    };
+    // Titles whose glyphs come from the desktop's fonts, at a size of the first screen and at one
+    // baked later.
+    const std::vector<Case> cases = {{"夜に駆ける", {std::string(family_semibold), 13.5f}},
+                                     {"사랑해 요", {std::string(family_proportional), 13.0f}},
+                                     {"北京欢迎你", {std::string(family_medium), 21.0f}}};
+    std::vector<std::vector<ImVec2>> corners(cases.size()); // texture corners of each title's glyphs
+    std::vector<ImVec2> question(cases.size(), ImVec2(-1, -1));
+    b.app->body = [&](gui::Ctx& ctx) {
+        ImDrawList* list = ImGui::GetBackgroundDrawList();
+        gui::Painter p(ctx, list, ImRect(0, 0, 2000, 2000), 1.0f);
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const int from = list->VtxBuffer.Size;
+            p.text(ImVec2(10, 40 + 30 * float(i)),
+                   gui::layout_elided(ctx, cases[i].text, cases[i].font, Color::rgb(255, 255, 255), 1e6f));
+            corners[i].clear();
+            for (int v = from; v + 3 < list->VtxBuffer.Size; v += 4)
+                corners[i].push_back(list->VtxBuffer[v].uv);
+            if (const ImFont* f = ctx.fonts().font(cases[i].font))
+                if (const ImFontGlyph* q = f->FindGlyphNoFallback('?'))
+                    question[i] = ImVec2(q->U0, q->V0);
+        }
+    };
+    FontCache& cache = b.cache();
+    b.runner->step(); // the first bake is made before this frame, which asks for the titles' glyphs
+    const uint64_t first = cache.generation();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    int waited = 0;
+    while (std::chrono::steady_clock::now() < until && (cache.pending() || cache.generation() == first)) {
+        bool missing = false;
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const ImFont* f = cache.font(cases[i].font);
+            size_t start = 0;
+            missing = missing || !f || !f->FindGlyphNoFallback(ImWchar(next_char(cases[i].text, start)));
+            for (const ImVec2& c : corners[i])
+                EXPECT_FALSE(c.x == question[i].x && c.y == question[i].y)
+                    << cases[i].text << ": a \"?\" drawn while its glyphs are baked (frame " << waited << ")";
+        }
+        waited += missing;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        b.runner->step();
+    }
+    ASSERT_FALSE(cache.pending());
+    EXPECT_GT(waited, 0) << "the glyphs were there from the first frame";
+    // Once baked, every title draws its own glyphs.
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const ImFont* f = cache.font(cases[i].font);
+        ASSERT_TRUE(f);
+        size_t pos = 0;
+        while (pos < cases[i].text.size()) {
+            const char32_t c = next_char(cases[i].text, pos);
+            if (c == ' ')
+                continue;
+            const ImFontGlyph* g = f->FindGlyphNoFallback(ImWchar(c));
+            ASSERT_TRUE(g) << cases[i].text;
+            EXPECT_TRUE(std::any_of(corners[i].begin(), corners[i].end(),
+                                    [&](const ImVec2& uv) { return uv.x == g->U0 && uv.y == g->V0; }))
+                << cases[i].text << ": a glyph not drawn once baked";
+        }
+    }
 }
 
 TEST(FontCacheBackground, TheFinishedBakeAsksForTheFrameThatSwapsItIn) {

@@ -62,7 +62,7 @@ TEST(FontCacheDrawn, MissingCharactersComeFromTheDesktopAfterOneBake) {
         if (!gui::fallback_face(cases[i].sample, 400))
             continue; // this desktop has no font for it
         EXPECT_TRUE(has(f, gui::standin_for(cases[i].sample))) << cases[i].title;
-        EXPECT_FALSE(cache.note(body, shown[i]) && cases[i].sample != U'🎶') << cases[i].title;
+        EXPECT_FALSE(cache.note(body, shown[i]).colour && cases[i].sample != U'🎶') << cases[i].title;
     }
     // Latin is the bundled fonts' own; nothing new is asked for what the atlas has.
     const uint64_t generation = cache.generation();
@@ -76,7 +76,7 @@ TEST(FontCacheDrawn, MissingCharactersComeFromTheDesktopAfterOneBake) {
         const ImFontGlyph* g = f->FindGlyphNoFallback(ImWchar(gui::standin_for(U'🎶')));
         ASSERT_NE(g, nullptr);
         EXPECT_TRUE(g->Colored);
-        EXPECT_TRUE(cache.note(body, shown.back()));
+        EXPECT_TRUE(cache.note(body, shown.back()).colour);
         // Scaled from its large bitmap strike to the line.
         EXPECT_LE(g->Y1 - g->Y0, f->FontSize * 1.5f);
         EXPECT_GT(g->Y1 - g->Y0, f->FontSize * 0.5f);
