@@ -164,5 +164,72 @@ TEST_F(LyricsView, PanelWithoutASongAndNarrowWindows) {
     EXPECT_FALSE(widget("Open the lyrics page")) << "no panel below 1000 points";
 }
 
+// Plain lyrics are laid out only where they are in view: walked from the top to the end with the
+// wheel, every frame draws an unbroken run of the lines, each whole, in order and without gaps or
+// overlaps, the run moving down as the page scrolls until the last line and the credit show.
+TEST_F(LyricsView, PlainLyricsDrawEveryLineInViewWhileScrolling) {
+    start_view(1280);
+    runner->ctx().shapes().enable(true);
+    constexpr int n = 300;
+    std::string plain;
+    for (int i = 0; i < n; ++i)
+        plain += i % 3 == 0 ? "Line " + std::to_string(i) +
+                                  " runs on past the edge of the page and into a second row of words that "
+                                  "keeps going for a good while longer than any window is wide\n"
+                            : "Line " + std::to_string(i) + " is short\n";
+    const Track t = current();
+    app->now_playing = t;
+    app->playback_ended = true;
+    Lyrics l;
+    l.plain = plain;
+    file_lyrics(t, l);
+    app->navigate(Page(Page::Kind::Lyrics), runner->ctx());
+    for (int i = 0; i < 30; ++i)
+        frame();
+    // The rows of the lines drawn in a frame: line number, top and bottom of each row.
+    struct Row {
+        int line;
+        float top, bottom;
+    };
+    auto rows = [&] {
+        std::vector<Row> out;
+        for (const gui::Shape& s : runner->ctx().shapes().shapes())
+            if (s.kind == gui::ShapeKind::Text && s.text.starts_with("Line ")) {
+                EXPECT_FALSE(s.text.ends_with("\xE2\x80\xA6")) << s.text;
+                out.push_back({std::stoi(s.text.substr(5)), s.rect.Min.y, s.rect.Max.y});
+            }
+        return out;
+    };
+    int first_seen = n, last_seen = -1;
+    bool credit = false;
+    for (int turn = 0; turn < 400 && !credit; ++turn) {
+        runner->ctx().shapes().clear();
+        if (turn > 0) {
+            gui::Event e{gui::Event::Type::Wheel};
+            e.y = -3;
+            runner->push(gui::Event::moved(760, 400));
+            runner->push(e);
+        }
+        frame();
+        frame();
+        const std::vector<Row> r = rows();
+        ASSERT_FALSE(r.empty()) << "turn " << turn << ": no line drawn";
+        for (size_t i = 1; i < r.size(); ++i) {
+            // A wrapped line's rows share its number; the next line follows its last row.
+            EXPECT_TRUE(r[i].line == r[i - 1].line || r[i].line == r[i - 1].line + 1)
+                << "turn " << turn << ": line " << r[i].line << " after " << r[i - 1].line;
+            EXPECT_GE(r[i].top, r[i - 1].bottom - 0.5f) << "turn " << turn << ": line " << r[i].line << " overlaps";
+            EXPECT_LE(r[i].top - r[i - 1].bottom, 20.0f) << "turn " << turn << ": a gap before line " << r[i].line;
+        }
+        EXPECT_LT(r.size(), 100u) << "lines far out of view are drawn";
+        first_seen = std::min(first_seen, r.front().line);
+        last_seen = std::max(last_seen, r.back().line);
+        credit = runner->ctx().find_widget("See them on Genius") != nullptr && r.back().line == n - 1;
+    }
+    EXPECT_EQ(first_seen, 0);
+    EXPECT_EQ(last_seen, n - 1);
+    EXPECT_TRUE(credit) << "the wheel never reached the end of the lyrics";
+}
+
 } // namespace
 } // namespace vorna
