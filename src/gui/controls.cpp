@@ -22,7 +22,7 @@ FontId control_font() {
 constexpr int scancode_right = 79, scancode_left = 80;
 
 void ring(Ui& ui, const Response& r) {
-    if (r.has_focus && ui.window_focused())
+    if (ui.ctx().focus().shown(r.id) && ui.window_focused())
         ui.painter().rect_stroke(r.rect, control_look().radius + 2, Stroke{2, control_look().text},
                                  StrokeKind::Outside);
 }

@@ -97,6 +97,24 @@ const WidgetInfo* Ctx::find_widget(std::string_view label) const {
     return nullptr;
 }
 
+bool FocusState::shown() const {
+    return focused_ != 0 && shown_;
+}
+
+bool FocusState::shown(Id id) const {
+    return has(id) && shown_;
+}
+
+void FocusState::request(Id id) {
+    focused_ = id;
+    shown_ = true;
+}
+
+void FocusState::point_at(Id id) {
+    focused_ = id;
+    shown_ = false;
+}
+
 void FocusState::begin_frame(InputFrame& input) {
     previous_ = focused_;
     last_order_.swap(order_);
@@ -105,6 +123,24 @@ void FocusState::begin_frame(InputFrame& input) {
     scopes_.clear();
     scope_stack_.clear();
     const Id trap = std::exchange(next_trap_, 0);
+    auto in_walk = [&](size_t k) { return trap == 0 || (k < last_scopes_.size() && last_scopes_[k] == trap); };
+    if (focused_ == 0 && last_focused_ != 0)
+        last_focused_ = before_ = 0; // given up while drawn (a field's editing ended): Tab starts over
+    if (focused_ != 0) {
+        const auto at = std::find(last_order_.begin(), last_order_.end(), focused_);
+        if (at == last_order_.end()) {
+            focused_ = last_focused_ = 0; // not drawn: no key may reach it; Tab goes on from before_
+        } else {
+            const auto k = static_cast<size_t>(at - last_order_.begin());
+            last_focused_ = focused_;
+            before_ = k > 0 ? last_order_[k - 1] : 0;
+            if (!in_walk(k))
+                focused_ = 0; // behind the dialog that holds the keys
+        }
+    }
+    for (const Event& e : input.events())
+        if (e.type == Event::Type::PointerButton && e.down)
+            shown_ = false;
     constexpr int tab = 43; // SDL_SCANCODE_TAB
     int step = 0;
     if (input.consume_key(tab, ModNone))
@@ -115,14 +151,24 @@ void FocusState::begin_frame(InputFrame& input) {
         return;
     std::vector<Id> walk;
     for (size_t k = 0; k < last_order_.size(); ++k)
-        if (trap == 0 || (k < last_scopes_.size() && last_scopes_[k] == trap))
+        if (in_walk(k))
             walk.push_back(last_order_[k]);
     if (walk.empty())
         return;
-    auto it = std::find(walk.begin(), walk.end(), focused_);
-    long n = static_cast<long>(walk.size());
-    long i = it == walk.end() ? (step > 0 ? 0 : n - 1) : ((it - walk.begin()) + step + n) % n;
+    const long n = static_cast<long>(walk.size());
+    auto place = [&](Id id) -> long {
+        const auto it = id == 0 ? walk.end() : std::find(walk.begin(), walk.end(), id);
+        return it == walk.end() ? -1 : static_cast<long>(it - walk.begin());
+    };
+    long i;
+    if (const long f = place(focused_); f >= 0)
+        i = (f + step + n) % n;
+    else if (const long b = place(before_); b >= 0)
+        i = step > 0 ? (b + 1) % n : b; // the control gone from between b and the next
+    else
+        i = step > 0 ? 0 : n - 1;
     focused_ = walk[static_cast<size_t>(i)];
+    shown_ = true;
 }
 
 ContextScope::ContextScope(ImGuiContext* ctx) : previous_(ImGui::GetCurrentContext()) {

@@ -33,14 +33,24 @@ class KvStore;
 // each frame (also those outside the clip rectangle), and Tab / Shift+Tab walk last frame's order.
 // Controls registered inside a scope (a modal, the setup card) belong to it; while a scope holds
 // the keys, Tab walks its controls only, so the focus never goes behind it.
+// The focus shows (a ring, and it takes Space) when Tab or the program put it there. A click puts
+// it on the clicked control without showing it, and a press of the pointer hides it, so Space goes
+// back to the window's shortcuts while Tab goes on from that control. A control that was not drawn
+// in the last frame, or that lies behind the scope holding the keys, loses the focus; Tab then goes
+// on from the place it had.
 class FocusState {
 public:
     bool has(Id id) const { return focused_ == id && id != 0; }
     bool gained(Id id) const { return has(id) && previous_ != id; }
     bool lost(Id id) const { return previous_ == id && focused_ != id && id != 0; }
     bool any() const { return focused_ != 0; }
+    // Some control holds the focus and shows it: it, not the window's shortcuts, takes Space.
+    bool shown() const;
+    bool shown(Id id) const;
     Id focused() const { return focused_; }
-    void request(Id id) { focused_ = id; }
+    void request(Id id);
+    // Where a click leaves the focus: on the control, not shown.
+    void point_at(Id id);
     void surrender(Id id) {
         if (focused_ == id)
             focused_ = 0;
@@ -64,6 +74,10 @@ public:
 private:
     Id focused_ = 0;
     Id previous_ = 0;
+    bool shown_ = false;
+    // The focused control as last drawn, and the Tab stop drawn before it: once the control is no
+    // longer drawn, Tab goes on after that stop.
+    Id last_focused_ = 0, before_ = 0;
     std::vector<Id> order_;
     std::vector<Id> last_order_;
     std::vector<Id> scopes_, last_scopes_; // beside order_ and last_order_

@@ -91,8 +91,8 @@ Response interact(Ctx& ctx, const ImRect& rect, Id id, uint8_t sense, bool enabl
         ctx.memory().set_rest(drag_key, !mem.dragging && !mem.double_pending);
         if (r.drag_stopped || (touch.release_after_long && !r.key_activated))
             r.clicked = false; // the end of a drag or of a long touch is no click
-        if ((sense & SenseFocus) && (r.clicked || r.drag_started))
-            focus.request(id);
+        if ((sense & SenseFocus) && (r.clicked || r.drag_started) && !r.key_activated)
+            focus.point_at(id);
     }
     r.has_focus = focus.has(id);
     r.gained_focus = focus.gained(id);

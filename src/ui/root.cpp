@@ -86,7 +86,9 @@ void App::toggle_lyrics_page(gui::Ctx& ctx) {
 }
 
 void App::shortcuts(gui::Ctx& ctx) {
-    const bool typing = gui::text_field_active(ctx);
+    // The single keys wait while text is typed, or while a control shows the focus: it takes
+    // Space as a press, as it does Enter.
+    const bool keys_taken = gui::text_field_active(ctx) || ctx.focus().shown();
     gui::InputFrame& in = ctx.input();
     using gui::ModAlt;
     using gui::ModCtrl;
@@ -109,7 +111,7 @@ void App::shortcuts(gui::Ctx& ctx) {
         set_volume_setting(std::min(std::max(saved.volume + 0.1f, 0.0f), 1.0f));
     for (int n = in.consume_shortcut(SDL_SCANCODE_DOWN, ModCtrl, none); n > 0; --n)
         set_volume_setting(std::min(std::max(saved.volume - 0.1f, 0.0f), 1.0f));
-    if (!typing) {
+    if (!keys_taken) {
         if (in.consume_shortcut(SDL_SCANCODE_SPACE, none, ModCtrl))
             ui::toggle_play_pause(*this, ctx);
         if (in.consume_shortcut(SDL_SCANCODE_S, none, ModCtrl))

@@ -186,8 +186,10 @@ bool search_box(App& app, gui::Ui& ui, const ImRect& box, const gui::TextFieldRe
     const float list_h = dropdown_list_height(s, searching_line_height);
     const ImRect panel(box.Min.x, box.Max.y + 8 - 6 * (1 - e), box.Max.x, box.Max.y + 8 - 6 * (1 - e) + list_h + 2 * dropdown_margin);
     const LookColors& c = look().colors;
-    gui::area(ctx, "search_dropdown", ImRect(panel.Min.x - 32, panel.Min.y - 32, panel.Max.x + 32, panel.Max.y + 48),
-              gui::Layer::Foreground, true, [&](gui::Ui& area) {
+    // The area, room for the shadow included, starts below the box: over it, it would take the
+    // pointer from the field.
+    const ImRect room(panel.Min.x - 32, std::max(panel.Min.y - 32, box.Max.y), panel.Max.x + 32, panel.Max.y + 48);
+    gui::area(ctx, "search_dropdown", room, gui::Layer::Foreground, true, [&](gui::Ui& area) {
                   area.multiply_opacity(e);
                   gui::Painter p = area.painter();
                   p.shadow(ImRect(panel.Min.x, panel.Min.y + 12, panel.Max.x, panel.Max.y + 12), 14, 32, Color{0, 0, 0, 110});

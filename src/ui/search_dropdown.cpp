@@ -1,6 +1,7 @@
 // The list inside the search dropdown: the recent searches under their heading, the suggestions
 // with the typed part emphasised, the instant results with their Follow or save buttons, and the
-// searching line. It only reports what was clicked; the search box carries it out.
+// searching line. It only reports what was clicked; the search box carries it out. Nothing in it
+// is a Tab stop: it closes as Tab leaves the field, and the arrows walk its rows.
 #include <algorithm>
 
 #include "base/perf.h"
@@ -66,10 +67,9 @@ void hit_row(gui::Ui& ui, DropdownState& s, size_t i, const ImRect& row, bool hi
     if (artist) {
         const ImRect b(R - 84, C - 15, R, C + 15);
         const gui::Response r = ui.interact(b, gui::make_id(s.popup_id, "follow" + std::to_string(i)),
-                                            gui::SenseClick | gui::SenseFocus);
+                                            gui::SenseClick);
         const std::string_view label = in_library ? tr("Following") : tr("Follow");
         report_button(ui, r, label);
-        focus_ring(ui, r);
         hand_on_hover(ui, r);
         const bool hover = r.hovered && hover_effects_on();
         p.rect_stroke(b, 15, gui::Stroke{1, hover ? c.text : c.text_faint}, gui::StrokeKind::Inside);
@@ -83,10 +83,9 @@ void hit_row(gui::Ui& ui, DropdownState& s, size_t i, const ImRect& row, bool hi
         const ImVec2 bc(R - 12, C);
         const ImRect b(bc.x - 13, bc.y - 13, bc.x + 13, bc.y + 13);
         const gui::Response r = ui.interact(b, gui::make_id(s.popup_id, "save" + std::to_string(i)),
-                                            gui::SenseClick | gui::SenseFocus);
+                                            gui::SenseClick);
         const std::string_view tip = in_library ? tr("Remove from your library") : tr("Save to your library");
         report_button(ui, r, tip);
-        focus_ring(ui, r);
         hand_on_hover(ui, r);
         const bool hover = r.hovered && hover_effects_on();
         if (in_library)
@@ -198,9 +197,8 @@ void search_dropdown_ui(gui::Ui& ui, DropdownState& s) {
         const FontId cf = font(family_medium, 12);
         const float w = gui::text_size(ctx, clear, cf).x;
         const ImRect b(strip.Max.x - w - 24, cy - 13, strip.Max.x - 4, cy + 13);
-        const gui::Response r = ui.interact(b, gui::make_id(s.popup_id, "clear_history"), gui::SenseClick | gui::SenseFocus);
+        const gui::Response r = ui.interact(b, gui::make_id(s.popup_id, "clear_history"), gui::SenseClick);
         report_button(ui, r, clear);
-        focus_ring(ui, r);
         hand_on_hover(ui, r);
         const bool hover = r.hovered && hover_effects_on();
         if (hover)
@@ -222,7 +220,7 @@ void search_dropdown_ui(gui::Ui& ui, DropdownState& s) {
             ui.add_space(4);
         }
         const gui::Id row_id = gui::make_id(s.popup_id, "row" + std::to_string(i));
-        const gui::Response r = ui.allocate(ImVec2(width, row_height(row)), gui::SenseClick | gui::SenseFocus, row_id);
+        const gui::Response r = ui.allocate(ImVec2(width, row_height(row)), gui::SenseClick, row_id);
         const ImRect rect = r.rect;
         const bool highlighted = (hover_effects_on() && r.hovered) || s.selected == i;
         const float t = gui::animate_bool(ctx, gui::make_id(s.popup_id, "hot" + std::to_string(i)), highlighted, anim);
@@ -262,9 +260,8 @@ void search_dropdown_ui(gui::Ui& ui, DropdownState& s) {
                 const ImVec2 bc(R - 13, C);
                 const ImRect b(bc.x - 14, bc.y - 14, bc.x + 14, bc.y + 14);
                 const gui::Response x = ui.interact(b, gui::make_id(s.popup_id, "forget" + std::to_string(i)),
-                                                    gui::SenseClick | gui::SenseFocus);
+                                                    gui::SenseClick);
                 report_button(ui, x, std::string(tr("Remove")) + " " + row.text);
-                focus_ring(ui, x);
                 hand_on_hover(ui, x);
                 const bool hover = x.hovered && hover_effects_on();
                 if (hover)
@@ -292,7 +289,6 @@ void search_dropdown_ui(gui::Ui& ui, DropdownState& s) {
         info.label = std::move(label);
         info.selected = s.selected == i;
         ui.widget_info(r, std::move(info));
-        focus_ring(ui, r);
         if (button_clicked)
             continue;
         hand_on_hover(ui, r);

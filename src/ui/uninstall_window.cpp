@@ -174,7 +174,7 @@ void uninstall_options_ui(UninstallWindow& w, gui::Ui& root) {
             p.text(ImVec2(row.Min.x + 16, line_y), lg);
             line_y += lg.size.y;
         }
-        if (r.has_focus)
+        if (ctx.focus().shown(r.id))
             p.rect_stroke(row, 16, gui::Stroke{2, accent}, gui::StrokeKind::Inside);
         y += 74 + 4;
     }

@@ -22,7 +22,8 @@ bool reduced_motion() {
 void focus_ring(gui::Ui& ui, const gui::Response& r) {
     if (r.gained_focus)
         gui::scroll_to_rect(ui, r.rect, false, reduced_motion() ? 0.0f : 0.3f);
-    if (!r.has_focus || !ui.window_focused())
+    // A click leaves no ring: the pointer already shows where it is.
+    if (!ui.ctx().focus().shown(r.id) || !ui.window_focused())
         return;
     ImRect ring(r.rect.Min.x - 2, r.rect.Min.y - 2, r.rect.Max.x + 2, r.rect.Max.y + 2);
     float radius = std::trunc(std::clamp(r.rect.GetHeight() / 2, 0.0f, 10.0f));

@@ -23,7 +23,7 @@ inline bool hover_effects_on() {
 bool reduced_motion();
 
 // Scrolls a control that just gained focus into view, and draws the ring 2 to 4 px outside it
-// while it holds focus and the window has the system's focus.
+// while it holds and shows the focus and the window has the system's focus.
 void focus_ring(gui::Ui& ui, const gui::Response& r);
 // Reports a two-state control as a checkbox with its state and label, then the ring.
 void labelled_focus_ring(gui::Ui& ui, const gui::Response& r, bool selected, std::string_view label);

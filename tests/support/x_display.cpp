@@ -139,6 +139,14 @@ void XDisplay::tap(KeySymbol modifier, KeySymbol k) {
     x_->sync(d, False);
 }
 
+void XDisplay::tap(KeySymbol k) {
+    Display* d = x_->d;
+    const unsigned code = x_->keycode(d, k);
+    x_->key(d, code, True, 0);
+    x_->key(d, code, False, 0);
+    x_->sync(d, False);
+}
+
 void XDisplay::type(const std::string& text) {
     Display* d = x_->d;
     for (char ch : text) {

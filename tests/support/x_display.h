@@ -47,6 +47,8 @@ public:
     void click(int x, int y);
     // The key with a modifier held.
     void tap(KeySymbol modifier, KeySymbol key);
+    // The key alone.
+    void tap(KeySymbol key);
     // Each character as its key.
     void type(const std::string& text);
     void focus(WindowId w);

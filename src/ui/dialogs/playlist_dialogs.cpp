@@ -37,7 +37,8 @@ void name_dialog(gui::Ui& ui, std::string_view title, std::string_view hint, std
     const bool enter = dialog_enter(ui);
     dialog_title(ui, title);
     ui.add_space(12);
-    dialog_field(ui, ui.make_id("name"), name, hint, true);
+    // Typing goes to the name unless Tab took the focus to a button.
+    dialog_field(ui, ui.make_id("name"), name, hint, !ui.ctx().focus().shown());
     if (enter)
         confirm = true;
     ui.add_space(16);

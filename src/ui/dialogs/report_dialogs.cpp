@@ -149,6 +149,7 @@ void report_form_step(App& app, gui::Ctx& ctx) {
             info.selected = form.include_details;
             info.label = std::string(label);
             row.widget_info(r, std::move(info));
+            focus_ring(row, r);
         });
         ui.add_space(4);
         dialog_text(ui, tr("Your Windows user name and email addresses are blanked out before it's sent."), c.text_faint,

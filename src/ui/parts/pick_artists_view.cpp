@@ -69,7 +69,7 @@ bool artist_card(const PickArtists& state, gui::Ui& ui, const ArtistInfo& artist
         p.circle_stroke(badge, 14 + 1.5f, gui::Stroke{3, c.main});
         p.icon_text(badge, icon(0xE182), font(family_phosphor_fill, 15), Color::rgb(255, 255, 255));
     }
-    if (r.has_focus)
+    if (ui.ctx().focus().shown(r.id))
         p.circle_stroke(centre, width / 2 + 6 + 1, gui::Stroke{2, c.text});
     const FontId f = font(family_semibold, 13);
     const float y = pic.Max.y + 8;

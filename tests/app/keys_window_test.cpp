@@ -1,0 +1,660 @@
+// Tab and Space in the real App in a real window, the keys driven through the test display. With
+// saved recent searches, Tab walks on from the search field through every control of the window and
+// back, Shift+Tab the same way backwards, each stop drawn with its ring; Space presses the control
+// Tab reached, and plays or pauses once a click took the focus away. In each dialog Tab walks the
+// dialog's own controls only, and Space presses the one it reached: never playback behind it.
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <SDL2/SDL.h>
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include "app/app.h"
+#include "gui/access_log.h"
+#include "gui/runner.h"
+#include "support/window_capture.h"
+#include "support/x_display.h"
+#include "themes/look.h"
+#include "ui/crop/crop_dialog.h"
+#include "ui/dialogs/account_dialog.h"
+#include "ui/dialogs/host.h"
+#include "ui/search.h"
+
+namespace vorna {
+namespace {
+
+// One Tab stop as the frame after the key drew it.
+struct Stop {
+    std::string label;
+    gui::Id id = 0;
+    bool drawn = false;     // the focused control is in the frame's accessibility log
+    bool covered = false;   // ... under an overlay or a dialog's backdrop
+    bool on_screen = false; // ... with its centre inside the window
+    bool ring = false;      // the ring is drawn around it
+    bool text_field = false;
+};
+
+// The accessibility log of the frame being drawn, with the controls under another window (a
+// dialog's backdrop) marked, as the runner marks them once the frame has ended.
+std::vector<gui::WidgetInfo>& frame_log() {
+    static std::vector<gui::WidgetInfo> log;
+    return log;
+}
+
+// A ring as the controls draw one: a 2-point stroke around the control's middle, at most 10
+// points outside it (rounded rectangles of buttons and rows, circles of artist cards).
+bool ring_around(const std::vector<gui::Shape>& shapes, const ImRect& r) {
+    const ImVec2 c = r.GetCenter();
+    for (const gui::Shape& s : shapes) {
+        if ((s.kind != gui::ShapeKind::RectStroke && s.kind != gui::ShapeKind::CircleStroke) || s.width < 2)
+            continue;
+        if (s.rect.Contains(c) && s.rect.Min.x >= r.Min.x - 10 && s.rect.Min.y >= r.Min.y - 10 &&
+            s.rect.Max.x <= r.Max.x + 10 && s.rect.Max.y <= r.Max.y + 10 &&
+            s.rect.GetWidth() >= std::min(r.GetWidth(), 28.0f))
+            return true;
+    }
+    return false;
+}
+
+// What the focus is on in this frame.
+Stop stop_of(gui::Ctx& ctx) {
+    Stop s;
+    s.id = ctx.focus().focused();
+    if (s.id == 0)
+        return s;
+    for (const gui::WidgetInfo& w : frame_log()) {
+        if (w.id != s.id)
+            continue;
+        s.label = w.label;
+        s.drawn = true;
+        s.covered = w.covered;
+        const ImVec2 c = w.rect.GetCenter();
+        s.on_screen = c.x >= 0 && c.y >= 0 && c.x <= ctx.info().width && c.y <= ctx.info().height;
+        s.ring = ring_around(ctx.shapes().shapes(), w.rect);
+        s.text_field = w.role == gui::Role::TextField;
+        break;
+    }
+    return s;
+}
+
+// Playback as Space would change it: a song started, or a pause toggled.
+std::pair<uint64_t, bool> playback(const App& app) {
+    return {app.player->load_generation->load(), app.player->is_paused()};
+}
+
+// The keys and clicks of one run, each step called once a frame until it says it is done.
+using Step = std::function<bool(gui::Ctx&, App&)>;
+
+// One key through the display: done two frames after the frame whose input held its press.
+class KeyPress {
+public:
+    KeyPress(test::XDisplay& x, test::XDisplay::KeySymbol sym, int scancode, bool shift)
+        : x_(x), sym_(sym), scancode_(scancode), shift_(shift) {}
+    bool operator()(gui::Ctx& ctx) {
+        if (!sent_) {
+            if (shift_)
+                x_.tap(XK_Shift_L, sym_);
+            else
+                x_.tap(sym_);
+            sent_ = true;
+            return false;
+        }
+        if (seen_ < 0)
+            for (const gui::Event& e : ctx.input().events())
+                if (e.type == gui::Event::Type::Key && e.down && e.scancode == scancode_)
+                    seen_ = 0;
+        return seen_ >= 0 && ++seen_ > 2;
+    }
+
+private:
+    test::XDisplay& x_;
+    test::XDisplay::KeySymbol sym_;
+    int scancode_;
+    bool shift_;
+    bool sent_ = false;
+    int seen_ = -1;
+};
+
+class KeysHooks : public gui::AppHooks {
+public:
+    KeysHooks(gui::Ctx& ctx, test::XDisplay& x, const std::function<void(App&)>& prepare,
+              const std::function<void(KeysHooks&)>& script)
+        : x_(x) {
+        app_ = std::make_unique<App>(ctx, nullptr, test::still_app_options());
+        Track song;
+        song.id = "local:/nowhere/Alder.wav";
+        song.title = "Alder";
+        song.artist.name = "Test Grove";
+        song.duration = 200;
+        app_->now_playing = song; // Space without a focused control starts it
+        app_->playback_ended = true;
+        prepare(*app_);
+        script(*this);
+    }
+    std::array<float, 4> clear_color() const override { return app_->clear_color(); }
+    void logic(gui::Ctx& ctx) override { app_->logic(ctx); }
+    void save(gui::KvStore&) override {}
+    void ui(gui::Ctx& ctx) override {
+        ctx.shapes().enable(true);
+        app_->ui(ctx);
+        frame_log() = ctx.access_log();
+        {
+            // Dear ImGui's implicit window stays open until the frame ends; it covers nothing.
+            ImGuiWindow* implicit = ImGui::FindWindowByName("Debug##Default");
+            const bool active = implicit && implicit->Active;
+            if (implicit)
+                implicit->Active = false;
+            gui::mark_covered(frame_log());
+            if (implicit)
+                implicit->Active = active;
+        }
+        ++frames_;
+        for (const auto& s : ctx.screenshots())
+            if (on_shot_)
+                on_shot_(s.image);
+        ctx.request_repaint();
+        if (frames_ > frame_limit_ || !gui::sdl_window(ctx))
+            steps_.clear();
+        while (!steps_.empty() && steps_.front()(ctx, *app_))
+            steps_.pop_front();
+        if (steps_.empty())
+            ctx.send(gui::ViewportCommand::close());
+    }
+
+    void then(Step s) { steps_.push_back(std::move(s)); }
+    void wait(int frames) {
+        auto left = std::make_shared<int>(frames);
+        then([left](gui::Ctx&, App&) { return --*left <= 0; });
+    }
+    void now(std::function<void(gui::Ctx&, App&)> f) {
+        then([f](gui::Ctx& ctx, App& app) {
+            f(ctx, app);
+            return true;
+        });
+    }
+    // Waits until the condition holds, at most `frames` frames.
+    void until(std::function<bool(gui::Ctx&, App&)> done, int frames = 120) {
+        auto left = std::make_shared<int>(frames);
+        then([done, left](gui::Ctx& ctx, App& app) { return done(ctx, app) || --*left <= 0; });
+    }
+    // The window takes the keyboard.
+    void take_keys() {
+        now([this](gui::Ctx&, App&) {
+            if (const auto w = x_.window_of(getpid()))
+                x_.focus(w->id);
+        });
+        until([](gui::Ctx& ctx, App&) { return ctx.info().focused; });
+    }
+    void key(test::XDisplay::KeySymbol sym, int scancode, bool shift = false) {
+        auto press = std::make_shared<KeyPress>(x_, sym, scancode, shift);
+        then([press](gui::Ctx& ctx, App&) { return (*press)(ctx); });
+    }
+    void tab(bool shift = false) { key(XK_Tab, SDL_SCANCODE_TAB, shift); }
+    void space() { key(XK_space, SDL_SCANCODE_SPACE); }
+    // A click with the pointer at a point of the window.
+    void click(std::function<std::optional<ImVec2>(gui::Ctx&)> where) {
+        now([this, where](gui::Ctx& ctx, App&) {
+            const std::optional<ImVec2> p = where(ctx);
+            if (!p)
+                return;
+            int wx = 0, wy = 0;
+            SDL_GetWindowPosition(gui::sdl_window(ctx), &wx, &wy);
+            x_.click(wx + static_cast<int>(p->x), wy + static_cast<int>(p->y));
+        });
+        wait(4);
+    }
+    void screenshot(std::function<void(std::shared_ptr<const painter::ColorImage>)> got) {
+        auto asked = std::make_shared<bool>(false);
+        auto done = std::make_shared<bool>(false);
+        then([this, got, asked, done](gui::Ctx& ctx, App&) {
+            if (!*asked) {
+                *asked = true;
+                on_shot_ = [got, done](std::shared_ptr<const painter::ColorImage> img) {
+                    got(std::move(img));
+                    *done = true;
+                };
+                ctx.request_screenshot(41);
+            }
+            return *done;
+        });
+    }
+    test::XDisplay& x() { return x_; }
+
+private:
+    test::XDisplay& x_;
+    std::unique_ptr<App> app_;
+    std::deque<Step> steps_;
+    std::function<void(std::shared_ptr<const painter::ColorImage>)> on_shot_;
+    int frames_ = 0;
+    int frame_limit_ = 20000;
+};
+
+
+// Tab (or Shift+Tab) once round: records where the focus is before the first press and after each
+// one, until it comes back to the first control it reached, at most `most` presses.
+void tab_around(KeysHooks& h, std::vector<Stop>& stops, bool shift, int most) {
+    h.now([&stops](gui::Ctx& ctx, App&) { stops.push_back(stop_of(ctx)); });
+    auto presses = std::make_shared<int>(0);
+    auto key = std::make_shared<std::optional<KeyPress>>();
+    h.then([&h, &stops, shift, most, presses, key](gui::Ctx& ctx, App&) {
+        if (!*key)
+            key->emplace(h.x(), XK_Tab, SDL_SCANCODE_TAB, shift);
+        if (!(**key)(ctx))
+            return false;
+        key->reset();
+        stops.push_back(stop_of(ctx));
+        ++*presses;
+        const bool round = stops.size() > 2 && stops.back().id == stops[1].id;
+        return round || *presses >= most;
+    });
+}
+
+// Tab until the focus is on the control of that label, at most `most` presses.
+void tab_to(KeysHooks& h, const std::string& label, int most) {
+    auto presses = std::make_shared<int>(0);
+    auto key = std::make_shared<std::optional<KeyPress>>();
+    h.then([&h, label, most, presses, key](gui::Ctx& ctx, App&) {
+        if (!*key) {
+            if (stop_of(ctx).label == label || *presses >= most)
+                return true;
+            key->emplace(h.x(), XK_Tab, SDL_SCANCODE_TAB, false);
+        }
+        if (!(**key)(ctx))
+            return false;
+        key->reset();
+        ++*presses;
+        return false;
+    });
+}
+
+// One round of stops: those after the first press up to the one before the focus came back.
+std::vector<Stop> round_of(const std::vector<Stop>& stops) {
+    if (stops.size() < 3 || stops.back().id != stops[1].id)
+        return {};
+    return std::vector<Stop>(stops.begin() + 1, stops.end() - 1);
+}
+
+std::string labels(const std::vector<Stop>& stops) {
+    std::string out;
+    for (const Stop& s : stops)
+        out += (s.drawn ? "" : "(not drawn) ") + s.label + (s.ring || s.text_field ? "" : " (no ring)") + " | ";
+    return out;
+}
+
+// The stops a user could not see: each should be a control drawn in that frame, on the screen,
+// not under a dialog's backdrop, and ringed (a text field shows its caret instead).
+std::string unseen(const std::vector<Stop>& stops) {
+    std::string out;
+    for (size_t i = 1; i < stops.size(); ++i) {
+        const Stop& s = stops[i];
+        std::string why;
+        if (s.id == 0)
+            why = "nowhere";
+        else if (!s.drawn)
+            why = "not drawn";
+        else if (s.covered)
+            why = "covered";
+        else if (!s.on_screen)
+            why = "off the screen";
+        else if (!s.ring && !s.text_field)
+            why = "no ring";
+        if (!why.empty())
+            out += "press " + std::to_string(i) + " (" + s.label + "): " + why + "\n";
+    }
+    return out;
+}
+
+std::set<gui::Id> ids_of(const std::vector<Stop>& stops) {
+    std::set<gui::Id> out;
+    for (const Stop& s : stops)
+        out.insert(s.id);
+    return out;
+}
+
+// The controls of a frame a user can reach: enabled Tab stops drawn in the window (or scrolled
+// out of it) and not under a backdrop.
+std::set<gui::Id> reachable_stops(gui::Ctx& ctx) {
+    const std::vector<gui::Id>& order = ctx.focus().order();
+    std::set<gui::Id> out;
+    for (const gui::WidgetInfo& w : frame_log())
+        if (w.enabled && !w.covered && w.window != 0 && std::find(order.begin(), order.end(), w.id) != order.end())
+            out.insert(w.id);
+    return out;
+}
+
+// The labels of the controls in one set and not the other.
+std::string difference(const std::set<gui::Id>& reached, const std::set<gui::Id>& controls,
+                       const std::map<gui::Id, std::string>& names) {
+    auto name = [&](gui::Id id) {
+        const auto it = names.find(id);
+        return it == names.end() ? std::string("(not drawn)") : it->second;
+    };
+    std::string out;
+    for (gui::Id id : controls)
+        if (!reached.count(id))
+            out += "never reached: " + name(id) + "\n";
+    for (gui::Id id : reached)
+        if (!controls.count(id))
+            out += "not a control: " + name(id) + "\n";
+    return out;
+}
+
+std::map<gui::Id, std::string> names_of() {
+    std::map<gui::Id, std::string> out;
+    for (const gui::WidgetInfo& w : frame_log())
+        out.emplace(w.id, w.label);
+    return out;
+}
+
+// The Tab stops drawn in the same window as the control of that label (a dialog's own window).
+std::set<gui::Id> stops_beside(gui::Ctx& ctx, const std::string& label) {
+    ImGuiID window = 0;
+    for (const gui::WidgetInfo& w : frame_log())
+        if (w.label == label)
+            window = w.window;
+    const std::vector<gui::Id>& order = ctx.focus().order();
+    std::set<gui::Id> out;
+    for (const gui::WidgetInfo& w : frame_log())
+        if (w.enabled && window != 0 && w.window == window && std::find(order.begin(), order.end(), w.id) != order.end())
+            out.insert(w.id);
+    return out;
+}
+
+std::string labels_of(const std::set<gui::Id>& ids) {
+    std::string out;
+    for (const gui::WidgetInfo& w : frame_log())
+        if (ids.count(w.id))
+            out += w.label + " | ";
+    return out;
+}
+
+Track song(int i) {
+    Track t;
+    t.id = "dz:" + std::to_string(3000 + i);
+    t.title = "Night Drive " + std::to_string(i);
+    t.duration = 212;
+    t.artist = ArtistRef{"77", "Luma Reyes", {}};
+    return t;
+}
+
+ReleaseInfo release() {
+    ReleaseInfo r;
+    r.version = "2.4.0";
+    r.page_url = "https://example.com/vorna/releases/2.4.0";
+    return r;
+}
+
+// A playlist page under a search box with three recent searches.
+void with_playlist(App& app) {
+    LocalPlaylist p;
+    p.name = "Road trip";
+    for (int i = 0; i < 4; ++i)
+        p.tracks.push_back(song(i));
+    app.saved.playlists = {p};
+    app.saved.artists_picked = true;
+    app.saved.recent_searches = {"queen", "abba", "night drive"};
+    app.page = Page::local(0);
+}
+
+class KeysWindow : public test::WindowTest {
+protected:
+    void SetUp() override {
+        test::WindowTest::SetUp();
+        if (IsSkipped())
+            return;
+        if (!x.loaded() || !x.ok())
+            GTEST_SKIP() << "no Xlib or XTest";
+    }
+    test::XDisplay x;
+};
+
+TEST_F(KeysWindow, TabWalksEveryControlOnFromTheSearchFieldAndSpacePressesTheOneItReached) {
+    const std::string field = "What do you want to listen to?";
+    std::vector<Stop> forward, backward;
+    std::set<gui::Id> controls;
+    std::map<gui::Id, std::string> names;
+    std::string control_labels;
+    bool field_took_keys = false, dropdown_shown = false;
+    std::pair<uint64_t, bool> before{}, after_settings{}, after_click{};
+    bool settings_opened = false, space_reached_settings = false;
+    const bool ran = test::run_window("Vorna keys", 1280, 800, [&](gui::Ctx& ctx, gui::KvStore*) {
+        return std::make_unique<KeysHooks>(ctx, x, with_playlist, [&](KeysHooks& k) {
+            k.until([](gui::Ctx& ctx, App&) { return ctx.find_widget("Settings") != nullptr; });
+            k.wait(20);
+            k.take_keys();
+            k.now([&](gui::Ctx& ctx, App&) {
+                controls = reachable_stops(ctx);
+                control_labels = labels_of(controls);
+                names = names_of();
+            });
+            k.click([&](gui::Ctx& ctx) -> std::optional<ImVec2> {
+                const gui::WidgetInfo* f = ctx.find_widget(field);
+                return f ? std::optional<ImVec2>(f->rect.GetCenter()) : std::nullopt;
+            });
+            k.until([](gui::Ctx& ctx, App&) {
+                return ctx.focus().has(ui::search_field_id()) && ctx.find_widget("Clear history");
+            });
+            k.now([&](gui::Ctx& ctx, App&) {
+                field_took_keys = ctx.focus().has(ui::search_field_id());
+                dropdown_shown = ctx.find_widget("Clear history") != nullptr;
+            });
+            tab_around(k, forward, false, 120);
+            tab_around(k, backward, true, 120);
+            // Space on a control Tab reached presses it, and leaves playback alone.
+            k.now([&](gui::Ctx&, App& app) { before = playback(app); });
+            tab_to(k, "Settings", 120);
+            k.now([&](gui::Ctx& ctx, App&) { space_reached_settings = stop_of(ctx).label == "Settings"; });
+            k.space();
+            k.wait(4);
+            k.now([&](gui::Ctx&, App& app) {
+                settings_opened = app.page.kind == Page::Kind::Settings;
+                after_settings = playback(app);
+            });
+            // A click on the top bar beside the search box leaves no control ringed: Space plays again.
+            k.click([&](gui::Ctx& ctx) -> std::optional<ImVec2> {
+                const gui::WidgetInfo* f = ctx.find_widget(field);
+                return f ? std::optional<ImVec2>(ImVec2(f->rect.Max.x + 84, f->rect.GetCenter().y)) : std::nullopt;
+            });
+            k.space();
+            k.wait(4);
+            k.now([&](gui::Ctx&, App& app) { after_click = playback(app); });
+        });
+    });
+    if (!ran)
+        GTEST_SKIP() << "no window could be opened";
+    ASSERT_TRUE(field_took_keys) << "the click did not take the search field up";
+    ASSERT_TRUE(dropdown_shown) << "the recent searches did not show";
+    ASSERT_FALSE(forward.empty());
+    EXPECT_EQ(forward.front().label, field);
+
+    const std::string walk = "forward: " + labels(forward) + "\nbackward: " + labels(backward) +
+                             "\ncontrols: " + control_labels;
+    EXPECT_EQ(unseen(forward), "") << walk;
+    EXPECT_EQ(unseen(backward), "");
+    const std::vector<Stop> f = round_of(forward), b = round_of(backward);
+    ASSERT_FALSE(f.empty()) << "Tab did not come round";
+    ASSERT_FALSE(b.empty()) << "Shift+Tab did not come round";
+    // Every control of the window, the top bar's buttons and the page's rows among them.
+    EXPECT_EQ(difference(ids_of(f), controls, names), "") << walk;
+    std::set<std::string> reached;
+    for (const Stop& s : f)
+        reached.insert(s.label);
+    for (const char* want : {field.c_str(), "Settings", "Profile", "Night Drive 0 by Luma Reyes, 3:32",
+                             "Night Drive 3 by Luma Reyes, 3:32"})
+        EXPECT_TRUE(reached.count(want)) << "never reached: " << want;
+    // Shift+Tab is the same walk backwards.
+    std::vector<gui::Id> fi, bi;
+    for (const Stop& s : f)
+        fi.push_back(s.id);
+    for (auto it = b.rbegin(); it != b.rend(); ++it)
+        bi.push_back(it->id);
+    if (!bi.empty() && !fi.empty())
+        std::rotate(bi.begin(), std::find(bi.begin(), bi.end(), fi.front()), bi.end());
+    EXPECT_TRUE(bi == fi) << "Shift+Tab does not walk back the way Tab came";
+
+    ASSERT_TRUE(space_reached_settings);
+    EXPECT_TRUE(settings_opened) << "Space did not press Settings";
+    EXPECT_EQ(after_settings, before) << "Space on Settings played or paused";
+    EXPECT_NE(after_click, after_settings) << "Space with nothing ringed did not play";
+}
+
+struct DialogCase {
+    std::string name;
+    std::string close; // the button whose press closes the dialog
+    std::function<void(App&, gui::Ctx&)> open;
+};
+
+void close_everything(App& app, gui::Ctx& ctx) {
+    app.crash_notice.reset();
+    app.report_form.reset();
+    app.update.state = update::Idle{};
+    app.update_dialog_answered = false;
+    app.pending_restore.reset();
+    app.credits_song.reset();
+    app.credits_state = App::CreditsLoading{};
+    app.import_dialog_open = false;
+    app.account_dialog.reset();
+    app.profile_edit.reset();
+    ui::close_crop(app, ctx);
+    app.pick_artists.reset();
+    app.delete_playlist_confirm.reset();
+    app.new_playlist_dialog.reset();
+    app.rename_playlist_form.reset();
+}
+
+std::vector<DialogCase> dialog_cases() {
+    std::vector<DialogCase> s;
+    s.push_back({"crash-notice", "Not now", [](App& a, gui::Ctx&) {
+                     a.crash_notice = CrashNotice{"/tmp/vorna-crash.txt", "Vorna stopped\n  0 vorna::mix_block\n"};
+                 }});
+    s.push_back({"report-form", "Cancel", [](App& a, gui::Ctx&) { a.report_form = ReportForm{"The queue stops.", true}; }});
+    s.push_back({"update", "Later", [](App& a, gui::Ctx&) { a.update.state = update::Available{release()}; }});
+    s.push_back({"restore", "Cancel", [](App& a, gui::Ctx&) {
+                     auto lib = std::make_shared<Saved>();
+                     lib->playlists.resize(3);
+                     a.pending_restore = PendingRestore{"20 December 2026, 18:04", lib};
+                 }});
+    s.push_back({"credits", "Close", [](App& a, gui::Ctx&) {
+                     a.credits_song = song(1);
+                     auto c = std::make_shared<SongCredits>();
+                     c->contributors = {{"Luma Reyes", "Main artist"}, {"Ines Okafor", "Composer"}};
+                     c->album = "Glass Hours";
+                     a.credits_state = std::shared_ptr<const SongCredits>(c);
+                 }});
+    s.push_back({"import", "Cancel", [](App& a, gui::Ctx&) {
+                     a.import_dialog_open = true;
+                     a.import_link = "https://open.spotify.com/playlist/37i9dQZF1DXcBWIGoYBM5M";
+                 }});
+    s.push_back({"account", "Cancel", [](App& a, gui::Ctx&) { open_account_dialog(a, AccountMode::SignIn).user = "mira"; }});
+    s.push_back({"profile-editor", "Cancel", [](App& a, gui::Ctx&) {
+                     a.profile_edit = ProfileEdit{"Mira", "Night drives and old synths.", std::nullopt, false};
+                 }});
+    s.push_back({"pick-artists", "Skip", [](App& a, gui::Ctx&) {
+                     PickArtists p;
+                     for (const char* n : {"Luma Reyes", "Tomas Vell", "Ines Okafor", "Sola"}) {
+                         ArtistInfo ar;
+                         ar.id = std::string("5") + n[0];
+                         ar.name = n;
+                         p.found_artists.push_back(ar);
+                     }
+                     a.pick_artists = std::move(p);
+                 }});
+    s.push_back({"delete-playlist", "Cancel", [](App& a, gui::Ctx&) { a.delete_playlist_confirm = 0; }});
+    s.push_back({"new-playlist", "Cancel", [](App& a, gui::Ctx&) {
+                     a.new_playlist_dialog.emplace(std::string("Sunday morning"), std::vector<Track>{song(2)});
+                 }});
+    s.push_back({"rename-playlist", "Cancel", [](App& a, gui::Ctx&) { a.rename_playlist_form.emplace(0, "Road trip (old)"); }});
+    return s;
+}
+
+TEST_F(KeysWindow, TabStaysInEachDialogAndSpacePressesItsFocusedButton) {
+    const std::vector<DialogCase> cases = dialog_cases();
+    struct Seen {
+        std::string topmost;
+        std::set<gui::Id> controls;
+        std::map<gui::Id, std::string> names;
+        std::string control_labels;
+        std::vector<Stop> walk;
+        bool reached_close = false;
+        std::string topmost_after;
+        std::pair<uint64_t, bool> before{}, after{};
+    };
+    std::vector<Seen> seen(cases.size());
+    std::shared_ptr<const painter::ColorImage> create_shot;
+    Stop create;
+    const bool ran = test::run_window("Vorna keys", 980, 620, [&](gui::Ctx& ctx, gui::KvStore*) {
+        return std::make_unique<KeysHooks>(ctx, x, with_playlist, [&](KeysHooks& k) {
+            k.until([](gui::Ctx& ctx, App&) { return ctx.find_widget("Settings") != nullptr; });
+            k.wait(10);
+            k.take_keys();
+            for (size_t i = 0; i < cases.size(); ++i) {
+                Seen& s = seen[i];
+                k.now([&, i](gui::Ctx& ctx, App& app) {
+                    close_everything(app, ctx);
+                    cases[i].open(app, ctx);
+                });
+                k.wait(12);
+                k.now([&, i](gui::Ctx& ctx, App& app) {
+                    s.topmost = ui::topmost_dialog_name(app);
+                    s.controls = stops_beside(ctx, cases[i].close);
+                    s.control_labels = labels_of(s.controls);
+                    s.names = names_of();
+                });
+                tab_around(k, s.walk, false, 40);
+                if (cases[i].name == "new-playlist") {
+                    tab_to(k, "Create", 10);
+                    k.wait(3);
+                    k.now([&](gui::Ctx& ctx, App&) { create = stop_of(ctx); });
+                    k.screenshot([&](std::shared_ptr<const painter::ColorImage> img) { create_shot = std::move(img); });
+                }
+                tab_to(k, cases[i].close, 40);
+                k.now([&, i](gui::Ctx& ctx, App& app) {
+                    s.reached_close = stop_of(ctx).label == cases[i].close;
+                    s.before = playback(app);
+                });
+                k.space();
+                k.wait(6);
+                k.now([&](gui::Ctx&, App& app) {
+                    s.topmost_after = ui::topmost_dialog_name(app);
+                    s.after = playback(app);
+                });
+            }
+            k.now([](gui::Ctx& ctx, App& app) { close_everything(app, ctx); });
+        });
+    });
+    if (!ran)
+        GTEST_SKIP() << "no window could be opened";
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Seen& s = seen[i];
+        SCOPED_TRACE(cases[i].name);
+        const std::string walk = "walk: " + labels(s.walk) + "\ncontrols: " + s.control_labels;
+        ASSERT_EQ(s.topmost, cases[i].name);
+        EXPECT_EQ(unseen(s.walk), "") << walk;
+        const std::vector<Stop> r = round_of(s.walk);
+        EXPECT_FALSE(r.empty()) << "Tab did not come round";
+        // The dialog's own controls, every one of them; none behind the backdrop.
+        EXPECT_EQ(difference(ids_of(r), s.controls, s.names), "");
+        EXPECT_FALSE(s.controls.empty());
+        EXPECT_TRUE(s.reached_close) << cases[i].close;
+        EXPECT_NE(s.topmost_after, cases[i].name) << "Space on " << cases[i].close << " left the dialog open";
+        EXPECT_EQ(s.after, s.before) << "Space on " << cases[i].close << " played or paused";
+    }
+    // The ring on "Create", as the user sees it.
+    EXPECT_EQ(create.label, "Create");
+    EXPECT_TRUE(create.ring);
+    ASSERT_TRUE(create_shot);
+    test::keep_png(*create_shot, "keys-new-playlist-create");
+}
+
+} // namespace
+} // namespace vorna
