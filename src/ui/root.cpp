@@ -11,6 +11,7 @@
 #include "base/tr.h"
 #include "base/unicode.h"
 #include "gui/layers.h"
+#include "gui/modal.h"
 #include "gui/popup.h"
 #include "ui/dialogs/host.h"
 #include "ui/dialogs/update_dialog.h"
@@ -87,8 +88,8 @@ void App::toggle_lyrics_page(gui::Ctx& ctx) {
 
 void App::shortcuts(gui::Ctx& ctx) {
     // The single keys wait while text is typed, or while a control shows the focus: it takes
-    // Space as a press, as it does Enter.
-    const bool keys_taken = gui::text_field_active(ctx) || ctx.focus().shown();
+    // Space as a press, as it does Enter. A dialog holds them too, so nothing plays behind it.
+    const bool keys_taken = gui::text_field_active(ctx) || ctx.focus().shown() || gui::modal_open(ctx);
     gui::InputFrame& in = ctx.input();
     using gui::ModAlt;
     using gui::ModCtrl;

@@ -587,7 +587,7 @@ TEST_F(KeysWindow, TabStaysInEachDialogAndSpacePressesItsFocusedButton) {
         std::vector<Stop> walk;
         bool reached_close = false;
         std::string topmost_after;
-        std::pair<uint64_t, bool> before{}, after{};
+        std::pair<uint64_t, bool> before{}, after{}, opened{}, after_opened{};
     };
     std::vector<Seen> seen(cases.size());
     std::shared_ptr<const painter::ColorImage> create_shot;
@@ -599,6 +599,16 @@ TEST_F(KeysWindow, TabStaysInEachDialogAndSpacePressesItsFocusedButton) {
             k.take_keys();
             for (size_t i = 0; i < cases.size(); ++i) {
                 Seen& s = seen[i];
+                // Space as the dialog opens, before any Tab: nothing behind it plays.
+                k.now([&, i](gui::Ctx& ctx, App& app) {
+                    close_everything(app, ctx);
+                    cases[i].open(app, ctx);
+                });
+                k.wait(12);
+                k.now([&](gui::Ctx&, App& app) { s.opened = playback(app); });
+                k.space();
+                k.wait(6);
+                k.now([&](gui::Ctx&, App& app) { s.after_opened = playback(app); });
                 k.now([&, i](gui::Ctx& ctx, App& app) {
                     close_everything(app, ctx);
                     cases[i].open(app, ctx);
@@ -648,6 +658,7 @@ TEST_F(KeysWindow, TabStaysInEachDialogAndSpacePressesItsFocusedButton) {
         EXPECT_TRUE(s.reached_close) << cases[i].close;
         EXPECT_NE(s.topmost_after, cases[i].name) << "Space on " << cases[i].close << " left the dialog open";
         EXPECT_EQ(s.after, s.before) << "Space on " << cases[i].close << " played or paused";
+        EXPECT_EQ(s.after_opened, s.opened) << "Space in the open dialog played or paused behind it";
     }
     // The ring on "Create", as the user sees it.
     EXPECT_EQ(create.label, "Create");
