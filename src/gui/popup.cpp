@@ -23,6 +23,12 @@ PopupLook& popup_look() {
 constexpr ImGuiWindowFlags menu_flags = ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
                                         ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove;
 
+// Where the pointer stood when Escape closed the submenu id: while it rests there, the submenu
+// stays closed.
+Id key_closed_id(Id id) {
+    return make_id(id, "key-closed");
+}
+
 // Draws an open popup's body in a top-down region as wide as the popup was last frame.
 bool run_popup(Ui& parent, Id id, ImGuiWindowFlags flags, const std::function<void(Ui&)>& body) {
     Ctx& ctx = parent.ctx();
@@ -49,6 +55,8 @@ bool run_popup(Ui& parent, Id id, ImGuiWindowFlags flags, const std::function<vo
     constexpr int escape = 41; // SDL scancode
     if (g.OpenPopupStack.Size == g.BeginPopupStack.Size && ctx.input().consume_key(escape)) {
         ImGui::ClosePopupToLevel(g.BeginPopupStack.Size - 1, true); // not the menus that opened it
+        if (flags & ImGuiWindowFlags_ChildMenu)
+            ctx.memory().insert(key_closed_id(id), g.IO.MousePos); // else its row's hover reopens it
         ImGui::EndPopup();
         return false;
     }
@@ -210,7 +218,15 @@ bool menu_entry_hovered(Ui& ui, const Response& entry) {
 
 bool submenu(Ui& ui, const Response& row, Id id, const std::function<void(Ui&)>& body) {
     bool is_open = ImGui::IsPopupOpen(id, ImGuiPopupFlags_None);
-    if ((menu_entry_hovered(ui, row) || row.clicked) && !is_open)
+    Memory& memory = ui.ctx().memory();
+    const Id closed_key = key_closed_id(id);
+    if (const ImVec2* at = memory.get<ImVec2>(closed_key)) {
+        const ImVec2 p = GImGui->IO.MousePos;
+        if (row.clicked || at->x != p.x || at->y != p.y)
+            memory.remove(closed_key);
+    }
+    const bool rests_closed = memory.get<ImVec2>(closed_key) != nullptr;
+    if (((menu_entry_hovered(ui, row) && !rests_closed) || row.clicked) && !is_open)
         open(ui.ctx(), id);
     if (!ImGui::IsPopupOpen(id, ImGuiPopupFlags_None))
         return false;

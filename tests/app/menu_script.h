@@ -69,11 +69,12 @@ inline Saved library(Language language) {
 }
 
 // One frame as the test sees it: the controls of the accessibility log, the filled rects the
-// painter drew and the places of the open popups, outermost first.
+// painter drew and the places of the open popups, outermost first, with their root windows.
 struct View {
     std::vector<gui::WidgetInfo> log;
     std::vector<ImRect> fills;
     std::vector<ImRect> popups;
+    std::vector<ImGuiID> popup_roots;
 
     // The last control of that label (menus are drawn after the page).
     const gui::WidgetInfo* find(const std::string& label) const {
@@ -88,22 +89,28 @@ struct View {
                 return &w;
         return nullptr;
     }
-    // An entry of the popup at that level (0: the menu, 1: its submenu).
+    // Whether the control is an entry of the popup at that level (0: the menu, 1: its submenu). The
+    // page's controls under a popup are not, nor a submenu's entries those of the menu it shares a
+    // root window with.
+    bool in_popup(const gui::WidgetInfo& w, size_t level) const {
+        if (level >= popups.size() || w.window != popup_roots[level] || !popups[level].Contains(w.rect))
+            return false;
+        for (size_t above = level + 1; above < popups.size(); ++above)
+            if (popup_roots[above] == w.window && popups[above].Contains(w.rect))
+                return false;
+        return true;
+    }
     const gui::WidgetInfo* entry(const std::string& label, size_t level) const {
-        if (level >= popups.size())
-            return nullptr;
         for (const gui::WidgetInfo& w : log)
-            if (w.label == label && popups[level].Contains(w.rect))
+            if (w.label == label && in_popup(w, level))
                 return &w;
         return nullptr;
     }
     std::vector<const gui::WidgetInfo*> entries(size_t level) const {
         std::vector<const gui::WidgetInfo*> out;
-        if (level < popups.size())
-            for (const gui::WidgetInfo& w : log)
-                if (popups[level].Contains(w.rect) &&
-                    (level + 1 >= popups.size() || !popups[level + 1].Contains(w.rect)))
-                    out.push_back(&w);
+        for (const gui::WidgetInfo& w : log)
+            if (in_popup(w, level))
+                out.push_back(&w);
         return out;
     }
     bool lit(const ImRect& r) const {
@@ -138,12 +145,15 @@ class ScriptHooks : public gui::AppHooks {
 public:
     using Step = std::function<bool(ScriptHooks&)>;
 
-    ScriptHooks(gui::Ctx& ctx, gui::KvStore* kv, XDisplay& x, std::function<void(App&)> prepare,
-                std::vector<Step> steps, std::vector<std::string>& failures)
-        : x_(x), steps_(std::move(steps)), failures_(failures) {
-        app_ = std::make_unique<App>(ctx, kv, still_app_options());
+    // The script is made once the App is, so that its labels are in the App's language.
+    ScriptHooks(gui::Ctx& ctx, gui::KvStore* kv, XDisplay& x, AppOptions options,
+                std::function<void(App&)> prepare, const std::function<std::vector<Step>()>& script,
+                std::string name, std::vector<std::string>& failures)
+        : x_(x), name_(std::move(name)), failures_(failures) {
+        app_ = std::make_unique<App>(ctx, kv, std::move(options));
         if (prepare)
             prepare(*app_);
+        steps_ = script();
     }
     std::array<float, 4> clear_color() const override { return app_->clear_color(); }
     void logic(gui::Ctx& ctx) override { app_->logic(ctx); }
@@ -163,7 +173,7 @@ public:
                 shots_.erase(it);
             }
         ctx.request_repaint();
-        if (!gui::sdl_window(ctx) || ctx.time() - started_ > 150) {
+        if (!gui::sdl_window(ctx) || ctx.time() - started_ > 60) {
             failures_.push_back(fmt::format("the script stopped at step {}", index_ + 1));
             ctx.send(gui::ViewportCommand::close());
             return;
@@ -196,9 +206,11 @@ public:
     int frames_in_step() const { return frames_in_step_; }
     double in_step() const { return ctx_->time() - step_start_; }
     double now() const { return ctx_->time(); }
+    // Ends the script, keeping the frame as test-artifacts/<name>_failed.png.
     void fail(std::string why) {
         failures_.push_back(std::move(why));
         index_ = steps_.size();
+        shoot(name_ + "_failed");
     }
     // The pointer to a point of the window.
     void move(ImVec2 p) {
@@ -225,13 +237,17 @@ private:
             if (s.kind == gui::ShapeKind::RectFilled && s.color.a > 0)
                 view_.fills.push_back(s.rect);
         view_.popups.clear();
+        view_.popup_roots.clear();
         ImGuiContext& g = *ImGui::GetCurrentContext();
         for (const ImGuiPopupData& p : g.OpenPopupStack)
-            if (p.Window && p.Window->Active && !p.Window->Hidden)
+            if (p.Window && p.Window->Active && !p.Window->Hidden) {
                 view_.popups.push_back(p.Window->Rect());
+                view_.popup_roots.push_back(p.Window->RootWindow ? p.Window->RootWindow->ID : p.Window->ID);
+            }
     }
 
     XDisplay& x_;
+    std::string name_;
     std::unique_ptr<App> app_;
     std::vector<Step> steps_;
     std::vector<std::string>& failures_;

@@ -86,7 +86,7 @@ std::vector<Step> submenu_script(const SubmenuCase& c, SubmenuSeen& seen) {
     const std::string add = std::string(tr("Add to playlist")), fresh = std::string(tr("New playlist…"));
     const std::string target = std::string(tr(c.menu == Menu::Song ? "Share" : "Download"));
     const std::string queue = std::string(tr("Add to queue"));
-    const int first = 3, second = 4; // the song rows the menus open on
+    const int first = 1, second = 2; // the song rows the menus open on: in view at every size
     auto rows = std::make_shared<std::map<int, Row>>();
     auto more_rect = std::make_shared<ImRect>();
     auto on_row = std::make_shared<ImVec2>(), opened_at = std::make_shared<ImVec2>();
@@ -245,12 +245,15 @@ protected:
     }
 
     // Runs the script on Liked Songs; false when no window could open.
-    bool run(const std::string& title, float w, float h, Language language, std::function<void(App&)> prepare,
-             std::vector<Step> steps, std::vector<std::string>& failures) {
+    bool run(const std::string& name, float w, float h, Language language, std::function<void(App&)> prepare,
+             std::function<std::vector<Step>()> script, std::vector<std::string>& failures) {
         test::write_file(dir / "library.ron", *Saved::write_text(library(language)));
         env.set("VORNA_DEBUG_OPEN", "liked");
-        const bool ran = test::run_window(title, w, h, [&](gui::Ctx& ctx, gui::KvStore* kv) {
-            return std::make_unique<ScriptHooks>(ctx, kv, x_, prepare, std::move(steps), failures);
+        const bool ran = test::run_window("Vorna", w, h, [&](gui::Ctx& ctx, gui::KvStore* kv) {
+            // The program's own pacing: drawing in software, 15 frames a second while only the
+            // pointer moves.
+            return std::make_unique<ScriptHooks>(ctx, kv, x_, still_app_options(), prepare, script, name,
+                                                 failures);
         });
         ui_language.store(0);
         return ran;
@@ -261,7 +264,8 @@ protected:
         SCOPED_TRACE(name);
         SubmenuSeen seen;
         std::vector<std::string> failures;
-        ASSERT_TRUE(run("Vorna", c.w, c.h, Language::English, {}, submenu_script(c, seen), failures))
+        ASSERT_TRUE(run("menus_" + name, c.w, c.h, Language::English, {},
+                        [&] { return submenu_script(c, seen); }, failures))
             << "no window";
         for (const std::string& f : failures)
             ADD_FAILURE() << f;

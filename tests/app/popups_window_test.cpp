@@ -2,8 +2,9 @@
 // one, with and without the update banner, in every language: the sort menu under the "Custom
 // order" pill at the right end of its row, the More options menu of the lowest song row in view
 // with its Share submenu, the song menu at the pointer near that row's right end with its "Add to
-// playlist" submenu, and the player bar's song menu with its Share submenu. The pointer and keys
-// go through the test display; captures go to test-artifacts/popups_*.png.
+// playlist" submenu, and the player bar's song menu with its Share submenu. That menu opens from
+// the cover and from the title alike, and one click on an entry acts once. The pointer and keys go
+// through the test display; captures go to test-artifacts/popups_*.png.
 #include <string>
 #include <vector>
 
@@ -41,7 +42,7 @@ Step all_closed() {
         "the popups to close", [](const View& v) { return v.popups.empty(); }, 0.1);
 }
 
-std::vector<Step> popup_script(const std::string& name, std::vector<Shot>& shots) {
+std::vector<Step> popup_script(const std::string& name, std::vector<Shot>& shots, size_t& queued) {
     const std::string custom(tr("Custom order")), add(tr("Add to playlist")), share(tr("Share"));
     const std::string fresh(tr("New playlist…")), youtube(tr("Copy YouTube link"));
     const std::vector<std::string> sorts = {std::string(tr("Custom order")), std::string(tr("Title")),
@@ -155,16 +156,39 @@ std::vector<Step> popup_script(const std::string& name, std::vector<Shot>& shots
         s.shoot("popups_" + name + "_player");
         return true;
     });
+    // The cover and the title share that menu: one click on "Add to queue" queues the song once.
     steps.push_back(escape());
-    steps.push_back(escape());
+    auto queue = std::make_shared<ImVec2>();
+    steps.push_back([queue](ScriptHooks& s) {
+        const gui::WidgetInfo* e = s.view().entry(std::string(tr("Add to queue")), 0);
+        if (!e) {
+            s.fail("no \"Add to queue\" entry");
+            return false;
+        }
+        *queue = e->rect.GetCenter();
+        return true;
+    });
+    steps.push_back(click([queue] { return *queue; }));
     steps.push_back(all_closed());
+    steps.push_back([&queued](ScriptHooks& s) {
+        queued = s.app().queue.size();
+        return true;
+    });
     return steps;
 }
 
-const Language languages[] = {Language::English, Language::Spanish, Language::Portuguese, Language::French,
-                              Language::German};
+// A window size, with or without the update banner, and a language.
+struct PopupCase {
+    float w, h;
+    bool banner;
+    Language language;
+};
 
-class PopupsWindow : public WindowTest {
+std::string name_of(const PopupCase& c) {
+    return fmt::format("{}x{}{}_{}", int(c.w), int(c.h), c.banner ? "_banner" : "", to_name(c.language));
+}
+
+class PopupsWindow : public WindowTest, public ::testing::WithParamInterface<PopupCase> {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
@@ -172,49 +196,6 @@ protected:
             return;
         if (!x_.loaded() || !x_.ok())
             GTEST_SKIP() << "no Xlib or XTest";
-    }
-
-    void check(float w, float h, bool banner) {
-        for (Language l : languages) {
-            const std::string name =
-                fmt::format("{}x{}_{}{}", int(w), int(h), to_name(l), banner ? "_banner" : "");
-            SCOPED_TRACE(name);
-            write_file(dir / "library.ron", *Saved::write_text(library(l)));
-            env.set("VORNA_DEBUG_OPEN", "liked");
-            std::vector<Shot> shots;
-            std::vector<std::string> failures;
-            auto prepare = [banner](App& app) {
-                if (banner) {
-                    ReleaseInfo r;
-                    r.version = "9.9.0";
-                    r.page_url = "https://example.com/releases/9.9.0";
-                    app.update.state = update::Available{r};
-                }
-                app.now_playing = song(1);
-                app.playback_ended = false;
-            };
-            const bool ran = run_window("Vorna", w, h, [&](gui::Ctx& ctx, gui::KvStore* kv) {
-                return std::make_unique<ScriptHooks>(ctx, kv, x_, prepare, popup_script(name, shots),
-                                                     failures);
-            });
-            ui_language.store(0);
-            ASSERT_TRUE(ran) << "no window";
-            for (const std::string& f : failures)
-                ADD_FAILURE() << f;
-            const ImRect window(0, 0, w, h);
-            for (const Shot& shot : shots) {
-                EXPECT_FALSE(shot.popups.empty()) << shot.what << " is not open";
-                for (const ImRect& p : shot.popups)
-                    EXPECT_TRUE(inside(p, window))
-                        << shot.what << " at " << describe(p) << " leaves the window";
-                for (const auto& [label, r] : shot.entries) {
-                    EXPECT_TRUE(inside(r, window)) << "\"" << label << "\" of " << shot.what << " at "
-                                                   << describe(r) << " leaves the window";
-                    EXPECT_TRUE(!shot.popups.empty() && inside(r, shot.popups[0]))
-                        << "\"" << label << "\" of " << shot.what << " is cut off";
-                }
-            }
-        }
     }
 
     static bool inside(const ImRect& r, const ImRect& outer) {
@@ -225,29 +206,68 @@ protected:
     XDisplay x_;
 };
 
-TEST_F(PopupsWindow, InsideTheSmallestWindow) {
+TEST_P(PopupsWindow, InsideTheWindow) {
     if (IsSkipped())
         return;
-    check(980, 620, false);
+    const PopupCase& c = GetParam();
+    const std::string name = name_of(c);
+    write_file(dir / "library.ron", *Saved::write_text(library(c.language)));
+    env.set("VORNA_DEBUG_OPEN", "liked");
+    std::vector<Shot> shots;
+    std::vector<std::string> failures;
+    size_t queued = 0;
+    auto prepare = [banner = c.banner](App& app) {
+        if (banner) {
+            ReleaseInfo r;
+            r.version = "9.9.0";
+            r.page_url = "https://example.com/releases/9.9.0";
+            app.update.state = update::Available{r};
+            app.update_dialog_answered = true; // "Later": the banner without its dialog
+        }
+        app.now_playing = song(1);
+        app.playback_ended = false;
+    };
+    // Places only: frames as fast as they come, without the software drawing's idle pacing.
+    AppOptions options = still_app_options();
+    options.sleep = [](std::chrono::nanoseconds) {};
+    const bool ran = run_window("Vorna", c.w, c.h, [&](gui::Ctx& ctx, gui::KvStore* kv) {
+        return std::make_unique<ScriptHooks>(
+            ctx, kv, x_, options, prepare, [&] { return popup_script(name, shots, queued); },
+            "popups_" + name, failures);
+    });
+    ui_language.store(0);
+    ASSERT_TRUE(ran) << "no window";
+    for (const std::string& f : failures)
+        ADD_FAILURE() << f;
+    if (!failures.empty())
+        return;
+    const ImRect window(0, 0, c.w, c.h);
+    for (const Shot& shot : shots) {
+        EXPECT_FALSE(shot.popups.empty()) << shot.what << " is not open";
+        for (const ImRect& p : shot.popups)
+            EXPECT_TRUE(inside(p, window)) << shot.what << " at " << describe(p) << " leaves the window";
+        for (const auto& [label, r] : shot.entries) {
+            EXPECT_TRUE(inside(r, window))
+                << "\"" << label << "\" of " << shot.what << " at " << describe(r) << " leaves the window";
+            EXPECT_TRUE(!shot.popups.empty() && inside(r, shot.popups[0]))
+                << "\"" << label << "\" of " << shot.what << " is cut off";
+        }
+    }
+    EXPECT_EQ(queued, 1u) << "songs queued by one click in the player bar's menu";
 }
 
-TEST_F(PopupsWindow, InsideTheSmallestWindowWithTheUpdateBanner) {
-    if (IsSkipped())
-        return;
-    check(980, 620, true);
+std::vector<PopupCase> popup_cases() {
+    std::vector<PopupCase> out;
+    for (const auto& [w, h] : {std::pair(980.0f, 620.0f), std::pair(1280.0f, 800.0f)})
+        for (bool banner : {false, true})
+            for (Language l : {Language::English, Language::Spanish, Language::Portuguese, Language::French,
+                               Language::German})
+                out.push_back({w, h, banner, l});
+    return out;
 }
 
-TEST_F(PopupsWindow, InsideTheDefaultWindow) {
-    if (IsSkipped())
-        return;
-    check(1280, 800, false);
-}
-
-TEST_F(PopupsWindow, InsideTheDefaultWindowWithTheUpdateBanner) {
-    if (IsSkipped())
-        return;
-    check(1280, 800, true);
-}
+INSTANTIATE_TEST_SUITE_P(Windows, PopupsWindow, ::testing::ValuesIn(popup_cases()),
+                         [](const ::testing::TestParamInfo<PopupCase>& info) { return name_of(info.param); });
 
 } // namespace
 } // namespace vorna
