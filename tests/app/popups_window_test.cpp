@@ -47,7 +47,7 @@ std::vector<Step> popup_script(const std::string& name, std::vector<Shot>& shots
     const std::string fresh(tr("New playlist…")), youtube(tr("Copy YouTube link"));
     const std::vector<std::string> sorts = {std::string(tr("Custom order")), std::string(tr("Title")),
                                             std::string(tr("Artist")), std::string(tr("Album")),
-                                            std::string(tr("Recently added"))};
+                                            std::string(tr("Recently added")), std::string(tr("Duration"))};
     auto pill = std::make_shared<ImRect>();
     auto more = std::make_shared<ImRect>();
     auto blank = std::make_shared<ImVec2>();
@@ -239,8 +239,7 @@ TEST_P(PopupsWindow, InsideTheWindow) {
     ASSERT_TRUE(ran) << "no window";
     for (const std::string& f : failures)
         ADD_FAILURE() << f;
-    if (!failures.empty())
-        return;
+    // The popups seen before a failure tell where it stopped.
     const ImRect window(0, 0, c.w, c.h);
     for (const Shot& shot : shots) {
         EXPECT_FALSE(shot.popups.empty()) << shot.what << " is not open";
@@ -253,7 +252,8 @@ TEST_P(PopupsWindow, InsideTheWindow) {
                 << "\"" << label << "\" of " << shot.what << " is cut off";
         }
     }
-    EXPECT_EQ(queued, 1u) << "songs queued by one click in the player bar's menu";
+    if (failures.empty())
+        EXPECT_EQ(queued, 1u) << "songs queued by one click in the player bar's menu";
 }
 
 std::vector<PopupCase> popup_cases() {
