@@ -1,14 +1,11 @@
 // Menus of the program's own pages in a real window, with the pointer and keys driven through the
-// test display, on Liked Songs:
-// - the song menu and the selection menu with their "Add to playlist" submenu, opening to the right
-//   of the menu and, near the window's right edge, to its left: walking down the menu in small steps
-//   lights each entry on the way and swaps the open submenu for the next; heading from a submenu row
-//   to its submenu across other entries keeps it open; one click on an entry of the menu acts and
-//   closes it while a submenu is open;
-// - the sort menu, the More options menu of a song near the bottom right, the song menu at the
-//   pointer there and the player bar's, with their submenus, at the smallest and the default window,
-//   with and without the update banner, in every language: each popup lies wholly inside the window.
-// Captures go to test-artifacts/menus_*.png.
+// test display, on Liked Songs: the song menu and the selection menu with their "Add to playlist"
+// submenu, opening to the right of the menu and, near the window's right edge, to its left. Walking
+// down the menu in small steps lights each entry on the way and swaps the open submenu for the next;
+// heading from a submenu row to its submenu across other entries keeps it open; one click on an
+// entry of the menu acts and closes it while a submenu is open. The software drawing's own pacing
+// holds: 15 frames a second while only the pointer moves. Where each popup lies is
+// popups_window_test.cpp's. Captures go to test-artifacts/menus_*.png.
 #include <string>
 #include <vector>
 

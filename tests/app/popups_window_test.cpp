@@ -2,9 +2,10 @@
 // one, with and without the update banner, in every language: the sort menu under the "Custom
 // order" pill at the right end of its row, the More options menu of the lowest song row in view
 // with its Share submenu, the song menu at the pointer near that row's right end with its "Add to
-// playlist" submenu, and the player bar's song menu with its Share submenu. That menu opens from
-// the cover and from the title alike, and one click on an entry acts once. The pointer and keys go
-// through the test display; captures go to test-artifacts/popups_*.png.
+// playlist" submenu, and the player bar's song menu (its cover's and its title's) with its Share
+// submenu, where one click on an entry acts once. With the pointer resting
+// on a submenu's row, Escape closes the submenu, then the menu. The pointer and keys go through the
+// test display; captures go to test-artifacts/popups_*.png.
 #include <string>
 #include <vector>
 
