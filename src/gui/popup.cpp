@@ -23,6 +23,12 @@ PopupLook& popup_look() {
 constexpr ImGuiWindowFlags menu_flags = ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
                                         ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove;
 
+// Where the pointer stood when Escape closed the submenu id: while it rests there, the submenu
+// stays closed.
+Id key_closed_id(Id id) {
+    return make_id(id, "key-closed");
+}
+
 // Draws an open popup's body in a top-down region as wide as the popup was last frame.
 bool run_popup(Ui& parent, Id id, ImGuiWindowFlags flags, const std::function<void(Ui&)>& body) {
     Ctx& ctx = parent.ctx();
@@ -49,6 +55,8 @@ bool run_popup(Ui& parent, Id id, ImGuiWindowFlags flags, const std::function<vo
     constexpr int escape = 41; // SDL scancode
     if (g.OpenPopupStack.Size == g.BeginPopupStack.Size && ctx.input().consume_key(escape)) {
         ImGui::ClosePopupToLevel(g.BeginPopupStack.Size - 1, true); // not the menus that opened it
+        if (flags & ImGuiWindowFlags_ChildMenu)
+            ctx.memory().insert(key_closed_id(id), g.IO.MousePos); // else its row's hover reopens it
         ImGui::EndPopup();
         return false;
     }
@@ -64,6 +72,91 @@ bool run_popup(Ui& parent, Id id, ImGuiWindowFlags flags, const std::function<vo
 void open(Ctx& ctx, Id id) {
     ImGui::OpenPopupEx(id, ImGuiPopupFlags_None);
     ctx.request_repaint(); // the popup is measured on a hidden first frame
+}
+
+// The window area popups may take: the window less the toolkit's safe margin.
+ImRect popup_bounds() {
+    const ImGuiViewport* v = ImGui::GetMainViewport();
+    ImRect r(v->Pos, ImVec2(v->Pos.x + v->Size.x, v->Pos.y + v->Size.y));
+    r.Expand(ImVec2(-GImGui->Style.DisplaySafeAreaPadding.x, -GImGui->Style.DisplaySafeAreaPadding.y));
+    return r;
+}
+
+// The size the popup id takes this frame, once it has been measured.
+std::optional<ImVec2> popup_size(Id id) {
+    char name[20];
+    ImFormatString(name, IM_ARRAYSIZE(name), "##Popup_%08x", id); // as BeginPopupEx names it
+    ImGuiWindow* w = ImGui::FindWindowByName(name);
+    if (!w || !w->WasActive)
+        return std::nullopt;
+    return ImGui::CalcWindowNextAutoFitSize(w);
+}
+
+// Where the pointer heads while a submenu of the menu being drawn is open. On its way across the
+// menu's other entries towards the submenu, those entries neither light nor close it, until the
+// pointer rests or turns away.
+struct MenuAim {
+    uint64_t frame = 0;
+    Id row = 0;                      // the entry whose submenu is open
+    ImVec2 last{-FLT_MAX, -FLT_MAX}; // the pointer at the last look
+    double moved = 0;                // its last step towards the submenu
+    bool heading = false;            // this frame's answer
+};
+constexpr double aim_rest = 0.3; // seconds at rest that end a heading
+
+bool in_triangle(ImVec2 p, ImVec2 a, ImVec2 b, ImVec2 c) {
+    auto side = [](ImVec2 u, ImVec2 v, ImVec2 q) {
+        return (v.x - u.x) * (q.y - u.y) - (v.y - u.y) * (q.x - u.x);
+    };
+    const float d1 = side(a, b, p), d2 = side(b, c, p), d3 = side(c, a, p);
+    return !((d1 < 0 || d2 < 0 || d3 < 0) && (d1 > 0 || d2 > 0 || d3 > 0));
+}
+
+// The submenu open over the menu being drawn, when it showed last frame.
+ImGuiWindow* open_submenu() {
+    ImGuiContext& g = *GImGui;
+    const int level = g.BeginPopupStack.Size;
+    if (level == 0 || level >= g.OpenPopupStack.Size)
+        return nullptr;
+    ImGuiWindow* w = g.OpenPopupStack[level].Window;
+    return w && w->WasActive && !w->Hidden ? w : nullptr;
+}
+
+// The menu being drawn's aim, looked at once a frame; none outside a popup.
+MenuAim* menu_aim(Ctx& ctx) {
+    ImGuiContext& g = *GImGui;
+    if (g.BeginPopupStack.Size == 0)
+        return nullptr;
+    const double now = ctx.time();
+    const Id key = make_id(g.BeginPopupStack.back().PopupId, "aim");
+    MenuAim& aim = ctx.memory().get_or_transient<MenuAim>(key, MenuAim{}, now);
+    if (aim.frame == ctx.frame())
+        return &aim;
+    aim.frame = ctx.frame();
+    const ImVec2 p = g.IO.MousePos;
+    const bool known = ImGui::IsMousePosValid(&p) && ImGui::IsMousePosValid(&aim.last);
+    ImGuiWindow* sub = aim.row ? open_submenu() : nullptr;
+    if (!sub || !known) {
+        aim.heading = false;
+    } else if (p.x != aim.last.x || p.y != aim.last.y) {
+        // A step inside the triangle from the last place to the submenu's near edge heads for it.
+        const ImRect r = sub->Rect();
+        const bool right = r.Min.x >= aim.last.x, left = r.Max.x <= aim.last.x;
+        const float edge = right ? r.Min.x : r.Max.x;
+        aim.heading =
+            (right || left) && in_triangle(p, aim.last, ImVec2(edge, r.Min.y), ImVec2(edge, r.Max.y));
+        if (aim.heading)
+            aim.moved = now;
+    } else {
+        aim.heading = aim.heading && now - aim.moved < aim_rest;
+    }
+    aim.last = p;
+    if (!sub)
+        aim.row = 0;
+    if (aim.heading)
+        ctx.request_repaint_after(aim_rest - (now - aim.moved)); // the rest that ends it
+    ctx.memory().set_rest(key, !sub);
+    return &aim;
 }
 
 } // namespace
@@ -96,18 +189,54 @@ bool popup_below(Ui& ui, const Response& opener, Id id, const std::function<void
             open(ui.ctx(), id);
         was_open = false;
     }
-    if (ImGui::IsPopupOpen(id, ImGuiPopupFlags_None))
-        ImGui::SetNextWindowPos(ImVec2(opener.rect.Min.x, opener.rect.Max.y + 4), ImGuiCond_Always);
+    if (ImGui::IsPopupOpen(id, ImGuiPopupFlags_None)) {
+        // Below the opener from its left end; where the window ends first, shifted to end with the
+        // opener (and no further than the window's edge), or above it.
+        constexpr float gap = 4;
+        const ImRect& o = opener.rect;
+        ImVec2 at(o.Min.x, o.Max.y + gap);
+        if (const std::optional<ImVec2> size = popup_size(id)) {
+            const ImRect b = popup_bounds();
+            if (at.x + size->x > b.Max.x)
+                at.x = o.Max.x - size->x;
+            at.x = std::max(b.Min.x, std::min(at.x, b.Max.x - size->x));
+            if (at.y + size->y > b.Max.y)
+                at.y = o.Min.y - gap - size->y >= b.Min.y ? o.Min.y - gap - size->y : b.Max.y - size->y;
+            at.y = std::max(b.Min.y, at.y);
+        }
+        ImGui::SetNextWindowPos(at, ImGuiCond_Always);
+    }
     return run_popup(ui, id, ImGuiWindowFlags_None, body);
+}
+
+bool menu_entry_hovered(Ui& ui, const Response& entry) {
+    if (!entry.hovered)
+        return false;
+    const MenuAim* aim = menu_aim(ui.ctx());
+    return !aim || !aim->heading || aim->row == entry.id;
 }
 
 bool submenu(Ui& ui, const Response& row, Id id, const std::function<void(Ui&)>& body) {
     bool is_open = ImGui::IsPopupOpen(id, ImGuiPopupFlags_None);
-    if ((row.hovered || row.clicked) && !is_open)
+    Memory& memory = ui.ctx().memory();
+    const Id closed_key = key_closed_id(id);
+    if (const ImVec2* at = memory.get<ImVec2>(closed_key)) {
+        const ImVec2 p = GImGui->IO.MousePos;
+        if (row.clicked || at->x != p.x || at->y != p.y)
+            memory.remove(closed_key);
+    }
+    const bool rests_closed = memory.get<ImVec2>(closed_key) != nullptr;
+    if (((menu_entry_hovered(ui, row) && !rests_closed) || row.clicked) && !is_open)
         open(ui.ctx(), id);
-    if (ImGui::IsPopupOpen(id, ImGuiPopupFlags_None))
-        ImGui::SetNextWindowPos(ImVec2(row.rect.Max.x + 4, row.rect.Min.y - 6), ImGuiCond_Always);
-    return run_popup(ui, id, ImGuiWindowFlags_ChildMenu, body);
+    if (!ImGui::IsPopupOpen(id, ImGuiPopupFlags_None))
+        return false;
+    if (MenuAim* aim = menu_aim(ui.ctx()))
+        aim->row = row.id;
+    // Beside the row: the toolkit keeps it inside the window, on the left when the right has no room.
+    ImGui::SetNextWindowPos(ImVec2(row.rect.Max.x + 4, row.rect.Min.y - 6), ImGuiCond_Always);
+    // A child of the menu's window, so that the menu keeps the pointer and its clicks while the
+    // submenu is open.
+    return run_popup(ui, id, ImGuiWindowFlags_ChildMenu | ImGuiWindowFlags_ChildWindow, body);
 }
 
 void close_menu(Ui& ui) {
@@ -154,7 +283,8 @@ void scroll_area(Ui& ui, Id id, ImVec2 size, const std::function<void(Ui&)>& bod
         ctx.request_repaint(); // the new offset applies at the next frame's start
     }
     ImVec2 at = w->DC.CursorPos;
-    Ui inner(ctx, make_id(id, "content"), ImRect(at, ImVec2(at.x + size.x, at.y + 1e7f)), ImRect(w->ClipRect));
+    Ui inner(ctx, make_id(id, "content"), ImRect(at, ImVec2(at.x + size.x, at.y + 1e7f)),
+             ImRect(w->ClipRect));
     inner.set_item_spacing(ui.item_spacing());
     inner.set_scroll_window(w);
     body(inner);
@@ -166,7 +296,8 @@ void scroll_area(Ui& ui, Id id, ImVec2 size, const std::function<void(Ui&)>& bod
         ImS64 avail = static_cast<ImS64>(w->InnerRect.GetHeight());
         ImS64 contents = static_cast<ImS64>(w->ContentSize.y);
         ImGui::PushClipRect(bb.Min, bb.Max, false);
-        if (ImGui::ScrollbarEx(bb, make_id(id, "bar"), ImGuiAxis_Y, &v, avail, contents, ImDrawFlags_RoundCornersAll))
+        if (ImGui::ScrollbarEx(bb, make_id(id, "bar"), ImGuiAxis_Y, &v, avail, contents,
+                               ImDrawFlags_RoundCornersAll))
             ImGui::SetScrollY(w, static_cast<float>(v));
         ImGui::PopClipRect();
     }

@@ -15,8 +15,12 @@ namespace vorna::gui {
 bool context_menu(Ui& ui, const Response& target, Id id, const std::function<void(Ui&)>& body);
 // Opens or closes on a click of the opener; placed below it.
 bool popup_below(Ui& ui, const Response& opener, Id id, const std::function<void(Ui&)>& body);
-// Opens beside row while the row is hovered or clicked; true while open.
+// Opens beside row while the row is hovered or clicked (once Escape has closed it, hovered only after
+// the pointer moves); true while open.
 bool submenu(Ui& ui, const Response& row, Id id, const std::function<void(Ui&)>& body);
+// Whether a hovered entry of the menu being drawn takes the pointer: not while the pointer crosses
+// it on its way to the submenu another entry has open (until it rests there or turns away).
+bool menu_entry_hovered(Ui& ui, const Response& entry);
 // Whether the popup id is open at this region's popup level.
 bool popup_open(Ui& ui, Id id);
 // Asks the menu this region draws to close at the end of the frame (with its parent menus).

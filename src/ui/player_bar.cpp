@@ -107,6 +107,8 @@ void App::player_bar(gui::Ui& ui) {
         const gui::Id menu_id = ui.make_id("np_menu");
 
         float tx = x0;
+        // The cover and the title open the same menu, drawn once after both.
+        bool menu_asked = false;
         if (l.cover_shown) {
             const ImRect cover(x0, cy - 28, x0 + 56, cy + 28);
             cover_image(ui, cover, song.big_cover(), 6);
@@ -116,7 +118,7 @@ void App::player_bar(gui::Ui& ui) {
             hand_on_hover(ui, r);
             if (r.clicked)
                 navigate(Page(Page::Kind::Queue), ui.ctx());
-            gui::context_menu(ui, r, menu_id, [&](gui::Ui& m) { song_menu(m, song, menu, actions); });
+            menu_asked = r.secondary_clicked || r.long_touched;
             tx = cover.Max.x + 14;
         }
         const float mw = std::max(1.0f, x0 + l.left_width - tx - 40);
@@ -140,7 +142,9 @@ void App::player_bar(gui::Ui& ui) {
             p.line(ImVec2(tx, title_rect.Max.y - 1), ImVec2(title_rect.Max.x, title_rect.Max.y - 1), gui::Stroke{1, c.text});
         if (tr_.clicked)
             actions.push_back(song_actions::OpenSongAlbum{song});
-        gui::context_menu(ui, tr_, menu_id, [&](gui::Ui& m) { song_menu(m, song, menu, actions); });
+        gui::Response opener = tr_;
+        opener.secondary_clicked = opener.secondary_clicked || menu_asked;
+        gui::context_menu(ui, opener, menu_id, [&](gui::Ui& m) { song_menu(m, song, menu, actions); });
 
         const LoadView lv = load_view(*player);
         float second_w;

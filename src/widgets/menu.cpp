@@ -67,13 +67,14 @@ gui::Response menu_row(gui::Ui& ui, std::string_view icon_text, MenuLabel label,
         ui.set_min_width(asked);
     report_button(ui, r, shown);
     focus_ring(ui, r);
-    bool hot = (r.hovered && hover_effects_on()) || r.has_focus || highlighted;
+    bool hot = (gui::menu_entry_hovered(ui, r) && hover_effects_on()) || r.has_focus || highlighted;
     float h = gui::animate_bool(ui.ctx(), gui::make_id(r.id, "hover"), hot, 0.08f);
     gui::Painter p = ui.painter();
     if (h > 0) {
-        Color fill = destructive ? Color{35, 11, 11, 41}
-                                 : Color{mix_byte(c.highlight.r, c.button.r), mix_byte(c.highlight.g, c.button.g),
-                                         mix_byte(c.highlight.b, c.button.b), mix_byte(c.highlight.a, c.button.a)};
+        Color fill = destructive
+                         ? Color{35, 11, 11, 41}
+                         : Color{mix_byte(c.highlight.r, c.button.r), mix_byte(c.highlight.g, c.button.g),
+                                 mix_byte(c.highlight.b, c.button.b), mix_byte(c.highlight.a, c.button.a)};
         p.rect_filled(r.rect, std::max<float>(look().radius_sm, 6), fill.scaled(h));
     }
     float cy = r.rect.GetCenter().y;
@@ -90,7 +91,7 @@ gui::Response menu_row(gui::Ui& ui, std::string_view icon_text, MenuLabel label,
 
 bool menu_item(gui::Ui& ui, std::string_view icon_text, MenuLabel label) {
     gui::Response r = menu_row(ui, icon_text, label, std::nullopt, false);
-    if (r.hovered)
+    if (gui::menu_entry_hovered(ui, r))
         gui::close_submenus(ui); // the pointer left the submenu's row for another entry
     if (!r.clicked)
         return false;
@@ -103,7 +104,8 @@ void menu_heading(gui::Ui& ui, std::string_view english) {
     constexpr float interact_height = 18;
     ui.row(interact_height, gui::Dir::LeftToRight, true, [&](gui::Ui& row) {
         row.add_space(10);
-        gui::Galley g = ellipsis_text(row, tr(english), font(family_semibold, 11), look().colors.text_faint, 1e6f);
+        gui::Galley g =
+            ellipsis_text(row, tr(english), font(family_semibold, 11), look().colors.text_faint, 1e6f);
         ImRect r = row.reserve(g.size);
         row.painter().text(r.Min, g);
     });

@@ -115,8 +115,8 @@ void XDisplay::move_to(int x, int y) {
     x_->sync(x_->d, False);
 }
 
-void XDisplay::press(bool down) {
-    x_->button(x_->d, 1, down ? True : False, 0);
+void XDisplay::press(bool down, unsigned button) {
+    x_->button(x_->d, button, down ? True : False, 0);
     x_->sync(x_->d, False);
 }
 
@@ -145,6 +145,11 @@ void XDisplay::tap(KeySymbol k) {
     x_->key(d, code, True, 0);
     x_->key(d, code, False, 0);
     x_->sync(d, False);
+}
+
+void XDisplay::hold(KeySymbol k, bool down) {
+    x_->key(x_->d, x_->keycode(x_->d, k), down ? True : False, 0);
+    x_->sync(x_->d, False);
 }
 
 void XDisplay::type(const std::string& text) {

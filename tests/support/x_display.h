@@ -42,13 +42,16 @@ public:
     std::optional<Win> window_of(pid_t pid);
 
     void move_to(int x, int y);
-    void press(bool down);
+    // Button 1 is the primary, 3 the secondary.
+    void press(bool down, unsigned button = 1);
     // A press and release at a point of the screen, with the pauses a hand makes.
     void click(int x, int y);
     // The key with a modifier held.
     void tap(KeySymbol modifier, KeySymbol key);
     // The key alone.
     void tap(KeySymbol key);
+    // A key pressed or let go, as a modifier held over clicks.
+    void hold(KeySymbol key, bool down);
     // Each character as its key.
     void type(const std::string& text);
     void focus(WindowId w);

@@ -306,5 +306,38 @@ TEST(MenuTest, EscapeClosesOnlyTheTopPopup) {
     EXPECT_FALSE(open);
 }
 
+TEST(MenuTest, EscapeKeepsASubmenuClosedUntilThePointerMovesOnItsRow) {
+    SongActions actions;
+    Track t = song();
+    std::vector<std::string> titles{"Road trip"};
+    SongMenuContext cx;
+    cx.playlist_titles = titles;
+    gui::Response opener;
+    bool open = false;
+    test::Harness h([&](gui::Ui& ui) {
+        opener = ui.allocate(ImVec2(100, 30), gui::SenseClick);
+        open = gui::popup_below(ui, opener, gui::make_id(0, "menu"), [&](gui::Ui& menu) { song_menu(menu, t, cx, actions); });
+    });
+    h.click(50, 15);
+    h.runner.run_until_idle();
+    const gui::WidgetInfo* row = h.widget("Add to playlist");
+    ASSERT_NE(row, nullptr);
+    const ImVec2 on_row = row->rect.GetCenter();
+    h.move(on_row.x, on_row.y);
+    h.runner.run_until_idle();
+    h.frame();
+    ASSERT_NE(h.widget("Road trip"), nullptr);
+    h.key(SDL_SCANCODE_ESCAPE);
+    h.runner.run_until_idle();
+    for (int i = 0; i < 3; ++i)
+        h.frame();
+    EXPECT_EQ(h.widget("Road trip"), nullptr) << "the row's hover opened it again at once";
+    EXPECT_TRUE(open);
+    h.move(on_row.x + 3, on_row.y);
+    h.runner.run_until_idle();
+    h.frame();
+    EXPECT_NE(h.widget("Road trip"), nullptr);
+}
+
 } // namespace
 } // namespace vorna
