@@ -54,8 +54,8 @@ float shown_width(Ctx& ctx, float width, std::string_view shown, const FontId& f
 }
 } // namespace
 
-std::string one_line_text(std::string_view text) {
-    if (text.size() > max_line_bytes)
+std::string one_line_text(std::string_view text, bool whole) {
+    if (!whole && text.size() > max_line_bytes)
         text = text.substr(0, max_line_bytes);
     std::string out;
     out.reserve(text.size());

@@ -43,8 +43,9 @@ struct Galley {
 };
 
 // The text as one line: line breaks and control characters become spaces, ill-formed UTF-8 the
-// replacement character.
-std::string one_line_text(std::string_view text);
+// replacement character. Cut first to the 4 KiB no row shows more of, unless `whole` (a paragraph
+// that wraps keeps every word).
+std::string one_line_text(std::string_view text, bool whole = false);
 // Cut to the longest beginning that fits with "…"; max_width below 1 counts as 1.
 Galley layout_elided(Ctx& ctx, std::string_view text, const FontId& font, Color color, float max_width);
 // Exact width of one line.

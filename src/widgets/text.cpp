@@ -15,19 +15,9 @@ gui::Galley ellipsis_text(gui::Ui& ui, std::string_view text, const FontId& font
 
 namespace {
 
-// The paragraph as one line, whatever its length: line breaks and control characters become
-// spaces, ill-formed UTF-8 the replacement character (as gui::one_line_text, without its cut).
+// The paragraph as one line, whatever its length.
 std::string paragraph_text(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    size_t pos = 0;
-    while (pos < text.size()) {
-        char32_t c = next_char(text, pos);
-        if (c < 0x20 || c == 0x7F || c == 0x2028 || c == 0x2029 || (c >= 0x80 && c < 0xA0))
-            c = U' ';
-        append_utf8(out, c);
-    }
-    return out;
+    return gui::one_line_text(text, true);
 }
 
 // Measures lines as they are built. Plain text is measured a piece at a time onto the width so
