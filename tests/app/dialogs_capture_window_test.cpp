@@ -10,6 +10,7 @@
 
 #include "app/app.h"
 #include "online/deezer/deezer_fetch.h"
+#include "support/dialog_scenes.h"
 #include "support/temp.h"
 #include "support/window_capture.h"
 #include "themes/look.h"
@@ -20,21 +21,9 @@
 namespace vorna {
 namespace {
 
-Track song(int i) {
-    Track t;
-    t.id = "dz:" + std::to_string(3000 + i);
-    t.title = "Night Drive " + std::to_string(i);
-    t.duration = 212;
-    t.artist = ArtistRef{"77", "Luma Reyes", {}};
-    return t;
-}
+Track song(int i) { return test::dialog_song(i); }
 
-ReleaseInfo release() {
-    ReleaseInfo r;
-    r.version = "2.4.0";
-    r.page_url = "https://example.com/vorna/releases/2.4.0";
-    return r;
-}
+ReleaseInfo release() { return test::dialog_release(); }
 
 // A picture of soft diagonal bands with a bright disc off centre, so the masks show where they cut.
 CropImage picture(uint32_t w, uint32_t h) {
@@ -67,22 +56,8 @@ struct Shots {
 };
 
 void close_everything(App& app, gui::Ctx& ctx) {
-    app.crash_notice.reset();
-    app.report_form.reset();
-    app.update.state = update::Idle{};
-    app.update_dialog_answered = false;
+    test::close_dialogs(app, ctx);
     app.update.banner_closed = false;
-    app.pending_restore.reset();
-    app.credits_song.reset();
-    app.credits_state = App::CreditsLoading{};
-    app.import_dialog_open = false;
-    app.account_dialog.reset();
-    app.profile_edit.reset();
-    ui::close_crop(app, ctx);
-    app.pick_artists.reset();
-    app.delete_playlist_confirm.reset();
-    app.new_playlist_dialog.reset();
-    app.rename_playlist_form.reset();
 }
 
 void open_crop(App& app, CropTarget target) {

@@ -22,6 +22,7 @@
 #include "app/app.h"
 #include "gui/access_log.h"
 #include "gui/runner.h"
+#include "support/dialog_scenes.h"
 #include "support/window_capture.h"
 #include "support/x_display.h"
 #include "themes/look.h"
@@ -378,21 +379,9 @@ std::string labels_of(const std::set<gui::Id>& ids) {
     return out;
 }
 
-Track song(int i) {
-    Track t;
-    t.id = "dz:" + std::to_string(3000 + i);
-    t.title = "Night Drive " + std::to_string(i);
-    t.duration = 212;
-    t.artist = ArtistRef{"77", "Luma Reyes", {}};
-    return t;
-}
+Track song(int i) { return test::dialog_song(i); }
 
-ReleaseInfo release() {
-    ReleaseInfo r;
-    r.version = "2.4.0";
-    r.page_url = "https://example.com/vorna/releases/2.4.0";
-    return r;
-}
+ReleaseInfo release() { return test::dialog_release(); }
 
 // A playlist page under a search box with three recent searches.
 void with_playlist(App& app) {
@@ -514,23 +503,7 @@ struct DialogCase {
     std::function<void(App&, gui::Ctx&)> open;
 };
 
-void close_everything(App& app, gui::Ctx& ctx) {
-    app.crash_notice.reset();
-    app.report_form.reset();
-    app.update.state = update::Idle{};
-    app.update_dialog_answered = false;
-    app.pending_restore.reset();
-    app.credits_song.reset();
-    app.credits_state = App::CreditsLoading{};
-    app.import_dialog_open = false;
-    app.account_dialog.reset();
-    app.profile_edit.reset();
-    ui::close_crop(app, ctx);
-    app.pick_artists.reset();
-    app.delete_playlist_confirm.reset();
-    app.new_playlist_dialog.reset();
-    app.rename_playlist_form.reset();
-}
+void close_everything(App& app, gui::Ctx& ctx) { test::close_dialogs(app, ctx); }
 
 std::vector<DialogCase> dialog_cases() {
     std::vector<DialogCase> s;

@@ -12,6 +12,7 @@
 #include "base/tr.h"
 #include "dialogs_harness.h"
 #include "support/cut_lines.h"
+#include "support/dialog_scenes.h"
 #include "ui/crop/crop_dialog.h"
 
 namespace vorna {
@@ -19,14 +20,7 @@ namespace {
 
 using test::cut_lines;
 
-Track song(int i) {
-    Track t;
-    t.id = "dz:" + std::to_string(3000 + i);
-    t.title = "Night Drive " + std::to_string(i);
-    t.duration = 212;
-    t.artist = ArtistRef{"77", "Luma Reyes", {}};
-    return t;
-}
+Track song(int i) { return test::dialog_song(i); }
 
 CropImage picture(uint32_t w, uint32_t h) {
     CropImage img{w, h, std::vector<uint8_t>(size_t(w) * h * 4, 200)};
@@ -65,21 +59,7 @@ protected:
         return cut_lines(ctx().shapes().shapes());
     }
     void close_dialogs() {
-        app->crash_notice.reset();
-        app->report_form.reset();
-        app->update.state = update::Idle{};
-        app->update_dialog_answered = false;
-        app->pending_restore.reset();
-        app->credits_song.reset();
-        app->credits_state = App::CreditsLoading{};
-        app->import_dialog_open = false;
-        app->account_dialog.reset();
-        app->profile_edit.reset();
-        ui::close_crop(*app, ctx());
-        app->pick_artists.reset();
-        app->delete_playlist_confirm.reset();
-        app->new_playlist_dialog.reset();
-        app->rename_playlist_form.reset();
+        test::close_dialogs(*app, ctx());
         app->toast_slot.reset();
         app->library_notice.reset();
         frames(2);
