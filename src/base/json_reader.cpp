@@ -148,6 +148,12 @@ size_t Reader::offset() {
     return static_cast<size_t>(p_ - begin_);
 }
 
+bool Reader::count_held(size_t min_bytes, size_t free) {
+    if (++held_ > free && (held_ - free) * min_bytes > static_cast<size_t>(p_ - begin_))
+        return error_at(p_, "too many records for the size of the text");
+    return ok();
+}
+
 Kind Reader::peek() {
     skip_ws();
     if (p_ == end_)

@@ -90,6 +90,11 @@ public:
     // Byte offset of the next value (after white space).
     size_t offset();
 
+    // Counts one record that is held at a size far above its shortest text. Past the first `free`,
+    // the text read so far must hold `min_bytes` per record counted, else the read fails: a text of
+    // tiny records can't then need far more memory than its size. A reader from `reread` counts anew.
+    bool count_held(size_t min_bytes, size_t free);
+
     // Low-level steps used by read_array/read_object and the record reader.
     bool begin_array(std::string_view expected);
     bool begin_object(std::string_view expected);
@@ -123,6 +128,7 @@ private:
     std::string error_;
     std::string key_buf_;
     std::string text_buf_;
+    size_t held_ = 0;
     TextPool* pool_ = nullptr;
 };
 
@@ -173,6 +179,15 @@ template <class T, class F> bool read_list(Reader& r, std::vector<T>& out, F&& e
 // A map with text keys: a JSON object whose every member value `value` reads; a key given twice fails.
 template <class Map, class F> bool read_map(Reader& r, Map& out, F&& value) {
     out.clear();
+    // Sized once, by a scan ahead on a copy of the reader: growing a large map rehashes it again and
+    // again, out of the caches. A fault the scan meets, the read meets too.
+    if constexpr (requires { out.reserve(size_t{}); })
+        if (r.peek() == Kind::Object) {
+            Reader ahead = r;
+            size_t members = 0;
+            if (ahead.read_object([&](Reader& rr, std::string_view) { return ++members, rr.skip(); }))
+                out.reserve(members);
+        }
     if (!r.begin_object("a map"))
         return false;
     bool first = true;

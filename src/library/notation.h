@@ -66,6 +66,10 @@ public:
     size_t position() const { return pos_; }
     // Records a failure at the current position; always returns false.
     bool fail(std::string_view what);
+    // Counts one record that is held at a size far above its shortest text. Past the first `free`,
+    // the text read so far must hold `min_bytes` per record counted, else the read fails: a text of
+    // tiny records can't then need far more memory than its size.
+    bool count_held(size_t min_bytes, size_t free);
 
     // Iteration state of one record, list or map.
     struct Seq {
@@ -85,6 +89,9 @@ public:
     bool list_next(Seq& seq);
     bool begin_map();
     bool map_next(Seq& seq); // then read the key, colon(), the value
+    // After begin_map: how many entries the map holds, by a scan ahead that leaves the reader as it
+    // was; 0 when the scan meets a fault (the read then meets it too).
+    size_t map_entries_ahead();
     bool colon();
 
     bool begin_tuple();
@@ -144,6 +151,7 @@ private:
     int depth_ = 0;
     std::string error_;
     std::string scratch_;
+    size_t held_ = 0;
     TextPool pool_; // for this reader's life: the texts it made outlive it
 };
 

@@ -44,6 +44,12 @@ NotationReader::NotationReader(std::string_view text) : text_(text) {
     }
 }
 
+bool NotationReader::count_held(size_t min_bytes, size_t free) {
+    if (++held_ > free && (held_ - free) * min_bytes > pos_)
+        return fail("too many records for the size of the text");
+    return ok();
+}
+
 bool NotationReader::fail(std::string_view what) {
     if (!error_.empty())
         return false;
@@ -257,6 +263,20 @@ bool NotationReader::begin_map() {
 
 bool NotationReader::map_next(Seq& seq) {
     return next_item(seq, '}');
+}
+
+size_t NotationReader::map_entries_ahead() {
+    const size_t pos = pos_;
+    const int depth = depth_;
+    size_t entries = 0;
+    Seq seq;
+    while (map_next(seq) && skip_value() && colon() && skip_value())
+        ++entries;
+    const bool clean = ok();
+    pos_ = pos;
+    depth_ = depth;
+    error_.clear();
+    return clean ? entries : 0;
 }
 
 bool NotationReader::colon() {

@@ -412,6 +412,13 @@ template <class V> struct Codec<std::optional<V>> {
     }
 };
 
+// A song is held at well over a hundred bytes, and "()" is a song: a text may hold one per 32 bytes
+// read, past the first 65536, so that tiny songs can't make a read need far more memory than the text.
+// Every song the program writes is longer.
+template <class V> inline constexpr size_t held_text_bytes = 0;
+template <> inline constexpr size_t held_text_bytes<Track> = 32;
+inline constexpr size_t held_free = 65536;
+
 template <class V> struct Codec<std::vector<V>> {
     static bool read(NotationReader& r, std::vector<V>& v) {
         v.clear();
@@ -422,6 +429,9 @@ template <class V> struct Codec<std::vector<V>> {
             v.emplace_back();
             if (!Codec<V>::read(r, v.back()))
                 return false;
+            if constexpr (held_text_bytes<V> != 0)
+                if (!r.count_held(held_text_bytes<V>, held_free))
+                    return false;
         }
         return r.ok();
     }
@@ -435,7 +445,12 @@ template <class V> struct Codec<std::vector<V>> {
         w.ch(']');
     }
     static bool read(json::Reader& r, std::vector<V>& v) {
-        return json::read_list(r, v, [](json::Reader& rr, V& e) { return Codec<V>::read(rr, e); });
+        return json::read_list(r, v, [](json::Reader& rr, V& e) {
+            if constexpr (held_text_bytes<V> != 0)
+                return Codec<V>::read(rr, e) && rr.count_held(held_text_bytes<V>, held_free);
+            else
+                return Codec<V>::read(rr, e);
+        });
     }
     static bool write(JsonText& o, const std::vector<V>& v) {
         o.begin_array();
@@ -453,6 +468,8 @@ template <class V> struct Codec<std::unordered_map<std::string, V>> {
     static bool read(NotationReader& r, Map& m) {
         if (!r.begin_map())
             return false;
+        // Sized once: growing a large map rehashes it again and again, out of the caches.
+        m.reserve(r.map_entries_ahead());
         NotationReader::Seq items;
         std::string key;
         while (r.map_next(items)) {

@@ -5,17 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include <fmt/format.h>
 
 #include "library/backup_json.h"
 #include "library/notation.h"
+#include "support/repeated.h"
 
 using namespace vorna;
+using vorna::test::repeated;
 namespace fs = std::filesystem;
 
 namespace {
@@ -192,7 +194,9 @@ TEST(Saved, SingleFieldWriters) {
         {[](NotationWriter& w) { write_repeat(w, Repeat::All); }, "repeat:All"},
         {[](NotationWriter& w) { write_last_queue_pos(w, 500); }, "last_queue_pos:500"},
         {[](NotationWriter& w) { write_liked_albums(w, {}); }, "liked_albums:[]"},
-        {[](NotationWriter& w) { write_liked_playlists(w, {PlaylistInfo{"9", "P", std::nullopt, "C", 3}}); },
+        {[](NotationWriter& w) {
+             write_liked_playlists(w, {PlaylistInfo{"9", "P", std::nullopt, "C", 3}});
+         },
          "liked_playlists:[(id:\"9\",title:\"P\",picture:None,creator:\"C\",nb_tracks:3)]"},
         {[](NotationWriter& w) {
              write_followed_artists(w, {ArtistInfo{"27", "A", "p", std::nullopt, 5, 2}, ArtistInfo{}});
@@ -248,13 +252,12 @@ TEST(Saved, NonFiniteNumbersReadAsTheFieldDefault) {
         std::function<bool(const Saved&)> is_default;
     } fields[] = {
         {"volume", "(volume:{})", [&](const Saved& s) { return s.volume == d.volume; }},
-        {"last_position", "(last_position:{})", [&](const Saved& s) { return s.last_position == d.last_position; }},
+        {"last_position", "(last_position:{})",
+         [&](const Saved& s) { return s.last_position == d.last_position; }},
         {"crossfade_secs", "(settings:(crossfade_secs:{}))",
          [&](const Saved& s) { return s.settings.crossfade_secs == ds.crossfade_secs; }},
         {"eq_gains", "(settings:(eq_gains:(1.0,{},2.0,3.0,4.0,5.0)))",
-         [&](const Saved& s) {
-             return s.settings.eq_gains == EqGains{1.0f, 0.0f, 2.0f, 3.0f, 4.0f, 5.0f};
-         }},
+         [&](const Saved& s) { return s.settings.eq_gains == EqGains{1.0f, 0.0f, 2.0f, 3.0f, 4.0f, 5.0f}; }},
         {"eq_custom", "(settings:(eq_custom:[(\"Mine\",({},0.5,0.0,0.0,0.0,0.0))]))",
          [&](const Saved& s) {
              return s.settings.eq_custom.size() == 1 &&
@@ -568,5 +571,51 @@ TEST(Saved, ReadSongsShareEqualTexts) {
         const Track& other = read->playlists[0].tracks[0];
         EXPECT_EQ(other.title, "Song number 2 (live)") << "a song changed in one list keeps its own texts";
         EXPECT_FALSE(other.id.same_node(liked[1].id));
+    }
+}
+
+// A song is held at far more than its shortest text, so a text of tiny songs is refused before it
+// can need far more memory than its size; songs of 32 bytes and more, and tens of thousands of
+// shorter ones, still read. The same holds across lists, in the notation and in the JSON.
+TEST(Saved, TinySongsCantOutgrowTheirText) {
+    auto ron = [&](std::string_view song, size_t n, size_t lists) {
+        std::string text = "(liked:[" + repeated(song, n) + "],playlists:[";
+        for (size_t i = 1; i < lists; ++i)
+            text += "(name:\"p\",tracks:[" + repeated(song, n) + "]),";
+        return text + "])";
+    };
+    auto json = [&](std::string_view song, size_t n, size_t lists) {
+        std::string one = repeated(song, n);
+        one.pop_back();
+        std::string text = R"({"liked":[)" + one + R"(],"playlists":[)";
+        for (size_t i = 1; i < lists; ++i)
+            text += (i > 1 ? "," : "") + (R"({"name":"p","tracks":[)" + one + "]}");
+        return text + R"(],"profile":{}})";
+    };
+    const std::string_view ron_tiny = "(),", ron_short = "(id:\"123\",title:\"1\",duration:0),";
+    const std::string_view json_tiny = "{},", json_short = R"({"id":"1","title":"","artist":{}},)";
+    ASSERT_EQ(ron_short.size(), 32u);
+    const struct {
+        std::string_view name;
+        std::string text;
+        bool is_json;
+        bool reads;
+    } cases[] = {
+        {"notation: tens of thousands of tiny songs", ron(ron_tiny, 60000, 1), false, true},
+        {"notation: many tiny songs", ron(ron_tiny, 200000, 1), false, false},
+        {"notation: tiny songs over many lists", ron(ron_tiny, 100, 1000), false, false},
+        {"notation: many songs of 32 bytes", ron(ron_short, 40000, 3), false, true},
+        {"json: tens of thousands of tiny songs", json(json_tiny, 60000, 1), true, true},
+        {"json: many tiny songs", json(json_tiny, 200000, 1), true, false},
+        {"json: tiny songs over many lists", json(json_tiny, 100, 1000), true, false},
+        {"json: many songs of 35 bytes", json(json_short, 40000, 3), true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto read = c.is_json ? read_backup_text(c.text) : Saved::parse(c.text);
+        ASSERT_EQ(read.has_value(), c.reads) << (read ? std::string() : read.error());
+        if (!read)
+            EXPECT_NE(read.error().find("too many records for the size of the text"), std::string::npos)
+                << read.error();
     }
 }

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "support/repeated.h"
+
 using namespace vorna;
+using vorna::test::repeated;
 
 namespace {
 
@@ -122,12 +125,6 @@ TEST(ThemeColors, Lengths) {
 
 // Letter case counts only for ASCII letters, and long values read as their short forms do.
 TEST(ThemeColors, LetterCaseAndLongValues) {
-    auto repeated = [](std::string_view unit, int n) {
-        std::string out;
-        for (int i = 0; i < n; ++i)
-            out += unit;
-        return out;
-    };
     struct Case {
         std::string text;
         std::optional<Color> want;

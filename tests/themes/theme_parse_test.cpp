@@ -8,9 +8,11 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "support/repeated.h"
 #include "support/temp.h"
 
 using namespace vorna;
+using vorna::test::repeated;
 
 namespace {
 
@@ -467,17 +469,6 @@ TEST(ParseTheme, ByteOrderMarkIsSkippedInEachFile) {
     EXPECT_EQ(twice.problems[1], "color.ini line 1: expected key = color");
     EXPECT_EQ(twice.problems.back().rfind("user.css: ", 0), 0u);
 }
-
-namespace {
-
-std::string repeated(std::string_view unit, size_t n) {
-    std::string out;
-    for (size_t i = 0; i < n; ++i)
-        out += unit;
-    return out;
-}
-
-} // namespace
 
 // color.ini's line notes and contrast warnings count together against one limit, closed by one line,
 // before the user.css notes.

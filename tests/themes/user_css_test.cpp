@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "base/tr.h"
+#include "support/repeated.h"
 
 using namespace vorna;
+using vorna::test::repeated;
 
 namespace {
 
@@ -212,12 +214,6 @@ TEST(UserCss, NotesAreBoundedPerFile) {
         std::string text;
         std::string first, last; // the first note, and the closing line
     };
-    auto repeated = [](std::string_view unit, int n) {
-        std::string out;
-        for (int i = 0; i < n; ++i)
-            out += unit;
-        return out;
-    };
     const Case cases[] = {
         {repeated(".card { color: x }\n", 250), "user.css: can't read \"color: x\"",
          "user.css: …and 150 more"},
@@ -289,12 +285,6 @@ TEST(UserCss, LongPiecesAreCutInNotes) {
 
 // Long runs of one thing, read to the same result as their short forms.
 TEST(UserCss, HostileShapesReadRight) {
-    auto repeated = [](std::string_view unit, int n) {
-        std::string out;
-        for (int i = 0; i < n; ++i)
-            out += unit;
-        return out;
-    };
     auto with = [](auto f) {
         PartStyle s;
         f(s);
