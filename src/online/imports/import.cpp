@@ -1,5 +1,7 @@
 #include "online/imports/import.h"
 
+#include <algorithm>
+#include <functional>
 #include <thread>
 
 #include <unicode/ubrk.h>
@@ -16,6 +18,20 @@ std::string ascii_lower_copy(std::string_view s) {
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     return out;
+}
+
+char ascii_lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// A lower-case ASCII marker in the text, ignoring ASCII case and without a copy of the text. The same
+// as finding it in the text's lower case: no other character lowers to an ASCII letter but the Kelvin
+// sign ("k", in no marker) and "İ" ("i" and a combining dot, which no marker's "i" is followed by).
+bool holds_marker(std::string_view text, std::string_view marker) {
+    const auto hash = [](char c) { return std::hash<char>{}(ascii_lower(c)); };
+    const auto same = [](char a, char b) { return ascii_lower(a) == ascii_lower(b); };
+    const std::boyer_moore_horspool_searcher searcher(marker.begin(), marker.end(), hash, same);
+    return std::search(text.begin(), text.end(), searcher) != text.end();
 }
 
 } // namespace
@@ -62,12 +78,11 @@ Result<ImportLinkKind> import_link_kind(std::string_view text) {
     const std::string_view trimmed = trim_white_space(text);
     if (trimmed.size() >= 7 && trimmed.starts_with("vorna1:"))
         return ImportLinkKind::ShareCode;
-    const std::string lower = lowercase_text(trimmed);
-    if (lower.find("youtube.com/") != std::string::npos || lower.find("youtu.be/") != std::string::npos)
+    if (holds_marker(trimmed, "youtube.com/") || holds_marker(trimmed, "youtu.be/"))
         return ImportLinkKind::YouTube;
-    if (lower.find("spotify.com/") != std::string::npos)
+    if (holds_marker(trimmed, "spotify.com/"))
         return ImportLinkKind::Spotify;
-    if (lower.find("soundcloud.com/") != std::string::npos)
+    if (holds_marker(trimmed, "soundcloud.com/"))
         return ImportLinkKind::SoundCloud;
     return fail(std::string(import_not_a_link_text));
 }

@@ -2,11 +2,11 @@
 #include "online/imports/import_spotify.h"
 
 #include <algorithm>
+#include <bit>
 #include <exception>
 #include <iterator>
 #include <mutex>
 #include <thread>
-#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -279,12 +279,27 @@ std::vector<std::string> spotify_track_ids(std::string_view text) {
     found.reserve(by_marker[0].size() + by_marker[1].size());
     std::merge(by_marker[0].begin(), by_marker[0].end(), by_marker[1].begin(), by_marker[1].end(),
                std::back_inserter(found), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // The ids met so far, in one flat table probed in place: a long list stays a few passes over
+    // contiguous memory instead of a chase through a node per id.
+    struct Slot {
+        size_t hash = 0;
+        size_t found_at = 0; // 1 + the index into `found`; 0: empty
+    };
+    std::vector<Slot> seen(std::bit_ceil(found.size() * 2 + 2));
+    const size_t mask = seen.size() - 1;
     std::vector<std::string> ids;
-    std::unordered_set<std::string_view> seen;
-    seen.reserve(found.size());
-    for (auto& [at, id] : found)
-        if (seen.insert(id).second)
+    for (size_t i = 0; i < found.size(); ++i) {
+        const std::string_view id = found[i].second;
+        const size_t hash = std::hash<std::string_view>{}(id);
+        size_t slot = hash & mask;
+        while (seen[slot].found_at &&
+               (seen[slot].hash != hash || found[seen[slot].found_at - 1].second != id))
+            slot = (slot + 1) & mask;
+        if (!seen[slot].found_at) {
+            seen[slot] = {hash, i + 1};
             ids.emplace_back(id);
+        }
+    }
     return ids;
 }
 

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "base/unicode.h"
 #include "online/imports/import_soundcloud.h"
 #include "online/imports/import_youtube.h"
 
@@ -38,6 +41,51 @@ TEST(ImportLinkKind, ClassifiesTheTrimmedText) {
     }
 }
 
+// The markers are found ignoring ASCII case, which is what finding them in the text's lower case
+// gives: "İ" and the Kelvin sign, the other characters that lower to ASCII letters, never make one.
+TEST(ImportLinkKind, MarkersMatchAsInTheLowerCase) {
+    const std::string_view pieces[] = {"youtube.com/",
+                                       "YOUTU.BE/",
+                                       "Spotify.com/",
+                                       "SOUNDCLOUD.COM/",
+                                       "spot",
+                                       "SPOT",
+                                       "\u0130",
+                                       "\u212a",
+                                       "fy.com/",
+                                       "i",
+                                       "I",
+                                       "K",
+                                       "\u03a3",
+                                       "\xff",
+                                       " ",
+                                       "soundcloud.co",
+                                       "m/",
+                                       "youtu"};
+    auto by_lower_case = [](std::string_view text) -> std::optional<ImportLinkKind> {
+        const std::string lower = lowercase_text(trim_white_space(text));
+        if (lower.find("youtube.com/") != std::string::npos || lower.find("youtu.be/") != std::string::npos)
+            return ImportLinkKind::YouTube;
+        if (lower.find("spotify.com/") != std::string::npos)
+            return ImportLinkKind::Spotify;
+        if (lower.find("soundcloud.com/") != std::string::npos)
+            return ImportLinkKind::SoundCloud;
+        return std::nullopt;
+    };
+    std::mt19937 random(7);
+    int found = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        for (int i = 1 + int(random() % 6); i > 0; --i)
+            text += pieces[random() % std::size(pieces)];
+        const auto kind = import_link_kind(text);
+        ASSERT_EQ(kind ? std::optional(*kind) : std::nullopt, by_lower_case(text)) << text;
+        found += kind.has_value();
+    }
+    EXPECT_GT(found, 1000);
+    EXPECT_FALSE(import_link_kind("https://open.spot\u0130fy.com/track/x"));
+}
+
 TEST(ImportTextBetween, FirstStartThenFirstEndAfterIt) {
     EXPECT_EQ(text_between("a<s>b</e><s>c</e>", "<s>", "</e>"), "b");
     EXPECT_EQ(text_between("a</e><s>b</e>", "<s>", "</e>"), "b");
@@ -69,8 +117,10 @@ TEST(ImportLinks, OnlyWebLinksOnTheServiceHostsGoOut) {
     for (const Case& c : youtube)
         EXPECT_EQ(is_youtube_link(c.link), c.youtube) << c.link;
 
-    EXPECT_EQ(soundcloud_page_address("  https://soundcloud.com/a/sets/b?si=1#t=3 "), "https://soundcloud.com/a/sets/b");
-    EXPECT_EQ(soundcloud_page_address("https://m.soundcloud.com/a/sets/b"), "https://m.soundcloud.com/a/sets/b");
+    EXPECT_EQ(soundcloud_page_address("  https://soundcloud.com/a/sets/b?si=1#t=3 "),
+              "https://soundcloud.com/a/sets/b");
+    EXPECT_EQ(soundcloud_page_address("https://m.soundcloud.com/a/sets/b"),
+              "https://m.soundcloud.com/a/sets/b");
     EXPECT_EQ(soundcloud_page_address("http://soundcloud.com/a/sets/b"), std::nullopt);
     EXPECT_EQ(soundcloud_page_address("https://192.168.1.1/soundcloud.com/a"), std::nullopt);
     EXPECT_EQ(soundcloud_page_address("ftp://soundcloud.com/a"), std::nullopt);
