@@ -15,9 +15,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::mutex system_mutex;
-fs::path system_path = "/usr/bin/yt-dlp"; // guarded by system_mutex
-std::optional<ToolPaths> system_choice;   // guarded by system_mutex
+// Never destroyed: a song's look-up on its own thread may still ask for these while the process exits.
+struct SystemTool {
+    std::mutex mutex;
+    fs::path path = "/usr/bin/yt-dlp"; // guarded by mutex
+    std::optional<ToolPaths> choice;   // guarded by mutex
+};
+SystemTool& system_tool() {
+    static SystemTool* const tool = new SystemTool;
+    return *tool;
+}
 
 std::optional<std::string> read_small_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -71,7 +78,9 @@ bool tools_ready_in(const ToolPaths& paths) {
     return paths.system_program || is_executable_file(paths.deno);
 }
 
-bool youtube_tools_ready() { return tools_ready_in(tool_paths()); }
+bool youtube_tools_ready() {
+    return tools_ready_in(tool_paths());
+}
 
 Result<void> write_update_stamp(const fs::path& dir) {
     return write_file_atomic(dir / "last-update.txt", std::to_string(unix_now()), ".tmp");
@@ -122,23 +131,27 @@ std::atomic<bool>& ytdlp_install_busy() {
 }
 
 fs::path system_ytdlp_path() {
-    std::lock_guard lock(system_mutex);
-    return system_path;
+    SystemTool& tool = system_tool();
+    std::lock_guard lock(tool.mutex);
+    return tool.path;
 }
 
 void set_system_ytdlp_path(fs::path path) {
-    std::lock_guard lock(system_mutex);
-    system_path = std::move(path);
+    SystemTool& tool = system_tool();
+    std::lock_guard lock(tool.mutex);
+    tool.path = std::move(path);
 }
 
 void choose_system_ytdlp(std::optional<ToolPaths> paths) {
-    std::lock_guard lock(system_mutex);
-    system_choice = std::move(paths);
+    SystemTool& tool = system_tool();
+    std::lock_guard lock(tool.mutex);
+    tool.choice = std::move(paths);
 }
 
 std::optional<ToolPaths> chosen_system_ytdlp() {
-    std::lock_guard lock(system_mutex);
-    return system_choice;
+    SystemTool& tool = system_tool();
+    std::lock_guard lock(tool.mutex);
+    return tool.choice;
 }
 
 } // namespace vorna
