@@ -248,12 +248,20 @@ const bool other_cases = bench::add_scaling({
 struct HostileTheme {
     std::string user_css, theme_toml, color_ini;
 };
+// Each file at most `bytes` long: the shapes run past their size by less than one unit, and a theme
+// file past the limit is never read, so they are made 64 bytes short of it.
 HostileTheme hostile_theme(size_t bytes, int shapes) {
+    bytes = bytes > 64 ? bytes - 64 : bytes;
     if (shapes == 0)
         return {selectors_times(bytes, ".card,", "margin:1px;"), repeat_to(bytes, "[", "a = "),
                 repeat_to(bytes, "[s]\nmain=000\n")};
     return {repeat_to(bytes, "color:x;", ".card{", "}"), repeat_to(bytes, "\xC3\xA9", "name = \"", "\""),
             numbered(bytes, "[s]\n", [](size_t i) { return fmt::format("k{}=fff\n", i); })};
+}
+
+bool within_the_limit(const HostileTheme& t) {
+    return t.user_css.size() <= theme_file_limit && t.theme_toml.size() <= theme_file_limit &&
+           t.color_ini.size() <= theme_file_limit;
 }
 
 size_t hostile_bytes() {
@@ -378,6 +386,10 @@ void BM_HostileThemeStart(benchmark::State& state) {
     const bench::BenchDir dir("hostile-theme-start");
     const std::string library = library_choosing_the_theme();
     const HostileTheme theme = hostile_theme(hostile_bytes(), int(state.range(0)));
+    if (!within_the_limit(theme)) {
+        state.SkipWithError("a hostile file is past the size limit, so the program would not read it");
+        return;
+    }
     std::vector<double> first[2], peak[2]; // without, with the theme
     for (auto _ : state)
         for (int round = 0; round < bench::env_count("VORNA_BENCH_ROUNDS", 3); ++round)
@@ -457,6 +469,10 @@ void BM_HostileThemeWritten(benchmark::State& state) {
     }
     const bench::BenchDir dir("hostile-theme-written");
     const HostileTheme theme = hostile_theme(hostile_bytes(), int(state.range(0)));
+    if (!within_the_limit(theme)) {
+        state.SkipWithError("a hostile file is past the size limit, so the program would not read it");
+        return;
+    }
     std::vector<double> before_ms, after_ms, extra_ui_ms;
     for (auto _ : state)
         for (int round = 0; round < bench::env_count("VORNA_BENCH_ROUNDS", 3); ++round) {
