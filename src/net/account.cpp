@@ -134,11 +134,14 @@ std::optional<Session> read_session_locked() {
 
 namespace {
 
-// Walks a text and stops at the first key met twice in one object. The keys of each open object are
-// kept in a set of their own, made at its first key, so neither many keys nor deep nesting cost more
-// than their length.
+// Walks a text and stops at the first key met twice in one object, or past 1024 open lists and
+// objects: each level would cost the value far more than its bytes, and no reply nests near that. The
+// keys of each open object are kept in a set of their own, made at its first key, so neither many keys
+// nor deep nesting cost more than their length.
 struct DuplicateKeyCheck final : nlohmann::json_sax<Json> {
+    static constexpr size_t max_depth = 1024;
     std::vector<std::unique_ptr<std::unordered_set<std::string>>> open; // innermost last
+    size_t depth = 0;
 
     bool null() override { return true; }
     bool boolean(bool) override { return true; }
@@ -149,7 +152,7 @@ struct DuplicateKeyCheck final : nlohmann::json_sax<Json> {
     bool binary(binary_t&) override { return true; }
     bool start_object(std::size_t) override {
         open.emplace_back();
-        return true;
+        return ++depth <= max_depth;
     }
     bool key(string_t& k) override {
         auto& keys = open.back();
@@ -159,10 +162,14 @@ struct DuplicateKeyCheck final : nlohmann::json_sax<Json> {
     }
     bool end_object() override {
         open.pop_back();
+        --depth;
         return true;
     }
-    bool start_array(std::size_t) override { return true; }
-    bool end_array() override { return true; }
+    bool start_array(std::size_t) override { return ++depth <= max_depth; }
+    bool end_array() override {
+        --depth;
+        return true;
+    }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
         return false;
     }

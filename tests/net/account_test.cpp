@@ -9,11 +9,13 @@
 #include "base/fileops.h"
 #include "fakes/fake_server.h"
 #include "platform/secret_store.h"
+#include "support/repeated.h"
 #include "support/temp.h"
 
 using namespace vorna;
 using namespace vorna::fakes;
 using vorna::test::read_file;
+using vorna::test::repeated;
 using vorna::test::TempDir;
 using vorna::test::write_file;
 namespace fs = std::filesystem;
@@ -310,6 +312,7 @@ TEST_F(AccountFile, FallbackFileIsPrivate) {
 
 // The duplicate-key check keeps one set of keys per open object, so the same key may stand once in
 // each object at any depth, and a repeat is found wherever it is, however many keys come first.
+// Nesting past 1024 lists and objects is unreadable too.
 TEST(AccountReplies, DuplicateKeysMakeTheReplyUnreadable) {
     std::string many = "{";
     for (int i = 0; i < 3000; ++i)
@@ -327,6 +330,9 @@ TEST(AccountReplies, DuplicateKeysMakeTheReplyUnreadable) {
         {"repeat after many keys", many + R"("k0":0})", false},
         {"many keys", many + R"("end":0})", true},
         {"deep", std::string(400, '[') + std::string(400, ']'), true},
+        {"1024 deep", repeated(R"({"k":[)", 512) + "0" + repeated("]}", 512), true},
+        {"1025 deep", "[" + repeated(R"({"k":[)", 512) + "0" + repeated("]}", 512) + "]", false},
+        {"far too deep", repeated(R"({"k":)", 100000) + "0" + std::string(100000, '}'), false},
         {"not JSON", R"({"a":)", false},
     };
     for (const Case& c : cases) {
