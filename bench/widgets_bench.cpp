@@ -21,6 +21,7 @@
 #include "gui/popup.h"
 #include "gui/theme.h"
 #include "gui/ui.h"
+#include "support/root_ui.h"
 #include "widgets/card_grid.h"
 #include "widgets/song_table.h"
 
@@ -28,28 +29,8 @@ using namespace vorna;
 
 namespace {
 
-class BenchApp : public gui::AppHooks {
-public:
-    BenchApp(gui::Ctx& ctx, std::function<void(gui::Ui&)> body) : body_(std::move(body)) { install_fonts(ctx); }
-    void ui(gui::Ctx& ctx) override {
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
-        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-        ImGui::Begin("##root", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
-        ImGui::PopStyleVar();
-        gui::Ui root = gui::Ui::root(ctx, "root");
-        body_(root);
-        ImGui::End();
-    }
-    std::function<void(gui::Ui&)> body_;
-};
-
 std::unique_ptr<gui::HeadlessRunner> runner_for(float width, std::function<void(gui::Ui&)> body) {
-    gui::HeadlessOptions o;
-    o.window.width = width;
-    o.window.height = 800;
-    return std::make_unique<gui::HeadlessRunner>(
-        o, [body](gui::Ctx& ctx, gui::KvStore*) { return std::make_unique<BenchApp>(ctx, body); });
+    return bench::root_runner(width, 800, std::move(body));
 }
 
 // An 800-px scroll area held at an offset.

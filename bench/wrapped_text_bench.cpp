@@ -20,6 +20,7 @@
 #include "online/lyrics/lyrics.h"
 #include "online/lyrics/lyrics_state.h"
 #include "support/page_bench.h"
+#include "support/root_ui.h"
 #include "gui/fonts.h"
 #include "gui/popup.h"
 #include "gui/theme.h"
@@ -126,39 +127,19 @@ std::vector<std::string> theme_notes(size_t notes) {
     return out;
 }
 
-class NotesApp : public gui::AppHooks {
-public:
-    NotesApp(gui::Ctx& ctx, const std::vector<std::string>& notes) : notes_(notes) { install_fonts(ctx); }
-    void ui(gui::Ctx& ctx) override {
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
-        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-        ImGui::Begin("##root", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
-        ImGui::PopStyleVar();
-        gui::Ui root = gui::Ui::root(ctx, "root");
-        // The settings page's scroll area, its notes a screen below the top and scrolled to them.
-        gui::scroll_area(root, gui::make_id(0, "bench-notes"), ImVec2(0, 800), [&](gui::Ui& inner) {
-            ImGui::SetScrollY(600);
-            inner.add_space(400);
-            pages::theme_notes_ui(inner, notes_);
-        });
-        ImGui::End();
-    }
-
-private:
-    const std::vector<std::string>& notes_;
-};
-
 // The open theme notes in an 800-px scroll area of a 1280-px window, n and 8n notes; arg: n.
 void BM_ThemeNotesFrame(benchmark::State& state) {
     const size_t n = static_cast<size_t>(state.range(0));
     const std::vector<std::string> few = theme_notes(n), many = theme_notes(8 * n);
     auto make = [](const std::vector<std::string>& notes) {
-        gui::HeadlessOptions o;
-        o.window.width = 1280;
-        o.window.height = 800;
-        auto r = std::make_unique<gui::HeadlessRunner>(
-            o, [&notes](gui::Ctx& ctx, gui::KvStore*) { return std::make_unique<NotesApp>(ctx, notes); });
+        // The settings page's scroll area, its notes a screen below the top and scrolled to them.
+        auto r = bench::root_runner(1280, 800, [&notes](gui::Ui& root) {
+            gui::scroll_area(root, gui::make_id(0, "bench-notes"), ImVec2(0, 800), [&](gui::Ui& inner) {
+                ImGui::SetScrollY(600);
+                inner.add_space(400);
+                pages::theme_notes_ui(inner, notes);
+            });
+        });
         for (int i = 0; i < 10; ++i)
             r->step(bench::tick);
         return r;

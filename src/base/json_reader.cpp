@@ -148,6 +148,19 @@ size_t Reader::offset() {
     return static_cast<size_t>(p_ - begin_);
 }
 
+size_t Reader::members_ahead() {
+    if (!ok() || peek() != Kind::Object)
+        return 0;
+    const char* const at = p_;
+    const int depth = depth_left_;
+    size_t members = 0;
+    const bool clean = read_object([&](Reader& r, std::string_view) { return ++members, r.skip(); });
+    p_ = at;
+    depth_left_ = depth;
+    error_.clear();
+    return clean ? members : 0;
+}
+
 bool Reader::count_held(size_t min_bytes, size_t free) {
     if (++held_ > free && (held_ - free) * min_bytes > static_cast<size_t>(p_ - begin_))
         return error_at(p_, "too many records for the size of the text");

@@ -90,6 +90,10 @@ public:
     // Byte offset of the next value (after white space).
     size_t offset();
 
+    // How many members the object that comes next holds, by a scan ahead that leaves the reader as
+    // it was; 0 when no object comes next or the scan meets a fault (the read then meets it too).
+    size_t members_ahead();
+
     // Counts one record that is held at a size far above its shortest text. Past the first `free`,
     // the text read so far must hold `min_bytes` per record counted, else the read fails: a text of
     // tiny records can't then need far more memory than its size. A reader from `reread` counts anew.
@@ -179,15 +183,9 @@ template <class T, class F> bool read_list(Reader& r, std::vector<T>& out, F&& e
 // A map with text keys: a JSON object whose every member value `value` reads; a key given twice fails.
 template <class Map, class F> bool read_map(Reader& r, Map& out, F&& value) {
     out.clear();
-    // Sized once, by a scan ahead on a copy of the reader: growing a large map rehashes it again and
-    // again, out of the caches. A fault the scan meets, the read meets too.
+    // Sized once: growing a large map rehashes it again and again, out of the caches.
     if constexpr (requires { out.reserve(size_t{}); })
-        if (r.peek() == Kind::Object) {
-            Reader ahead = r;
-            size_t members = 0;
-            if (ahead.read_object([&](Reader& rr, std::string_view) { return ++members, rr.skip(); }))
-                out.reserve(members);
-        }
+        out.reserve(r.members_ahead());
     if (!r.begin_object("a map"))
         return false;
     bool first = true;

@@ -266,6 +266,8 @@ bool NotationReader::map_next(Seq& seq) {
 }
 
 size_t NotationReader::map_entries_ahead() {
+    if (!ok())
+        return 0;
     const size_t pos = pos_;
     const int depth = depth_;
     size_t entries = 0;

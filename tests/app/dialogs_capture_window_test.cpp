@@ -61,15 +61,7 @@ void close_everything(App& app, gui::Ctx& ctx) {
 }
 
 void open_crop(App& app, CropTarget target) {
-    auto [tx, rx] = make_channel<CropPictureMessage>();
-    auto made = std::make_shared<CropPicture>();
-    made->image = std::make_shared<const CropImage>(picture(1200, 800));
-    made->preview = picture(600, 400);
-    tx.send(CropPictureMessage(std::move(made)));
-    CropState state;
-    state.target = target;
-    state.picture_rx = std::move(rx);
-    app.crop = std::move(state);
+    test::open_crop(app, target, picture(1200, 800), picture(600, 400));
 }
 
 std::vector<Scene> scenes() {

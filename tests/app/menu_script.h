@@ -53,9 +53,7 @@ inline std::string playlist_name(int i) {
 }
 
 inline Saved library(Language language) {
-    Saved s;
-    s.setup_done = s.intro_seen = s.account_asked = s.artists_picked = true;
-    s.settings.check_updates = false;
+    Saved s = test::settled_library();
     s.settings.language = language;
     for (int i = 1; i <= liked_songs; ++i)
         s.liked.push_back(song(i));

@@ -175,9 +175,7 @@ TEST_F(PressDragWindow, AQuickPressAndDragMovesTheControlFromThePressToTheReleas
     test::XDisplay x;
     if (!x.loaded() || !x.ok())
         GTEST_SKIP() << "no Xlib or XTest";
-    Saved lib;
-    lib.setup_done = lib.intro_seen = lib.account_asked = lib.artists_picked = true;
-    lib.settings.check_updates = false;
+    Saved lib = test::settled_library();
     lib.settings.eq_enabled = true;
     lib.settings.eq_preset = "Flat";
     lib.volume = 0.1f;

@@ -1,7 +1,9 @@
 #pragma once
-// What the tests that open every dialog share: the song and the release they show, and closing
-// every dialog the App can have open.
+// What the tests that open every dialog share: the song and the release they show, the crop dialog
+// opened on a picture already loaded, and closing every dialog the App can have open.
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "app/app.h"
 #include "ui/crop/crop_dialog.h"
@@ -22,6 +24,18 @@ inline ReleaseInfo dialog_release() {
     r.version = "2.4.0";
     r.page_url = "https://example.com/vorna/releases/2.4.0";
     return r;
+}
+
+inline void open_crop(App& app, CropTarget target, CropImage image, CropImage preview) {
+    auto [tx, rx] = make_channel<CropPictureMessage>();
+    auto made = std::make_shared<CropPicture>();
+    made->image = std::make_shared<const CropImage>(std::move(image));
+    made->preview = std::move(preview);
+    tx.send(CropPictureMessage(std::move(made)));
+    CropState state;
+    state.target = target;
+    state.picture_rx = std::move(rx);
+    app.crop = std::move(state);
 }
 
 inline void close_dialogs(App& app, gui::Ctx& ctx) {

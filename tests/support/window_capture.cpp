@@ -31,6 +31,13 @@ void window_test_env(ScopedEnv& env, const std::filesystem::path& data, std::opt
         env.set("VORNA_DEBUG_ACCOUNTS", *accounts);
 }
 
+Saved settled_library() {
+    Saved s;
+    s.setup_done = s.intro_seen = s.account_asked = s.artists_picked = true;
+    s.settings.check_updates = false;
+    return s;
+}
+
 AppOptions window_app_options() {
     AppOptions options;
     options.start_player_thread = false;

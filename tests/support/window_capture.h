@@ -14,6 +14,7 @@
 #include "app/app.h"
 #include "gui/loaders.h"
 #include "gui/runtime.h"
+#include "library/saved.h"
 #include "support/temp.h"
 #include "themes/look.h"
 
@@ -27,6 +28,10 @@ std::optional<std::string> window_unavailable(
 // the accounts server when one is given ("" for none).
 void window_test_env(ScopedEnv& env, const std::filesystem::path& data,
                      std::optional<std::string> accounts = std::nullopt);
+
+// A library past the first-run steps (setup, intro, the account question, the artist picker) and
+// with update checks off, so that a window opens straight on its page.
+Saved settled_library();
 
 // A window test's fixture: a data folder, window_test_env's environment without an accounts
 // server, and a skip where no window can open (IsSkipped() tells a subclass's SetUp).

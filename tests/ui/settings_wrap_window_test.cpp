@@ -86,9 +86,7 @@ TEST(SettingsWrapWindow, NoDescriptionLineIsCutWhileItsParagraphGoesOn) {
         test::TempDir dir;
         test::ScopedEnv env;
         test::window_test_env(env, dir.path(), "");
-        Saved lib;
-        lib.setup_done = lib.intro_seen = lib.account_asked = lib.artists_picked = true;
-        lib.settings.check_updates = false;
+        Saved lib = test::settled_library();
         lib.settings.language = language;
         lib.settings.perf_mode = Mode::Gaming;
         lib.settings.discord_status = true;

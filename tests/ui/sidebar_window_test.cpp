@@ -133,9 +133,7 @@ protected:
         test::TempDir dir;
         test::ScopedEnv env;
         test::window_test_env(env, dir.path(), "");
-        Saved lib;
-        lib.setup_done = lib.intro_seen = lib.account_asked = lib.artists_picked = true;
-        lib.settings.check_updates = false;
+        Saved lib = test::settled_library();
         lib.settings.show_local_files = true;
         lib.settings.theme = c.theme;
         lib.settings.language = c.language;

@@ -134,17 +134,7 @@ TEST_F(WrappedParagraphs, DialogsToastAndBannerCutNoLineWhoseParagraphGoesOn) {
         {"profile editor",
          [](App& a, gui::Ctx&) { a.profile_edit = ProfileEdit{"Mira", "Night drives and old synths.", std::nullopt, false}; }},
         {"crop",
-         [](App& a, gui::Ctx&) {
-             auto [tx, rx] = make_channel<CropPictureMessage>();
-             auto made = std::make_shared<CropPicture>();
-             made->image = std::make_shared<const CropImage>(picture(1200, 800));
-             made->preview = picture(600, 400);
-             tx.send(CropPictureMessage(std::move(made)));
-             CropState state;
-             state.target = crop::ProfilePicture{};
-             state.picture_rx = std::move(rx);
-             a.crop = std::move(state);
-         }},
+         [](App& a, gui::Ctx&) { test::open_crop(a, crop::ProfilePicture{}, picture(1200, 800), picture(600, 400)); }},
         {"pick artists",
          [](App& a, gui::Ctx&) {
              PickArtists p;

@@ -275,65 +275,60 @@ TEST(MenuTest, SubmenuOpensBesideItsRowAndAClickClosesTheChain) {
 namespace vorna {
 namespace {
 
-TEST(MenuTest, EscapeClosesOnlyTheTopPopup) {
+// The song menu below a button, opened with a click, and its "Add to playlist" submenu of one
+// playlist opened by resting on its row.
+struct SongMenuWithSubmenu {
     SongActions actions;
     Track t = song();
     std::vector<std::string> titles{"Road trip"};
-    SongMenuContext cx;
-    cx.playlist_titles = titles;
-    gui::Response opener;
+    SongMenuContext cx{.playlist_titles = titles};
     bool open = false;
-    test::Harness h([&](gui::Ui& ui) {
-        opener = ui.allocate(ImVec2(100, 30), gui::SenseClick);
-        open = gui::popup_below(ui, opener, gui::make_id(0, "menu"), [&](gui::Ui& menu) { song_menu(menu, t, cx, actions); });
-    });
-    h.click(50, 15);
-    h.runner.run_until_idle();
-    const gui::WidgetInfo* row = h.widget("Add to playlist");
-    ASSERT_NE(row, nullptr);
-    h.move(row->rect.GetCenter().x, row->rect.GetCenter().y);
-    h.runner.run_until_idle();
-    h.frame();
+    test::Harness h{[this](gui::Ui& ui) {
+        const gui::Response opener = ui.allocate(ImVec2(100, 30), gui::SenseClick);
+        open = gui::popup_below(ui, opener, gui::make_id(0, "menu"),
+                                [&](gui::Ui& menu) { song_menu(menu, t, cx, actions); });
+    }};
+    ImVec2 on_row; // the middle of the submenu's row
+
+    SongMenuWithSubmenu() {
+        h.click(50, 15);
+        h.runner.run_until_idle();
+        const gui::WidgetInfo* row = h.widget("Add to playlist");
+        EXPECT_NE(row, nullptr);
+        if (row)
+            on_row = row->rect.GetCenter();
+        h.move(on_row.x, on_row.y);
+        h.runner.run_until_idle();
+        h.frame();
+    }
+};
+
+TEST(MenuTest, EscapeClosesOnlyTheTopPopup) {
+    SongMenuWithSubmenu m;
+    test::Harness& h = m.h;
     const gui::WidgetInfo* entry = h.widget("Road trip");
     ASSERT_NE(entry, nullptr);
     h.move(entry->rect.GetCenter().x, entry->rect.GetCenter().y);
     h.key(SDL_SCANCODE_ESCAPE);
     EXPECT_EQ(h.widget("Road trip"), nullptr);
-    EXPECT_TRUE(open);
+    EXPECT_TRUE(m.open);
     h.move(50, 400); // off the submenu row, so it does not open again
     h.key(SDL_SCANCODE_ESCAPE);
     h.frame();
-    EXPECT_FALSE(open);
+    EXPECT_FALSE(m.open);
 }
 
 TEST(MenuTest, EscapeKeepsASubmenuClosedUntilThePointerMovesOnItsRow) {
-    SongActions actions;
-    Track t = song();
-    std::vector<std::string> titles{"Road trip"};
-    SongMenuContext cx;
-    cx.playlist_titles = titles;
-    gui::Response opener;
-    bool open = false;
-    test::Harness h([&](gui::Ui& ui) {
-        opener = ui.allocate(ImVec2(100, 30), gui::SenseClick);
-        open = gui::popup_below(ui, opener, gui::make_id(0, "menu"), [&](gui::Ui& menu) { song_menu(menu, t, cx, actions); });
-    });
-    h.click(50, 15);
-    h.runner.run_until_idle();
-    const gui::WidgetInfo* row = h.widget("Add to playlist");
-    ASSERT_NE(row, nullptr);
-    const ImVec2 on_row = row->rect.GetCenter();
-    h.move(on_row.x, on_row.y);
-    h.runner.run_until_idle();
-    h.frame();
+    SongMenuWithSubmenu m;
+    test::Harness& h = m.h;
     ASSERT_NE(h.widget("Road trip"), nullptr);
     h.key(SDL_SCANCODE_ESCAPE);
     h.runner.run_until_idle();
     for (int i = 0; i < 3; ++i)
         h.frame();
     EXPECT_EQ(h.widget("Road trip"), nullptr) << "the row's hover opened it again at once";
-    EXPECT_TRUE(open);
-    h.move(on_row.x + 3, on_row.y);
+    EXPECT_TRUE(m.open);
+    h.move(m.on_row.x + 3, m.on_row.y);
     h.runner.run_until_idle();
     h.frame();
     EXPECT_NE(h.widget("Road trip"), nullptr);
