@@ -1,9 +1,13 @@
 // Wrapped text whose length the user or a file decides, on the headless App in a 1280 × 800 window: a
 // frame of the Lyrics page showing plain lyrics of n and of 8n lines, at the top and scrolled half
-// way, and a frame of the open theme notes in the settings page's scroll area, n and 8n notes. Only what is in
-// view should be laid out, so a frame should cost about the same at 8n as at n: each benchmark
-// reports us_n, us_8n and ratio = t(8n)/t(n), the frames' processor time taken in turn so that a
-// loaded machine slows both alike.
+// way, and a frame of the open theme notes in the settings page's scroll area, n and 8n notes. Only what is
+// in view should be laid out, so a frame should cost about the same at 8n as at n: each benchmark reports
+// us_n, us_8n and ratio = t(8n)/t(n), the frames' processor time taken in turn so that a loaded machine slows
+// both alike. Then one long word, which is broken into lines where the width ends: wrapped_lines of one word
+// (plain, CJK without spaces, Hebrew, Arabic) at n and 8n bytes beside words of the same size
+// (Scaling/wrapped_lines/...), and the pages that show such a text: the Lyrics page with one line of
+// plain lyrics, a public playlist's description and a user theme's description in Settings, the
+// first frame and a later one, in one word and in words, up to each text's limit.
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -16,16 +20,23 @@
 
 #include "app/app.h"
 #include "gui/ctx.h"
+#include "gui/fonts.h"
 #include "gui/headless.h"
+#include "gui/popup.h"
+#include "gui/theme.h"
+#include "gui/ui.h"
+#include "online/deezer/deezer_pages.h"
 #include "online/lyrics/lyrics.h"
 #include "online/lyrics/lyrics_state.h"
 #include "support/page_bench.h"
 #include "support/root_ui.h"
-#include "gui/fonts.h"
-#include "gui/popup.h"
-#include "gui/theme.h"
-#include "gui/ui.h"
+#include "support/scaling.h"
+#include "themes/theme.h"
+#include "ui/pages/online.h"
+#include "ui/pages/settings_links.h"
 #include "ui/pages/settings_themes.h"
+#include "widgets/focus.h"
+#include "widgets/text.h"
 
 using namespace vorna;
 
@@ -52,9 +63,10 @@ std::string plain_lyrics(size_t lines) {
         if (i % 9 == 8)
             out += "\n";
         else if (i % 3 == 0)
-            out += fmt::format("Line {} of the song runs on and on, past the edge of the page and into a second row "
-                               "of words that keeps going a while longer\n",
-                               i);
+            out += fmt::format(
+                "Line {} of the song runs on and on, past the edge of the page and into a second row "
+                "of words that keeps going a while longer\n",
+                i);
         else
             out += fmt::format("A short line of the song, number {}\n", i);
     }
@@ -81,7 +93,8 @@ void BM_PlainLyricsFrame(benchmark::State& state) {
                 Lyrics l;
                 l.plain = plain_lyrics(lines);
                 const Track song = lyrics_song(lines);
-                app.lyrics_cache[song.id].state = LyricsState::Ready{std::make_shared<const Lyrics>(std::move(l))};
+                app.lyrics_cache[song.id].state =
+                    LyricsState::Ready{std::make_shared<const Lyrics>(std::move(l))};
                 app.now_playing = song;
                 app.playback_ended = true;
                 app.navigate(Page(Page::Kind::Lyrics), ctx);
@@ -161,5 +174,241 @@ void BM_ThemeNotesFrame(benchmark::State& state) {
     state.counters["ratio"] = t_8n / t_n;
 }
 BENCHMARK(BM_ThemeNotesFrame)->Arg(300)->ArgNames({"n"})->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+
+// ---- one long word ----
+
+// The body font of a headless window, its atlas baked.
+struct Measuring {
+    std::unique_ptr<gui::HeadlessRunner> runner = bench::root_runner(1280, 800, [](gui::Ui&) {});
+    Measuring() {
+        for (int i = 0; i < 3; ++i)
+            runner->step(bench::tick);
+    }
+};
+
+gui::Ctx& measuring_ctx() {
+    static Measuring m;
+    return m.runner->ctx();
+}
+
+// wrapped_lines at a width that changes with every run, so that no run finds the lines of an earlier
+// one kept.
+void wrap_once(std::string_view text) {
+    static int run = 0;
+    const float width = 400.0f + 0.25f * static_cast<float>(run++ % 64);
+    const auto lines = wrapped_lines(measuring_ctx(), text, font(family_proportional, 13.5f), Color{}, width);
+    benchmark::DoNotOptimize(lines.data());
+}
+
+bench::ScalingCase long_word(std::string shape, std::string_view unit, size_t n) {
+    return {"wrapped_lines", std::move(shape), n,
+            [unit = std::string(unit)](size_t bytes) { return bench::repeat_to(bytes, unit); }, wrap_once};
+}
+
+constexpr std::string_view plain_unit = "abcdefghijklmnopqrstuvwxyz";
+constexpr std::string_view cjk_unit = "日本語のテキストを折り返す";
+constexpr std::string_view hebrew_unit = "שלוםעולםומהשלומך";
+constexpr std::string_view arabic_unit = "مرحباسلامعليكمبالعالم"; // joined letters and lam-alef
+constexpr std::string_view words_unit = "several words of a song, ";
+
+const bool long_words_registered = bench::add_scaling({
+    long_word("one plain word", plain_unit, 32 * 1024),
+    long_word("one CJK word", cjk_unit, 32 * 1024),
+    long_word("one Hebrew word", hebrew_unit, 32 * 1024),
+    long_word("one Arabic word", arabic_unit, 32 * 1024),
+    long_word("words", words_unit, 32 * 1024),
+    long_word("one plain word to 1 MiB", plain_unit, 128 * 1024),
+    long_word("one CJK word to 1 MiB", cjk_unit, 128 * 1024),
+    long_word("one Hebrew word to 1 MiB", hebrew_unit, 128 * 1024),
+    long_word("one Arabic word to 1 MiB", arabic_unit, 128 * 1024),
+    long_word("words to 1 MiB", words_unit, 128 * 1024),
+});
+
+// A text of about `bytes` bytes: one word (shape 0) or words (1); `variant` changes its first
+// letters, so that a text laid out before is not found kept.
+std::string long_text(size_t bytes, int64_t shape, uint64_t variant = 0) {
+    std::string out = bench::repeat_to(bytes, shape == 0 ? plain_unit : words_unit);
+    for (size_t i = 0; i < 8 && variant; ++i, variant /= 26)
+        out[i] = static_cast<char>('a' + variant % 26);
+    return out;
+}
+
+Track long_line_song() {
+    Track t;
+    t.id = "dz:7700001";
+    t.title = "One long line";
+    t.artist.name = "Singer";
+    t.duration = 240;
+    return t;
+}
+
+void show_plain_lyrics(App& app, std::string text) {
+    Lyrics l;
+    l.plain = std::move(text);
+    app.lyrics_cache[long_line_song().id].state =
+        LyricsState::Ready{std::make_shared<const Lyrics>(std::move(l))};
+}
+
+std::unique_ptr<bench::PageBenchApp> lyrics_app(const char* name, std::string text) {
+    auto b = std::make_unique<bench::PageBenchApp>(
+        name,
+        [&](App& app, gui::Ctx& ctx) {
+            show_plain_lyrics(app, std::move(text));
+            app.now_playing = long_line_song();
+            app.playback_ended = true;
+            app.navigate(Page(Page::Kind::Lyrics), ctx);
+        },
+        bench::bench_app_options(), true, false);
+    whole_window(*b);
+    for (int i = 0; i < 10; ++i) // the font atlas
+        b->runner->step(bench::tick);
+    return b;
+}
+
+// The Lyrics page with one line of plain lyrics; args: bytes, shape (0 one word, 1 words), first
+// (1 the frame the lyrics arrive in, 0 a later frame).
+void BM_LongLyricLineFrame(benchmark::State& state) {
+    const size_t bytes = static_cast<size_t>(state.range(0));
+    const int64_t shape = state.range(1);
+    const bool first = state.range(2) == 1;
+    auto b = lyrics_app("vorna-wrap-bench-long-lyric", long_text(bytes, shape));
+    uint64_t variant = 1;
+    for (auto _ : state) {
+        if (first)
+            show_plain_lyrics(*b->app, long_text(bytes, shape, variant++));
+        const double start = cpu_seconds();
+        b->runner->step(bench::tick);
+        state.SetIterationTime(cpu_seconds() - start);
+    }
+}
+BENCHMARK(BM_LongLyricLineFrame)
+    ->ArgsProduct({{256 << 10}, {0, 1}, {1, 0}})
+    ->ArgsProduct({{10 << 20}, {0, 1}, {1, 0}})
+    ->ArgNames({"bytes", "shape", "first"})
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+// The frame one line of plain lyrics arrives in, n and 8n bytes in one word, in turn; arg: n.
+void BM_LongLyricLineFirstFrameRatio(benchmark::State& state) {
+    const size_t n = static_cast<size_t>(state.range(0));
+    auto small = lyrics_app("vorna-wrap-bench-long-lyric-n", long_text(n, 0));
+    auto large = lyrics_app("vorna-wrap-bench-long-lyric-8n", long_text(8 * n, 0));
+    uint64_t variant = 1;
+    double t_n = 0, t_8n = 0;
+    auto first_frame = [&](bench::PageBenchApp& b, size_t bytes) {
+        show_plain_lyrics(*b.app, long_text(bytes, 0, variant++));
+        const double start = cpu_seconds();
+        b.runner->step(bench::tick);
+        return cpu_seconds() - start;
+    };
+    for (auto _ : state) {
+        t_n += first_frame(*small, n);
+        t_8n += first_frame(*large, 8 * n);
+    }
+    const double k = 1e3 / static_cast<double>(state.iterations());
+    state.counters["ms_n"] = t_n * k;
+    state.counters["ms_8n"] = t_8n * k;
+    state.counters["ratio"] = t_8n / t_n;
+}
+BENCHMARK(BM_LongLyricLineFirstFrameRatio)
+    ->Arg(32 << 10)
+    ->Arg(1280 << 10)
+    ->ArgNames({"n"})
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+
+// A public playlist whose description is one long text; the page's data reads as it.
+struct PublicPlaylistBench {
+    pages::PublicView view;
+    std::unique_ptr<bench::PageBenchApp> b;
+    const Page page = Page::public_playlist("LongDesc01");
+
+    explicit PublicPlaylistBench(std::string description) {
+        view.id = "LongDesc01";
+        view.name = "Long description";
+        view.description = std::move(description);
+        view.username = "mira";
+        pages::online_seams().public_of = [this](const PageData&) {
+            return std::optional<pages::PublicView>(view);
+        };
+        b = std::make_unique<bench::PageBenchApp>("vorna-wrap-bench-public", [&](App& app, gui::Ctx& ctx) {
+            app.page_cache["public:LongDesc01"] =
+                PageEntry{PageEntry::Ready{std::make_shared<const PageData>()}};
+            app.navigate(page, ctx);
+        });
+        whole_window(*b);
+        for (int i = 0; i < 10; ++i)
+            b->runner->step(bench::tick);
+    }
+    ~PublicPlaylistBench() { pages::online_seams() = {}; }
+};
+
+// args: bytes, shape (0 one word, 1 words), first (1 the frame that opens the page, 0 a later one).
+void BM_PublicDescriptionFrame(benchmark::State& state) {
+    const size_t bytes = static_cast<size_t>(state.range(0));
+    const int64_t shape = state.range(1);
+    PublicPlaylistBench p(long_text(bytes, shape));
+    uint64_t variant = 1;
+    bench::time_page_frames(state, *p.b, p.page, state.range(2) == 1, Page(Page::Kind::Home),
+                            [&](App&) { p.view.description = long_text(bytes, shape, variant++); });
+}
+BENCHMARK(BM_PublicDescriptionFrame)
+    ->ArgsProduct({{256 << 10}, {0, 1}, {1, 0}})
+    ->ArgsProduct({{8 << 20}, {0, 1}, {1, 0}})
+    ->ArgNames({"bytes", "shape", "first"})
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+// The current theme a user theme whose description is one long text.
+struct ThemeBench {
+    std::vector<Theme> themes;
+    pages::SettingsLinks links = pages::settings_links();
+    std::unique_ptr<bench::PageBenchApp> b;
+
+    explicit ThemeBench(std::string description) {
+        Theme t;
+        t.name = "Long notes";
+        t.author = "Someone";
+        t.description = std::move(description);
+        ColorScheme s;
+        s.name = "Dark";
+        s.main = Color::rgb(20, 20, 20);
+        s.text = Color::rgb(240, 240, 240);
+        s.button = Color::rgb(120, 80, 240);
+        t.schemes = {s};
+        themes = {t};
+        pages::settings_links().themes = [this](App&) -> const std::vector<Theme>& { return themes; };
+        b = std::make_unique<bench::PageBenchApp>("vorna-wrap-bench-theme", [&](App& app, gui::Ctx& ctx) {
+            app.saved.settings.theme = "Long notes";
+            app.navigate(Page(Page::Kind::Settings), ctx);
+        });
+        whole_window(*b);
+        for (int i = 0; i < 10; ++i)
+            b->runner->step(bench::tick);
+    }
+    ~ThemeBench() {
+        b.reset();
+        pages::settings_links() = links;
+    }
+};
+
+// args: bytes, shape (0 one word, 1 words), first (1 the frame that opens Settings, 0 a later one).
+void BM_ThemeDescriptionFrame(benchmark::State& state) {
+    const size_t bytes = static_cast<size_t>(state.range(0));
+    const int64_t shape = state.range(1);
+    ThemeBench t(long_text(bytes, shape));
+    uint64_t variant = 1;
+    bench::time_page_frames(state, *t.b, Page(Page::Kind::Settings), state.range(2) == 1,
+                            Page(Page::Kind::Home),
+                            [&](App&) { t.themes[0].description = long_text(bytes, shape, variant++); });
+}
+BENCHMARK(BM_ThemeDescriptionFrame)
+    ->ArgsProduct({{256 << 10, 1 << 20}, {0, 1}, {1, 0}})
+    ->ArgNames({"bytes", "shape", "first"})
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

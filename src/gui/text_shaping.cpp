@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <unicode/ubidi.h>
+#include <unicode/uchar.h>
 #include <unicode/ushape.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
@@ -57,10 +58,10 @@ bool needs_shaping(std::string_view line) {
     return false;
 }
 
-std::string shape_line(std::string_view line) {
-    if (!needs_shaping(line))
-        return std::string(line);
-    std::u16string text;
+namespace {
+
+// The line in UTF-16; whether it holds a right-to-left character.
+bool to_utf16(std::string_view line, std::u16string& text) {
     bool rtl = false;
     size_t pos = 0;
     while (pos < line.size()) {
@@ -73,29 +74,50 @@ std::string shape_line(std::string_view line) {
             text.push_back(static_cast<char16_t>(c));
         }
     }
+    return rtl;
+}
+
+// Letters to their joined forms, in logical order; false (and text untouched) when ICU fails.
+bool join_letters(std::u16string& text, uint32_t length_option) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::u16string shaped(text.size() + 16, u'\0');
+    const int32_t n =
+        u_shapeArabic(reinterpret_cast<const UChar*>(text.data()), int32_t(text.size()),
+                      reinterpret_cast<UChar*>(shaped.data()), int32_t(shaped.size()),
+                      U_SHAPE_LETTERS_SHAPE | U_SHAPE_TEXT_DIRECTION_LOGICAL | length_option, &status);
+    if (U_FAILURE(status))
+        return false;
+    shaped.resize(size_t(n));
+    text = std::move(shaped);
+    return true;
+}
+
+// What the bidirectional algorithm drops from a line it reorders (UBIDI_REMOVE_BIDI_CONTROLS).
+bool is_bidi_control(char32_t c) {
+    return (c >= 0x200C && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+} // namespace
+
+std::string shape_line(std::string_view line) {
+    if (!needs_shaping(line))
+        return std::string(line);
+    std::u16string text;
+    const bool rtl = to_utf16(line, text);
     if (rtl) {
-        UErrorCode status = U_ZERO_ERROR;
-        // Letters to their joined forms, in logical order (lam-alef becomes one ligature).
-        std::u16string shaped(text.size() + 16, u'\0');
-        int32_t n = u_shapeArabic(
-            reinterpret_cast<const UChar*>(text.data()), int32_t(text.size()),
-            reinterpret_cast<UChar*>(shaped.data()), int32_t(shaped.size()),
-            U_SHAPE_LETTERS_SHAPE | U_SHAPE_TEXT_DIRECTION_LOGICAL | U_SHAPE_LENGTH_GROW_SHRINK, &status);
-        if (U_SUCCESS(status)) {
-            shaped.resize(size_t(n));
-            text = std::move(shaped);
-        }
+        // Lam-alef becomes one ligature.
+        (void)join_letters(text, U_SHAPE_LENGTH_GROW_SHRINK);
         // Visual order for the line, its direction from its first strong character.
-        status = U_ZERO_ERROR;
+        UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<UBiDi, void (*)(UBiDi*)> bidi(ubidi_openSized(int32_t(text.size()), 0, &status),
                                                       ubidi_close);
         if (bidi && U_SUCCESS(status)) {
             ubidi_setPara(bidi.get(), reinterpret_cast<const UChar*>(text.data()), int32_t(text.size()),
                           UBIDI_DEFAULT_LTR, nullptr, &status);
             std::u16string visual(text.size() + 16, u'\0');
-            n = ubidi_writeReordered(bidi.get(), reinterpret_cast<UChar*>(visual.data()),
-                                     int32_t(visual.size()), UBIDI_DO_MIRRORING | UBIDI_REMOVE_BIDI_CONTROLS,
-                                     &status);
+            const int32_t n = ubidi_writeReordered(bidi.get(), reinterpret_cast<UChar*>(visual.data()),
+                                                   int32_t(visual.size()),
+                                                   UBIDI_DO_MIRRORING | UBIDI_REMOVE_BIDI_CONTROLS, &status);
             if (U_SUCCESS(status)) {
                 visual.resize(size_t(n));
                 text = std::move(visual);
@@ -111,6 +133,60 @@ std::string shape_line(std::string_view line) {
         else if (U16_IS_SURROGATE(c))
             c = 0xFFFD;
         append_utf8(out, standin_for(c));
+    }
+    return out;
+}
+
+std::vector<CharForms> char_forms(std::string_view line) {
+    std::u16string text;
+    const bool rtl = to_utf16(line, text);
+    // The whole line joined, kept as long as the line: a ligature leaves a space for its second letter.
+    std::u16string whole = text;
+    if (rtl && !join_letters(whole, U_SHAPE_LENGTH_FIXED_SPACES_NEAR))
+        whole = text;
+    // A ligature on its first letter, whichever place it was given.
+    for (size_t i = 0; i + 1 < whole.size(); ++i)
+        if (whole[i] == u' ' && text[i] != u' ' && whole[i + 1] >= 0xFEF5 && whole[i + 1] <= 0xFEFC)
+            std::swap(whole[i], whole[i + 1]);
+    // Each letter alone between two characters that do or do not join: its four forms.
+    constexpr char16_t joins = 0x0640, parts = 0x200C; // tatweel, zero-width non-joiner
+    const std::pair<char16_t, char16_t> sides[] = {
+        {parts, parts}, {joins, parts}, {parts, joins}, {joins, joins}};
+    std::vector<std::u16string> forms;
+    if (rtl && whole != text) // else no letter joins
+        for (const auto& [before, after] : sides) {
+            std::u16string apart;
+            apart.reserve(3 * text.size());
+            for (const char16_t u : text)
+                apart.append({before, u, after});
+            if (join_letters(apart, U_SHAPE_LENGTH_FIXED_SPACES_NEAR) && apart.size() == 3 * text.size())
+                forms.push_back(std::move(apart));
+        }
+    std::vector<CharForms> out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        CharForms f;
+        if (U16_IS_LEAD(text[i]) && i + 1 < text.size() && U16_IS_TRAIL(text[i + 1])) {
+            f.whole = f.inside = standin_for(U16_GET_SUPPLEMENTARY(text[i], text[i + 1]));
+            out.push_back(f);
+            i += 2;
+            continue;
+        }
+        const char32_t c = U16_IS_SURROGATE(text[i]) ? 0xFFFD : text[i];
+        const char32_t joined = U16_IS_SURROGATE(whole[i]) ? 0xFFFD : whole[i];
+        f.whole = (joined == u' ' && c != u' ') || (rtl && is_bidi_control(c)) ? 0 : joined;
+        // Inside a piece: a bracket mirrored or not, a direction mark drawn where nothing is reordered.
+        f.inside = rtl && is_bidi_control(c) ? c : rtl ? u_charMirror(f.whole) : f.whole;
+        size_t n = 0;
+        f.ends[n++] = c;
+        for (const std::u16string& form : forms)
+            f.ends[n++] = form[3 * i + 1];
+        // A lam-alef ligature alone or joined to the letter before it.
+        if (joined >= 0xFEF5 && joined <= 0xFEFC)
+            f.ends[n++] = joined % 2 ? joined + 1 : joined - 1;
+        f.transparent = u_getIntPropertyValue(c, UCHAR_JOINING_TYPE) == U_JT_TRANSPARENT;
+        out.push_back(f);
+        ++i;
     }
     return out;
 }

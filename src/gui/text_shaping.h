@@ -4,8 +4,10 @@
 // visual order by the bidirectional algorithm, and characters beyond the first plane become the
 // stand-ins the font atlas knows them by. Scripts that need full shaping (Devanagari, Thai) stay
 // plain glyphs.
+#include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vorna::gui {
 
@@ -15,7 +17,21 @@ bool needs_shaping(std::string_view line);
 // The visual form of one line (no line breaks inside); computed each call.
 std::string shape_line(std::string_view line);
 
-// The same, remembered per line so that frames do not redo the work. False (and out untouched)
+// What one character of a line may be drawn as in a piece of the line: in its place in the whole
+// line, and otherwise (0 for nothing). Inside a piece it is drawn as there, but for a bracket the
+// reordering may mirror and a direction mark it drops only where there is something to reorder;
+// at a piece's first or last letter, where the join across the cut is lost, in another of its
+// forms. Reordering itself is left out: it moves characters, not their advances.
+struct CharForms {
+    char32_t whole = 0;             // in the whole line (0: a ligature's second letter, a direction mark)
+    char32_t inside = 0;            // the other way inside a piece (or whole again)
+    std::array<char32_t, 6> ends{}; // the other ways at a piece's end (0 past the last)
+    bool transparent = false;       // joining looks past it (a mark)
+};
+// One for each code point of the line, in logical order.
+std::vector<CharForms> char_forms(std::string_view line);
+
+// The visual form, remembered per line so that frames do not redo the work. False (and out untouched)
 // when the line goes to the toolkit as it is.
 bool display_line(std::string_view line, std::string& out);
 

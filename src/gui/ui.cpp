@@ -7,6 +7,7 @@
 #include "base/perf.h"
 #include "base/unicode.h"
 #include "gui/fonts.h"
+#include "gui/text_advances.h"
 #include "gui/text_shaping.h"
 #include "gui/textures.h"
 
@@ -28,13 +29,6 @@ ImFont* font_of(Ctx& ctx, const FontId& f) {
     return ctx.fonts().font(f);
 }
 
-float advance(ImFont* font, float size, char32_t c) {
-    if (!font || font->FontSize <= 0)
-        return 0;
-    ImWchar w = c > 0xFFFF ? static_cast<ImWchar>(0xFFFD) : static_cast<ImWchar>(c);
-    return font->GetCharAdvance(w) * (size / font->FontSize);
-}
-
 // The form a line goes to the toolkit in (see text_shaping.h).
 std::string shown_form(std::string_view line) {
     std::string out;
@@ -45,14 +39,20 @@ std::string shown_form(std::string_view line) {
 
 // A line already in its shown form.
 float shown_width(Ctx& ctx, float width, std::string_view shown, const FontId& font) {
-    ImFont* f = font_of(ctx, font);
+    const CharAdvances advance(ctx, font);
     ctx.fonts().note(font, shown);
     size_t pos = 0;
     while (pos < shown.size())
-        width += advance(f, font.size, next_char(shown, pos));
+        width += advance(next_char(shown, pos));
     return width;
 }
 } // namespace
+
+CharAdvances::CharAdvances(Ctx& ctx, const FontId& font) : font_(font_of(ctx, font)), size_(font.size) {}
+
+float shown_text_width(Ctx& ctx, std::string_view shown, const FontId& font) {
+    return shown_width(ctx, 0, shown, font);
+}
 
 std::string one_line_text(std::string_view text, bool whole) {
     if (!whole && text.size() > max_line_bytes)
@@ -61,6 +61,13 @@ std::string one_line_text(std::string_view text, bool whole) {
     out.reserve(text.size());
     size_t pos = 0;
     while (pos < text.size()) {
+        // Printable ASCII as it is, a run at a time.
+        const size_t from = pos;
+        while (pos < text.size() && text[pos] >= 0x20 && text[pos] < 0x7F)
+            ++pos;
+        out.append(text.substr(from, pos - from));
+        if (pos == text.size())
+            break;
         char32_t c = next_char(text, pos);
         if (c < 0x20 || c == 0x7F || c == 0x2028 || c == 0x2029 || (c >= 0x80 && c < 0xA0))
             c = U' ';
@@ -86,8 +93,8 @@ Galley layout_elided(Ctx& ctx, std::string_view text, const FontId& font, Color 
     g.color = color;
     max_width = std::max(max_width, 1.0f);
     std::string line = one_line_text(text);
-    ImFont* f = font_of(ctx, font);
-    const float ellipsis = advance(f, font.size, U'…');
+    const CharAdvances advance(ctx, font);
+    const float ellipsis = advance(U'…');
     if (needs_shaping(line)) {
         // Shaped and reordered whole: a cut line keeps its logical beginning, "…" at its logical end.
         auto width = [&](std::string_view shown) { return shown_width(ctx, 0, shown, font); };
@@ -122,7 +129,7 @@ Galley layout_elided(Ctx& ctx, std::string_view text, const FontId& font, Color 
     float width_with_mark = 0;
     while (pos < line.size()) {
         size_t start = pos;
-        float a = advance(f, font.size, next_char(line, pos));
+        float a = advance(next_char(line, pos));
         if (w + a > max_width) {
             g.text = line.substr(0, fit_with_mark) + "…";
             g.size = ImVec2(width_with_mark + ellipsis, font.size);
@@ -153,7 +160,8 @@ struct ClipScope {
     ClipScope(ImDrawList* l, const ImRect& clip) : list(l) {
         if (!list)
             return;
-        ImVec4 cur = list->_ClipRectStack.Size ? list->_ClipRectStack.back() : ImVec4(-1e9f, -1e9f, 1e9f, 1e9f);
+        ImVec4 cur =
+            list->_ClipRectStack.Size ? list->_ClipRectStack.back() : ImVec4(-1e9f, -1e9f, 1e9f, 1e9f);
         if (cur.x != clip.Min.x || cur.y != clip.Min.y || cur.z != clip.Max.x || cur.w != clip.Max.y) {
             list->PushClipRect(clip.Min, clip.Max, true);
             pushed = true;
@@ -190,9 +198,9 @@ void Painter::rect_stroke(ImRect r, float radius, Stroke s, StrokeKind kind) {
 
 void Painter::circle_filled(ImVec2 centre, float radius, Color c) {
     c = fade(c);
-    ctx_.shapes().add(Shape{ShapeKind::CircleFilled,
-                            ImRect(centre.x - radius, centre.y - radius, centre.x + radius, centre.y + radius),
-                            radius, c});
+    ctx_.shapes().add(
+        Shape{ShapeKind::CircleFilled,
+              ImRect(centre.x - radius, centre.y - radius, centre.x + radius, centre.y + radius), radius, c});
     if (!list_ || c.a == 0 || radius <= 0)
         return;
     ClipScope clip(list_, clip_);
@@ -201,9 +209,10 @@ void Painter::circle_filled(ImVec2 centre, float radius, Color c) {
 
 void Painter::circle_stroke(ImVec2 centre, float radius, Stroke s) {
     Color c = fade(s.color);
-    ctx_.shapes().add(Shape{ShapeKind::CircleStroke,
-                            ImRect(centre.x - radius, centre.y - radius, centre.x + radius, centre.y + radius),
-                            radius, c, s.width});
+    ctx_.shapes().add(
+        Shape{ShapeKind::CircleStroke,
+              ImRect(centre.x - radius, centre.y - radius, centre.x + radius, centre.y + radius), radius, c,
+              s.width});
     if (!list_ || c.a == 0)
         return;
     ClipScope clip(list_, clip_);
@@ -247,7 +256,8 @@ void Painter::image(painter::TextureId texture, ImRect r, ImRect uv, Color tint,
     if (!list_ || tint.a == 0)
         return;
     ClipScope clip(list_, clip_);
-    list_->AddImageRounded(TextureManager::to_imgui(texture), r.Min, r.Max, uv.Min, uv.Max, to_imgui(tint), radius);
+    list_->AddImageRounded(TextureManager::to_imgui(texture), r.Min, r.Max, uv.Min, uv.Max, to_imgui(tint),
+                           radius);
 }
 
 void Painter::shadow(ImRect r, float radius, float blur, Color c) {
@@ -308,14 +318,15 @@ ImRect Painter::icon_text(ImVec2 centre, std::string_view text, const FontId& fo
         size_t end = 0;
         if (const char32_t first = text.empty() ? 0 : next_char(text, end);
             end == text.size() && first >= 0xE000 && first <= 0xF8FF)
-            ctx_.fonts().note({std::string(font.family == family_phosphor_fill ? family_icon_fill
-                                                                                : family_icon_regular),
-                               font.size},
-                              text);
+            ctx_.fonts().note(
+                {std::string(font.family == family_phosphor_fill ? family_icon_fill : family_icon_regular),
+                 font.size},
+                text);
         ClipScope clip(list_, clip_);
         const int from = list_->VtxBuffer.Size;
-        covered = paint_icon_text(*list_, [this](const FontId& f) { return ctx_.fonts().font(f); }, centre.x,
-                                  centre.y, text, font, to_imgui(c));
+        covered = paint_icon_text(
+            *list_, [this](const FontId& f) { return ctx_.fonts().font(f); }, centre.x, centre.y, text, font,
+            to_imgui(c));
         if (colour)
             ctx_.fonts().untint(*list_, from);
     }
@@ -479,8 +490,8 @@ void Ui::multiply_opacity(float f) {
 }
 
 Ui Ui::child(ImRect rect, Dir dir, bool centre_cross, std::string_view salt) const {
-    Ui c(*ctx_, gui::make_id(id_, salt), rect, ImRect(ImMax(clip_.Min, rect.Min), ImMin(clip_.Max, rect.Max)), dir,
-         centre_cross);
+    Ui c(*ctx_, gui::make_id(id_, salt), rect, ImRect(ImMax(clip_.Min, rect.Min), ImMin(clip_.Max, rect.Max)),
+         dir, centre_cross);
     // Items may spill out of a child's rect (a row's own content is clipped by the region's clip).
     c.clip_ = clip_;
     c.spacing_ = spacing_;

@@ -1,9 +1,16 @@
 #include "widgets/text.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdio>
+#include <functional>
+#include <unordered_map>
+#include <utility>
 
 #include "base/text.h"
 #include "base/unicode.h"
+#include "gui/fonts.h"
+#include "gui/text_advances.h"
 #include "gui/text_shaping.h"
 #include "widgets/focus.h"
 
@@ -20,43 +27,192 @@ std::string paragraph_text(std::string_view text) {
     return gui::one_line_text(text, true);
 }
 
-// Measures lines as they are built. Plain text is measured a piece at a time onto the width so
+struct Line {
+    std::string text;  // in logical order
+    std::string shown; // of shaped text: the form it is drawn in
+    float width = 0;
+    size_t start = 0; // where it begins in the paragraph
+};
+
+// Measures lines as they are built. Plain text is measured a character at a time onto the width so
 // far, which sums exactly as measuring the line whole; text that is shaped is measured whole,
 // since its pieces may join differently.
-struct LineMeasure {
-    gui::Ctx& ctx;
-    const FontId& font;
-    bool shaped;
-
-    float whole(std::string_view line) const { return gui::text_width_after(ctx, 0, line, font); }
-    // The width of line + sep + piece, line being line_w wide.
-    float joined(std::string_view line, float line_w, std::string_view sep, std::string_view piece) const {
-        if (shaped)
-            return whole(std::string(line).append(sep).append(piece));
-        return gui::text_width_after(ctx, gui::text_width_after(ctx, line_w, sep, font), piece, font);
+class LineMeasure {
+public:
+    LineMeasure(gui::Ctx& ctx, const FontId& font, std::string_view paragraph)
+        : ctx_(ctx), font_(font), shaped_(gui::needs_shaping(paragraph)), advance_(ctx, font) {
+        if (!shaped_)
+            ctx.fonts().note(font,
+                             paragraph); // the glyphs a bake must bring, as measuring each line notes them
     }
-    // The bytes of the longest beginning of word (one character at least) that fits in width.
-    size_t fitting_prefix(std::string_view word, float width) const {
+    bool shaped() const { return shaped_; }
+
+    // Plain text: width plus the advances of text.
+    float after(float width, std::string_view text) const {
+        size_t pos = 0;
+        while (pos < text.size())
+            width += advance_(next_char(text, pos));
+        return width;
+    }
+    // Shaped text: the line's width, its shown form in shown.
+    float shaped_width(std::string_view line, std::string& shown) const {
+        shown = gui::shape_line(line);
+        return gui::shown_text_width(ctx_, shown, font_);
+    }
+    Line whole(std::string_view text, size_t at) const {
+        Line l{std::string(text), {}, 0, at};
+        l.width = shaped_ ? shaped_width(text, l.shown) : after(0, text);
+        return l;
+    }
+    // The width of line + sep + piece (for shaped text its shown form in shown).
+    float joined(const Line& line, std::string_view sep, std::string_view piece, std::string& shown) const {
+        if (shaped_)
+            return shaped_width(std::string(line.text).append(sep).append(piece), shown);
+        return after(after(line.width, sep), piece);
+    }
+    // Plain text: the bytes of the longest beginning of word (one character at least) that fits in
+    // width, stepping forward, and its width.
+    std::pair<size_t, float> plain_cut(std::string_view word, float width) const {
         size_t fit = 0, pos = 0;
         float w = 0;
         while (pos < word.size()) {
-            const size_t start = pos;
-            next_char(word, pos);
-            const float next = shaped ? whole(word.substr(0, pos))
-                                      : gui::text_width_after(ctx, w, word.substr(start, pos - start), font);
+            const float next = w + advance_(next_char(word, pos));
             if (fit > 0 && next > width)
                 break;
             fit = pos;
             w = next;
         }
-        return fit;
+        return {fit, w};
     }
+    // 0 for nothing.
+    float advance(char32_t shown) const { return shown ? advance_(shown) : 0.0f; }
+
+private:
+    gui::Ctx& ctx_;
+    const FontId& font_;
+    bool shaped_;
+    gui::CharAdvances advance_;
 };
 
-struct Line {
-    std::string text; // in logical order
-    float width = 0;
-    size_t start = 0; // where it begins in the paragraph
+// A shaped word wider than the width, cut into lines of its own the way a plain one is: each line
+// what is left up to the first character with which it would no longer fit, measured whole. What
+// each character may add to a piece's width tells, stepping forward, which pieces surely fit and
+// which surely do not (inside a piece a character is drawn as in the whole word; only the first and
+// last letters, and the marks beyond them, lose a join); only those in between are measured, so
+// that a word costs about one measure of each of its lines.
+class ShapedCuts {
+public:
+    ShapedCuts(const LineMeasure& m, std::string_view word, float width) : m_(m), word_(word), width_(width) {
+        const std::vector<gui::CharForms> forms = gui::char_forms(word);
+        chars_.reserve(forms.size());
+        inside_lo_.reserve(forms.size() + 1);
+        inside_lo_.push_back(0);
+        size_t pos = 0;
+        for (const gui::CharForms& f : forms) {
+            if (pos >= word.size())
+                break;
+            next_char(word, pos);
+            Char c{pos, 0, 0, 0, 0, f.transparent};
+            const float whole = m.advance(f.whole), inside = m.advance(f.inside);
+            c.inside_lo = std::min(whole, inside);
+            c.inside_hi = std::max(whole, inside);
+            float end_lo = c.inside_lo, end_hi = c.inside_hi;
+            for (const char32_t e : f.ends)
+                if (e) {
+                    end_lo = std::min(end_lo, m.advance(e));
+                    end_hi = std::max(end_hi, m.advance(e));
+                }
+            c.end_lo = end_lo - c.inside_lo;
+            c.end_hi = end_hi - c.inside_hi;
+            inside_lo_.push_back(inside_lo_.back() + c.inside_lo);
+            chars_.push_back(c);
+        }
+        for (size_t i = chars_.size(); i-- > 0;) {
+            tail_narrower_ -= chars_[i].end_lo;
+            if (!chars_[i].transparent)
+                break;
+        }
+    }
+    size_t chars() const { return chars_.size(); }
+
+    // The end of the next line from character s, the line itself in out.
+    size_t cut(size_t s, size_t at, Line& out) const {
+        const size_t n = chars();
+        // What is left goes on one line when it fits; it cannot while even its least is wider.
+        double least_rest = inside_lo_[n] - inside_lo_[s] - tail_narrower_;
+        for (size_t i = s; i < n; ++i) {
+            least_rest += chars_[i].end_lo;
+            if (!chars_[i].transparent)
+                break;
+        }
+        if (least_rest <= width_ + slack()) {
+            out = piece(s, n, at);
+            if (out.width <= width_)
+                return n;
+        }
+        // What the piece's characters add inside a piece, and what its ends may add or take away:
+        // the characters up to its first letter and from its last letter on.
+        double lo = 0, hi = 0, head_lo = 0, head_hi = 0, tail_lo = 0, tail_hi = 0;
+        bool lettered = false;
+        size_t measured = 0; // the length of out, when measured
+        size_t j = s + 1;
+        for (; j <= n; ++j) {
+            const Char& c = chars_[j - 1];
+            lo += c.inside_lo;
+            hi += c.inside_hi;
+            if (!lettered) {
+                head_lo += c.end_lo;
+                head_hi += c.end_hi;
+                lettered = !c.transparent;
+            } else if (!c.transparent) {
+                tail_lo = c.end_lo;
+                tail_hi = c.end_hi;
+            } else {
+                tail_lo += c.end_lo;
+                tail_hi += c.end_hi;
+            }
+            if (j == s + 1)
+                continue; // one character at least
+            if (hi + head_hi + tail_hi < width_ - slack())
+                continue;
+            if (lo + head_lo + tail_lo > width_ + slack())
+                break;
+            Line p = piece(s, j, at);
+            if (p.width > width_)
+                break;
+            out = std::move(p);
+            measured = j;
+        }
+        const size_t e = j - 1;
+        if (measured != e)
+            out = piece(s, e, at);
+        return e;
+    }
+
+private:
+    struct Char {
+        size_t end;                 // in bytes
+        float inside_lo, inside_hi; // what it adds inside a piece, at least and at most
+        float end_lo, end_hi;       // and what that changes by at a piece's end
+        bool transparent;
+    };
+
+    // The piece from character s to e (exclusive).
+    Line piece(size_t s, size_t e, size_t at) const {
+        const size_t from = s == 0 ? 0 : chars_[s - 1].end;
+        Line l{std::string(word_.substr(from, chars_[e - 1].end - from)), {}, 0, at + from};
+        l.width = m_.shaped_width(l.text, l.shown);
+        return l;
+    }
+    // Beyond the rounding of adding the advances in another order.
+    double slack() const { return 1e-3 + 1e-5 * width_; }
+
+    const LineMeasure& m_;
+    std::string_view word_;
+    float width_;
+    std::vector<Char> chars_;
+    std::vector<double> inside_lo_; // sums of inside_lo before each character
+    double tail_narrower_ = 0;      // how much narrower the word's end may be at the end of a piece
 };
 
 // Words join a line while the line with them still fits; a word wider than the whole width goes
@@ -65,20 +221,37 @@ std::vector<Line> break_lines(const LineMeasure& m, std::string_view one, float 
     std::vector<Line> lines;
     Line line;
     auto take_word = [&](std::string_view word, size_t at) {
-        while (!word.empty()) {
-            const float w = m.whole(word);
-            if (w <= width || keep_long_words) {
-                line = Line{std::string(word), w, at};
-                return;
-            }
-            const size_t cut = m.fitting_prefix(word, width);
-            lines.push_back(Line{std::string(word.substr(0, cut)), m.whole(word.substr(0, cut)), at});
-            word.remove_prefix(cut);
-            at += cut;
+        if (keep_long_words || word.empty()) {
+            line = m.whole(word, at);
+            return;
         }
-        line = Line{{}, 0, at};
+        if (m.shaped()) {
+            ShapedCuts cuts(m, word, width);
+            for (size_t s = 0; s < cuts.chars();) {
+                Line l;
+                s = cuts.cut(s, at, l);
+                if (s == cuts.chars() && l.width <= width) {
+                    line = std::move(l);
+                    return;
+                }
+                lines.push_back(std::move(l));
+            }
+        } else {
+            while (!word.empty()) {
+                const auto [cut, w] = m.plain_cut(word, width);
+                if (cut == word.size() && w <= width) {
+                    line = Line{std::string(word), {}, w, at};
+                    return;
+                }
+                lines.push_back(Line{std::string(word.substr(0, cut)), {}, w, at});
+                word.remove_prefix(cut);
+                at += cut;
+            }
+        }
+        line = Line{{}, {}, 0, at + word.size()};
     };
     size_t pos = 0;
+    std::string shown;
     while (pos < one.size()) {
         size_t end = one.find(' ', pos);
         if (end == std::string::npos)
@@ -86,11 +259,12 @@ std::vector<Line> break_lines(const LineMeasure& m, std::string_view one, float 
         const std::string_view word = one.substr(pos, end - pos);
         if (line.text.empty()) {
             take_word(word, pos);
-        } else if (const float w = m.joined(line.text, line.width, " ", word); w > width) {
+        } else if (const float w = m.joined(line, " ", word, shown); w > width) {
             lines.push_back(std::move(line));
             take_word(word, pos);
         } else {
             line.text.append(" ").append(word);
+            line.shown = std::move(shown);
             line.width = w;
         }
         pos = end + 1;
@@ -102,10 +276,12 @@ std::vector<Line> break_lines(const LineMeasure& m, std::string_view one, float 
 
 } // namespace
 
-std::vector<gui::Galley> wrapped_lines(gui::Ctx& ctx, std::string_view text, const FontId& font, Color color,
+namespace {
+
+std::vector<gui::Galley> lay_out_lines(gui::Ctx& ctx, std::string_view text, const FontId& font, Color color,
                                        float width, size_t max_lines) {
     const std::string one = paragraph_text(text);
-    const LineMeasure m{ctx, font, gui::needs_shaping(one)};
+    const LineMeasure m(ctx, font, one);
     std::vector<Line> lines = break_lines(m, one, width, false);
     std::vector<gui::Galley> out;
     const bool cut = max_lines > 0 && lines.size() > max_lines;
@@ -115,27 +291,162 @@ std::vector<gui::Galley> wrapped_lines(gui::Ctx& ctx, std::string_view text, con
         gui::Galley g;
         g.font = font;
         g.color = color;
-        std::string shown;
-        g.text = m.shaped && gui::display_line(lines[i].text, shown) ? std::move(shown) : std::move(lines[i].text);
+        g.text = std::move(m.shaped() ? lines[i].shown : lines[i].text);
         g.size = ImVec2(lines[i].width, font.size);
         out.push_back(std::move(g));
     }
     if (cut) {
         // The rest of the paragraph on the last line, cut where the width ends.
-        gui::Galley g = gui::layout_elided(ctx, std::string_view(one).substr(lines[kept].start), font, color, width);
+        gui::Galley g =
+            gui::layout_elided(ctx, std::string_view(one).substr(lines[kept].start), font, color, width);
         g.elided = true;
         out.push_back(std::move(g));
     }
     return out;
 }
 
-std::vector<std::string> wrapped_texts(gui::Ctx& ctx, std::string_view text, const FontId& font, float width,
+std::vector<std::string> lay_out_texts(gui::Ctx& ctx, std::string_view text, const FontId& font, float width,
                                        bool keep_long_words) {
     const std::string one = paragraph_text(text);
     std::vector<std::string> out;
-    for (Line& l : break_lines(LineMeasure{ctx, font, gui::needs_shaping(one)}, one, width, keep_long_words))
+    for (Line& l : break_lines(LineMeasure(ctx, font, one), one, width, keep_long_words))
         out.push_back(std::move(l.text));
     return out;
+}
+
+// A paragraph as it was laid out, and what from.
+struct KeptLayout {
+    enum Kind : uint8_t { Lines, Texts, TextsKeepingLongWords };
+    std::string text;
+    FontId font;
+    float width = 0;
+    Color color;
+    size_t max_lines = 0;
+    Kind kind = Lines;
+    uint64_t fonts = 0; // the fonts' generation
+    double used = 0;
+    std::shared_ptr<const std::vector<gui::Galley>> lines;
+    std::shared_ptr<const std::vector<std::string>> texts;
+
+    bool same(std::string_view t, const FontId& f, float w, Color c, size_t m, Kind k, uint64_t g) const {
+        return fonts == g && width == w && kind == k && max_lines == m && color == c && font.size == f.size &&
+               font.family == f.family && text == t;
+    }
+    size_t bytes() const {
+        size_t n = sizeof(KeptLayout) + text.size();
+        if (lines)
+            for (const gui::Galley& g : *lines)
+                n += sizeof(gui::Galley) + g.text.size();
+        if (texts)
+            for (const std::string& t : *texts)
+                n += sizeof(std::string) + t.size();
+        return n;
+    }
+};
+
+// One context's kept layouts by a hash of what they were laid out from.
+struct KeptLayouts {
+    std::unordered_map<uint64_t, KeptLayout> entries;
+    size_t bytes = 0;
+    size_t after_sweep = 0; // bytes kept after the last sweep
+    double swept = 0;
+};
+
+constexpr gui::Id kept_layouts_id = 0x6b77726c; // "kwrl"
+constexpr double kept_idle_s = 10;
+// Past this, what was kept goes, this frame's last: a long text that changes every frame cannot pile up.
+constexpr size_t kept_bytes_limit = size_t{64} << 20;
+
+uint64_t mixed(uint64_t h, uint64_t v) {
+    return (h ^ v) * 0x100000001b3ull + (h >> 29);
+}
+
+template <class LayOut>
+const KeptLayout& kept_layout(gui::Ctx& ctx, std::string_view text, const FontId& font, float width,
+                              Color color, size_t max_lines, KeptLayout::Kind kind, LayOut lay_out) {
+    auto* held = ctx.memory().get<std::shared_ptr<KeptLayouts>>(kept_layouts_id);
+    if (!held) {
+        ctx.memory().insert(kept_layouts_id, std::make_shared<KeptLayouts>());
+        held = ctx.memory().get<std::shared_ptr<KeptLayouts>>(kept_layouts_id);
+    }
+    KeptLayouts& table = **held;
+    const double now = ctx.time();
+    const uint64_t fonts = ctx.fonts().generation();
+    uint64_t key = std::hash<std::string_view>{}(text);
+    key = mixed(key, std::hash<std::string_view>{}(font.family));
+    key = mixed(key, std::bit_cast<uint32_t>(font.size));
+    key = mixed(key, std::bit_cast<uint32_t>(width));
+    key = mixed(key, std::bit_cast<uint32_t>(color));
+    key = mixed(key, max_lines * 4 + kind);
+    auto [it, fresh] = table.entries.try_emplace(key);
+    KeptLayout& e = it->second;
+    if (fresh || !e.same(text, font, width, color, max_lines, kind, fonts)) {
+        if (!fresh)
+            table.bytes -= e.bytes();
+        e = KeptLayout{std::string(text), font, width, color, max_lines, kind, fonts, now, {}, {}};
+        lay_out(e);
+        table.bytes += e.bytes();
+    }
+    e.used = now;
+    // Unused ones go once a second. Past the limit the others go, those of this frame last, once
+    // half the limit was added since the last time, so that this costs little per text.
+    const bool idle = now - table.swept > 1;
+    const bool over =
+        table.bytes > kept_bytes_limit && table.bytes >= table.after_sweep + kept_bytes_limit / 2;
+    if (idle || over) {
+        const auto sweep = [&](auto drop) {
+            for (auto i = table.entries.begin(); i != table.entries.end();) {
+                if (&i->second != &e && drop(i->second)) {
+                    table.bytes -= i->second.bytes();
+                    i = table.entries.erase(i);
+                } else {
+                    ++i;
+                }
+            }
+        };
+        if (idle) {
+            table.swept = now;
+            sweep([&](const KeptLayout& k) { return now - k.used > kept_idle_s; });
+        }
+        if (over) {
+            sweep([&](const KeptLayout& k) { return k.used < now && table.bytes > kept_bytes_limit; });
+            sweep([&](const KeptLayout&) { return table.bytes > kept_bytes_limit; });
+        }
+        table.after_sweep = table.bytes;
+    }
+    return e;
+}
+
+} // namespace
+
+std::shared_ptr<const std::vector<gui::Galley>> kept_wrapped_lines(gui::Ctx& ctx, std::string_view text,
+                                                                   const FontId& font, Color color,
+                                                                   float width, size_t max_lines) {
+    return kept_layout(ctx, text, font, width, color, max_lines, KeptLayout::Lines,
+                       [&](KeptLayout& e) {
+                           e.lines = std::make_shared<const std::vector<gui::Galley>>(
+                               lay_out_lines(ctx, text, font, color, width, max_lines));
+                       })
+        .lines;
+}
+
+std::vector<gui::Galley> wrapped_lines(gui::Ctx& ctx, std::string_view text, const FontId& font, Color color,
+                                       float width, size_t max_lines) {
+    return *kept_wrapped_lines(ctx, text, font, color, width, max_lines);
+}
+
+size_t wrapped_line_count(gui::Ctx& ctx, std::string_view text, const FontId& font, float width) {
+    const std::string one = paragraph_text(text);
+    return break_lines(LineMeasure(ctx, font, one), one, width, false).size();
+}
+
+std::vector<std::string> wrapped_texts(gui::Ctx& ctx, std::string_view text, const FontId& font, float width,
+                                       bool keep_long_words) {
+    const auto kind = keep_long_words ? KeptLayout::TextsKeepingLongWords : KeptLayout::Texts;
+    return *kept_layout(ctx, text, font, width, Color{}, 0, kind, [&](KeptLayout& e) {
+                e.texts = std::make_shared<const std::vector<std::string>>(
+                    lay_out_texts(ctx, text, font, width, keep_long_words));
+            }).texts;
 }
 
 gui::Response text_link(gui::Ui& ui, gui::Id id, ImVec2 top_left, std::string_view text, const FontId& font,
@@ -162,7 +473,8 @@ gui::Response text_link(gui::Ui& ui, gui::Id id, ImVec2 top_left, std::string_vi
 ArtistLinks artist_links(gui::Ui& ui, gui::Id salt, ImVec2 top_left, const Track& track, const FontId& font,
                          Color color, float width) {
     ArtistLinks out;
-    out.main = text_link(ui, gui::make_id(salt, "main-artist"), top_left, track.artist.name, font, color, width);
+    out.main =
+        text_link(ui, gui::make_id(salt, "main-artist"), top_left, track.artist.name, font, color, width);
     float x = out.main.rect.Max.x;
     const float limit = top_left.x + width;
     for (size_t i = 0; i < track.featured.size(); ++i) {
@@ -172,7 +484,8 @@ ArtistLinks artist_links(gui::Ui& ui, gui::Id salt, ImVec2 top_left, const Track
         ui.painter().text(ImVec2(x, top_left.y), comma);
         x += comma.size.x;
         gui::Id id = gui::make_id(gui::make_id(salt, "feat"), static_cast<uint64_t>(i));
-        gui::Response r = text_link(ui, id, ImVec2(x, top_left.y), track.featured[i].name, font, color, limit - x);
+        gui::Response r =
+            text_link(ui, id, ImVec2(x, top_left.y), track.featured[i].name, font, color, limit - x);
         x = r.rect.Max.x;
         if (r.clicked)
             out.featured_clicked = track.featured[i];

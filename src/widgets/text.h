@@ -4,6 +4,7 @@
 // separators and the normal form of a search text.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,8 +22,18 @@ gui::Galley ellipsis_text(gui::Ui& ui, std::string_view text, const FontId& font
 // than the width on its own is broken where the width ends. With max_lines above 0 the paragraph
 // is cut to that many lines and only the last of them ends in "…". Line breaks and control
 // characters count as spaces; an empty text is one empty line.
+// What was laid out is kept while it is asked for: the same text at the same width in the same font
+// and colour is laid out again only once the fonts change (a bake), so that a frame costs what
+// looking it up costs. Unused for ten seconds, it is dropped.
 std::vector<gui::Galley> wrapped_lines(gui::Ctx& ctx, std::string_view text, const FontId& font, Color color,
                                        float width, size_t max_lines = 0);
+// The kept lines themselves, shared instead of copied: for a text that may be long.
+std::shared_ptr<const std::vector<gui::Galley>> kept_wrapped_lines(gui::Ctx& ctx, std::string_view text,
+                                                                   const FontId& font, Color color,
+                                                                   float width, size_t max_lines = 0);
+// How many lines wrapped_lines makes, laid out afresh and not kept: for counting the lines of many
+// texts of which few are shown.
+size_t wrapped_line_count(gui::Ctx& ctx, std::string_view text, const FontId& font, float width);
 // The same lines as texts in their logical order; with keep_long_words a word wider than the width
 // stays whole on a line of its own.
 std::vector<std::string> wrapped_texts(gui::Ctx& ctx, std::string_view text, const FontId& font, float width,

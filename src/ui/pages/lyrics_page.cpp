@@ -55,13 +55,15 @@ struct PlainLayout {
 bool lyrics_state_block(gui::Ui& ui, bool compact, std::string_view glyph, std::string_view title,
                         std::string_view text, std::optional<std::string_view> button) {
     if (!compact)
-        return empty_state(ui, glyph, tr(title), tr(text), button ? std::optional<std::string_view>(tr(*button)) : std::nullopt);
+        return empty_state(ui, glyph, tr(title), tr(text),
+                           button ? std::optional<std::string_view>(tr(*button)) : std::nullopt);
     const LookColors& c = look().colors;
     ui.add_space(10);
     const float w = std::max(1.0f, ui.available_width());
     for (const gui::Galley& g : wrapped_lines(ui.ctx(), tr(title), font(family_semibold, 14), c.text, w))
         ui.painter().text(ui.reserve(ImVec2(w, g.size.y + 2)).Min, g);
-    for (const gui::Galley& g : wrapped_lines(ui.ctx(), tr(text), font(family_proportional, 12.5f), c.subtext, w))
+    for (const gui::Galley& g :
+         wrapped_lines(ui.ctx(), tr(text), font(family_proportional, 12.5f), c.subtext, w))
         ui.painter().text(ui.reserve(ImVec2(w, g.size.y + 2)).Min, g);
     if (!button)
         return false;
@@ -70,19 +72,25 @@ bool lyrics_state_block(gui::Ui& ui, bool compact, std::string_view glyph, std::
 }
 
 // One line of text as it wrapped, centred or from the left, as one clickable block.
-gui::Response text_block(gui::Ui& ui, gui::Id id, const std::vector<gui::Galley>& rows, Color color, float row_h,
-                         bool centre, bool clickable) {
+gui::Response text_block(gui::Ui& ui, gui::Id id, const std::vector<gui::Galley>& rows, Color color,
+                         float row_h, bool centre, bool clickable) {
     const float w = std::max(1.0f, ui.available_width());
     const float h = row_h * static_cast<float>(rows.size());
     gui::Response r = ui.allocate(ImVec2(w, h), clickable ? gui::SenseClick : gui::SenseHover, id);
     if (!ui.is_visible(r.rect))
         return r;
     gui::Painter p = ui.painter();
-    float y = r.rect.Min.y;
-    for (const gui::Galley& g : rows) {
+    // Only the rows in view: a line of lyrics may wrap into thousands.
+    const ImRect clip = ui.clip_rect();
+    const float first = std::floor((clip.Min.y - r.rect.Min.y) / row_h);
+    const size_t from = first > 0 ? std::min(rows.size(), static_cast<size_t>(first)) : 0;
+    for (size_t i = from; i < rows.size(); ++i) {
+        const gui::Galley& g = rows[i];
+        const float y = r.rect.Min.y + row_h * static_cast<float>(i);
+        if (y > clip.Max.y)
+            break;
         const float x = centre ? r.rect.Min.x + (w - g.size.x) / 2 : r.rect.Min.x;
         p.text(ImVec2(x, y + (row_h - g.size.y) / 2), g, color);
-        y += row_h;
     }
     return r;
 }
@@ -93,8 +101,8 @@ double playback_seconds(App& app) {
     return std::chrono::duration<double>(app.player->position()).count();
 }
 
-void synced_body(App& app, gui::Ui& ui, const Track& song, const Lyrics& lyrics, float size, std::string_view view,
-                 bool follow) {
+void synced_body(App& app, gui::Ui& ui, const Track& song, const Lyrics& lyrics, float size,
+                 std::string_view view, bool follow) {
     gui::Ctx& ctx = ui.ctx();
     const LookColors& c = look().colors;
     const double p = playback_seconds(app);
@@ -118,8 +126,9 @@ void synced_body(App& app, gui::Ui& ui, const Track& song, const Lyrics& lyrics,
         const LyricLine& line = lyrics.synced[i];
         const ImVec2 at = ui.cursor();
         const bool is_current = current && *current == i;
-        const bool wants_scroll = follow && is_current &&
-                                  (!ctx.memory().get<size_t>(view_id) || *ctx.memory().get<size_t>(view_id) != i);
+        const bool wants_scroll =
+            follow && is_current &&
+            (!ctx.memory().get<size_t>(view_id) || *ctx.memory().get<size_t>(view_id) != i);
         // Out of sight: the remembered height only.
         if (memo.heights[i] >= 0 && !wants_scroll &&
             (at.y + memo.heights[i] < clip.Min.y - 6 || at.y > clip.Max.y + 6)) {
@@ -127,9 +136,13 @@ void synced_body(App& app, gui::Ui& ui, const Track& song, const Lyrics& lyrics,
             continue;
         }
         const std::string text = line.text.empty() ? std::string("\xE2\x99\xAA") : line.text;
-        const Color color = !current ? c.subtext : i == *current ? c.text : i < *current ? c.text_faint : c.subtext;
-        const gui::Response r = text_block(ui, gui::make_id(view_id, static_cast<uint64_t>(i)),
-                                           wrapped_lines(ctx, text, f, color, width), color, row_h, centre, true);
+        const Color color = !current        ? c.subtext
+                            : i == *current ? c.text
+                            : i < *current  ? c.text_faint
+                                            : c.subtext;
+        const auto rows = kept_wrapped_lines(ctx, text, f, color, width);
+        const gui::Response r = text_block(ui, gui::make_id(view_id, static_cast<uint64_t>(i)), *rows, color,
+                                           row_h, centre, true);
         memo.heights[i] = r.rect.GetHeight();
         gui::WidgetInfo info;
         info.role = gui::Role::Button;
@@ -145,7 +158,8 @@ void synced_body(App& app, gui::Ui& ui, const Track& song, const Lyrics& lyrics,
         }
     }
     if (seek_to) {
-        const uint32_t d = app.player->duration(app.now_playing ? &*app.now_playing : nullptr, app.playback_ended);
+        const uint32_t d =
+            app.player->duration(app.now_playing ? &*app.now_playing : nullptr, app.playback_ended);
         if (auto share = lyrics_seek_share(*seek_to, d)) {
             seek_fraction(app, *share);
             ctx.memory().remove(lyrics_scrolled_key());
@@ -164,7 +178,8 @@ std::string_view plain_line(std::string_view text, size_t start, size_t end) {
     return line.empty() ? std::string_view(" ") : line;
 }
 
-void plain_body(App& app, gui::Ui& ui, const std::shared_ptr<const Lyrics>& lyrics, float size, std::string_view view) {
+void plain_body(App& app, gui::Ui& ui, const std::shared_ptr<const Lyrics>& lyrics, float size,
+                std::string_view view) {
     gui::Ctx& ctx = ui.ctx();
     const LookColors& c = look().colors;
     const FontId f = font(family_semibold, 0.85f * size);
@@ -174,14 +189,16 @@ void plain_body(App& app, gui::Ui& ui, const std::shared_ptr<const Lyrics>& lyri
     const float spacing = ui.item_spacing().y;
     static const std::string none;
     const std::string& text = lyrics->plain ? *lyrics->plain : none;
-    PlainLayout& m = ctx.memory().get_or_transient<PlainLayout>(gui::make_id(plain_salt, view), PlainLayout{}, ctx.time());
+    PlainLayout& m =
+        ctx.memory().get_or_transient<PlainLayout>(gui::make_id(plain_salt, view), PlainLayout{}, ctx.time());
     const uint64_t fonts = ctx.fonts().generation();
-    if (m.lyrics.lock() != lyrics || m.width != width || m.size != size || m.spacing != spacing || m.fonts != fonts) {
+    if (m.lyrics.lock() != lyrics || m.width != width || m.size != size || m.spacing != spacing ||
+        m.fonts != fonts) {
         m = PlainLayout{lyrics, width, size, spacing, fonts, {}, {0.0f}};
         size_t start = 0;
         for (;;) {
             const size_t end = std::min(text.find('\n', start), text.size());
-            const size_t rows = wrapped_lines(ctx, plain_line(text, start, end), f, c.text, width).size();
+            const size_t rows = wrapped_line_count(ctx, plain_line(text, start, end), f, width);
             m.starts.push_back(start);
             m.tops.push_back(m.tops.back() + row_h * static_cast<float>(rows) + spacing);
             if (end == text.size())
@@ -194,7 +211,8 @@ void plain_body(App& app, gui::Ui& ui, const std::shared_ptr<const Lyrics>& lyri
     const ImRect clip = ui.clip_rect();
     // The first line whose bottom reaches the view, and the first after it that starts below the view.
     const size_t first = static_cast<size_t>(
-        std::lower_bound(m.tops.begin() + 1, m.tops.end(), clip.Min.y - 6 - top + spacing) - (m.tops.begin() + 1));
+        std::lower_bound(m.tops.begin() + 1, m.tops.end(), clip.Min.y - 6 - top + spacing) -
+        (m.tops.begin() + 1));
     size_t last = first;
     while (last < n && top + m.tops[last] <= clip.Max.y + 6)
         ++last;
@@ -202,8 +220,8 @@ void plain_body(App& app, gui::Ui& ui, const std::shared_ptr<const Lyrics>& lyri
         ui.reserve(ImVec2(width, m.tops[std::min(first, n)] - spacing));
     for (size_t i = first; i < last; ++i) {
         const size_t end = i + 1 < n ? m.starts[i + 1] - 1 : text.size();
-        (void)text_block(ui, 0, wrapped_lines(ctx, plain_line(text, m.starts[i], end), f, c.text, width), c.text, row_h,
-                         centre, false);
+        const auto rows = kept_wrapped_lines(ctx, plain_line(text, m.starts[i], end), f, c.text, width);
+        (void)text_block(ui, 0, *rows, c.text, row_h, centre, false);
     }
     if (last < n)
         ui.reserve(ImVec2(width, m.tops[n] - m.tops[last] - spacing));
@@ -215,13 +233,16 @@ void lyrics_credit(App& app, gui::Ui& ui, const Track& song) {
     const bool centre = app.saved.settings.lyrics_center;
     const float w = std::max(1.0f, ui.available_width());
     const FontId f = font(family_proportional, 11.5f);
-    (void)text_block(ui, 0, wrapped_lines(ctx, tr("Lyrics from LRCLIB, a free, open lyrics database."), f, c.text_faint, w),
-                     c.text_faint, 16, centre, false);
+    (void)text_block(
+        ui, 0,
+        wrapped_lines(ctx, tr("Lyrics from LRCLIB, a free, open lyrics database."), f, c.text_faint, w),
+        c.text_faint, 16, centre, false);
     const std::string_view label = tr("See them on Genius");
     const float lw = std::min(w, gui::text_size(ctx, label, f).x);
     const ImRect row = ui.reserve(ImVec2(w, 16));
     const float x = centre ? row.Min.x + (w - lw) / 2 : row.Min.x;
-    const gui::Response r = text_link(ui, ui.make_id("genius"), ImVec2(x, row.Min.y), label, f, c.subtext, lw);
+    const gui::Response r =
+        text_link(ui, ui.make_id("genius"), ImVec2(x, row.Min.y), label, f, c.subtext, lw);
     if (r.clicked)
         ctx.open_url(genius_search_link(song));
 }
@@ -235,8 +256,9 @@ float lyrics_text_size(uint8_t setting, bool panel) {
 }
 
 std::optional<size_t> lyrics_current_line(const std::vector<LyricLine>& lines, double p) {
-    const auto it = std::upper_bound(lines.begin(), lines.end(), p,
-                                     [](double v, const LyricLine& l) { return v < static_cast<double>(l.at); });
+    const auto it = std::upper_bound(lines.begin(), lines.end(), p, [](double v, const LyricLine& l) {
+        return v < static_cast<double>(l.at);
+    });
     const size_t n = static_cast<size_t>(it - lines.begin());
     if (n == 0)
         return std::nullopt;
@@ -244,8 +266,9 @@ std::optional<size_t> lyrics_current_line(const std::vector<LyricLine>& lines, d
 }
 
 std::optional<double> lyrics_repaint_delay(const std::vector<LyricLine>& lines, double p) {
-    const auto it = std::upper_bound(lines.begin(), lines.end(), p,
-                                     [](double v, const LyricLine& l) { return v < static_cast<double>(l.at); });
+    const auto it = std::upper_bound(lines.begin(), lines.end(), p, [](double v, const LyricLine& l) {
+        return v < static_cast<double>(l.at);
+    });
     if (it == lines.end())
         return std::nullopt;
     return std::max(static_cast<double>(it->at) - p, 0.05);
@@ -277,14 +300,15 @@ gui::Id lyrics_scrolled_key() {
     return 0x6c736372; // "lscr"
 }
 
-void lyrics_page_ui(App& app, gui::Ui& ui, const Track& song, float size, std::string_view view, bool follow) {
+void lyrics_page_ui(App& app, gui::Ui& ui, const Track& song, float size, std::string_view view,
+                    bool follow) {
     const bool compact = view == "panel";
     const LyricsState& state = app.request_lyrics(song, ui.ctx());
     const LookColors& c = look().colors;
     if (state.loading()) {
         if (compact) {
-            const gui::Galley g = gui::layout_elided(ui.ctx(), tr("Loading…"), font(family_proportional, 13), c.subtext,
-                                                     std::max(1.0f, ui.available_width()));
+            const gui::Galley g = gui::layout_elided(ui.ctx(), tr("Loading…"), font(family_proportional, 13),
+                                                     c.subtext, std::max(1.0f, ui.available_width()));
             ui.painter().text(ui.reserve(g.size).Min, g);
         } else {
             skeleton_rows(ui, 6);
@@ -292,8 +316,8 @@ void lyrics_page_ui(App& app, gui::Ui& ui, const Track& song, float size, std::s
         return;
     }
     if (std::holds_alternative<LyricsState::NotFound>(state.state)) {
-        (void)lyrics_state_block(ui, compact, icon(0xE75C), "No lyrics for this song yet", "LRCLIB doesn't have them yet.",
-                                 std::nullopt);
+        (void)lyrics_state_block(ui, compact, icon(0xE75C), "No lyrics for this song yet",
+                                 "LRCLIB doesn't have them yet.", std::nullopt);
         return;
     }
     if (const auto* failed = std::get_if<LyricsState::Failed>(&state.state)) {
@@ -308,7 +332,8 @@ void lyrics_page_ui(App& app, gui::Ui& ui, const Track& song, float size, std::s
     const std::shared_ptr<const Lyrics> keep = ready.lyrics; // the cache entry may change while drawing
     const Lyrics& lyrics = *keep;
     if (lyrics.instrumental && lyrics.synced.empty() && !lyrics.plain) {
-        (void)lyrics_state_block(ui, compact, icon(0xE340), "Instrumental", "This song has no lyrics.", std::nullopt);
+        (void)lyrics_state_block(ui, compact, icon(0xE340), "Instrumental", "This song has no lyrics.",
+                                 std::nullopt);
         return;
     }
     if (!lyrics.synced.empty()) {
@@ -331,7 +356,8 @@ void lyrics_text_options(App& app, gui::Ui& row) {
             s.lyrics_size = value;
     };
     auto align = [&] {
-        if (icon_button(row, icon(s.lyrics_center ? 0xE480 : 0xE484), 17, look().colors.subtext, tr("Center or left-align"))
+        if (icon_button(row, icon(s.lyrics_center ? 0xE480 : 0xE484), 17, look().colors.subtext,
+                        tr("Center or left-align"))
                 .clicked)
             s.lyrics_center = !s.lyrics_center;
     };
@@ -346,8 +372,8 @@ void lyrics_text_options(App& app, gui::Ui& row) {
     }
 }
 
-void song_title_links(App& app, gui::Ui& ui, const Track& song, const FontId& title_font, const FontId& artist_font,
-                      float width) {
+void song_title_links(App& app, gui::Ui& ui, const Track& song, const FontId& title_font,
+                      const FontId& artist_font, float width) {
     gui::Ctx& ctx = ui.ctx();
     const LookColors& c = look().colors;
     width = std::max(1.0f, width);
@@ -357,7 +383,8 @@ void song_title_links(App& app, gui::Ui& ui, const Track& song, const FontId& ti
         app.open_song_album(song, ctx);
     const gui::Galley a = ellipsis_text(ui, song.artist_names(), artist_font, c.subtext, width);
     const ImRect ar = ui.reserve(ImVec2(width, a.size.y));
-    const ArtistLinks links = artist_links(ui, ui.make_id("song_artists"), ar.Min, song, artist_font, c.subtext, width);
+    const ArtistLinks links =
+        artist_links(ui, ui.make_id("song_artists"), ar.Min, song, artist_font, c.subtext, width);
     if (links.featured_clicked)
         app.open_artist(*links.featured_clicked, ctx);
     else if (links.main.clicked)
@@ -378,8 +405,9 @@ void lyrics_panel_ui(App& app, gui::Ui& ui) {
     });
     if (!app.now_playing) {
         ui.add_space(24);
-        for (const gui::Galley& g : wrapped_lines(ctx, tr("Play a song to see its lyrics here."), font(family_proportional, 13),
-                                                  c.subtext, std::max(1.0f, ui.available_width())))
+        for (const gui::Galley& g :
+             wrapped_lines(ctx, tr("Play a song to see its lyrics here."), font(family_proportional, 13),
+                           c.subtext, std::max(1.0f, ui.available_width())))
             ui.painter().text(ui.reserve(ImVec2(ui.available_width(), g.size.y + 2)).Min, g);
         return;
     }
@@ -390,7 +418,8 @@ void lyrics_panel_ui(App& app, gui::Ui& ui) {
         const std::optional<std::string> cover = song.small_cover();
         cover_image(row, sq, cover ? std::optional<std::string_view>(*cover) : std::nullopt, 6);
         const ImRect m = row.max_rect();
-        gui::Ui block = row.child(ImRect(sq.Max.x + 10, m.Min.y + 2, m.Max.x, m.Max.y), gui::Dir::TopDown, false, "song");
+        gui::Ui block =
+            row.child(ImRect(sq.Max.x + 10, m.Min.y + 2, m.Max.x, m.Max.y), gui::Dir::TopDown, false, "song");
         block.set_item_spacing_y(2);
         song_title_links(app, block, song, font(family_semibold, 13.5f), font(family_proportional, 12),
                          block.available_width());
@@ -413,15 +442,17 @@ void lyrics_panel_ui(App& app, gui::Ui& ui) {
             ctx.memory().insert(lyrics_scrolled_key(), ctx.time());
     }
     const double* scrolled = ctx.memory().get<double>(lyrics_scrolled_key());
-    const LyricsFollow f = lyrics_follow(ctx.time(), scrolled ? std::optional<double>(*scrolled) : std::nullopt);
+    const LyricsFollow f =
+        lyrics_follow(ctx.time(), scrolled ? std::optional<double>(*scrolled) : std::nullopt);
     if (f.repaint_after)
         ctx.request_repaint_after(*f.repaint_after);
     const float size = lyrics_text_size(app.saved.settings.lyrics_size, true);
-    gui::scroll_area(ui, ui.make_id("lyrics_panel_scroll"), ImVec2(ui.available_width(), ui.available().y), [&](gui::Ui& area) {
-        area.add_space(8);
-        lyrics_page_ui(app, area, song, size, "panel", f.follow);
-        area.add_space(40);
-    });
+    gui::scroll_area(ui, ui.make_id("lyrics_panel_scroll"), ImVec2(ui.available_width(), ui.available().y),
+                     [&](gui::Ui& area) {
+                         area.add_space(8);
+                         lyrics_page_ui(app, area, song, size, "panel", f.follow);
+                         area.add_space(40);
+                     });
 }
 
 void lyrics_page(App& app, gui::Ui& ui) {
@@ -434,11 +465,12 @@ void lyrics_page(App& app, gui::Ui& ui) {
     ui.row(56, gui::Dir::LeftToRight, true, [&](gui::Ui& row) {
         const ImRect sq = row.reserve(ImVec2(56, 56));
         const std::optional<std::string> cover = song.small_cover();
-        cover_image(row, sq, cover ? std::optional<std::string_view>(*cover) : std::nullopt, look().radius_sm);
+        cover_image(row, sq, cover ? std::optional<std::string_view>(*cover) : std::nullopt,
+                    look().radius_sm);
         const ImRect m = row.max_rect();
         const float width = std::max(row.available_width() - 220, 80.0f);
-        gui::Ui column = row.child(ImRect(sq.Max.x + 12, m.Min.y, sq.Max.x + 12 + width, m.Max.y), gui::Dir::TopDown, false,
-                                   "title");
+        gui::Ui column = row.child(ImRect(sq.Max.x + 12, m.Min.y, sq.Max.x + 12 + width, m.Max.y),
+                                   gui::Dir::TopDown, false, "title");
         column.add_space(6);
         column.set_item_spacing_y(2);
         song_title_links(app, column, song, font(family_bold, 20), font(family_proportional, 13), width);
