@@ -174,13 +174,17 @@ struct ClipScope {
 };
 } // namespace
 
-void Painter::rect_filled(ImRect r, float radius, Color c) {
+void Painter::rect_filled(ImRect r, float radius, Color c, ImDrawFlags corners) {
     c = fade(c);
     ctx_.shapes().add(Shape{ShapeKind::RectFilled, r, radius, c});
     if (!list_ || c.a == 0)
         return;
     ClipScope clip(list_, clip_);
-    ctx_.fills().fill(*list_, r.Min, r.Max, to_imgui(c), radius);
+    // The kept shapes round all four corners; the few others are traced each time.
+    if (corners == ImDrawFlags_RoundCornersAll)
+        ctx_.fills().fill(*list_, r.Min, r.Max, to_imgui(c), radius);
+    else
+        list_->AddRectFilled(r.Min, r.Max, to_imgui(c), radius, corners);
 }
 
 void Painter::rect_stroke(ImRect r, float radius, Stroke s, StrokeKind kind) {
@@ -247,7 +251,8 @@ void Painter::mesh(std::span<const GradientVertex> vertices, std::span<const uin
         list_->PrimWriteIdx(static_cast<ImDrawIdx>(base + i));
 }
 
-void Painter::image(painter::TextureId texture, ImRect r, ImRect uv, Color tint, float radius) {
+void Painter::image(painter::TextureId texture, ImRect r, ImRect uv, Color tint, float radius,
+                    ImDrawFlags corners) {
     tint = fade(tint);
     Shape s{ShapeKind::Image, r, radius, tint};
     s.uv = uv;
@@ -257,7 +262,7 @@ void Painter::image(painter::TextureId texture, ImRect r, ImRect uv, Color tint,
         return;
     ClipScope clip(list_, clip_);
     list_->AddImageRounded(TextureManager::to_imgui(texture), r.Min, r.Max, uv.Min, uv.Max, to_imgui(tint),
-                           radius);
+                           radius, corners);
 }
 
 void Painter::shadow(ImRect r, float radius, float blur, Color c) {

@@ -57,14 +57,16 @@ float text_width_after(Ctx& ctx, float width, std::string_view text, const FontI
 class Painter {
 public:
     Painter(Ctx& ctx, ImDrawList* list, ImRect clip, float opacity);
-    void rect_filled(ImRect r, float radius, Color c);
+    // `corners`: which corners round (Dear ImGui's ImDrawFlags_RoundCorners… flags).
+    void rect_filled(ImRect r, float radius, Color c, ImDrawFlags corners = ImDrawFlags_RoundCornersAll);
     void rect_stroke(ImRect r, float radius, Stroke s, StrokeKind kind);
     void circle_filled(ImVec2 centre, float radius, Color c);
     void circle_stroke(ImVec2 centre, float radius, Stroke s);
     void line(ImVec2 a, ImVec2 b, Stroke s);
     // Triangles over coloured vertices (gradients, fans).
     void mesh(std::span<const GradientVertex> vertices, std::span<const uint32_t> indices);
-    void image(painter::TextureId texture, ImRect r, ImRect uv, Color tint, float radius);
+    void image(painter::TextureId texture, ImRect r, ImRect uv, Color tint, float radius,
+               ImDrawFlags corners = ImDrawFlags_RoundCornersAll);
     // A soft shadow of the rounded rect, fading out over blur.
     void shadow(ImRect r, float radius, float blur, Color c);
     void text(ImVec2 top_left, const Galley& g, std::optional<Color> color = std::nullopt);

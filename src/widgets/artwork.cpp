@@ -22,29 +22,7 @@ Color blend(Color a, Color b, float q) { // q × a + (1 − q) × b
     return Color{ch(a.r, b.r), ch(a.g, b.g), ch(a.b, b.b), ch(a.a, b.a)};
 }
 
-// The outline of a rounded rect, clockwise from the top-left arc.
-std::vector<ImVec2> rounded_outline(const ImRect& r, float radius) {
-    radius = std::clamp(radius, 0.0f, std::min(r.GetWidth(), r.GetHeight()) / 2);
-    std::vector<ImVec2> pts;
-    const int steps = radius > 0 ? 8 : 1;
-    struct Corner {
-        ImVec2 c;
-        float a0;
-    };
-    const float pi = static_cast<float>(M_PI);
-    Corner corners[] = {{ImVec2(r.Min.x + radius, r.Min.y + radius), pi},
-                        {ImVec2(r.Max.x - radius, r.Min.y + radius), 1.5f * pi},
-                        {ImVec2(r.Max.x - radius, r.Max.y - radius), 0},
-                        {ImVec2(r.Min.x + radius, r.Max.y - radius), 0.5f * pi}};
-    for (const Corner& k : corners)
-        for (int i = 0; i <= steps; ++i) {
-            float a = k.a0 + 0.5f * pi * static_cast<float>(i) / steps;
-            pts.emplace_back(k.c.x + std::cos(a) * radius, k.c.y + std::sin(a) * radius);
-        }
-    return pts;
-}
-
-void liked_tile(gui::Ui& ui, const ImRect& r, float radius) {
+void liked_tile(gui::Ui& ui, const ImRect& r, float radius, ImDrawFlags corners) {
     const LookColors& c = look().colors;
     Color L{lighten(c.button_active.r), lighten(c.button_active.g), lighten(c.button_active.b),
             lighten(c.button_active.a)};
@@ -53,7 +31,7 @@ void liked_tile(gui::Ui& ui, const ImRect& r, float radius) {
         float q = ((p.y - r.Min.y) + (p.x - r.Min.x)) / denom;
         return blend(c.button, L, q);
     };
-    std::vector<ImVec2> outline = rounded_outline(r, radius);
+    std::vector<ImVec2> outline = rounded_outline(r, radius, corners);
     std::vector<gui::GradientVertex> v;
     v.push_back({r.GetCenter(), blend(c.button, L, 0.5f)});
     for (ImVec2 p : outline)
@@ -70,6 +48,31 @@ void liked_tile(gui::Ui& ui, const ImRect& r, float radius) {
                 font(family_phosphor_fill, 0.42f * r.GetHeight()), Color::rgb(255, 255, 255));
 }
 } // namespace
+
+std::vector<ImVec2> rounded_outline(const ImRect& r, float radius, ImDrawFlags corners) {
+    radius = std::clamp(radius, 0.0f, std::min(r.GetWidth(), r.GetHeight()) / 2);
+    std::vector<ImVec2> pts;
+    struct Corner {
+        ImDrawFlags flag;
+        float x, y, dx, dy; // the corner and the way to its arc's centre
+        float a0;
+    };
+    const float pi = static_cast<float>(M_PI);
+    const Corner all[] = {{ImDrawFlags_RoundCornersTopLeft, r.Min.x, r.Min.y, 1, 1, pi},
+                          {ImDrawFlags_RoundCornersTopRight, r.Max.x, r.Min.y, -1, 1, 1.5f * pi},
+                          {ImDrawFlags_RoundCornersBottomRight, r.Max.x, r.Max.y, -1, -1, 0},
+                          {ImDrawFlags_RoundCornersBottomLeft, r.Min.x, r.Max.y, 1, -1, 0.5f * pi}};
+    for (const Corner& k : all) {
+        const float rr = (corners & k.flag) != 0 ? radius : 0.0f;
+        const int steps = rr > 0 ? 8 : 1;
+        const ImVec2 c(k.x + k.dx * rr, k.y + k.dy * rr);
+        for (int i = 0; i <= steps; ++i) {
+            float a = k.a0 + 0.5f * pi * static_cast<float>(i) / steps;
+            pts.emplace_back(c.x + std::cos(a) * rr, c.y + std::sin(a) * rr);
+        }
+    }
+    return pts;
+}
 
 ImRect cover_uv(std::string_view uri) {
     ImRect uv(0, 0, 1, 1);
@@ -121,19 +124,20 @@ void art_image(const ArtImage& image, gui::Ui& ui, const ImRect& rect, std::stri
         texture = poll.frames[std::min(i, poll.frames.size() - 1)];
         ctx.request_repaint_after(std::max(until_next, 0.01));
     }
-    ui.painter().image(texture, snapped, image.uv, tint, image.radius);
+    ui.painter().image(texture, snapped, image.uv, tint, image.radius, image.corners);
 }
 
-void cover_image(gui::Ui& ui, const ImRect& rect, std::optional<std::string_view> uri, float radius) {
+void cover_image(gui::Ui& ui, const ImRect& rect, std::optional<std::string_view> uri, float radius,
+                 ImDrawFlags corners) {
     if (!ui.is_visible(rect))
         return;
     if (uri && *uri == liked_songs_uri) {
-        liked_tile(ui, rect, radius);
+        liked_tile(ui, rect, radius, corners);
         return;
     }
     const LookColors& c = look().colors;
     gui::Painter p = ui.painter();
-    p.rect_filled(rect, radius, c.highlight_elevated);
+    p.rect_filled(rect, radius, c.highlight_elevated, corners);
     static const std::string notes = icon(0xE340);
     p.icon_text(rect.GetCenter(), notes, font(family_proportional, 0.38f * rect.GetHeight()), c.text_faint);
     if (!uri || uri->empty())
@@ -142,6 +146,7 @@ void cover_image(gui::Ui& ui, const ImRect& rect, std::optional<std::string_view
     ArtImage image;
     image.uv = cover_uv(*uri);
     image.radius = radius;
+    image.corners = corners;
     art_image(image, ui, rect, *uri);
 }
 

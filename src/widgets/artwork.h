@@ -4,6 +4,7 @@
 // rect, and the painting of a loaded picture with its one fade-in per address.
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "gui/ui.h"
 
@@ -13,7 +14,9 @@ namespace vorna {
 inline constexpr std::string_view youtube_thumbnail_host = "i.ytimg.com";
 inline constexpr std::string_view liked_songs_uri = "vorna://liked";
 
-void cover_image(gui::Ui& ui, const ImRect& rect, std::optional<std::string_view> uri, float radius);
+// `corners`: which corners round (ImDrawFlags_RoundCorners… flags).
+void cover_image(gui::Ui& ui, const ImRect& rect, std::optional<std::string_view> uri, float radius,
+                 ImDrawFlags corners = ImDrawFlags_RoundCornersAll);
 void image_fill(gui::Ui& ui, const ImRect& rect, std::string_view uri, float radius);
 
 // The texture rect cover_image shows of a picture at uri (the whole picture, or the thumbnail crop).
@@ -25,7 +28,13 @@ struct ArtImage {
     ImRect uv{0, 0, 1, 1};
     Color tint = Color::rgb(255, 255, 255);
     float radius = 0;
+    ImDrawFlags corners = ImDrawFlags_RoundCornersAll;
 };
 void art_image(const ArtImage& image, gui::Ui& ui, const ImRect& rect, std::string_view uri);
+
+// The outline of the rect with the named corners rounded, clockwise from the top-left corner: nine
+// points to a rounded corner, two (the same) to a square one.
+std::vector<ImVec2> rounded_outline(const ImRect& r, float radius,
+                                    ImDrawFlags corners = ImDrawFlags_RoundCornersAll);
 
 } // namespace vorna

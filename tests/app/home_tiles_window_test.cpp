@@ -69,7 +69,7 @@ struct Shot {
     float radius = 0;
 };
 
-Shot capture(const std::string& theme) {
+Shot capture(const std::string& theme, float width = shot_width) {
     Shot shot;
     test::PageAreaScene scene;
     scene.prepare = [&](App& app, gui::Ctx& ctx) {
@@ -93,12 +93,19 @@ Shot capture(const std::string& theme) {
         shot.colors = current_look().colors;
         shot.radius = current_look().radius_md;
     };
-    shot.image = test::capture_page_area("Vorna home tiles", shot_width, shot_height,
-                                         test::still_app_options(), scene);
+    shot.image =
+        test::capture_page_area("Vorna home tiles", width, shot_height, test::still_app_options(), scene);
     return shot;
 }
 
 class HomeTilesWindow : public test::WindowTest {};
+
+const gui::WidgetInfo* tile_named(const Shot& shot, std::string_view title) {
+    for (const gui::WidgetInfo& w : shot.log)
+        if (w.label == title && w.rect.GetHeight() == 56)
+            return &w;
+    return nullptr;
+}
 
 TEST_F(HomeTilesWindow, CardAndPictureShareTheRoundedOutline) {
     for (const char* theme : {"Default", "Lunar"}) {
@@ -142,6 +149,40 @@ TEST_F(HomeTilesWindow, CardAndPictureShareTheRoundedOutline) {
             }
         }
     }
+}
+
+// The picture rounds its two left corners with the card and meets the card square on its right:
+// at its top-right and bottom-right corner pixels the picture shows, as it does just inside them,
+// not the card. Four columns of tiles in the wide window, two in the narrow one.
+TEST_F(HomeTilesWindow, PictureMeetsTheCardSquareOnItsRight) {
+    for (const char* theme : {"Default", "Lunar"})
+        for (const float width : {shot_width, 800.0f}) {
+            SCOPED_TRACE(fmt::format("{} at {}", theme, width));
+            const Shot shot = capture(theme, width);
+            if (!shot.image)
+                GTEST_SKIP() << "no window could be opened";
+            test::keep_png(*shot.image, fmt::format("home_tiles_right_{}_{:.0f}", theme, width));
+            const auto at = [&](float x, float y) {
+                return test::pixel(*shot.image, x, y, width, shot_height);
+            };
+            for (const char* title : tile_titles) {
+                const gui::WidgetInfo* tile = tile_named(shot, title);
+                ASSERT_TRUE(tile) << "no tile \"" << title << "\"";
+                const ImRect t = tile->rect;
+                const float x = t.Min.x + 56 - 0.5f, inside = shot.radius + 2;
+                for (auto [y, beside] : {std::pair{t.Min.y + 0.5f, t.Min.y + inside},
+                                         std::pair{t.Max.y - 0.5f, t.Max.y - inside}}) {
+                    const auto picture = at(x - 2, beside);
+                    const auto corner = at(x, y);
+                    EXPECT_LE(test::distance(corner, Color{uint8_t(picture[0]), uint8_t(picture[1]),
+                                                           uint8_t(picture[2]), 255}),
+                              36)
+                        << title << ": the picture's corner at " << x << "," << y << " is not the picture";
+                    EXPECT_GT(test::distance(corner, shot.colors.highlight), 12)
+                        << title << ": the card shows at the picture's corner at " << x << "," << y;
+                }
+            }
+        }
 }
 
 } // namespace

@@ -45,10 +45,12 @@ void crash_notice_step(App& app, gui::Ctx& ctx) {
         ui.set_item_spacing_y(0);
         dialog_title(ui, tr("Vorna closed unexpectedly last time"), 19);
         ui.add_space(8);
-        dialog_text(ui,
-                    tr("Sorry about that. A report of what went wrong was saved on your PC. Send it to the Vorna team "
-                       "so it can be fixed: only this report is sent, with your Windows user name blanked out."),
-                    c.subtext);
+        dialog_text(
+            ui,
+            tr("Sorry about that. A report of what went wrong was saved on your PC. Send it to the Vorna "
+               "team so it can be fixed: only this report is sent, with your Linux user name and home "
+               "folder blanked out."),
+            c.subtext);
         ui.add_space(10);
         gui::bounded_scroll_area(ui, ui.make_id("report"), ui.available_width(), 160, [&](gui::Ui& area) {
             // Long reports are shown by their lines: where each line starts is found once per
@@ -152,8 +154,9 @@ void report_form_step(App& app, gui::Ctx& ctx) {
             focus_ring(row, r);
         });
         ui.add_space(4);
-        dialog_text(ui, tr("Your Windows user name and email addresses are blanked out before it's sent."), c.text_faint,
-                    12);
+        dialog_text(
+            ui, tr("Your Linux user name, home folder and email addresses are blanked out before it's sent."),
+            c.text_faint, 12);
         ui.add_space(14);
         dialog_button_row(ui, [&](gui::Ui& row) {
             if (dialog_main_button(row, tr("Send"), enough).clicked)

@@ -85,30 +85,20 @@ size_t tile_columns(float available_width) {
 
 namespace {
 
-// A vertical gradient inside the rect's rounded outline: a square one would show its corners
-// outside the rounded picture it lies on.
-void rounded_gradient(gui::Ui& ui, const ImRect& r, float radius, Color top, Color bottom) {
-    radius = std::clamp(radius, 0.0f, std::min(r.GetWidth(), r.GetHeight()) / 2);
+// A vertical gradient inside the picture's outline: a square one would show its corners outside
+// the rounded corners of the picture it lies on.
+void rounded_gradient(gui::Ui& ui, const ImRect& r, float radius, ImDrawFlags corners, Color top,
+                      Color bottom) {
     const float h = std::max(r.GetHeight(), 1.0f);
     auto colour_at = [&](float y) {
         const float t = std::clamp((y - r.Min.y) / h, 0.0f, 1.0f);
         auto ch = [t](uint8_t a, uint8_t b) { return static_cast<uint8_t>(std::lround(a + (b - a) * t)); };
         return Color{ch(top.r, bottom.r), ch(top.g, bottom.g), ch(top.b, bottom.b), ch(top.a, bottom.a)};
     };
-    // A fan from the middle over the outline, clockwise from the top-left arc.
+    // A fan from the middle over the outline.
     std::vector<gui::GradientVertex> v{{r.GetCenter(), colour_at(r.GetCenter().y)}};
-    const float pi = 3.14159265f;
-    const ImVec2 centres[] = {{r.Min.x + radius, r.Min.y + radius},
-                              {r.Max.x - radius, r.Min.y + radius},
-                              {r.Max.x - radius, r.Max.y - radius},
-                              {r.Min.x + radius, r.Max.y - radius}};
-    for (int k = 0; k < 4; ++k)
-        for (int i = 0; i <= 8; ++i) {
-            const float a =
-                pi * (1.0f + 0.5f * static_cast<float>(k)) + 0.5f * pi * static_cast<float>(i) / 8;
-            const ImVec2 at(centres[k].x + std::cos(a) * radius, centres[k].y + std::sin(a) * radius);
-            v.push_back({at, colour_at(at.y)});
-        }
+    for (const ImVec2& at : rounded_outline(r, radius, corners))
+        v.push_back({at, colour_at(at.y)});
     std::vector<uint32_t> idx;
     for (uint32_t i = 1; i < v.size(); ++i)
         idx.insert(idx.end(), {0, i, i + 1 < v.size() ? i + 1 : 1});
@@ -138,12 +128,14 @@ void home_tile_row(gui::Ui& ui, float gap, const std::vector<HomeTile>& tiles, f
         // With hover looks off a hovered tile keeps its resting colour.
         p.rect_filled(t, look().radius_md, hovered && hover_effects_on() ? c.highlight_elevated : c.highlight);
 
+        // The picture rounds with the card on the left; its right edge meets the card square.
         const ImRect art(t.Min, ImVec2(t.Min.x + 56, t.Min.y + 56));
+        constexpr ImDrawFlags left = ImDrawFlags_RoundCornersLeft;
         if (tile.image) {
-            cover_image(ui, art, *tile.image, look().radius_md);
+            cover_image(ui, art, *tile.image, look().radius_md, left);
         } else {
-            p.rect_filled(art, look().radius_md, c.button);
-            rounded_gradient(ui, art, look().radius_md, Color{40, 40, 40, 40}, Color{0, 0, 0, 0});
+            p.rect_filled(art, look().radius_md, c.button, left);
+            rounded_gradient(ui, art, look().radius_md, left, Color{40, 40, 40, 40}, Color{0, 0, 0, 0});
             std::string glyph;
             glyph = icon(tile.icon);
             p.icon_text(art.GetCenter(), glyph, font(family_phosphor_fill, 24), Color::rgb(255, 255, 255));

@@ -72,8 +72,9 @@ std::pair<std::string, Color> discord_line(const std::optional<DiscordState>& st
                                "website can't show it.")),
                 warm};
     case K::NoAccess:
-        return {std::string(tr("Windows wouldn't let Vorna reach Discord. This happens when one of them runs as "
-                               "administrator and the other doesn't: open both normally.")),
+        return {std::string(
+                    tr("Linux wouldn't let Vorna reach Discord. This happens when Discord runs as another "
+                       "user, for example started with sudo: open it normally, as yourself.")),
                 warm};
     case K::ConnectFailed:
         return {fmt::format("{} {}", tr("Couldn't reach Discord:"), st->text), warm};

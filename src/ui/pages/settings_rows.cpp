@@ -120,21 +120,38 @@ ImRect settings_row(gui::Ui& ui, std::string_view title, std::string_view descri
                     const std::function<void(gui::Ui&)>& control) {
     gui::Ctx& ctx = ui.ctx();
     const float avail = std::max(ui.available_width(), 1.0f);
-    const float w = settings_label_width(avail);
+    const float gap = ui.item_spacing().x;
+    const std::string salt = std::string(title) + "/control";
+    // The text is laid out before the control draws, so it goes by the control's size as last drawn;
+    // a row not drawn yet counts on the control fitting the reserve.
+    ImVec2& control_size = ctx.memory().get_or<ImVec2>(gui::make_id(ui.make_id(salt), "size"),
+                                                       ImVec2(settings_control_reserve - gap, 28));
+    const float control_h = std::max(control_size.y, 28.0f);
+    // The text wraps beside the control; when that leaves it narrower than its least width, it
+    // goes under the control as a block of the full width.
+    const float beside = std::min(settings_label_width(avail), avail - control_size.x - gap);
+    const bool under = beside < settings_min_label_width;
+    const float w = under ? avail : beside;
     const FontId tf = font(family_medium, 14), df = font(family_proportional, 12.5f);
     const float label_h = lines_height(ctx, wrapped(ctx, title, tf, w).size(), tf) + ui.item_spacing().y +
                           lines_height(ctx, wrapped(ctx, description, df, w).size(), df);
-    const float h = std::max(label_h, 28.0f);
+    const float h = under ? control_h + ui.item_spacing().y + label_h : std::max(label_h, control_h);
     const ImRect row = ui.reserve(ImVec2(avail, h));
-    // Rows out of view are not drawn; their size is known from the text alone.
+    // Rows out of view are not drawn; their size is known from the text and the control's last size.
     if (ui.is_visible(row)) {
-        gui::Ui label = ui.child(ImRect(row.Min, ImVec2(row.Min.x + w, row.Max.y)), gui::Dir::TopDown, false, title);
-        label.set_cursor(ImVec2(row.Min.x, row.GetCenter().y - label_h / 2));
+        const float label_top = under ? row.Max.y - label_h : row.GetCenter().y - label_h / 2;
+        gui::Ui label =
+            ui.child(ImRect(row.Min.x, label_top, row.Min.x + w, row.Max.y), gui::Dir::TopDown, false, title);
         settings_row_label(label, w, title, description);
-        const float control_left = std::min(row.Min.x + w + ui.item_spacing().x, row.Max.x);
-        gui::Ui area = ui.child(ImRect(control_left, row.Min.y, row.Max.x, row.Max.y), gui::Dir::RightToLeft, true,
-                                std::string(title) + "/control");
+        const ImRect line = under ? ImRect(row.Min, ImVec2(row.Max.x, row.Min.y + control_h)) : row;
+        gui::Ui area = ui.child(line, gui::Dir::RightToLeft, true, salt);
         control(area);
+        const ImRect used = area.min_rect();
+        const ImVec2 drawn(row.Max.x - used.Min.x, used.GetHeight());
+        if (std::abs(drawn.x - control_size.x) > 0.5f || std::abs(drawn.y - control_size.y) > 0.5f) {
+            control_size = drawn;
+            ctx.request_repaint();
+        }
     }
     ui.add_space(settings_row_gap);
     return row;
@@ -276,6 +293,9 @@ void update_controls(gui::Ui& ui, App& app, bool can_install) {
     area.set_enabled(!app.update.rx.has_value());
     if (settings_button(area, tr("Check now")) && !app.update.rx && settings_links().start_update_check)
         settings_links().start_update_check(app, ui.ctx());
+    // Taken in the row's own area too: the row lays its text out by what its area holds.
+    const ImRect used = area.min_rect();
+    ui.reserve(ImVec2(ui.cursor().x - used.Min.x, used.GetHeight()));
 }
 
 void account_rows(gui::Ui& ui, App& app) {
