@@ -4,6 +4,7 @@
 // figure is given per byte of the library's text.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,7 +18,9 @@
 
 #include "app/app.h"
 #include "support/big_library.h"
+#include "support/memory.h"
 #include "support/page_bench.h"
+#include "support/scaling.h"
 
 namespace {
 
@@ -187,5 +190,57 @@ void BM_LibraryHeldMemory(benchmark::State& state) {
     state.counters["text_MB"] = text_bytes / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_LibraryHeldMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The App started from a library.ron of 8 MiB of empty liked albums: the time to its first frame, the
+// peak resident growth over the start, and the sizes of what it leaves in its data folder when it
+// quits (library.ron, app.ron, the backups folder).
+void BM_StartWithEmptyRecords(benchmark::State& state) {
+    const std::string text = bench::repeat_to(
+        8 << 20, "(),", "(setup_done:true,account_asked:true,intro_seen:true,liked_albums:[", "])");
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vorna-empty-records-bench";
+    constexpr double mib = 1048576;
+    for (auto _ : state) {
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        std::ofstream(dir / "library.ron") << text;
+        ::setenv("VORNA_DATA_DIR", dir.c_str(), 1);
+        malloc_trim(0);
+        { std::ofstream("/proc/self/clear_refs") << "5"; }
+        const double rss_before = static_cast<double>(bench::status_kib("VmRSS")) * 1024;
+        const auto start = std::chrono::steady_clock::now();
+        {
+            gui::KvStore store(dir / "app.ron");
+            App* app = nullptr;
+            gui::HeadlessRunner runner(
+                gui::HeadlessOptions{},
+                [&](gui::Ctx& ctx, gui::KvStore* kv) -> std::unique_ptr<gui::AppHooks> {
+                    auto made = std::make_unique<App>(ctx, kv, bench::bench_app_options());
+                    app = made.get();
+                    return made;
+                },
+                &store);
+            runner.step();
+            state.counters["first_frame_s"] =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            state.counters["peak_growth_MiB"] =
+                (static_cast<double>(bench::status_kib("VmHWM")) * 1024 - rss_before) / mib;
+            state.counters["liked_albums"] = static_cast<double>(app->saved.liked_albums.size());
+            app->save_state(store);
+            app->finish_saves();
+        }
+        double backups = 0;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(dir / "backups", ec))
+            backups += static_cast<double>(e.file_size());
+        state.counters["library_ron_MiB"] =
+            static_cast<double>(std::filesystem::file_size(dir / "library.ron", ec)) / mib;
+        state.counters["app_ron_MiB"] =
+            static_cast<double>(std::filesystem::file_size(dir / "app.ron", ec)) / mib;
+        state.counters["backups_MiB"] = backups / mib;
+    }
+    state.counters["text_MiB"] = static_cast<double>(text.size()) / mib;
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_StartWithEmptyRecords)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace

@@ -351,6 +351,58 @@ void decode_base64(std::string_view text) {
     benchmark::DoNotOptimize(bytes);
 }
 
+// Lists of records that hold nothing or one field, in library.ron and in a backup: each kind of list
+// alone, and tiny records nested in others.
+struct EmptyRecords {
+    const char* shape;
+    const char* key; // the list's field in both files
+    const char* ron_unit;
+    const char* json_unit;
+};
+constexpr EmptyRecords empty_records[] = {
+    {"many empty liked albums", "liked_albums", "(),", "{},"},
+    {"many empty followed artists", "followed_artists", "(),", "{},"},
+    {"many empty liked playlists", "liked_playlists", "(),", "{},"},
+    {"many liked albums of one field", "liked_albums", "(nb_tracks:0),", R"({"nb_tracks":0},)"},
+    {"many empty own playlists", "playlists", "(name:\"\",tracks:[]),", R"({"name":"","tracks":[]},)"},
+    {"own playlists of tiny songs", "playlists", "(name:\"\",tracks:[(),(),()]),",
+     R"({"name":"","tracks":[{},{},{}]},)"},
+    {"many short history entries", "visits",
+     "(place:Liked,title:\"\",subtitle:\"\",round:false,count:0,last:0),",
+     R"({"place":"Liked","title":"","subtitle":"","round":false,"count":0,"last":0},)"},
+    {"many empty searches", "recent_searches", "\"\",", "\"\","},
+    {"many empty related artists", "taste_related", "(\"\",0),", "[\"\",0],"},
+};
+
+std::string ron_of_units(const EmptyRecords& e, size_t b) {
+    return vorna::bench::repeat_to(b, e.ron_unit, std::string("(") + e.key + ":[", "])");
+}
+std::string json_of_units(const EmptyRecords& e, size_t b) {
+    std::string units = vorna::bench::repeat_to(b, e.json_unit);
+    units.pop_back();
+    if (std::string_view(e.key) == "playlists")
+        return R"({"liked":[],"playlists":[)" + units + R"(],"profile":{"name":"x"}})";
+    return backup_of("[]", std::string(",\"") + e.key + "\":[" + units + "]");
+}
+
+const bool empty_records_registered = [] {
+    for (const EmptyRecords& e : empty_records) {
+        vorna::bench::register_scaling(
+            {"library.ron", e.shape, 1 * MiB, [&e](size_t b) { return ron_of_units(e, b); }, parse_library});
+        vorna::bench::register_scaling(
+            {"backup", e.shape, 1 * MiB, [&e](size_t b) { return json_of_units(e, b); }, read_backup});
+    }
+    vorna::bench::add_scaling({
+        {"library.ron", "a song of many empty featured artists", 1 * MiB,
+         [](size_t b) { return repeat_to(b, "(),", "(liked:[(featured:[", "])])"); }, parse_library},
+        {"backup", "a song of many empty featured artists", 1 * MiB,
+         [](size_t b) { return backup_of(repeat_to(b, "{},", "[{\"featured\":[", "{}]}]")); }, read_backup},
+        {"library.ron", "many empty queued songs", 1 * MiB,
+         [](size_t b) { return repeat_to(b, "(),", "(last_queue:[", "])"); }, parse_library},
+    });
+    return true;
+}();
+
 const bool registered = vorna::bench::add_scaling({
     // library.ron: the reader.
     {"library.ron", "songs", 2 * MiB, [](size_t b) { return grow(b, "(liked:[", "])", song_text); }, parse_library},

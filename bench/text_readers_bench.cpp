@@ -259,6 +259,12 @@ const bool youtube_cases = add_scaling({
          "\"text\":\"",
          "1:00\"}]}}}]}}"),
      read_music_reply},
+    {"YouTube Music reply", "a renderer of many empty records", 1024 * KiB,
+     rep("{},", "{\"musicResponsiveListItemRenderer\":{\"x\":[", "{}]}}"), read_music_reply},
+    {"YouTube Music reply", "a renderer of many empty lists", 1024 * KiB,
+     rep("[],", "{\"musicResponsiveListItemRenderer\":{\"x\":[", "[]]}}"), read_music_reply},
+    {"YouTube reply tree", "many empty records", 1024 * KiB, rep("{},", "[", "{}]"),
+     [](std::string_view body) { benchmark::DoNotOptimize(read_youtube_json(body)); }},
     {"YouTube Music queue", "many entries", 1024 * KiB,
      rep("{\"playlistPanelVideoRenderer\":{\"videoId\":\"v\",\"title\":{\"runs\":[{\"text\":\"t\"}]},"
          "\"longBylineText\":{\"runs\":[{\"text\":\"a\"}]}}},",

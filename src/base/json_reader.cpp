@@ -161,9 +161,9 @@ size_t Reader::members_ahead() {
     return clean ? members : 0;
 }
 
-bool Reader::count_held(size_t min_bytes, size_t free) {
-    if (++held_ > free && (held_ - free) * min_bytes > static_cast<size_t>(p_ - begin_))
-        return error_at(p_, "too many records for the size of the text");
+bool Reader::count_held(size_t text_bytes, size_t free) {
+    if (!held_.count(text_bytes, static_cast<size_t>(p_ - begin_), free))
+        return error_at(p_, too_many_records_text);
     return ok();
 }
 

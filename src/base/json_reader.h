@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/held.h"
 #include "base/result.h"
 #include "base/shared_str.h"
 
@@ -94,10 +95,10 @@ public:
     // it was; 0 when no object comes next or the scan meets a fault (the read then meets it too).
     size_t members_ahead();
 
-    // Counts one record that is held at a size far above its shortest text. Past the first `free`,
-    // the text read so far must hold `min_bytes` per record counted, else the read fails: a text of
-    // tiny records can't then need far more memory than its size. A reader from `reread` counts anew.
-    bool count_held(size_t min_bytes, size_t free);
+    // Counts one record that is held at a size far above its shortest text, standing for
+    // `text_bytes` (see `HeldRecords`): past the first `free` bytes so counted, the read fails once
+    // the records counted stand for more than the text read. A reader from `reread` counts anew.
+    bool count_held(size_t text_bytes, size_t free);
 
     // Low-level steps used by read_array/read_object and the record reader.
     bool begin_array(std::string_view expected);
@@ -132,7 +133,7 @@ private:
     std::string error_;
     std::string key_buf_;
     std::string text_buf_;
-    size_t held_ = 0;
+    HeldRecords held_;
     TextPool* pool_ = nullptr;
 };
 
@@ -171,12 +172,14 @@ template <class T, class F> bool read_optional(Reader& r, std::optional<T>& out,
     return true;
 }
 
-// A list: a JSON array whose every element `element` reads.
-template <class T, class F> bool read_list(Reader& r, std::vector<T>& out, F&& element) {
+// A list: a JSON array whose every element `element` reads. Each element is held whole however short
+// its text, so it is counted (see `HeldRecords`), past the first `free` bytes it stands for.
+template <class T, class F>
+bool read_list(Reader& r, std::vector<T>& out, F&& element, size_t free = held_free_in_reply) {
     out.clear();
     return r.read_array([&](Reader& rr) {
         out.emplace_back();
-        return element(rr, out.back());
+        return element(rr, out.back()) && rr.count_held(held_text_bytes_of_element<T>(), free);
     });
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/held.h"
 #include "base/shared_str.h"
 
 namespace vorna {
@@ -66,10 +67,10 @@ public:
     size_t position() const { return pos_; }
     // Records a failure at the current position; always returns false.
     bool fail(std::string_view what);
-    // Counts one record that is held at a size far above its shortest text. Past the first `free`,
-    // the text read so far must hold `min_bytes` per record counted, else the read fails: a text of
-    // tiny records can't then need far more memory than its size.
-    bool count_held(size_t min_bytes, size_t free);
+    // Counts one record that is held at a size far above its shortest text, standing for
+    // `text_bytes` (see `HeldRecords`): past the first `free` bytes so counted, the read fails once
+    // the records counted stand for more than the text read.
+    bool count_held(size_t text_bytes, size_t free);
 
     // Iteration state of one record, list or map.
     struct Seq {
@@ -151,7 +152,7 @@ private:
     int depth_ = 0;
     std::string error_;
     std::string scratch_;
-    size_t held_ = 0;
+    HeldRecords held_;
     TextPool pool_; // for this reader's life: the texts it made outlive it
 };
 

@@ -44,9 +44,9 @@ NotationReader::NotationReader(std::string_view text) : text_(text) {
     }
 }
 
-bool NotationReader::count_held(size_t min_bytes, size_t free) {
-    if (++held_ > free && (held_ - free) * min_bytes > pos_)
-        return fail("too many records for the size of the text");
+bool NotationReader::count_held(size_t text_bytes, size_t free) {
+    if (!held_.count(text_bytes, pos_, free))
+        return fail(too_many_records_text);
     return ok();
 }
 

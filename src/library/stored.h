@@ -412,12 +412,11 @@ template <class V> struct Codec<std::optional<V>> {
     }
 };
 
-// A song is held at well over a hundred bytes, and "()" is a song: a text may hold one per 32 bytes
-// read, past the first 65536, so that tiny songs can't make a read need far more memory than the text.
-// Every song the program writes is longer.
-template <class V> inline constexpr size_t held_text_bytes = 0;
-template <> inline constexpr size_t held_text_bytes<Track> = 32;
-inline constexpr size_t held_free = 65536;
+// Every element of a list but a text is held at its full size however short its text: "()" is a whole
+// song, "{}" a whole album. Each stands for a sixth of its size in the text read (see `HeldRecords`: a song
+// 28 bytes, an album 49), past the first 2 MiB so counted, so that empty records can't make a read need far
+// more memory than the text. Every record the program writes is at least that long.
+inline constexpr size_t held_free = size_t{2} << 20;
 
 template <class V> struct Codec<std::vector<V>> {
     static bool read(NotationReader& r, std::vector<V>& v) {
@@ -427,11 +426,8 @@ template <class V> struct Codec<std::vector<V>> {
         NotationReader::Seq items;
         while (r.list_next(items)) {
             v.emplace_back();
-            if (!Codec<V>::read(r, v.back()))
+            if (!Codec<V>::read(r, v.back()) || !r.count_held(held_text_bytes_of_element<V>(), held_free))
                 return false;
-            if constexpr (held_text_bytes<V> != 0)
-                if (!r.count_held(held_text_bytes<V>, held_free))
-                    return false;
         }
         return r.ok();
     }
@@ -445,12 +441,8 @@ template <class V> struct Codec<std::vector<V>> {
         w.ch(']');
     }
     static bool read(json::Reader& r, std::vector<V>& v) {
-        return json::read_list(r, v, [](json::Reader& rr, V& e) {
-            if constexpr (held_text_bytes<V> != 0)
-                return Codec<V>::read(rr, e) && rr.count_held(held_text_bytes<V>, held_free);
-            else
-                return Codec<V>::read(rr, e);
-        });
+        return json::read_list(
+            r, v, [](json::Reader& rr, V& e) { return Codec<V>::read(rr, e); }, held_free);
     }
     static bool write(JsonText& o, const std::vector<V>& v) {
         o.begin_array();

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "base/fileops.h"
+#include "base/held.h"
 #include "base/json_reader.h"
 #include "base/paths.h"
 #include "base/unicode.h"
@@ -134,14 +135,21 @@ std::optional<Session> read_session_locked() {
 
 namespace {
 
-// Walks a text and stops at the first key met twice in one object, or past 1024 open lists and
-// objects: each level would cost the value far more than its bytes, and no reply nests near that. The
-// keys of each open object are kept in a set of their own, made at its first key, so neither many keys
-// nor deep nesting cost more than their length.
+// Walks a text and stops at the first key met twice in one object, past 1024 open lists and
+// objects (each level would cost the value far more than its bytes, and no reply nests near that), or
+// at more lists and objects than the text's size allows (see `tree_container_text_bytes`). The keys of
+// each open object are kept in a set of their own, made at its first key, so neither many keys nor deep
+// nesting cost more than their length.
 struct DuplicateKeyCheck final : nlohmann::json_sax<Json> {
     static constexpr size_t max_depth = 1024;
+    explicit DuplicateKeyCheck(size_t text_size) : text_size(text_size) {}
     std::vector<std::unique_ptr<std::unordered_set<std::string>>> open; // innermost last
     size_t depth = 0;
+    size_t text_size;
+    HeldRecords held;
+    bool enter() {
+        return ++depth <= max_depth && held.count(tree_container_text_bytes, text_size, held_free_in_reply);
+    }
 
     bool null() override { return true; }
     bool boolean(bool) override { return true; }
@@ -152,7 +160,7 @@ struct DuplicateKeyCheck final : nlohmann::json_sax<Json> {
     bool binary(binary_t&) override { return true; }
     bool start_object(std::size_t) override {
         open.emplace_back();
-        return ++depth <= max_depth;
+        return enter();
     }
     bool key(string_t& k) override {
         auto& keys = open.back();
@@ -165,7 +173,7 @@ struct DuplicateKeyCheck final : nlohmann::json_sax<Json> {
         --depth;
         return true;
     }
-    bool start_array(std::size_t) override { return ++depth <= max_depth; }
+    bool start_array(std::size_t) override { return enter(); }
     bool end_array() override {
         --depth;
         return true;
@@ -180,7 +188,7 @@ struct DuplicateKeyCheck final : nlohmann::json_sax<Json> {
 Json parse_without_duplicates(std::string_view text) {
     // The check walks the text first, then the value is read without a callback: the library's
     // callback reading looks through the whole enclosing list at every closed object.
-    DuplicateKeyCheck check;
+    DuplicateKeyCheck check(text.size());
     if (!Json::sax_parse(text, &check))
         return nullptr;
     Json value = Json::parse(text, nullptr, false);

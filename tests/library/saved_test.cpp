@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "base/held.h"
 #include "library/backup_json.h"
 #include "library/notation.h"
 #include "support/repeated.h"
@@ -617,5 +618,120 @@ TEST(Saved, TinySongsCantOutgrowTheirText) {
         if (!read)
             EXPECT_NE(read.error().find("too many records for the size of the text"), std::string::npos)
                 << read.error();
+    }
+}
+
+// Every list of records is bounded the way songs are: a record that holds nothing still stands for a
+// sixth of its size in the text, past the first 2 MiB so counted. Tiny records up to that read, more
+// are refused at the record past the bound; the shortest records the program writes always read.
+TEST(Saved, EmptyRecordsCantOutgrowTheirText) {
+    constexpr size_t free = size_t{2} << 20;
+    struct Kind {
+        const char* name;
+        const char* key;
+        std::string_view ron_unit, json_unit;
+        size_t held;                                 // what one record is held at
+        std::function<size_t(const Saved&)> records; // how many were read
+        std::function<void(Saved&)> add_shortest;    // one more of the shortest record written
+    };
+    const Kind kinds[] = {
+        {"liked albums", "liked_albums", "(),", "{},", sizeof(AlbumInfo),
+         [](const Saved& s) { return s.liked_albums.size(); },
+         [](Saved& s) { s.liked_albums.emplace_back(); }},
+        {"followed artists", "followed_artists", "(),", "{},", sizeof(ArtistInfo),
+         [](const Saved& s) { return s.followed_artists.size(); },
+         [](Saved& s) { s.followed_artists.emplace_back(); }},
+        {"liked playlists", "liked_playlists", "(),", "{},", sizeof(PlaylistInfo),
+         [](const Saved& s) { return s.liked_playlists.size(); },
+         [](Saved& s) { s.liked_playlists.emplace_back(); }},
+        {"own playlists", "playlists", "(name:\"\",tracks:[]),", R"({"name":"","tracks":[]},)",
+         sizeof(LocalPlaylist), [](const Saved& s) { return s.playlists.size(); },
+         [](Saved& s) { s.playlists.emplace_back(); }},
+        {"recent songs", "recent", "(),", "{},", sizeof(Track),
+         [](const Saved& s) { return s.recent.size(); }, [](Saved& s) { s.recent.emplace_back(); }},
+        {"history entries", "visits", "", "", sizeof(Visit), nullptr,
+         [](Saved& s) { s.visits.emplace_back(); }},
+        {"artists played", "played_artists", "", "", sizeof(Visit), nullptr,
+         [](Saved& s) { s.played_artists.emplace_back(); }},
+        {"related artists", "taste_related", "", "", sizeof(std::pair<std::string, double>), nullptr,
+         [](Saved& s) { s.taste_related.emplace_back(); }},
+        {"featured artists", "featured", "", "", sizeof(ArtistRef), nullptr,
+         [](Saved& s) {
+             if (s.liked.empty())
+                 s.liked.emplace_back();
+             s.liked[0].featured.emplace_back();
+         }},
+        {"custom presets", "eq_custom", "", "", sizeof(EqPreset), nullptr,
+         [](Saved& s) { s.settings.eq_custom.emplace_back(); }},
+    };
+    auto head = [](const Kind& k, bool is_json) {
+        if (!is_json)
+            return fmt::format("({}:[", k.key);
+        const bool playlists = std::string_view(k.key) == "playlists";
+        return fmt::format(R"({{"liked":[],"profile":{{}}{},"{}":[)", playlists ? "" : R"(,"playlists":[])",
+                           k.key);
+    };
+    auto text = [&](const Kind& k, bool is_json, size_t n) {
+        std::string units = repeated(is_json ? k.json_unit : k.ron_unit, n);
+        if (is_json)
+            units.pop_back();
+        return head(k, is_json) + units + (is_json ? "]}" : "])");
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        const size_t stands_for = held_text_bytes_of(k.held);
+        // The shortest record written, with its separator, stands for no more than its text.
+        Saved one, two;
+        k.add_shortest(one);
+        k.add_shortest(two);
+        k.add_shortest(two);
+        EXPECT_GE(text_of(two).size() - text_of(one).size(), stands_for);
+        EXPECT_GE(library_json(two)->size() - library_json(one)->size(), stands_for);
+        if (!k.records)
+            continue;
+        for (const bool is_json : {false, true}) {
+            SCOPED_TRACE(is_json ? "backup" : "library.ron");
+            const size_t unit = (is_json ? k.json_unit : k.ron_unit).size();
+            const size_t before = head(k, is_json).size();
+            ASSERT_GT(stands_for, unit);
+            // The first record past the bound ends where the text read can no longer hold it.
+            size_t past = 1;
+            while (past * stands_for <= before + past * unit - 1 + free)
+                ++past;
+            auto read = [&](size_t n) {
+                return is_json ? read_backup_text(text(k, true, n)) : Saved::parse(text(k, false, n));
+            };
+            auto fits = read(past - 1);
+            ASSERT_TRUE(fits) << fits.error();
+            EXPECT_EQ(k.records(*fits), past - 1);
+            auto refused = read(past + 1000);
+            ASSERT_FALSE(refused);
+            const size_t column = before + past * unit;
+            EXPECT_EQ(refused.error(),
+                      is_json
+                          ? fmt::format("{} at line 1 column {}", too_many_records_text, column)
+                          : fmt::format("line 1, column {}: {} (found `,`)", column, too_many_records_text))
+                << refused.error();
+        }
+    }
+    // Tiny records inside others count with them: playlists of empty songs, a song of empty artists.
+    const struct {
+        const char* name;
+        std::string text;
+        bool is_json;
+    } nested[] = {
+        {"notation: playlists of empty songs",
+         "(playlists:[" + repeated("(name:\"\",tracks:[(),(),()]),", 40000) + "])", false},
+        {"notation: a song of empty artists", "(liked:[(featured:[" + repeated("(),", 1200000) + "])])",
+         false},
+        {"json: a song of empty artists",
+         R"({"liked":[{"featured":[)" + repeated("{},", 1200000) + R"({}]}],"playlists":[],"profile":{}})",
+         true},
+    };
+    for (const auto& c : nested) {
+        SCOPED_TRACE(c.name);
+        auto read = c.is_json ? read_backup_text(c.text) : Saved::parse(c.text);
+        ASSERT_FALSE(read);
+        EXPECT_NE(read.error().find(too_many_records_text), std::string::npos) << read.error();
     }
 }

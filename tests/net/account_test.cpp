@@ -312,8 +312,14 @@ TEST_F(AccountFile, FallbackFileIsPrivate) {
 
 // The duplicate-key check keeps one set of keys per open object, so the same key may stand once in
 // each object at any depth, and a repeat is found wherever it is, however many keys come first.
-// Nesting past 1024 lists and objects is unreadable too.
+// Nesting past 1024 lists and objects is unreadable too, and so is a text of more lists and objects
+// than one per 8 bytes past the first 8192: each is held at about a hundred bytes.
 TEST(AccountReplies, DuplicateKeysMakeTheReplyUnreadable) {
+    auto list_of = [](std::string_view unit, size_t n) {
+        std::string units = repeated(unit, n);
+        units.pop_back();
+        return "[" + units + "]";
+    };
     std::string many = "{";
     for (int i = 0; i < 3000; ++i)
         many += fmt::format(R"("k{}":{},)", i, i);
@@ -334,6 +340,10 @@ TEST(AccountReplies, DuplicateKeysMakeTheReplyUnreadable) {
         {"1025 deep", "[" + repeated(R"({"k":[)", 512) + "0" + repeated("]}", 512) + "]", false},
         {"far too deep", repeated(R"({"k":)", 100000) + "0" + std::string(100000, '}'), false},
         {"not JSON", R"({"a":)", false},
+        {"empty objects within the bound", list_of("{},", 13000), true},
+        {"many empty objects", list_of("{},", 30000), false},
+        {"many empty lists", list_of("[],", 30000), false},
+        {"many objects of one key", list_of(R"({"k":0},)", 100000), true},
     };
     for (const Case& c : cases) {
         const json value = parse_without_duplicates(c.text);

@@ -16,8 +16,8 @@ using json::Record;
 bool DzAlbum::operator==(const DzAlbum& o) const {
     return id == o.id && title == o.title && cover_small == o.cover_small && cover_medium == o.cover_medium &&
            cover_big == o.cover_big && cover_xl == o.cover_xl && release_date == o.release_date &&
-           record_type == o.record_type && nb_tracks == o.nb_tracks && label == o.label && artist == o.artist &&
-           fans == o.fans && genre_id == o.genre_id && contributors == o.contributors &&
+           record_type == o.record_type && nb_tracks == o.nb_tracks && label == o.label &&
+           artist == o.artist && fans == o.fans && genre_id == o.genre_id && contributors == o.contributors &&
            tracks.data == o.tracks.data;
 }
 
@@ -60,15 +60,20 @@ template <class T> bool read_value(Reader& r, T& v) {
 template <class T> bool read_value(Reader& r, std::optional<T>& v) {
     return json::read_optional(r, v, [](Reader& rr, T& x) { return read_value(rr, x); });
 }
+// Each element of a list is held at its full size: a record that carries nothing ("{}") is let go, and
+// the others count against the text (see `HeldRecords`) at a twelfth of their size (a song 73 bytes,
+// where Deezer sends hundreds).
 template <class T> bool read_value(Reader& r, std::vector<T>& v) {
-    if (keep_nothing) {
-        v.clear();
-        return r.read_array([](Reader& rr) {
-            T x{};
-            return read_value(rr, x);
-        });
-    }
-    return json::read_list(r, v, [](Reader& rr, T& x) { return read_value(rr, x); });
+    v.clear();
+    return r.read_array([&v](Reader& rr) {
+        T x{};
+        if (!read_value(rr, x))
+            return false;
+        if (keep_nothing || x == T{})
+            return true;
+        v.push_back(std::move(x));
+        return rr.count_held(held_text_bytes_of(sizeof(T)) / 2, held_free_in_reply);
+    });
 }
 
 template <class T, auto Member> bool field(Reader& r, T& out) {

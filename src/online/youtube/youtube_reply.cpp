@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/held.h"
 #include "base/unicode.h"
 #include "online/youtube/youtube.h"
 #include "online/youtube/youtube_json.h"
@@ -44,7 +45,8 @@ struct Keep {
 // while their bytes are still in the cache.
 class TreeBuilder {
 public:
-    TreeBuilder(Json& root, const Keep& keep) : root_(root), keep_(keep) {}
+    TreeBuilder(Json& root, const Keep& keep, size_t text_size)
+        : root_(root), keep_(keep), text_size_(text_size) {}
 
     bool null() { return value(nullptr); }
     bool boolean(bool v) { return value(v); }
@@ -207,6 +209,11 @@ private:
         if (hot && object && !keep_.text_fields.empty())
             role = Role::Renderer;
         const bool whole = hot || (!stack_.empty() && stack_.back().whole) || !keep_.only_the_way;
+        // What is kept whole stays in the tree: it may hold no more lists and objects than the text allows.
+        if (whole && !held_.count(tree_container_text_bytes, text_size_, held_free_in_reply)) {
+            error_ = std::string(too_many_records_text);
+            return false;
+        }
         std::string key;
         if (in_object && element_ == nullptr) {
             element_ = &stack_.back().value->get_ref<Json::object_t&>()[pending_key_];
@@ -266,6 +273,8 @@ private:
 
     Json& root_;
     const Keep& keep_;
+    size_t text_size_;
+    HeldRecords held_;
     std::vector<Open> stack_; // the open arrays and objects
     Json* element_ = nullptr; // the member value the next value goes into
     std::string pending_key_; // the key of a member not made yet
@@ -279,7 +288,7 @@ private:
 Result<Json> read_tree(std::string_view body, const Keep& keep) {
     try {
         Json root;
-        TreeBuilder builder(root, keep);
+        TreeBuilder builder(root, keep, body.size());
         const bool ok =
             Json::sax_parse(body.begin(), body.end(), &builder, Json::input_format_t::json, true, false);
         if (!ok || !builder.error().empty())

@@ -19,6 +19,7 @@
 #include "base/fileops.h"
 #include "gui/kvstore.h"
 #include "library/backup.h"
+#include "support/repeated.h"
 #include "support/temp.h"
 
 namespace vorna {
@@ -281,9 +282,11 @@ TEST_F(LibraryLoadTest, TraceOfAStoredLibraryWithoutAnyCopy) {
 // would let the next save replace it.
 TEST_F(LibraryLoadTest, DamagedSpareCopyIsNeverTakenForAFirstStart) {
     const std::string broken = "(liked: [(id: \"dz:1\", title: ";
-    {
+    // One refused for holding more empty records than its size allows is damage like any other.
+    const std::string too_many = "(liked_albums:[" + test::repeated("(),", 700000) + "])";
+    for (const std::string& text : {too_many, broken}) {
         SCOPED_TRACE("no storage copy, no backup");
-        test::write_file(dir / "library.ron", broken);
+        test::write_file(dir / "library.ron", text);
         auto result = load(std::nullopt);
         EXPECT_EQ(result.saved, Saved::defaults());
         EXPECT_EQ(result.message,
@@ -291,8 +294,8 @@ TEST_F(LibraryLoadTest, DamagedSpareCopyIsNeverTakenForAFirstStart) {
                   "was kept in the backups folder.");
         auto copies = damaged_copies();
         ASSERT_EQ(copies.size(), 1u);
-        EXPECT_EQ(test::read_file(copies[0]), broken) << "library.ron's own bytes are kept";
-        EXPECT_EQ(test::read_file(dir / "library.ron"), broken) << "library.ron is left alone";
+        EXPECT_TRUE(test::read_file(copies[0]) == text) << "library.ron's own bytes are kept";
+        EXPECT_TRUE(test::read_file(dir / "library.ron") == text) << "library.ron is left alone";
         fs::remove_all(backups);
     }
     {
@@ -322,9 +325,8 @@ TEST_F(LibraryLoadTest, DamagedSpareCopyIsNeverTakenForAFirstStart) {
 // The damaged-copy sentence is said only when the copy was really written.
 TEST_F(LibraryLoadTest, DamagedCopyIsMentionedOnlyWhenWritten) {
     test::write_file(dir / "library.ron", "(liked: [(id: ");
-    ScopedFileFaults faults({.write = [](const fs::path& p) {
-        return p.filename().string().starts_with("damaged-library-");
-    }});
+    ScopedFileFaults faults(
+        {.write = [](const fs::path& p) { return p.filename().string().starts_with("damaged-library-"); }});
     auto result = load(std::nullopt);
     EXPECT_EQ(result.saved, Saved::defaults());
     EXPECT_EQ(result.message, "Your library file was damaged and there was no backup to restore.");
@@ -392,10 +394,10 @@ TEST(StartupDisplay, NoDisplayIsNamed) {
         bool display_set;
         bool none;
     } cases[] = {
-        {"offscreen", true, nullptr, false, true},  {"dummy", true, "", false, true},
+        {"offscreen", true, nullptr, false, true},      {"dummy", true, "", false, true},
         {"offscreen", true, "offscreen", false, false}, {"x11", true, nullptr, true, false},
-        {"wayland", true, nullptr, true, false},    {nullptr, false, nullptr, false, true},
-        {nullptr, false, nullptr, true, false},     {nullptr, false, "x11", false, false},
+        {"wayland", true, nullptr, true, false},        {nullptr, false, nullptr, false, true},
+        {nullptr, false, nullptr, true, false},         {nullptr, false, "x11", false, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(gui::no_display_found(c.driver, c.started, c.asked, c.display_set), c.none)

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "online/deezer/deezer_request.h"
+#include "support/repeated.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" {
@@ -19,6 +20,7 @@ size_t __sanitizer_get_allocated_size(const volatile void* p);
 #endif
 
 using namespace vorna;
+using vorna::test::repeated;
 
 namespace {
 
@@ -324,16 +326,55 @@ TEST(DeezerRecords, TooManyRecordsAreRefusedBeforeTheyAreBuilt) {
     ASSERT_TRUE(busy.error);
     EXPECT_EQ(busy.error->code, 4);
 
-    // At the limit the page reads whole, also with more arrays and objects than records.
+    // At the limit the page reads, also with more arrays and objects than records; its empty records
+    // carry nothing and are let go.
     for (const auto& body : {empty_records(n), empty_records(n, "{\"data\":[", R"(],"x":[[],{},[]]})")}) {
         auto fits = read_deezer_body<List<DzTrack>>(body);
         ASSERT_TRUE(fits.record) << fits.problem;
-        EXPECT_EQ(fits.record->data.size(), n);
+        EXPECT_TRUE(fits.record->data.empty());
     }
     auto songs =
         read_deezer_body<DzAlbumFull>(empty_records(n - 1, R"({"title":"a","tracks":{"data":[)", "]}}"));
     ASSERT_TRUE(songs.record) << songs.problem;
     EXPECT_EQ(songs.record->album.title, "a");
     ASSERT_TRUE(songs.record->tracks);
-    EXPECT_EQ(songs.record->tracks->data.size(), n - 1);
+    EXPECT_TRUE(songs.record->tracks->data.empty());
+}
+
+// A record that carries nothing is let go before it is kept; the others are held whole, so a page
+// of records of one field may hold one per 73 bytes past the first 64 KiB, else it is unreadable.
+TEST(DeezerRecords, RecordsOfNothingAreLetGoAndTinyOnesAreBounded) {
+    auto ids = [](const List<DzTrack>& list) {
+        std::vector<uint64_t> out;
+        for (const auto& t : list.data)
+            out.push_back(t.id);
+        return out;
+    };
+    auto mixed = read_deezer_body<List<DzTrack>>(
+        R"({"data":[{},{"id":1,"contributors":[{},{"id":3}]},{"x":0},{"id":2}]})");
+    ASSERT_TRUE(mixed.record) << mixed.problem;
+    EXPECT_EQ(ids(*mixed.record), (std::vector<uint64_t>{1, 2}));
+    ASSERT_EQ(mixed.record->data[0].contributors.size(), 1u);
+    EXPECT_EQ(mixed.record->data[0].contributors[0].id, 3u);
+
+    const size_t stands_for = held_text_bytes_of(sizeof(DzTrack)) / 2, free = 64 * 1024;
+    const std::string_view unit = R"({"id":1},)";
+    const std::string head = R"({"data":[)";
+    size_t past = 1;
+    while (past * stands_for <= head.size() + past * unit.size() - 1 + free)
+        ++past;
+    auto body = [&](size_t n) {
+        std::string units = repeated(unit, n);
+        units.pop_back();
+        return head + units + "]}";
+    };
+    auto fits = read_deezer_body<List<DzTrack>>(body(past - 1));
+    ASSERT_TRUE(fits.record) << fits.problem;
+    EXPECT_EQ(fits.record->data.size(), past - 1);
+    auto refused = read_deezer_body<List<DzTrack>>(body(past + 100));
+    EXPECT_FALSE(refused.record);
+    EXPECT_EQ(refused.problem,
+              fmt::format("{} at line 1 column {}", too_many_records_text, head.size() + past * unit.size()));
+    EXPECT_EQ(parse_deezer_reply<List<DzTrack>>(body(past + 100)).error(),
+              deezer_unexpected_text(refused.problem));
 }

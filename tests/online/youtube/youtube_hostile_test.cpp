@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/held.h"
 #include "base/text.h"
 #include "base/unicode.h"
 #include "online/youtube/youtube.h"
@@ -252,4 +253,29 @@ TEST(YoutubeHostile, MusicSearchItemsFromTheWayToThem) {
     ASSERT_EQ(a.size(), b.size());
     for (size_t i = 0; i < a.size(); ++i)
         EXPECT_EQ(read_music_list_item(*a[i]), read_music_list_item(*b[i])) << i;
+}
+
+// Every list and object kept in a tree is held at about a hundred bytes however short its text: past
+// the first 8192, a reply may keep one per 8 bytes of its text, else it is unreadable. Junk that is
+// let go on the way to the renderers is not held, so it counts for nothing.
+TEST(YoutubeHostile, TreesOfManyEmptyRecordsAreUnreadable) {
+    auto empties = [](size_t n) {
+        std::string units = repeat("{},", n);
+        units.pop_back();
+        return "[" + units + "]";
+    };
+    const std::string in_renderer = R"({"musicResponsiveListItemRenderer":{"x":)" + empties(30000) + "}}";
+    const std::string in_video = R"({"videoRenderer":{"videoId":"abcdefghijk","x":)" + empties(30000) + "}}";
+    EXPECT_TRUE(read_youtube_json(empties(13000)));
+    for (const std::string& body : {empties(30000), in_renderer, in_video}) {
+        auto whole = read_youtube_json(body);
+        ASSERT_FALSE(whole);
+        EXPECT_NE(whole.error().find(too_many_records_text), std::string::npos) << whole.error();
+    }
+    EXPECT_FALSE(read_youtube_json(in_renderer, "musicResponsiveListItemRenderer"));
+    // Of a video renderer only its text fields are kept, so what else it holds is let go.
+    EXPECT_TRUE(read_web_candidates(in_video, 10));
+    auto junk = read_youtube_json(empties(30000), "musicResponsiveListItemRenderer");
+    ASSERT_TRUE(junk) << junk.error();
+    EXPECT_EQ(junk->dump(), "[]");
 }
