@@ -127,7 +127,7 @@ ImRect settings_row(gui::Ui& ui, std::string_view title, std::string_view descri
     const float h = std::max(label_h, 28.0f);
     const ImRect row = ui.reserve(ImVec2(avail, h));
     // Rows out of view are not drawn; their size is known from the text alone.
-    if (ui.is_visible(row)) {
+    gui::culled_part(ui, gui::make_id(ui.make_id(title), "part"), row, [&] {
         gui::Ui label = ui.child(ImRect(row.Min, ImVec2(row.Min.x + w, row.Max.y)), gui::Dir::TopDown, false, title);
         label.set_cursor(ImVec2(row.Min.x, row.GetCenter().y - label_h / 2));
         settings_row_label(label, w, title, description);
@@ -135,7 +135,7 @@ ImRect settings_row(gui::Ui& ui, std::string_view title, std::string_view descri
         gui::Ui area = ui.child(ImRect(control_left, row.Min.y, row.Max.x, row.Max.y), gui::Dir::RightToLeft, true,
                                 std::string(title) + "/control");
         control(area);
-    }
+    });
     ui.add_space(settings_row_gap);
     return row;
 }
