@@ -115,15 +115,73 @@ void FocusState::point_at(Id id) {
     shown_ = false;
 }
 
+bool FocusState::holds(Id region) const {
+    return region != 0 &&
+           (focused_ == region || std::find(holding_.begin(), holding_.end(), region) != holding_.end());
+}
+
+void FocusState::order_rows(std::vector<Entry>& entries) {
+    std::vector<size_t> at;
+    for (size_t k = 0; k < entries.size(); ++k)
+        if (entries[k].row != 0)
+            at.push_back(k);
+    // Each row's places, in drawing order, get its controls sorted by their centres.
+    std::stable_sort(at.begin(), at.end(),
+                     [&](size_t a, size_t b) { return entries[a].row < entries[b].row; });
+    std::vector<Entry> row;
+    for (size_t i = 0, j = 0; i < at.size(); i = j) {
+        row.clear();
+        for (j = i; j < at.size() && entries[at[j]].row == entries[at[i]].row; ++j)
+            row.push_back(entries[at[j]]);
+        std::stable_sort(row.begin(), row.end(), [](const Entry& a, const Entry& b) { return a.x < b.x; });
+        for (size_t k = i; k < j; ++k)
+            entries[at[k]] = row[k - i];
+    }
+}
+
+void FocusState::enter_region(const std::function<bool(size_t)>& in_walk) {
+    if (focused_ == 0 || std::find(last_order_.begin(), last_order_.end(), focused_) != last_order_.end())
+        return;
+    const auto part = std::find_if(last_regions_.begin(), last_regions_.end(),
+                                   [&](const Region& r) { return r.id == focused_; });
+    if (part == last_regions_.end())
+        return;
+    const size_t n = last_entries_.size();
+    const bool forward = entering_ > 0;
+    for (size_t i = 0; i < part->to - part->from; ++i) {
+        const size_t k = forward ? part->from + i : part->to - 1 - i;
+        if (in_walk(k)) {
+            focused_ = last_entries_[k].id;
+            return;
+        }
+    }
+    // Nothing to focus in it: on to the stop after it (before it with Shift+Tab).
+    focused_ = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const size_t k = forward ? (part->to + i) % n : (part->from + n - 1 - i) % n;
+        if (in_walk(k)) {
+            focused_ = last_entries_[k].id;
+            return;
+        }
+    }
+}
+
 void FocusState::begin_frame(InputFrame& input) {
     previous_ = focused_;
-    last_order_.swap(order_);
-    order_.clear();
-    last_scopes_.swap(scopes_);
-    scopes_.clear();
+    last_entries_.swap(entries_);
+    entries_.clear();
+    last_regions_.swap(regions_);
+    regions_.clear();
     scope_stack_.clear();
+    order_rows(last_entries_);
+    last_order_.clear();
+    for (const Entry& e : last_entries_)
+        last_order_.push_back(e.id);
     const Id trap = std::exchange(next_trap_, 0);
-    auto in_walk = [&](size_t k) { return trap == 0 || (k < last_scopes_.size() && last_scopes_[k] == trap); };
+    auto in_walk = [&](size_t k) {
+        return trap == 0 || (k < last_entries_.size() && last_entries_[k].scope == trap);
+    };
+    enter_region(in_walk);
     if (focused_ == 0 && last_focused_ != 0)
         last_focused_ = before_ = 0; // given up while drawn (a field's editing ended): Tab starts over
     if (focused_ != 0) {
@@ -147,28 +205,39 @@ void FocusState::begin_frame(InputFrame& input) {
         step = 1;
     else if (input.consume_key(tab, ModShift))
         step = -1;
-    if (step == 0)
-        return;
-    std::vector<Id> walk;
-    for (size_t k = 0; k < last_order_.size(); ++k)
-        if (in_walk(k))
-            walk.push_back(last_order_[k]);
-    if (walk.empty())
-        return;
-    const long n = static_cast<long>(walk.size());
-    auto place = [&](Id id) -> long {
-        const auto it = id == 0 ? walk.end() : std::find(walk.begin(), walk.end(), id);
-        return it == walk.end() ? -1 : static_cast<long>(it - walk.begin());
-    };
-    long i;
-    if (const long f = place(focused_); f >= 0)
-        i = (f + step + n) % n;
-    else if (const long b = place(before_); b >= 0)
-        i = step > 0 ? (b + 1) % n : b; // the control gone from between b and the next
-    else
-        i = step > 0 ? 0 : n - 1;
-    focused_ = walk[static_cast<size_t>(i)];
-    shown_ = true;
+    if (step != 0) {
+        std::vector<Id> walk;
+        for (size_t k = 0; k < last_order_.size(); ++k)
+            if (in_walk(k))
+                walk.push_back(last_order_[k]);
+        if (!walk.empty()) {
+            const long n = static_cast<long>(walk.size());
+            auto place = [&](Id id) -> long {
+                const auto it = id == 0 ? walk.end() : std::find(walk.begin(), walk.end(), id);
+                return it == walk.end() ? -1 : static_cast<long>(it - walk.begin());
+            };
+            long i;
+            if (const long f = place(focused_); f >= 0)
+                i = (f + step + n) % n;
+            else if (const long b = place(before_); b >= 0)
+                i = step > 0 ? (b + 1) % n : b; // the control gone from between b and the next
+            else
+                i = step > 0 ? 0 : n - 1;
+            focused_ = walk[static_cast<size_t>(i)];
+            shown_ = true;
+            entering_ = step;
+        }
+    }
+    // The drawn parts the focus is in stay drawn.
+    holding_.clear();
+    const auto at =
+        focused_ == 0 ? last_order_.end() : std::find(last_order_.begin(), last_order_.end(), focused_);
+    if (at != last_order_.end()) {
+        const auto k = static_cast<size_t>(at - last_order_.begin());
+        for (const Region& r : last_regions_)
+            if (r.from <= k && k < r.to)
+                holding_.push_back(r.id);
+    }
 }
 
 ContextScope::ContextScope(ImGuiContext* ctx) : previous_(ImGui::GetCurrentContext()) {

@@ -30,7 +30,13 @@ class FontCache;
 class KvStore;
 
 // Keyboard focus: one focused control per context. Focusable controls register in drawing order
-// each frame (also those outside the clip rectangle), and Tab / Shift+Tab walk last frame's order.
+// each frame (also those outside the clip rectangle), and Tab / Shift+Tab walk last frame's order,
+// except that the controls of a row laid out from its right end are walked left to right, as the
+// eye reads them.
+// A part of a scroll area that is not drawn while out of view (a settings section, a long list's
+// rows) stands in the order for its controls with a stop of its own: when Tab reaches that stop the
+// part is drawn, and the focus goes on to its first control (its last with Shift+Tab), so Tab walks
+// every control whatever is in view. A part holding the focus is drawn.
 // Controls registered inside a scope (a modal, the setup card) belong to it; while a scope holds
 // the keys, Tab walks its controls only, so the focus never goes behind it.
 // The focus shows (a ring, and it takes Space) when Tab or the program put it there. A click puts
@@ -55,10 +61,16 @@ public:
         if (focused_ == id)
             focused_ = 0;
     }
-    void register_focusable(Id id) {
-        order_.push_back(id);
-        scopes_.push_back(scope_stack_.empty() ? 0 : scope_stack_.back());
-    }
+    // row: the row laid out from its right end that the control is in (0 for none), and x its
+    // centre, by which that row's controls are walked.
+    void register_focusable(Id id, Id row = 0, float x = 0) { add(id, row, x, false); }
+    // The stop of a part (region) that is not drawn this frame.
+    void register_region(Id region) { add(region, 0, 0, true); }
+    // A part drawn this frame: its controls are those registered since mark().
+    size_t mark() const { return entries_.size(); }
+    void end_region(Id region, size_t from) { regions_.push_back(Region{region, from, entries_.size()}); }
+    // Whether the part must be drawn: Tab has reached its stop, or the focus is on one of its controls.
+    bool holds(Id region) const;
     const std::vector<Id>& order() const { return last_order_; }
     void push_scope(Id scope) { scope_stack_.push_back(scope); }
     void pop_scope() {
@@ -72,15 +84,37 @@ public:
     void begin_frame() { previous_ = focused_; }
 
 private:
+    struct Entry {
+        Id id = 0;
+        Id scope = 0;
+        Id row = 0;
+        float x = 0;
+        bool region = false; // the stop of a part not drawn
+    };
+    struct Region {
+        Id id = 0;
+        size_t from = 0, to = 0; // its entries
+    };
+    void add(Id id, Id row, float x, bool region) {
+        entries_.push_back(Entry{id, scope_stack_.empty() ? 0 : scope_stack_.back(), row, x, region});
+    }
+    // Puts each right-to-left row's controls in the order of their places from the left.
+    static void order_rows(std::vector<Entry>& entries);
+    // When the focus is on a part that was drawn in the last frame: on to its first (last) control,
+    // or past it when it has none.
+    void enter_region(const std::function<bool(size_t)>& in_walk);
+
     Id focused_ = 0;
     Id previous_ = 0;
     bool shown_ = false;
+    int entering_ = 1; // the direction of the step that reached a part's stop
     // The focused control as last drawn, and the Tab stop drawn before it: once the control is no
     // longer drawn, Tab goes on after that stop.
     Id last_focused_ = 0, before_ = 0;
-    std::vector<Id> order_;
-    std::vector<Id> last_order_;
-    std::vector<Id> scopes_, last_scopes_; // beside order_ and last_order_
+    std::vector<Entry> entries_, last_entries_;
+    std::vector<Id> last_order_; // the ids of last_entries_
+    std::vector<Region> regions_, last_regions_;
+    std::vector<Id> holding_; // the parts the focus is in
     std::vector<Id> scope_stack_;
     Id next_trap_ = 0;
 };

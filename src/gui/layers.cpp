@@ -149,6 +149,8 @@ TextFieldResult text_field(Ui& ui, Id id, const ImRect& rect, std::string& text,
     FieldMemory& mem = ctx.memory().get_or<FieldMemory>(id, FieldMemory{});
     FocusState& focus = ctx.focus();
     focus.register_focusable(id);
+    if (focus.gained(id))
+        scroll_to_focus(ui, rect);
     const bool was_editing = mem.editing;
     if (mem.editing && ctx.input().consume_key(scancode_escape)) {
         ImGui::ClearActiveID(); // keeps the typed text

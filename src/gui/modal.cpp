@@ -261,6 +261,8 @@ MultilineResult multiline_edit(Ui& ui, Id id, ImVec2 size, std::string& text, co
     if (!focus.has(id))
         mem.asked = false;
     const ImRect rect = ui.reserve(size);
+    if (focus.gained(id))
+        scroll_to_focus(ui, rect);
     Painter p = ui.painter();
     p.rect_filled(rect, options.radius, options.fill);
     p.rect_stroke(rect, options.radius, Stroke{1, options.border}, StrokeKind::Inside);

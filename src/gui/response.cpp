@@ -17,7 +17,7 @@ Id make_id(Id seed, uint64_t salt) {
     return ImHashData(&salt, sizeof(salt), seed);
 }
 
-Response interact(Ctx& ctx, const ImRect& rect, Id id, uint8_t sense, bool enabled) {
+Response interact(Ctx& ctx, const ImRect& rect, Id id, uint8_t sense, bool enabled, Id rtl_row, float x) {
     ImGuiContext& g = *GImGui;
     Response r;
     r.id = id;
@@ -28,7 +28,7 @@ Response interact(Ctx& ctx, const ImRect& rect, Id id, uint8_t sense, bool enabl
         r.pointer = io.MousePos;
     FocusState& focus = ctx.focus();
     if ((sense & SenseFocus) && r.enabled)
-        focus.register_focusable(id);
+        focus.register_focusable(id, rtl_row, x);
     if ((sense & SenseClick) && r.enabled && focus.has(id)) {
         // Space or Enter activates the focused control; the key is taken from the frame.
         constexpr int space = 44, enter = 40, keypad_enter = 88; // SDL scancodes

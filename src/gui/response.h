@@ -43,8 +43,10 @@ Id make_id(Id seed, std::string_view salt);
 Id make_id(Id seed, uint64_t salt);
 
 // Senses on a given rectangle without moving the layout cursor. A focusable control registers in
-// the Tab order even when it lies outside the clip rectangle.
-Response interact(Ctx& ctx, const ImRect& rect, Id id, uint8_t sense, bool enabled = true);
+// the Tab order even when it lies outside the clip rectangle; one in a row laid out from its right
+// end (rtl_row) is walked by its centre x.
+Response interact(Ctx& ctx, const ImRect& rect, Id id, uint8_t sense, bool enabled = true, Id rtl_row = 0,
+                  float x = 0);
 // Reserves exactly size at the layout cursor and senses on it.
 Response allocate(Ctx& ctx, ImVec2 size, Id id, uint8_t sense);
 

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <utility>
 
 #include "base/perf.h"
 #include "base/unicode.h"
 #include "gui/fonts.h"
+#include "gui/popup.h"
 #include "gui/text_advances.h"
 #include "gui/text_shaping.h"
 #include "gui/textures.h"
@@ -355,6 +357,8 @@ Ui Ui::root(Ctx& ctx, std::string_view name) {
 Ui::Ui(Ctx& ctx, Id id, ImRect max_rect, ImRect clip, Dir dir, bool centre_cross)
     : ctx_(&ctx), id_(id), max_(max_rect), clip_(clip), dir_(dir), centre_(centre_cross) {
     cursor_ = dir == Dir::RightToLeft ? ImVec2(max_.Max.x, max_.Min.y) : max_.Min;
+    if (dir == Dir::RightToLeft)
+        rtl_row_ = id;
     if (ImGui::GetCurrentContext()) {
         ImGuiWindow* w = ImGui::GetCurrentWindow();
         list_ = w ? w->DrawList : nullptr;
@@ -426,9 +430,32 @@ Response Ui::interact(const ImRect& r, Id id, uint8_t sense) {
     bool empty = cut.Min.x >= cut.Max.x || cut.Min.y >= cut.Max.y;
     if (empty)
         cut = ImRect(r.Min, r.Min); // nothing to hit, but focus and reports still work
-    Response resp = gui::interact(*ctx_, cut, id, sense, enabled_);
+    Response resp = gui::interact(*ctx_, cut, id, sense, enabled_, rtl_row_, r.GetCenter().x);
     resp.rect = r;
+    if (resp.gained_focus)
+        scroll_to_focus(*this, r);
     return resp;
+}
+
+void scroll_to_focus(Ui& ui, const ImRect& control) {
+    constexpr float ring = 4; // the ring's outer edge, outside the control
+    ImRect whole = control;
+    whole.Expand(ring);
+    scroll_to_rect(ui, whole, false, 0.3f);
+}
+
+bool culled_part(Ui& ui, Id id, const ImRect& rect, const std::function<void()>& draw) {
+    FocusState& focus = ui.ctx().focus();
+    if (!ui.is_visible(rect) && !focus.holds(id)) {
+        focus.register_region(id);
+        return false;
+    }
+    const size_t from = focus.mark();
+    const uint32_t counter = std::exchange(ui.counter_, static_cast<uint32_t>(id) | 0x80000000u);
+    draw();
+    ui.counter_ = counter;
+    focus.end_region(id, from);
+    return true;
 }
 
 bool Ui::pointer_in(const ImRect& r) const {
@@ -505,6 +532,8 @@ Ui Ui::child(ImRect rect, Dir dir, bool centre_cross, std::string_view salt) con
     c.list_ = list_;
     c.window_ = window_;
     c.scroll_window_ = scroll_window_;
+    if (dir != Dir::RightToLeft)
+        c.rtl_row_ = rtl_row_; // a group inside a right-to-left row is walked with the row
     c.close_request_ = close_request_;
     return c;
 }

@@ -107,7 +107,8 @@ public:
     // The next place of exactly size; the region's own counter names it when id is 0.
     ImRect reserve(ImVec2 size);
     Response allocate(ImVec2 size, uint8_t sense, Id id = 0);
-    // Senses on a rectangle (cut to the clip rectangle) without moving the layout.
+    // Senses on a rectangle (cut to the clip rectangle) without moving the layout. A control that
+    // gains the focus is scrolled into view with its ring.
     Response interact(const ImRect& r, Id id, uint8_t sense);
     // The pointer lies inside r on this region's window.
     bool pointer_in(const ImRect& r) const;
@@ -144,6 +145,7 @@ public:
     void set_close_request(bool* flag) { close_request_ = flag; }
 
 private:
+    friend bool culled_part(Ui& ui, Id id, const ImRect& rect, const std::function<void()>& draw);
     void note(const ImRect& r);
 
     Ctx* ctx_;
@@ -162,8 +164,19 @@ private:
     ImDrawList* list_ = nullptr;
     void* window_ = nullptr;
     void* scroll_window_ = nullptr;
+    Id rtl_row_ = 0; // the row laid out from its right end that this region is in
     bool* close_request_ = nullptr;
 };
+
+// Scrolls the region's scroll area (the smallest scroll) so that a control that gained the focus
+// shows whole with its ring.
+void scroll_to_focus(Ui& ui, const ImRect& control);
+
+// A part of a scroll area that is drawn (by draw) only while rect is in view: out of view it keeps
+// its place in the Tab order for its controls, and it is drawn once Tab walks into it and while
+// the focus is on one of its controls. What it names by the region's counter is named from its id,
+// so that no name, in it or after it, depends on which parts were drawn. True when drawn.
+bool culled_part(Ui& ui, Id id, const ImRect& rect, const std::function<void()>& draw);
 
 // Whether hover decorations may be drawn this frame.
 bool hover_effects_on();

@@ -5,7 +5,6 @@
 
 #include "base/perf.h"
 #include "base/unicode.h"
-#include "gui/popup.h"
 
 namespace vorna {
 
@@ -20,8 +19,6 @@ bool reduced_motion() {
 }
 
 void focus_ring(gui::Ui& ui, const gui::Response& r) {
-    if (r.gained_focus)
-        gui::scroll_to_rect(ui, r.rect, false, reduced_motion() ? 0.0f : 0.3f);
     // A click leaves no ring: the pointer already shows where it is.
     if (!ui.ctx().focus().shown(r.id) || !ui.window_focused())
         return;

@@ -22,8 +22,8 @@ inline bool hover_effects_on() {
 // Reduced motion: animations of the widgets that honour it take no time.
 bool reduced_motion();
 
-// Scrolls a control that just gained focus into view, and draws the ring 2 to 4 px outside it
-// while it holds and shows the focus and the window has the system's focus.
+// Draws the ring 2 to 4 px outside a control while it holds and shows the focus and the window has
+// the system's focus (the region scrolled it into view as it gained the focus).
 void focus_ring(gui::Ui& ui, const gui::Response& r);
 // Reports a two-state control as a checkbox with its state and label, then the ring.
 void labelled_focus_ring(gui::Ui& ui, const gui::Response& r, bool selected, std::string_view label);

@@ -1,10 +1,10 @@
 // Tab and Space in the real App in a real window, the keys driven through the test display. With
 // saved recent searches, Tab walks on from the search field through every control of the window and
-// back, Shift+Tab the same way backwards, each stop drawn with its ring; Space presses the control
-// Tab reached, and plays or pauses once a click took the focus away. In each dialog Tab walks the
-// dialog's own controls only, and Space presses the one it reached: never playback behind it.
+// back, Shift+Tab the same way backwards, each stop drawn with its ring, and the controls of a line
+// from left to right; Space presses the control Tab reached, and plays or pauses once a click took
+// the focus away. In each dialog Tab walks the dialog's own enabled controls only, from left to
+// right on a line, and Space presses the one it reached: never playback behind it.
 #include <algorithm>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -13,18 +13,15 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include <SDL2/SDL.h>
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include "app/app.h"
-#include "gui/access_log.h"
 #include "gui/runner.h"
 #include "support/dialog_scenes.h"
+#include "support/keys_script.h"
 #include "support/window_capture.h"
-#include "support/x_display.h"
 #include "themes/look.h"
 #include "ui/crop/crop_dialog.h"
 #include "ui/dialogs/account_dialog.h"
@@ -34,231 +31,16 @@
 namespace vorna {
 namespace {
 
-// One Tab stop as the frame after the key drew it.
-struct Stop {
-    std::string label;
-    gui::Id id = 0;
-    bool drawn = false;     // the focused control is in the frame's accessibility log
-    bool covered = false;   // ... under an overlay or a dialog's backdrop
-    bool on_screen = false; // ... with its centre inside the window
-    bool ring = false;      // the ring is drawn around it
-    bool text_field = false;
-};
-
-// The accessibility log of the frame being drawn, with the controls under another window (a
-// dialog's backdrop) marked, as the runner marks them once the frame has ended.
-std::vector<gui::WidgetInfo>& frame_log() {
-    static std::vector<gui::WidgetInfo> log;
-    return log;
-}
-
-// A ring as the controls draw one: a 2-point stroke around the control's middle, at most 10
-// points outside it (rounded rectangles of buttons and rows, circles of artist cards).
-bool ring_around(const std::vector<gui::Shape>& shapes, const ImRect& r) {
-    const ImVec2 c = r.GetCenter();
-    for (const gui::Shape& s : shapes) {
-        if ((s.kind != gui::ShapeKind::RectStroke && s.kind != gui::ShapeKind::CircleStroke) || s.width < 2)
-            continue;
-        if (s.rect.Contains(c) && s.rect.Min.x >= r.Min.x - 10 && s.rect.Min.y >= r.Min.y - 10 &&
-            s.rect.Max.x <= r.Max.x + 10 && s.rect.Max.y <= r.Max.y + 10 &&
-            s.rect.GetWidth() >= std::min(r.GetWidth(), 28.0f))
-            return true;
-    }
-    return false;
-}
-
-// What the focus is on in this frame.
-Stop stop_of(gui::Ctx& ctx) {
-    Stop s;
-    s.id = ctx.focus().focused();
-    if (s.id == 0)
-        return s;
-    for (const gui::WidgetInfo& w : frame_log()) {
-        if (w.id != s.id)
-            continue;
-        s.label = w.label;
-        s.drawn = true;
-        s.covered = w.covered;
-        const ImVec2 c = w.rect.GetCenter();
-        s.on_screen = c.x >= 0 && c.y >= 0 && c.x <= ctx.info().width && c.y <= ctx.info().height;
-        s.ring = ring_around(ctx.shapes().shapes(), w.rect);
-        s.text_field = w.role == gui::Role::TextField;
-        break;
-    }
-    return s;
-}
-
-// Playback as Space would change it: a song started, or a pause toggled.
-std::pair<uint64_t, bool> playback(const App& app) {
-    return {app.player->load_generation->load(), app.player->is_paused()};
-}
-
-// The keys and clicks of one run, each step called once a frame until it says it is done.
-using Step = std::function<bool(gui::Ctx&, App&)>;
-
-// One key through the display: done two frames after the frame whose input held its press.
-class KeyPress {
-public:
-    KeyPress(test::XDisplay& x, test::XDisplay::KeySymbol sym, int scancode, bool shift)
-        : x_(x), sym_(sym), scancode_(scancode), shift_(shift) {}
-    bool operator()(gui::Ctx& ctx) {
-        if (!sent_) {
-            if (shift_)
-                x_.tap(XK_Shift_L, sym_);
-            else
-                x_.tap(sym_);
-            sent_ = true;
-            return false;
-        }
-        if (seen_ < 0)
-            for (const gui::Event& e : ctx.input().events())
-                if (e.type == gui::Event::Type::Key && e.down && e.scancode == scancode_)
-                    seen_ = 0;
-        return seen_ >= 0 && ++seen_ > 2;
-    }
-
-private:
-    test::XDisplay& x_;
-    test::XDisplay::KeySymbol sym_;
-    int scancode_;
-    bool shift_;
-    bool sent_ = false;
-    int seen_ = -1;
-};
-
-class KeysHooks : public gui::AppHooks {
-public:
-    KeysHooks(gui::Ctx& ctx, test::XDisplay& x, const std::function<void(App&)>& prepare,
-              const std::function<void(KeysHooks&)>& script)
-        : x_(x) {
-        app_ = std::make_unique<App>(ctx, nullptr, test::still_app_options());
-        Track song;
-        song.id = "local:/nowhere/Alder.wav";
-        song.title = "Alder";
-        song.artist.name = "Test Grove";
-        song.duration = 200;
-        app_->now_playing = song; // Space without a focused control starts it
-        app_->playback_ended = true;
-        prepare(*app_);
-        script(*this);
-    }
-    std::array<float, 4> clear_color() const override { return app_->clear_color(); }
-    void logic(gui::Ctx& ctx) override { app_->logic(ctx); }
-    void save(gui::KvStore&) override {}
-    void ui(gui::Ctx& ctx) override {
-        ctx.shapes().enable(true);
-        app_->ui(ctx);
-        frame_log() = ctx.access_log();
-        {
-            // Dear ImGui's implicit window stays open until the frame ends; it covers nothing.
-            ImGuiWindow* implicit = ImGui::FindWindowByName("Debug##Default");
-            const bool active = implicit && implicit->Active;
-            if (implicit)
-                implicit->Active = false;
-            gui::mark_covered(frame_log());
-            if (implicit)
-                implicit->Active = active;
-        }
-        ++frames_;
-        for (const auto& s : ctx.screenshots())
-            if (on_shot_)
-                on_shot_(s.image);
-        ctx.request_repaint();
-        if (frames_ > frame_limit_ || !gui::sdl_window(ctx))
-            steps_.clear();
-        while (!steps_.empty() && steps_.front()(ctx, *app_))
-            steps_.pop_front();
-        if (steps_.empty())
-            ctx.send(gui::ViewportCommand::close());
-    }
-
-    void then(Step s) { steps_.push_back(std::move(s)); }
-    void wait(int frames) {
-        auto left = std::make_shared<int>(frames);
-        then([left](gui::Ctx&, App&) { return --*left <= 0; });
-    }
-    void now(std::function<void(gui::Ctx&, App&)> f) {
-        then([f](gui::Ctx& ctx, App& app) {
-            f(ctx, app);
-            return true;
-        });
-    }
-    // Waits until the condition holds, at most `frames` frames.
-    void until(std::function<bool(gui::Ctx&, App&)> done, int frames = 120) {
-        auto left = std::make_shared<int>(frames);
-        then([done, left](gui::Ctx& ctx, App& app) { return done(ctx, app) || --*left <= 0; });
-    }
-    // The window takes the keyboard.
-    void take_keys() {
-        now([this](gui::Ctx&, App&) {
-            if (const auto w = x_.window_of(getpid()))
-                x_.focus(w->id);
-        });
-        until([](gui::Ctx& ctx, App&) { return ctx.info().focused; });
-    }
-    void key(test::XDisplay::KeySymbol sym, int scancode, bool shift = false) {
-        auto press = std::make_shared<KeyPress>(x_, sym, scancode, shift);
-        then([press](gui::Ctx& ctx, App&) { return (*press)(ctx); });
-    }
-    void tab(bool shift = false) { key(XK_Tab, SDL_SCANCODE_TAB, shift); }
-    void space() { key(XK_space, SDL_SCANCODE_SPACE); }
-    // A click with the pointer at a point of the window.
-    void click(std::function<std::optional<ImVec2>(gui::Ctx&)> where) {
-        now([this, where](gui::Ctx& ctx, App&) {
-            const std::optional<ImVec2> p = where(ctx);
-            if (!p)
-                return;
-            int wx = 0, wy = 0;
-            SDL_GetWindowPosition(gui::sdl_window(ctx), &wx, &wy);
-            x_.click(wx + static_cast<int>(p->x), wy + static_cast<int>(p->y));
-        });
-        wait(4);
-    }
-    void screenshot(std::function<void(std::shared_ptr<const painter::ColorImage>)> got) {
-        auto asked = std::make_shared<bool>(false);
-        auto done = std::make_shared<bool>(false);
-        then([this, got, asked, done](gui::Ctx& ctx, App&) {
-            if (!*asked) {
-                *asked = true;
-                on_shot_ = [got, done](std::shared_ptr<const painter::ColorImage> img) {
-                    got(std::move(img));
-                    *done = true;
-                };
-                ctx.request_screenshot(41);
-            }
-            return *done;
-        });
-    }
-    test::XDisplay& x() { return x_; }
-
-private:
-    test::XDisplay& x_;
-    std::unique_ptr<App> app_;
-    std::deque<Step> steps_;
-    std::function<void(std::shared_ptr<const painter::ColorImage>)> on_shot_;
-    int frames_ = 0;
-    int frame_limit_ = 20000;
-};
-
-
-// Tab (or Shift+Tab) once round: records where the focus is before the first press and after each
-// one, until it comes back to the first control it reached, at most `most` presses.
-void tab_around(KeysHooks& h, std::vector<Stop>& stops, bool shift, int most) {
-    h.now([&stops](gui::Ctx& ctx, App&) { stops.push_back(stop_of(ctx)); });
-    auto presses = std::make_shared<int>(0);
-    auto key = std::make_shared<std::optional<KeyPress>>();
-    h.then([&h, &stops, shift, most, presses, key](gui::Ctx& ctx, App&) {
-        if (!*key)
-            key->emplace(h.x(), XK_Tab, SDL_SCANCODE_TAB, shift);
-        if (!(**key)(ctx))
-            return false;
-        key->reset();
-        stops.push_back(stop_of(ctx));
-        ++*presses;
-        const bool round = stops.size() > 2 && stops.back().id == stops[1].id;
-        return round || *presses >= most;
-    });
-}
+using test::frame_log;
+using test::KeyPress;
+using test::KeysHooks;
+using test::KeysWindow;
+using test::labels;
+using test::playback;
+using test::Stop;
+using test::stop_of;
+using test::tab_around;
+using test::unseen;
 
 // Tab until the focus is on the control of that label, at most `most` presses.
 void tab_to(KeysHooks& h, const std::string& label, int most) {
@@ -283,36 +65,6 @@ std::vector<Stop> round_of(const std::vector<Stop>& stops) {
     if (stops.size() < 3 || stops.back().id != stops[1].id)
         return {};
     return std::vector<Stop>(stops.begin() + 1, stops.end() - 1);
-}
-
-std::string labels(const std::vector<Stop>& stops) {
-    std::string out;
-    for (const Stop& s : stops)
-        out += (s.drawn ? "" : "(not drawn) ") + s.label + (s.ring || s.text_field ? "" : " (no ring)") + " | ";
-    return out;
-}
-
-// The stops a user could not see: each should be a control drawn in that frame, on the screen,
-// not under a dialog's backdrop, and ringed (a text field shows its caret instead).
-std::string unseen(const std::vector<Stop>& stops) {
-    std::string out;
-    for (size_t i = 1; i < stops.size(); ++i) {
-        const Stop& s = stops[i];
-        std::string why;
-        if (s.id == 0)
-            why = "nowhere";
-        else if (!s.drawn)
-            why = "not drawn";
-        else if (s.covered)
-            why = "covered";
-        else if (!s.on_screen)
-            why = "off the screen";
-        else if (!s.ring && !s.text_field)
-            why = "no ring";
-        if (!why.empty())
-            out += "press " + std::to_string(i) + " (" + s.label + "): " + why + "\n";
-    }
-    return out;
 }
 
 std::set<gui::Id> ids_of(const std::vector<Stop>& stops) {
@@ -395,18 +147,6 @@ void with_playlist(App& app) {
     app.page = Page::local(0);
 }
 
-class KeysWindow : public test::WindowTest {
-protected:
-    void SetUp() override {
-        test::WindowTest::SetUp();
-        if (IsSkipped())
-            return;
-        if (!x.loaded() || !x.ok())
-            GTEST_SKIP() << "no Xlib or XTest";
-    }
-    test::XDisplay x;
-};
-
 TEST_F(KeysWindow, TabWalksEveryControlOnFromTheSearchFieldAndSpacePressesTheOneItReached) {
     const std::string field = "What do you want to listen to?";
     std::vector<Stop> forward, backward;
@@ -470,6 +210,8 @@ TEST_F(KeysWindow, TabWalksEveryControlOnFromTheSearchFieldAndSpacePressesTheOne
                              "\ncontrols: " + control_labels;
     EXPECT_EQ(unseen(forward), "") << walk;
     EXPECT_EQ(unseen(backward), "");
+    // The top bar's buttons among them, as the eye reads them.
+    EXPECT_EQ(test::against_reading(forward), "") << walk;
     const std::vector<Stop> f = round_of(forward), b = round_of(backward);
     ASSERT_FALSE(f.empty()) << "Tab did not come round";
     ASSERT_FALSE(b.empty()) << "Shift+Tab did not come round";
@@ -511,6 +253,8 @@ std::vector<DialogCase> dialog_cases() {
                      a.crash_notice = CrashNotice{"/tmp/vorna-crash.txt", "Vorna stopped\n  0 vorna::mix_block\n"};
                  }});
     s.push_back({"report-form", "Cancel", [](App& a, gui::Ctx&) { a.report_form = ReportForm{"The queue stops.", true}; }});
+    // "Send" is disabled until something is written.
+    s.push_back({"report-form", "Cancel", [](App& a, gui::Ctx&) { a.report_form = ReportForm{"", true}; }});
     s.push_back({"update", "Later", [](App& a, gui::Ctx&) { a.update.state = update::Available{release()}; }});
     s.push_back({"restore", "Cancel", [](App& a, gui::Ctx&) {
                      auto lib = std::make_shared<Saved>();
@@ -527,6 +271,11 @@ std::vector<DialogCase> dialog_cases() {
     s.push_back({"import", "Cancel", [](App& a, gui::Ctx&) {
                      a.import_dialog_open = true;
                      a.import_link = "https://open.spotify.com/playlist/37i9dQZF1DXcBWIGoYBM5M";
+                 }});
+    // "Import" is disabled until a link is pasted.
+    s.push_back({"import", "Cancel", [](App& a, gui::Ctx&) {
+                     a.import_dialog_open = true;
+                     a.import_link.clear();
                  }});
     s.push_back({"account", "Cancel", [](App& a, gui::Ctx&) { open_account_dialog(a, AccountMode::SignIn).user = "mira"; }});
     s.push_back({"profile-editor", "Cancel", [](App& a, gui::Ctx&) {
@@ -619,10 +368,13 @@ TEST_F(KeysWindow, TabStaysInEachDialogAndSpacePressesItsFocusedButton) {
         GTEST_SKIP() << "no window could be opened";
     for (size_t i = 0; i < cases.size(); ++i) {
         const Seen& s = seen[i];
-        SCOPED_TRACE(cases[i].name);
+        SCOPED_TRACE(cases[i].name + " (case " + std::to_string(i) + ")");
         const std::string walk = "walk: " + labels(s.walk) + "\ncontrols: " + s.control_labels;
         ASSERT_EQ(s.topmost, cases[i].name);
         EXPECT_EQ(unseen(s.walk), "") << walk;
+        EXPECT_EQ(test::against_reading(s.walk), "") << walk;
+        for (const Stop& stop : s.walk)
+            EXPECT_TRUE(stop.enabled) << "a disabled control is a Tab stop: " << stop.label;
         const std::vector<Stop> r = round_of(s.walk);
         EXPECT_FALSE(r.empty()) << "Tab did not come round";
         // The dialog's own controls, every one of them; none behind the backdrop.

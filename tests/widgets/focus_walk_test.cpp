@@ -1,9 +1,12 @@
 // Where Tab, a click and a vanishing control leave the keyboard focus, on the headless runner:
 // three buttons, the middle one drawn only while `shown`, and optionally a dialog scope that holds
-// the keys.
+// the keys; a row laid out from its right end; and scroll areas whose controls lie below the view,
+// drawn always or only in view.
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "gui/controls.h"
 #include "widget_harness.h"
 #include "widgets/focus.h"
 
@@ -110,6 +113,98 @@ TEST(FocusWalk, ADialogThatHoldsTheKeysTakesTheFocusFromBehindIt) {
     for (int i = 0; i < 3; ++i) {
         h.key(SDL_SCANCODE_TAB);
         EXPECT_EQ(focused(h), "OK");
+    }
+}
+
+TEST(FocusWalk, ARowLaidOutFromItsRightEndIsWalkedFromLeftToRight) {
+    // Drawn right to left: "3" at the right end, then "2", then a group of two from the left.
+    Harness h([&](gui::Ui& ui) {
+        ui.row(24, gui::Dir::RightToLeft, true, [&](gui::Ui& row) {
+            button(row, "3");
+            button(row, "2");
+            gui::Ui group = row.child(ImRect(ImVec2(row.max_rect().Min.x, row.max_rect().Min.y),
+                                             ImVec2(row.max_rect().Min.x + 140, row.max_rect().Max.y)),
+                                      gui::Dir::LeftToRight, true, "group");
+            button(group, "0");
+            button(group, "1");
+        });
+    });
+    std::string walk, back;
+    for (int i = 0; i < 4; ++i) {
+        h.key(SDL_SCANCODE_TAB);
+        walk += focused(h);
+    }
+    for (int i = 0; i < 3; ++i) {
+        h.key(SDL_SCANCODE_TAB, gui::ModShift);
+        back += focused(h);
+    }
+    EXPECT_EQ(walk, "0123");
+    EXPECT_EQ(back, "210");
+}
+
+// Twelve rows of a line of text and two buttons in a scroll area 200 high; with `culled`, a row
+// out of view is not drawn, as the long pages draw their sections.
+struct ScrollRows {
+    bool culled = false;
+    ImRect view;
+};
+
+void scroll_rows(gui::Ui& ui, ScrollRows& s) {
+    gui::scroll_area(ui, ui.make_id("rows"), ImVec2(300, 200), [&](gui::Ui& area) {
+        s.view = area.clip_rect();
+        for (int i = 0; i < 12; ++i) {
+            const std::string name = std::to_string(i);
+            const ImRect spot(area.cursor(), ImVec2(area.cursor().x + 300, area.cursor().y + 84));
+            auto draw = [&] {
+                area.add_space(50);
+                area.row(28, gui::Dir::LeftToRight, true, [&](gui::Ui& row) {
+                    row.add_space(8); // room for the ring
+                    gui::text_button(row, name + "a");
+                    gui::text_button(row, name + "b");
+                });
+            };
+            if (!s.culled)
+                draw();
+            else if (!gui::culled_part(area, area.make_id(name), spot, draw))
+                area.reserve(ImVec2(300, 78));
+        }
+        area.add_space(10); // room for the last ring
+    });
+}
+
+TEST(FocusWalk, TabReachesEveryControlOfAScrollAreaAndScrollsItIntoViewWithItsRing) {
+    for (bool culled : {false, true}) {
+        SCOPED_TRACE(culled ? "rows drawn only in view" : "every row drawn");
+        ScrollRows s;
+        s.culled = culled;
+        Harness h([&](gui::Ui& ui) { scroll_rows(ui, s); });
+        std::vector<std::string> want;
+        for (int i = 0; i < 12; ++i)
+            for (const char* b : {"a", "b"})
+                want.push_back(std::to_string(i) + b);
+        auto visit = [&](uint16_t mods, const std::vector<std::string>& order) {
+            std::string problems;
+            for (const std::string& label : order) {
+                h.key(SDL_SCANCODE_TAB, mods);
+                for (int f = 0; f < 30; ++f) // the scroll's 0.3 s
+                    h.frame();
+                const gui::WidgetInfo* w = h.widget(focused(h));
+                if (focused(h) != label || !w) {
+                    problems += "wanted " + label + ", got " + focused(h) + "\n";
+                    continue;
+                }
+                ImRect ring = w->rect;
+                ring.Expand(3.5f);
+                if (!s.view.Contains(ring))
+                    problems += label + " is not whole in view\n";
+                if (!ringed(h))
+                    problems += label + " has no ring\n";
+            }
+            return problems;
+        };
+        EXPECT_EQ(visit(0, want), "");
+        std::vector<std::string> back(want.rbegin() + 1, want.rend());
+        EXPECT_EQ(visit(gui::ModShift, back), "");
     }
 }
 

@@ -210,10 +210,10 @@ gui::Response footer_button(gui::Ui& ui, std::string_view label, bool primary, b
     const LookColors& c = look().colors;
     const gui::Galley g =
         gui::layout_elided(ui.ctx(), label, font(family_semibold, 13.5f), primary ? white : c.text, 1e6f);
-    gui::Response r = ui.allocate(ImVec2(std::max(96.0f, g.size.x + 36), 36), gui::SenseClick | gui::SenseFocus,
+    // A dimmed button takes no click, no key and no place in the Tab order.
+    gui::Response r = ui.allocate(ImVec2(std::max(96.0f, g.size.x + 36), 36),
+                                  enabled ? gui::SenseClick | gui::SenseFocus : gui::SenseHover,
                                   ui.make_id(std::string("footer-") + std::string(label)));
-    if (!enabled)
-        r.clicked = r.key_activated = r.enter_pressed = false;
     // The log tells what the button does: a dimmed one takes no click whatever the region allows.
     gui::WidgetInfo info;
     info.role = gui::Role::Button;

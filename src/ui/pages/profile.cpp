@@ -255,16 +255,15 @@ void profile_page_ui(App& app, gui::Ui& ui) {
         for (size_t i = 0; i < app.saved.playlists.size(); ++i) {
             // A row out of view keeps its height and draws nothing: a large library has hundreds.
             const ImRect spot(ui.cursor(), ImVec2(ui.cursor().x + ui.available_width(), ui.cursor().y + 48));
-            if (!ui.is_visible(spot)) {
-                ui.reserve(ImVec2(spot.GetWidth(), 48));
-                ui.add_space(6);
-                continue;
-            }
-            const LocalPlaylist& list = app.saved.playlists[i];
-            const auto cover = playlist_cover(app.saved.playlists, i);
-            ui.row(48, gui::Dir::LeftToRight, true, [&](gui::Ui& row) {
-                own_playlist_row(row, list.name, i, list.tracks.size(), cover, requests);
+            const bool drawn = gui::culled_part(ui, gui::make_id(ui.make_id("own-row"), i), spot, [&] {
+                const LocalPlaylist& list = app.saved.playlists[i];
+                const auto cover = playlist_cover(app.saved.playlists, i);
+                ui.row(48, gui::Dir::LeftToRight, true, [&](gui::Ui& row) {
+                    own_playlist_row(row, list.name, i, list.tracks.size(), cover, requests);
+                });
             });
+            if (!drawn)
+                ui.reserve(ImVec2(spot.GetWidth(), 48));
             ui.add_space(6);
         }
         if (requests.copy_code)

@@ -31,9 +31,9 @@ gui::Response text_button(gui::Ui& ui, std::string_view salt, std::string_view t
                           std::optional<Color> fill, ImVec2 min_size, float radius, bool enabled) {
     const gui::Galley g = gui::layout_elided(ui.ctx(), text, f, colour, 1e6f);
     const ImVec2 size(std::max(min_size.x, g.size.x + 28), std::max(min_size.y, g.size.y + 12));
-    gui::Response r = ui.allocate(size, gui::SenseClick | gui::SenseFocus, ui.make_id(salt));
-    if (!enabled)
-        r.clicked = r.key_activated = r.enter_pressed = false;
+    // A disabled button takes no click, no key and no place in the Tab order.
+    gui::Response r =
+        ui.allocate(size, enabled ? gui::SenseClick | gui::SenseFocus : gui::SenseHover, ui.make_id(salt));
     report_button(ui, r, text);
     focus_ring(ui, r);
     gui::Painter p = ui.painter();

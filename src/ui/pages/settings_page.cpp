@@ -328,19 +328,22 @@ void chooser_layer(App& app, gui::Ctx& ctx) {
 // A section out of view is not drawn at all: it takes the height it had when last drawn, so the
 // scroll range and everything below stay where they were. Its rows and controls are then absent
 // from the accessibility log, as single rows out of view already are: the log lists what is on
-// screen. While a start-up switch looks for its heading every section is drawn.
+// screen. Tab still walks into it. While a start-up switch looks for its heading every section is
+// drawn.
 template <typename Draw>
 void section(gui::Ui& ui, App& app, std::string_view key, Draw&& draw) {
-    float& height = ui.ctx().memory().get_or<float>(gui::make_id(ui.id(), key), -1.0f);
+    const gui::Id id = gui::make_id(ui.id(), key);
+    float& height = ui.ctx().memory().get_or<float>(id, -1.0f);
     const ImVec2 at = ui.cursor();
     if (height >= 0 && !app.settings_section) {
         const ImRect r(at, ImVec2(at.x + std::max(ui.available_width(), 1.0f), at.y + height));
-        if (!ui.is_visible(r)) {
+        if (!gui::culled_part(ui, gui::make_id(id, "part"), r, draw)) {
             ui.add_space(height);
             return;
         }
+    } else {
+        draw();
     }
-    draw();
     height = ui.cursor().y - at.y;
 }
 

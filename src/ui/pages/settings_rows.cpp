@@ -138,7 +138,7 @@ ImRect settings_row(gui::Ui& ui, std::string_view title, std::string_view descri
     const float h = under ? control_h + ui.item_spacing().y + label_h : std::max(label_h, control_h);
     const ImRect row = ui.reserve(ImVec2(avail, h));
     // Rows out of view are not drawn; their size is known from the text and the control's last size.
-    if (ui.is_visible(row)) {
+    gui::culled_part(ui, gui::make_id(ui.make_id(title), "part"), row, [&] {
         const float label_top = under ? row.Max.y - label_h : row.GetCenter().y - label_h / 2;
         gui::Ui label =
             ui.child(ImRect(row.Min.x, label_top, row.Min.x + w, row.Max.y), gui::Dir::TopDown, false, title);
@@ -152,7 +152,7 @@ ImRect settings_row(gui::Ui& ui, std::string_view title, std::string_view descri
             control_size = drawn;
             ctx.request_repaint();
         }
-    }
+    });
     ui.add_space(settings_row_gap);
     return row;
 }

@@ -56,9 +56,9 @@ gui::Response button_of(gui::Ui& ui, std::string_view label, bool enabled, bool 
     const LookColors& c = look().colors;
     const FontId f = font(family_semibold, 13);
     const gui::Galley g = gui::layout_elided(ui.ctx(), label, f, main ? white : c.text, 1e6f);
-    gui::Response r = ui.allocate(ImVec2(std::max(g.size.x + 32, 72.0f), 34), click_focus);
-    if (!enabled)
-        r.clicked = r.key_activated = r.enter_pressed = false;
+    // A disabled button takes no click, no key and no place in the Tab order.
+    gui::Response r =
+        ui.allocate(ImVec2(std::max(g.size.x + 32, 72.0f), 34), enabled ? click_focus : gui::SenseHover);
     gui::WidgetInfo info;
     info.role = gui::Role::Button;
     info.enabled = enabled && ui.enabled();

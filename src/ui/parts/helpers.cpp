@@ -80,10 +80,6 @@ gui::Response dialog_button(gui::Ui& ui, std::string_view text, bool primary, bo
     const gui::Galley g = gui::layout_elided(ui.ctx(), text, f, primary ? Color::rgb(255, 255, 255) : c.text, 1e6f);
     const ImVec2 size(std::max(96.0f, g.size.x + 36), 36);
     gui::Response r = ui.allocate(size, enabled ? gui::SenseClick | gui::SenseFocus : gui::SenseHover);
-    if (!enabled) {
-        r.clicked = false;
-        r.key_activated = false;
-    }
     gui::WidgetInfo info;
     info.role = gui::Role::Button;
     info.enabled = enabled;

@@ -62,10 +62,10 @@ gui::Response setup_button(gui::Ui& ui, std::string_view text, bool main, bool e
     const FontId f = font(family_semibold, 14);
     const gui::Galley g = gui::layout_elided(ui.ctx(), label, f, main ? white : setup_light, 1e6f);
     // Named by its text: a step's button never inherits the focus of the one in its place before.
-    gui::Response r = ui.allocate(ImVec2(std::max(120.0f, g.size.x + 40), 40), gui::SenseClick | gui::SenseFocus,
+    // A disabled button takes no click, no key and no place in the Tab order.
+    gui::Response r = ui.allocate(ImVec2(std::max(120.0f, g.size.x + 40), 40),
+                                  enabled ? gui::SenseClick | gui::SenseFocus : gui::SenseHover,
                                   ui.make_id(std::string("setup-button-") + std::string(text)));
-    if (!enabled)
-        r.clicked = r.key_activated = r.enter_pressed = false;
     gui::WidgetInfo info;
     info.role = gui::Role::Button;
     info.enabled = enabled;

@@ -1,0 +1,315 @@
+#include "support/keys_script.h"
+
+#include <algorithm>
+#include <cfloat>
+
+#include <unistd.h>
+
+#include <SDL2/SDL.h>
+#include <imgui/imgui.h>
+#include <imgui/imgui_internal.h>
+
+#include "gui/access_log.h"
+
+namespace vorna::test {
+
+namespace {
+
+// A ring as the controls draw one: a 2-point stroke around the control's middle, at most 10
+// points outside it (rounded rectangles of buttons and rows, circles of artist cards).
+bool ring_around(const std::vector<gui::Shape>& shapes, const ImRect& r) {
+    const ImVec2 c = r.GetCenter();
+    for (const gui::Shape& s : shapes) {
+        if ((s.kind != gui::ShapeKind::RectStroke && s.kind != gui::ShapeKind::CircleStroke) || s.width < 2)
+            continue;
+        if (s.rect.Contains(c) && s.rect.Min.x >= r.Min.x - 10 && s.rect.Min.y >= r.Min.y - 10 &&
+            s.rect.Max.x <= r.Max.x + 10 && s.rect.Max.y <= r.Max.y + 10 &&
+            s.rect.GetWidth() >= std::min(r.GetWidth(), 28.0f))
+            return true;
+    }
+    return false;
+}
+
+// A scroll area's window drawn this frame: a child window without bar or background (not the
+// toolkit's own, such as a multi-line field's, nor a menu).
+bool scroll_area_window(const ImGuiWindow* w) {
+    constexpr ImGuiWindowFlags area =
+        ImGuiWindowFlags_ChildWindow | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoBackground;
+    return w->Active && (w->Flags & area) == area && !(w->Flags & ImGuiWindowFlags_Popup);
+}
+
+} // namespace
+
+std::vector<gui::WidgetInfo>& frame_log() {
+    static std::vector<gui::WidgetInfo> log;
+    return log;
+}
+
+ScrollView scroll_view_of(gui::Ctx& ctx, const ImRect& r) {
+    ScrollView out;
+    out.view = ImRect(0, 0, ctx.info().width, ctx.info().height);
+    const ImVec2 c = r.GetCenter();
+    float smallest = FLT_MAX;
+    for (ImGuiWindow* w : GImGui->Windows) {
+        if (!scroll_area_window(w))
+            continue;
+        const float top = w->InnerRect.Min.y - w->Scroll.y;
+        const ImRect content(w->InnerRect.Min.x, top, w->InnerRect.Max.x,
+                             top + std::max(w->ContentSize.y, w->InnerRect.GetHeight()));
+        const float size = w->InnerRect.GetWidth() * w->InnerRect.GetHeight();
+        if (!content.Contains(c) || size >= smallest)
+            continue;
+        smallest = size;
+        out.area = w->ID;
+        out.scroll = w->Scroll.y;
+        out.at_top = w->Scroll.y <= 0;
+        out.at_bottom = w->Scroll.y >= w->ScrollMax.y;
+        out.view = w->InnerClipRect;
+        out.view.ClipWithFull(ImRect(0, 0, ctx.info().width, ctx.info().height));
+    }
+    return out;
+}
+
+unsigned page_area(gui::Ctx&) {
+    unsigned id = 0;
+    float largest = 0;
+    for (ImGuiWindow* w : GImGui->Windows) {
+        if (!scroll_area_window(w))
+            continue;
+        const float size = w->InnerRect.GetWidth() * w->InnerRect.GetHeight();
+        if (size > largest) {
+            largest = size;
+            id = w->ID;
+        }
+    }
+    return id;
+}
+
+Stop stop_of(gui::Ctx& ctx) {
+    Stop s;
+    s.id = ctx.focus().focused();
+    if (s.id == 0)
+        return s;
+    for (const gui::WidgetInfo& w : frame_log()) {
+        if (w.id != s.id)
+            continue;
+        s.label = w.label;
+        s.rect = w.rect;
+        s.enabled = w.enabled;
+        s.drawn = true;
+        s.covered = w.covered;
+        const ImVec2 c = w.rect.GetCenter();
+        s.on_screen = c.x >= 0 && c.y >= 0 && c.x <= ctx.info().width && c.y <= ctx.info().height;
+        s.ring = ring_around(ctx.shapes().shapes(), w.rect);
+        s.text_field = w.role == gui::Role::TextField;
+        const ScrollView v = scroll_view_of(ctx, w.rect);
+        s.area = v.area;
+        s.scroll = v.scroll;
+        // The area scrolls up and down: the control lies in its view, and so does the ring's
+        // outer edge, 4 points above and below it (half a point is rounding), unless the area
+        // can scroll no further that way.
+        const bool control = w.rect.Min.y >= v.view.Min.y - 0.5f && w.rect.Max.y <= v.view.Max.y + 0.5f &&
+                             w.rect.Min.x >= v.view.Min.x - 0.5f && w.rect.Max.x <= v.view.Max.x + 0.5f;
+        s.whole = control && (w.rect.Min.y - 3.5f >= v.view.Min.y || v.at_top) &&
+                  (w.rect.Max.y + 3.5f <= v.view.Max.y || v.at_bottom);
+        break;
+    }
+    return s;
+}
+
+std::pair<uint64_t, bool> playback(const App& app) {
+    return {app.player->load_generation->load(), app.player->is_paused()};
+}
+
+bool KeyPress::operator()(gui::Ctx& ctx) {
+    if (!sent_) {
+        if (shift_)
+            x_.tap(XK_Shift_L, sym_);
+        else
+            x_.tap(sym_);
+        sent_ = true;
+        return false;
+    }
+    if (seen_ < 0)
+        for (const gui::Event& e : ctx.input().events())
+            if (e.type == gui::Event::Type::Key && e.down && e.scancode == scancode_)
+                seen_ = 0;
+    return seen_ >= 0 && ++seen_ > 2;
+}
+
+KeysHooks::KeysHooks(gui::Ctx& ctx, XDisplay& x, const std::function<void(App&)>& prepare,
+                     const std::function<void(KeysHooks&)>& script)
+    : x_(x) {
+    app_ = std::make_unique<App>(ctx, nullptr, still_app_options());
+    Track song;
+    song.id = "local:/nowhere/Alder.wav";
+    song.title = "Alder";
+    song.artist.name = "Test Grove";
+    song.duration = 200;
+    app_->now_playing = song; // Space without a focused control starts it
+    app_->playback_ended = true;
+    prepare(*app_);
+    script(*this);
+}
+
+void KeysHooks::ui(gui::Ctx& ctx) {
+    ctx.shapes().enable(true);
+    app_->ui(ctx);
+    frame_log() = ctx.access_log();
+    {
+        // Dear ImGui's implicit window stays open until the frame ends; it covers nothing.
+        ImGuiWindow* implicit = ImGui::FindWindowByName("Debug##Default");
+        const bool active = implicit && implicit->Active;
+        if (implicit)
+            implicit->Active = false;
+        gui::mark_covered(frame_log());
+        if (implicit)
+            implicit->Active = active;
+    }
+    ++frames_;
+    for (const auto& s : ctx.screenshots())
+        if (on_shot_)
+            on_shot_(s.image);
+    ctx.request_repaint();
+    if (frames_ > frame_limit_ || !gui::sdl_window(ctx))
+        steps_.clear();
+    while (!steps_.empty() && steps_.front()(ctx, *app_))
+        steps_.pop_front();
+    if (steps_.empty())
+        ctx.send(gui::ViewportCommand::close());
+}
+
+void KeysHooks::wait(int frames) {
+    auto left = std::make_shared<int>(frames);
+    then([left](gui::Ctx&, App&) { return --*left <= 0; });
+}
+
+void KeysHooks::now(std::function<void(gui::Ctx&, App&)> f) {
+    then([f](gui::Ctx& ctx, App& app) {
+        f(ctx, app);
+        return true;
+    });
+}
+
+void KeysHooks::until(std::function<bool(gui::Ctx&, App&)> done, int frames) {
+    auto left = std::make_shared<int>(frames);
+    then([done, left](gui::Ctx& ctx, App& app) { return done(ctx, app) || --*left <= 0; });
+}
+
+void KeysHooks::take_keys() {
+    now([this](gui::Ctx&, App&) {
+        if (const auto w = x_.window_of(getpid()))
+            x_.focus(w->id);
+    });
+    until([](gui::Ctx& ctx, App&) { return ctx.info().focused; });
+}
+
+void KeysHooks::key(XDisplay::KeySymbol sym, int scancode, bool shift) {
+    auto press = std::make_shared<KeyPress>(x_, sym, scancode, shift);
+    then([press](gui::Ctx& ctx, App&) { return (*press)(ctx); });
+}
+
+void KeysHooks::tab(bool shift) {
+    key(XK_Tab, SDL_SCANCODE_TAB, shift);
+}
+
+void KeysHooks::space() {
+    key(XK_space, SDL_SCANCODE_SPACE);
+}
+
+void KeysHooks::click(std::function<std::optional<ImVec2>(gui::Ctx&)> where) {
+    now([this, where](gui::Ctx& ctx, App&) {
+        const std::optional<ImVec2> p = where(ctx);
+        if (!p)
+            return;
+        int wx = 0, wy = 0;
+        SDL_GetWindowPosition(gui::sdl_window(ctx), &wx, &wy);
+        x_.click(wx + static_cast<int>(p->x), wy + static_cast<int>(p->y));
+    });
+    wait(4);
+}
+
+void KeysHooks::screenshot(std::function<void(std::shared_ptr<const painter::ColorImage>)> got) {
+    auto asked = std::make_shared<bool>(false);
+    auto done = std::make_shared<bool>(false);
+    then([this, got, asked, done](gui::Ctx& ctx, App&) {
+        if (!*asked) {
+            *asked = true;
+            on_shot_ = [got, done](std::shared_ptr<const painter::ColorImage> img) {
+                got(std::move(img));
+                *done = true;
+            };
+            ctx.request_screenshot(41);
+        }
+        return *done;
+    });
+}
+
+void tab_around(KeysHooks& h, std::vector<Stop>& stops, bool shift, int most) {
+    h.now([&stops](gui::Ctx& ctx, App&) { stops.push_back(stop_of(ctx)); });
+    auto presses = std::make_shared<int>(0);
+    auto key = std::make_shared<std::optional<KeyPress>>();
+    h.then([&h, &stops, shift, most, presses, key](gui::Ctx& ctx, App&) {
+        if (!*key)
+            key->emplace(h.x(), XK_Tab, SDL_SCANCODE_TAB, shift);
+        if (!(**key)(ctx))
+            return false;
+        key->reset();
+        stops.push_back(stop_of(ctx));
+        ++*presses;
+        const bool round = stops.size() > 2 && stops.back().id == stops[1].id;
+        return round || *presses >= most;
+    });
+}
+
+std::string labels(const std::vector<Stop>& stops) {
+    std::string out;
+    for (const Stop& s : stops)
+        out +=
+            (s.drawn ? "" : "(not drawn) ") + s.label + (s.ring || s.text_field ? "" : " (no ring)") + " | ";
+    return out;
+}
+
+std::string unseen(const std::vector<Stop>& stops, size_t from) {
+    std::string out;
+    for (size_t i = from; i < stops.size(); ++i) {
+        const Stop& s = stops[i];
+        std::string why;
+        if (s.id == 0)
+            why = "nowhere";
+        else if (!s.drawn)
+            why = "not drawn";
+        else if (s.covered)
+            why = "covered";
+        else if (!s.on_screen)
+            why = "off the screen";
+        else if (!s.whole)
+            why = "not whole in view";
+        else if (!s.ring && !s.text_field)
+            why = "no ring";
+        if (!why.empty())
+            out += "press " + std::to_string(i) + " (" + s.label + "): " + why + "\n";
+    }
+    return out;
+}
+
+std::string against_reading(const std::vector<Stop>& stops) {
+    std::string out;
+    for (size_t i = 1; i < stops.size(); ++i) {
+        const Stop& a = stops[i - 1];
+        const Stop& b = stops[i];
+        // A row and the links inside it are walked row first.
+        if (!a.drawn || !b.drawn || a.area != b.area || a.rect.Contains(b.rect) || b.rect.Contains(a.rect))
+            continue;
+        // Where each lies in its area's content, whatever the area scrolled by between the two.
+        const float at = a.rect.Min.y + a.scroll, ab = a.rect.Max.y + a.scroll;
+        const float bt = b.rect.Min.y + b.scroll, bb = b.rect.Max.y + b.scroll;
+        const float overlap = std::min(ab, bb) - std::max(at, bt);
+        const bool one_line = overlap >= 0.5f * std::min(ab - at, bb - bt);
+        if (one_line && b.rect.GetCenter().x < a.rect.GetCenter().x)
+            out += a.label + " -> " + b.label + "\n";
+    }
+    return out;
+}
+
+} // namespace vorna::test
