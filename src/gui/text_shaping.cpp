@@ -159,8 +159,11 @@ std::vector<CharForms> char_forms(std::string_view line) {
             apart.reserve(3 * text.size());
             for (const char16_t u : text)
                 apart.append({before, u, after});
-            if (join_letters(apart, U_SHAPE_LENGTH_FIXED_SPACES_NEAR) && apart.size() == 3 * text.size())
-                forms.push_back(std::move(apart));
+            if (!join_letters(apart, U_SHAPE_LENGTH_FIXED_SPACES_NEAR) || apart.size() != 3 * text.size())
+                continue;
+            std::u16string& form = forms.emplace_back(text.size(), u'\0'); // the letters alone
+            for (size_t i = 0; i < text.size(); ++i)
+                form[i] = apart[3 * i + 1];
         }
     std::vector<CharForms> out;
     out.reserve(text.size());
@@ -180,7 +183,7 @@ std::vector<CharForms> char_forms(std::string_view line) {
         size_t n = 0;
         f.ends[n++] = c;
         for (const std::u16string& form : forms)
-            f.ends[n++] = form[3 * i + 1];
+            f.ends[n++] = form[i];
         // A lam-alef ligature alone or joined to the letter before it.
         if (joined >= 0xFEF5 && joined <= 0xFEFC)
             f.ends[n++] = joined % 2 ? joined + 1 : joined - 1;

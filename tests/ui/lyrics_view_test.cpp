@@ -218,8 +218,10 @@ TEST_F(LyricsView, PlainLyricsDrawEveryLineInViewWhileScrolling) {
             // A wrapped line's rows share its number; the next line follows its last row.
             EXPECT_TRUE(r[i].line == r[i - 1].line || r[i].line == r[i - 1].line + 1)
                 << "turn " << turn << ": line " << r[i].line << " after " << r[i - 1].line;
-            EXPECT_GE(r[i].top, r[i - 1].bottom - 0.5f) << "turn " << turn << ": line " << r[i].line << " overlaps";
-            EXPECT_LE(r[i].top - r[i - 1].bottom, 20.0f) << "turn " << turn << ": a gap before line " << r[i].line;
+            EXPECT_GE(r[i].top, r[i - 1].bottom - 0.5f)
+                << "turn " << turn << ": line " << r[i].line << " overlaps";
+            EXPECT_LE(r[i].top - r[i - 1].bottom, 20.0f)
+                << "turn " << turn << ": a gap before line " << r[i].line;
         }
         EXPECT_LT(r.size(), 100u) << "lines far out of view are drawn";
         first_seen = std::min(first_seen, r.front().line);
@@ -229,6 +231,56 @@ TEST_F(LyricsView, PlainLyricsDrawEveryLineInViewWhileScrolling) {
     EXPECT_EQ(first_seen, 0);
     EXPECT_EQ(last_seen, n - 1);
     EXPECT_TRUE(credit) << "the wheel never reached the end of the lyrics";
+}
+
+// One line of plain lyrics that is a single word thousands of rows long, scrolled into its middle:
+// the rows in view are painted, one after another and each a piece of the word following the last,
+// and the rows far out of view are not.
+TEST_F(LyricsView, ALineOfOneLongWordPaintsTheRowsInView) {
+    start_view(1280);
+    runner->ctx().shapes().enable(true);
+    std::string word;
+    while (word.size() < 60000)
+        word += "abcdefghij";
+    const Track t = current();
+    app->now_playing = t;
+    app->playback_ended = true;
+    Lyrics l;
+    l.plain = word + "\nAfter the long one\n";
+    file_lyrics(t, l);
+    app->navigate(Page(Page::Kind::Lyrics), runner->ctx());
+    for (int i = 0; i < 30; ++i)
+        frame();
+    for (int turn = 0; turn < 20; ++turn) {
+        gui::Event e{gui::Event::Type::Wheel};
+        e.y = -3;
+        runner->push(gui::Event::moved(760, 400));
+        runner->push(e);
+        frame();
+    }
+    runner->ctx().shapes().clear();
+    frame();
+    std::vector<const gui::Shape*> rows;
+    for (const gui::Shape& s : runner->ctx().shapes().shapes())
+        if (s.kind == gui::ShapeKind::Text && !s.text.empty() &&
+            s.text.find_first_not_of("abcdefghij") == std::string::npos)
+            rows.push_back(&s);
+    ASSERT_GT(rows.size(), 15u) << "the view is full of the word's rows";
+    EXPECT_LT(rows.size(), 100u) << "rows far out of view are painted";
+    std::string shown;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        shown += rows[i]->text;
+        if (i > 0)
+            EXPECT_NEAR(rows[i]->rect.Min.y - rows[i - 1]->rect.Min.y,
+                        rows[1]->rect.Min.y - rows[0]->rect.Min.y, 0.5f)
+                << "row " << i << " follows the one before";
+    }
+    const size_t at = word.find(shown);
+    ASSERT_NE(at, std::string::npos) << "the rows are pieces of the word in order";
+    EXPECT_GT(at, 0u) << "scrolled into the word's middle";
+    EXPECT_LT(at + shown.size(), word.size());
+    EXPECT_LE(rows.front()->rect.Min.y, 200.0f) << "the rows start at the top of the view";
+    EXPECT_GE(rows.back()->rect.Max.y, 650.0f) << "and reach its bottom";
 }
 
 } // namespace
