@@ -1,5 +1,6 @@
 #include "widgets/buttons.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/tr.h"
@@ -34,11 +35,35 @@ gui::Response round_play_button(gui::Ui& ui, float d, bool playing) {
     return r;
 }
 
+float pill_width(gui::Ctx& ctx, std::string_view glyph, std::string_view label) {
+    return gui::text_size(ctx, tr(label), font(family_medium, 13)).x + 28 + (glyph.empty() ? 0 : 22);
+}
+
+void pill_lines(gui::Ui& ui, float gap, std::span<const float> widths,
+                const std::function<void(gui::Ui&, size_t)>& draw) {
+    const ImVec2 at = ui.cursor();
+    const float room = std::max(ui.available_width(), 1.0f);
+    // One region for every line, so a pill keeps its id wherever the lines break.
+    gui::Ui lines =
+        ui.child(ImRect(at, ImVec2(at.x + room, at.y + pill_height)), gui::Dir::LeftToRight, false, "pills");
+    lines.set_item_spacing(ImVec2(gap, 0));
+    float x = 0, y = 0;
+    for (size_t i = 0; i < widths.size(); ++i) {
+        if (x > 0 && x + widths[i] > room) {
+            x = 0;
+            y += pill_height + gap;
+            lines.set_cursor(ImVec2(at.x, at.y + y));
+        }
+        draw(lines, i);
+        x += widths[i] + gap;
+    }
+    ui.reserve(ImVec2(room, widths.empty() ? 0 : y + pill_height));
+}
+
 gui::Response pill_button(gui::Ui& ui, std::string_view glyph, std::string_view label) {
     std::string_view text = tr(label);
     gui::Galley g = gui::layout_elided(ui.ctx(), text, font(family_medium, 13), look().colors.text, 1e6f);
-    float w = g.size.x + 28 + (glyph.empty() ? 0 : 22);
-    gui::Response r = ui.allocate(ImVec2(w, 34), click_focus);
+    gui::Response r = ui.allocate(ImVec2(pill_width(ui.ctx(), glyph, label), pill_height), click_focus);
     report_button(ui, r, text);
     focus_ring(ui, r);
     const LookColors& c = look().colors;

@@ -188,16 +188,17 @@ TEST_P(RowTextsWindow, NoTextOverlapsAnother) {
                                        << fmt::format("{}", fmt::join(walk.overlaps, "\n"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, RowTextsWindow,
-    ::testing::Combine(::testing::Values(Size{980, 620}, Size{1100, 700}, Size{1280, 800}),
-                       ::testing::Values(Language::English, Language::Spanish, Language::Portuguese,
-                                         Language::French, Language::German)),
-    [](const auto& info) {
-        const Size& size = std::get<0>(info.param);
-        return fmt::format("{}_{:.0f}{}", to_name(std::get<1>(info.param)), size.width,
-                           size.lyrics ? "_lyrics" : "");
-    });
+INSTANTIATE_TEST_SUITE_P(Sizes, RowTextsWindow,
+                         ::testing::Combine(::testing::Values(Size{980, 620}, Size{1000, 700, true},
+                                                              Size{1100, 700}, Size{1280, 800}),
+                                            ::testing::Values(Language::English, Language::Spanish,
+                                                              Language::Portuguese, Language::French,
+                                                              Language::German)),
+                         [](const auto& info) {
+                             const Size& size = std::get<0>(info.param);
+                             return fmt::format("{}_{:.0f}{}", to_name(std::get<1>(info.param)), size.width,
+                                                size.lyrics ? "_lyrics" : "");
+                         });
 
 } // namespace
 } // namespace vorna

@@ -105,6 +105,10 @@ void draw_column(gui::Ui& row, const Column& c, const FontId& f, Color color) {
     paint_lines(row, ImVec2(r.Min.x, r.Min.y + c.top), *c.lines, f, color, width);
 }
 
+float copy_report_width(gui::Ctx& ctx) {
+    return gui::text_size(ctx, tr("Copy report"), font(family_medium, 13)).x + 52;
+}
+
 // The filled pill of "Copy report": the icon and the label in "medium" at 13 points.
 bool copy_report_button(gui::Ui& ui) {
     const LookColors& c = look().colors;
@@ -113,7 +117,7 @@ bool copy_report_button(gui::Ui& ui) {
     const gui::Galley g = gui::layout_elided(ui.ctx(), name, font(family_medium, 13), white, 1e6f);
     // The icon comes from the icon font: the text fonts have no glyph for it.
     const gui::Response r =
-        ui.allocate(ImVec2(g.size.x + 52, button_height), gui::SenseClick | gui::SenseFocus);
+        ui.allocate(ImVec2(copy_report_width(ui.ctx()), button_height), gui::SenseClick | gui::SenseFocus);
     report_button(ui, r, name);
     focus_ring(ui, r);
     if (ui.is_visible(r.rect)) {
@@ -129,7 +133,9 @@ bool copy_report_button(gui::Ui& ui) {
 
 // A pill in a scope of its own, so that turning it off leaves the row's other buttons alone.
 bool scoped_pill(gui::Ui& row, bool enabled, char32_t glyph, std::string_view text, std::string_view salt) {
-    gui::Ui scope = row.child(ImRect(row.cursor(), row.max_rect().Max), row.dir(), true, salt);
+    const ImVec2 at = row.cursor();
+    gui::Ui scope =
+        row.child(ImRect(at, ImVec2(row.max_rect().Max.x, at.y + button_height)), row.dir(), true, salt);
     scope.set_enabled(enabled);
     if (!scope.enabled())
         scope.multiply_opacity(0.5f);
@@ -146,12 +152,24 @@ void action_row(App& app, gui::Ui& ui, const std::filesystem::path& downloads) {
     DiagnosticsState& d = app.diagnostics;
     gui::Ctx& ctx = ui.ctx();
     bool copy = false, report = false, self_test = false, refresh = false;
-    ui.row(button_height, gui::Dir::LeftToRight, true, [&](gui::Ui& row) {
-        row.set_item_spacing(ImVec2(8, 0));
-        copy = copy_report_button(row);
-        report = pill_button(row, icon(0xE16E), "Report a problem").clicked;
-        self_test = scoped_pill(row, !d.self_test.has_value(), 0xE000, "Run self-test", "self-test");
-        refresh = scoped_pill(row, !d.storage_scan.has_value(), 0xE094, "Refresh", "refresh");
+    const float widths[] = {copy_report_width(ctx), pill_width(ctx, icon(0xE16E), "Report a problem"),
+                            pill_width(ctx, icon(0xE000), "Run self-test"),
+                            pill_width(ctx, icon(0xE094), "Refresh")};
+    pill_lines(ui, 8, widths, [&](gui::Ui& row, size_t i) {
+        switch (i) {
+        case 0:
+            copy = copy_report_button(row);
+            break;
+        case 1:
+            report = pill_button(row, icon(0xE16E), "Report a problem").clicked;
+            break;
+        case 2:
+            self_test = scoped_pill(row, !d.self_test.has_value(), 0xE000, "Run self-test", "self-test");
+            break;
+        default:
+            refresh = scoped_pill(row, !d.storage_scan.has_value(), 0xE094, "Refresh", "refresh");
+            break;
+        }
     });
     if (copy) {
         ctx.copy_text(diagnostics_report_text(d));

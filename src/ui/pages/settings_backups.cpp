@@ -81,15 +81,25 @@ void restore_backup_file(App& app, const BackupFile& file, gui::Ctx& ctx) {
 void backup_buttons_ui(gui::Ui& ui, App& app) {
     gui::Ctx& ctx = ui.ctx();
     const FileFilter filter{std::string(tr("Vorna backup")), {"json"}};
-    ui.row(34, gui::Dir::LeftToRight, true, [&](gui::Ui& row) {
-        row.set_item_spacing(ImVec2(8, 0));
-        if (pill_button(row, icon(0xE248), "Back up now").clicked)
+    struct Pill {
+        char32_t glyph;
+        std::string_view label;
+    };
+    static constexpr Pill pills[] = {
+        {0xE248, "Back up now"}, {0xEAF0, "Export\u2026"}, {0xE20C, "Import\u2026"}, {0xE256, "Open folder"}};
+    float widths[std::size(pills)];
+    for (size_t i = 0; i < std::size(pills); ++i)
+        widths[i] = pill_width(ctx, icon(pills[i].glyph), pills[i].label);
+    pill_lines(ui, 8, widths, [&](gui::Ui& row, size_t i) {
+        if (!pill_button(row, icon(pills[i].glyph), pills[i].label).clicked)
+            return;
+        if (i == 0) {
             back_up_now(app, ctx);
-        if (pill_button(row, icon(0xEAF0), "Export\u2026").clicked)
+        } else if (i == 1) {
             app.start_chooser({ChooserKind::Save, "export", filter, "vorna-library.json", {}}, ctx);
-        if (pill_button(row, icon(0xE20C), "Import\u2026").clicked)
+        } else if (i == 2) {
             app.start_chooser({ChooserKind::Open, "import", filter, "", {}}, ctx);
-        if (pill_button(row, icon(0xE256), "Open folder").clicked) {
+        } else {
             std::error_code ec;
             std::filesystem::create_directories(backups_dir(), ec);
             (void)open_folder(backups_dir());
