@@ -313,15 +313,16 @@ void scroll_to_rect(Ui& ui, const ImRect& r, bool centre, float seconds) {
     float current = running ? running->to : w->Scroll.y;
     // Positions are of this frame, drawn at the current offset.
     float shift = running ? running->to - w->Scroll.y : 0.0f;
-    ImRect vis = w->InnerRect;
+    // What shows of the area: its inner rectangle as its parents clip it.
+    ImRect vis = w->InnerClipRect;
     float top = r.Min.y - shift, bottom = r.Max.y - shift;
     float target = current;
     if (centre)
         target = current + ((top + bottom) / 2 - vis.GetCenter().y);
-    else if (top < vis.Min.y)
-        target = current - (vis.Min.y - top);
+    else if (top < vis.Min.y) // offsets are whole points: round so that no part stays out
+        target = std::floor(current - (vis.Min.y - top));
     else if (bottom > vis.Max.y)
-        target = current + std::min(bottom - vis.Max.y, top - vis.Min.y);
+        target = std::ceil(current + std::min(bottom - vis.Max.y, top - vis.Min.y));
     target = std::max(0.0f, target);
     if (target == current)
         return;

@@ -17,6 +17,7 @@
 #include "app/app.h"
 #include "base/tr.h"
 #include "support/keys_script.h"
+#include "support/temp.h"
 #include "support/window_capture.h"
 
 namespace vorna {
@@ -28,13 +29,14 @@ using test::Stop;
 using test::stop_of;
 
 // Presses Tab (Shift+Tab), waits until the focus rests on a control whose place has not moved for
-// three frames (the page's scroll has ended), and hands that stop to `next`, which says whether to
-// press again; at most `most` presses.
+// two frames, at least half a second on (the page's scroll takes 0.3 s), and hands that stop to
+// `next`, which says whether to press again; at most `most` presses.
 void walk(KeysHooks& h, bool shift, int most, std::function<bool(gui::Ctx&, const Stop&)> next) {
     struct State {
         std::optional<KeyPress> key;
         bool settling = false;
         int presses = 0, still = 0, left = 0;
+        double since = 0;
         gui::Id id = 0;
         ImVec2 at;
     };
@@ -48,7 +50,8 @@ void walk(KeysHooks& h, bool shift, int most, std::function<bool(gui::Ctx&, cons
             st->key.reset();
             st->settling = true;
             st->still = 0;
-            st->left = 60;
+            st->left = 120;
+            st->since = ctx.time();
             st->id = 0;
             ++st->presses;
         }
@@ -57,7 +60,7 @@ void walk(KeysHooks& h, bool shift, int most, std::function<bool(gui::Ctx&, cons
         st->still = same ? st->still + 1 : 0;
         st->id = s.id;
         st->at = s.rect.Min;
-        if (st->still < 3 && --st->left > 0)
+        if ((st->still < 2 || ctx.time() - st->since < 0.5) && --st->left > 0)
             return false;
         st->settling = false;
         return !next(ctx, s) || st->presses >= most;
@@ -110,17 +113,15 @@ std::string ids_backwards_differ(const std::vector<Stop>& forward, const std::ve
 TEST_P(FocusScrollWindow, TabWalksThePageToItsLastControlAndBackEachShownWholeWithItsRing) {
     const PageCase& c = GetParam();
     ui_language.store(static_cast<uint8_t>(c.language));
+    // Past the first-run steps (the account question among them), in the case's language.
+    Saved lib = test::settled_library();
+    lib.settings.language = c.language;
+    test::write_file(dir / "library.ron", *Saved::write_text(lib));
     Walked w;
     unsigned page = 0;
     int outside = 0;
     const bool ran = test::run_window("Vorna keys", c.width, c.height, [&](gui::Ctx& ctx, gui::KvStore*) {
         auto prepare = [&](App& app) {
-            const Saved settled = test::settled_library();
-            app.saved.setup_done = settled.setup_done;
-            app.saved.intro_seen = settled.intro_seen;
-            app.saved.account_asked = settled.account_asked;
-            app.saved.artists_picked = settled.artists_picked;
-            app.saved.settings.language = c.language;
             ui_language.store(static_cast<uint8_t>(c.language));
             app.page = Page(c.page);
         };

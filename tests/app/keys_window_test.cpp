@@ -67,6 +67,21 @@ std::vector<Stop> round_of(const std::vector<Stop>& stops) {
     return std::vector<Stop>(stops.begin() + 1, stops.end() - 1);
 }
 
+// A round from its first control as the eye reads (the top one, then the left one): Tab comes
+// back to it from the last.
+std::vector<Stop> from_top_left(std::vector<Stop> round) {
+    if (round.empty())
+        return round;
+    auto first = std::min_element(round.begin(), round.end(),
+                                  [](const Stop& a, const Stop& b) { return a.rect.Min.y < b.rect.Min.y; });
+    const ImRect top = first->rect;
+    for (auto it = round.begin(); it != round.end(); ++it)
+        if (it->rect.Min.y < top.Max.y && it->rect.GetCenter().x < first->rect.GetCenter().x)
+            first = it; // on the top line, further left
+    std::rotate(round.begin(), first, round.end());
+    return round;
+}
+
 std::set<gui::Id> ids_of(const std::vector<Stop>& stops) {
     std::set<gui::Id> out;
     for (const Stop& s : stops)
@@ -210,9 +225,9 @@ TEST_F(KeysWindow, TabWalksEveryControlOnFromTheSearchFieldAndSpacePressesTheOne
                              "\ncontrols: " + control_labels;
     EXPECT_EQ(unseen(forward), "") << walk;
     EXPECT_EQ(unseen(backward), "");
-    // The top bar's buttons among them, as the eye reads them.
-    EXPECT_EQ(test::against_reading(forward), "") << walk;
     const std::vector<Stop> f = round_of(forward), b = round_of(backward);
+    // The top bar's buttons among them, as the eye reads them.
+    EXPECT_EQ(test::against_reading(f), "") << walk;
     ASSERT_FALSE(f.empty()) << "Tab did not come round";
     ASSERT_FALSE(b.empty()) << "Shift+Tab did not come round";
     // Every control of the window, the top bar's buttons and the page's rows among them.
@@ -372,10 +387,10 @@ TEST_F(KeysWindow, TabStaysInEachDialogAndSpacePressesItsFocusedButton) {
         const std::string walk = "walk: " + labels(s.walk) + "\ncontrols: " + s.control_labels;
         ASSERT_EQ(s.topmost, cases[i].name);
         EXPECT_EQ(unseen(s.walk), "") << walk;
-        EXPECT_EQ(test::against_reading(s.walk), "") << walk;
         for (const Stop& stop : s.walk)
             EXPECT_TRUE(stop.enabled) << "a disabled control is a Tab stop: " << stop.label;
         const std::vector<Stop> r = round_of(s.walk);
+        EXPECT_EQ(test::against_reading(from_top_left(r)), "") << walk;
         EXPECT_FALSE(r.empty()) << "Tab did not come round";
         // The dialog's own controls, every one of them; none behind the backdrop.
         EXPECT_EQ(difference(ids_of(r), s.controls, s.names), "");

@@ -45,28 +45,32 @@ std::vector<gui::WidgetInfo>& frame_log() {
     return log;
 }
 
-ScrollView scroll_view_of(gui::Ctx& ctx, const ImRect& r) {
+ScrollView scroll_view_of(gui::Ctx& ctx, const ImRect& r, unsigned root) {
     ScrollView out;
-    out.view = ImRect(0, 0, ctx.info().width, ctx.info().height);
+    const ImRect screen(0, 0, ctx.info().width, ctx.info().height);
+    out.view = screen;
     const ImVec2 c = r.GetCenter();
+    // The smallest area whose view holds the control's centre. (One scrolled out of view lies in
+    // none: beside an area, in the band its scrolled content would take, it cannot be told from the
+    // panels drawn there.)
+    ImGuiWindow* in = nullptr;
     float smallest = FLT_MAX;
     for (ImGuiWindow* w : GImGui->Windows) {
-        if (!scroll_area_window(w))
-            continue;
-        const float top = w->InnerRect.Min.y - w->Scroll.y;
-        const ImRect content(w->InnerRect.Min.x, top, w->InnerRect.Max.x,
-                             top + std::max(w->ContentSize.y, w->InnerRect.GetHeight()));
         const float size = w->InnerRect.GetWidth() * w->InnerRect.GetHeight();
-        if (!content.Contains(c) || size >= smallest)
-            continue;
-        smallest = size;
-        out.area = w->ID;
-        out.scroll = w->Scroll.y;
-        out.at_top = w->Scroll.y <= 0;
-        out.at_bottom = w->Scroll.y >= w->ScrollMax.y;
-        out.view = w->InnerClipRect;
-        out.view.ClipWithFull(ImRect(0, 0, ctx.info().width, ctx.info().height));
+        if (scroll_area_window(w) && w->RootWindow->ID == root && w->InnerClipRect.Contains(c) &&
+            size < smallest) {
+            smallest = size;
+            in = w;
+        }
     }
+    if (!in)
+        return out;
+    out.area = in->ID;
+    out.scroll = in->Scroll.y;
+    out.at_top = in->Scroll.y <= 0;
+    out.at_bottom = in->Scroll.y >= in->ScrollMax.y;
+    out.view = in->InnerClipRect;
+    out.view.ClipWithFull(screen);
     return out;
 }
 
@@ -102,7 +106,7 @@ Stop stop_of(gui::Ctx& ctx) {
         s.on_screen = c.x >= 0 && c.y >= 0 && c.x <= ctx.info().width && c.y <= ctx.info().height;
         s.ring = ring_around(ctx.shapes().shapes(), w.rect);
         s.text_field = w.role == gui::Role::TextField;
-        const ScrollView v = scroll_view_of(ctx, w.rect);
+        const ScrollView v = scroll_view_of(ctx, w.rect, w.window);
         s.area = v.area;
         s.scroll = v.scroll;
         // The area scrolls up and down: the control lies in its view, and so does the ring's
@@ -284,7 +288,8 @@ std::string unseen(const std::vector<Stop>& stops, size_t from) {
         else if (!s.on_screen)
             why = "off the screen";
         else if (!s.whole)
-            why = "not whole in view";
+            why = "not whole in view (at " + std::to_string(static_cast<int>(s.rect.Min.y)) + " to " +
+                  std::to_string(static_cast<int>(s.rect.Max.y)) + ")";
         else if (!s.ring && !s.text_field)
             why = "no ring";
         if (!why.empty())

@@ -43,15 +43,15 @@ std::vector<gui::WidgetInfo>& frame_log();
 // What the focus is on in this frame.
 Stop stop_of(gui::Ctx& ctx);
 
-// The scroll area (the toolkit's child window) whose content holds r, scrolled out of view or not,
-// and the part of it on view; none outside scroll areas.
+// The scroll area (the toolkit's child window) on whose view r, drawn in the window root, lies,
+// and that view; none outside their views.
 struct ScrollView {
     unsigned area = 0;
     ImRect view;
     float scroll = 0;
     bool at_top = true, at_bottom = true; // it can scroll no further that way
 };
-ScrollView scroll_view_of(gui::Ctx& ctx, const ImRect& r);
+ScrollView scroll_view_of(gui::Ctx& ctx, const ImRect& r, unsigned root);
 
 // The largest scroll area drawn this frame: the page's.
 unsigned page_area(gui::Ctx& ctx);
