@@ -135,18 +135,21 @@ TEST_F(AccountKeys, TabWalksEachFormInOrderAndStaysInTheDialog) {
     using M = AccountMode;
     struct Case {
         AccountMode mode;
-        std::vector<std::string> order; // from the first field round to it again
+        // from the first field round to it again; the footer's buttons as they stand, "Cancel" left
+        std::vector<std::string> order;
     } cases[] = {
-        {M::SignIn, {"Username or email", "Password", "Forgot password?", "New here? Create an account", "Sign in",
-                     "Cancel"}},
-        {M::SignUp, {"Username", "Birthday", "Email", "Password", "Password again", "Privacy Policy",
-                     "Have an account? Sign in", "Create account", "Cancel"}},
-        {M::ChangePassword, {"Current password", "New password", "Change password", "Cancel"}},
-        {M::DeleteAccount, {"Your password", "Delete account", "Cancel"}},
-        {M::ForgotPassword, {"Username or email", "Back to sign in", "Send code", "Cancel"}},
-        {M::ResetPassword, {"Code", "New password", "New password again", "Send a new code", "Set password",
-                            "Cancel"}},
-        {M::Email, {"Email", "Your password", "Save", "Cancel"}},
+        {M::SignIn,
+         {"Username or email", "Password", "Forgot password?", "New here? Create an account", "Cancel",
+          "Sign in"}},
+        {M::SignUp,
+         {"Username", "Birthday", "Email", "Password", "Password again", "Privacy Policy",
+          "Have an account? Sign in", "Cancel", "Create account"}},
+        {M::ChangePassword, {"Current password", "New password", "Cancel", "Change password"}},
+        {M::DeleteAccount, {"Your password", "Cancel", "Delete account"}},
+        {M::ForgotPassword, {"Username or email", "Back to sign in", "Cancel", "Send code"}},
+        {M::ResetPassword,
+         {"Code", "New password", "New password again", "Send a new code", "Cancel", "Set password"}},
+        {M::Email, {"Email", "Your password", "Cancel", "Save"}},
     };
     for (const Case& c : cases) {
         open_account_dialog(*app, c.mode);
@@ -263,7 +266,7 @@ TEST_F(AccountKeys, TheSetupsAccountFieldsWalkInOrderAndEnterSends) {
     EXPECT_EQ(std::vector<std::string>(sign_up.begin(), sign_up.begin() + 5),
               (std::vector<std::string>{"Birthday (MM/DD/YYYY)", "Email", "Username", "Password", "Password again"}));
     EXPECT_EQ(std::vector<std::string>(sign_up.begin() + 5, sign_up.end()),
-              (std::vector<std::string>{"Create account", "Skip"}));
+              (std::vector<std::string>{"Skip", "Create account"})); // as they stand, left to right
 
     ASSERT_TRUE(click("Already have an account? Log in"));
     frames(2);
@@ -302,7 +305,7 @@ TEST_F(AccountKeys, ASetupSignInWithoutAnAddressAsksForItAboveTheSetup) {
     EXPECT_EQ(editing(), "Your password");
     type("secret456");
     const std::vector<std::string> order = cycle();
-    EXPECT_EQ(order, (std::vector<std::string>{"Your password", "Save", "Sign out", "Email"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"Your password", "Sign out", "Save", "Email"}));
     // A click beside the dialog falls on its own backdrop: it stays open and the setup stays put.
     click_at(ImVec2(5, 5));
     ASSERT_TRUE(app->account_dialog);
