@@ -13,8 +13,8 @@
 #include "gui/layers.h"
 #include "themes/theme.h"
 #include "ui/pages/profile.h"
-#include "ui/search.h"
 #include "ui/parts/shell.h"
+#include "ui/search.h"
 #include "ui/top_bar.h"
 #include "widgets/artwork.h"
 #include "widgets/buttons.h"
@@ -43,7 +43,8 @@ std::string gaming_tooltip(uint8_t mode, uint8_t flags, bool software) {
         {"Smooth progress bar", perf::live_progress, true},
         {"Covers in song lists and the song-colored background", perf::list_artwork, false},
     }};
-    const std::string_view name = static_cast<Mode>(mode) == Mode::Gaming ? "Gaming Mode" : "Ultra-low resource";
+    const std::string_view name =
+        static_cast<Mode>(mode) == Mode::Gaming ? "Gaming Mode" : "Ultra-low resource";
     std::string text = tr_fill("{} (Ctrl+G)", tr(name));
     std::string paused;
     for (const Extra& e : extras) {
@@ -174,14 +175,21 @@ void App::top_bar(gui::Ui& ui) {
         go_forward(ctx);
     ui.add_space(10);
 
-    const float width = std::clamp(ui.available().x - 200, 240.0f, 560.0f);
+    // The right-hand group keeps its place: in a narrow page (the lyrics panel open at the smallest
+    // wide window) the search box gives up width rather than run under its buttons.
+    const Theme* theme = find_theme(themes, saved.settings.theme);
+    const float icons = theme && ui::has_light_and_dark(*theme) ? 3 : 2;
+    const float buttons = 34 + 6 + (38 + ui.item_spacing().x) * icons;
+    const float width = std::max(
+        1.0f, std::min(std::clamp(ui.available().x - 200, 240.0f, 560.0f), ui.available().x - buttons - 8));
     const gui::Response box_r = ui.allocate(ImVec2(width, 40), gui::SenseClick);
     const ImRect box = box_r.rect;
     const gui::Id field_id = ui::search_field_id();
     const bool focused = ctx.focus().has(field_id);
     gui::Painter p = ui.painter();
     if (focused) {
-        p.shadow(ImRect(box.Min.x - 1, box.Min.y - 1, box.Max.x + 1, box.Max.y + 1), 21, 16, c.button.scaled(0.3f));
+        p.shadow(ImRect(box.Min.x - 1, box.Min.y - 1, box.Max.x + 1, box.Max.y + 1), 21, 16,
+                 c.button.scaled(0.3f));
         p.rect_filled(box, 20, c.highlight);
         p.rect_stroke(box, 20, gui::Stroke{1.5f, c.button_active}, gui::StrokeKind::Inside);
     } else if (hover_effects_on() && ui.pointer_in(box)) {
@@ -213,8 +221,8 @@ void App::top_bar(gui::Ui& ui) {
 
     if (!search_text.empty()) {
         const ImVec2 cc(box.Max.x - 24, box.GetCenter().y);
-        const gui::Response r = ui.interact(ImRect(cc.x - 13, cc.y - 13, cc.x + 13, cc.y + 13), ui.make_id("search_clear"),
-                                            gui::SenseClick | gui::SenseFocus);
+        const gui::Response r = ui.interact(ImRect(cc.x - 13, cc.y - 13, cc.x + 13, cc.y + 13),
+                                            ui.make_id("search_clear"), gui::SenseClick | gui::SenseFocus);
         report_button(ui, r, "Clear search");
         focus_ring(ui, r);
         hand_on_hover(ui, r);
@@ -229,16 +237,20 @@ void App::top_bar(gui::Ui& ui) {
             focus_search = true;
         }
     } else if (!f.has_focus) {
-        const ImRect chip(box.Max.x - 14 - 44, box.GetCenter().y - 11, box.Max.x - 14, box.GetCenter().y + 11);
+        const ImRect chip(box.Max.x - 14 - 44, box.GetCenter().y - 11, box.Max.x - 14,
+                          box.GetCenter().y + 11);
         p.rect_filled(chip, 6, c.highlight_elevated);
         p.rect_stroke(chip, 6, gui::Stroke{1, c.border}, gui::StrokeKind::Inside);
-        p.line(ImVec2(chip.Min.x + 4, chip.Max.y - 1.5f), ImVec2(chip.Max.x - 4, chip.Max.y - 1.5f), gui::Stroke{1, c.border});
-        p.icon_text(ImVec2(chip.GetCenter().x, chip.GetCenter().y - 0.5f), "Ctrl K", font(family_medium, 10.5f), c.subtext);
+        p.line(ImVec2(chip.Min.x + 4, chip.Max.y - 1.5f), ImVec2(chip.Max.x - 4, chip.Max.y - 1.5f),
+               gui::Stroke{1, c.border});
+        p.icon_text(ImVec2(chip.GetCenter().x, chip.GetCenter().y - 0.5f), "Ctrl K",
+                    font(family_medium, 10.5f), c.subtext);
     }
 
     const ImRect row = ui.max_rect();
     const float left = std::min(ui.cursor().x, row.Max.x);
-    gui::Ui right = ui.child(ImRect(left, row.Min.y, row.Max.x, row.Max.y), gui::Dir::RightToLeft, true, "buttons");
+    gui::Ui right =
+        ui.child(ImRect(left, row.Min.y, row.Max.x, row.Max.y), gui::Dir::RightToLeft, true, "buttons");
     top_bar_buttons(right);
 }
 

@@ -137,6 +137,32 @@ TEST_F(TopBar, ButtonsSitAtTheRightEndInTheirOrder) {
     EXPECT_FLOAT_EQ(avatar->rect.GetCenter().y, back->rect.GetCenter().y);
 }
 
+// The search box gives up width to the buttons, never running under them: the smallest wide window
+// with the lyrics panel open leaves the narrowest page.
+TEST_F(TopBar, SearchBoxEndsLeftOfTheButtonsAtEveryWidth) {
+    struct Case {
+        float width;
+        bool lyrics;
+    } cases[] = {{1000, true}, {1100, true}, {980, false}, {1280, true}, {1600, false}};
+    start_bar();
+    for (const Case& c : cases) {
+        app->saved.settings.lyrics_panel = c.lyrics;
+        set_size(c.width, 700);
+        frame();
+        frame();
+        const gui::WidgetInfo* field = nullptr;
+        for (const gui::WidgetInfo& w : runner->ctx().access_log())
+            if (w.role == gui::Role::TextField)
+                field = &w;
+        const gui::WidgetInfo* sw = widget("Switch to light mode");
+        const gui::WidgetInfo* back = widget("Forward");
+        ASSERT_TRUE(field && sw && back) << c.width;
+        EXPECT_LT(field->rect.Max.x, sw->rect.Min.x) << c.width << (c.lyrics ? " with lyrics" : "");
+        EXPECT_GT(field->rect.Min.x, back->rect.Max.x) << c.width;
+        EXPECT_GT(field->rect.GetWidth(), 0) << c.width;
+    }
+}
+
 TEST_F(TopBar, AvatarOpensTheProfileOrItsCreation) {
     start_bar();
     const Page before = app->page;
