@@ -50,18 +50,32 @@ Color fill_for(const Response& r, Color base) {
 }
 
 // A label may lead with an icon ("icon, two spaces, name"): the icon is drawn from the icon font,
-// which the text fonts lack, and the rest of the label after it.
-void text_at(Ui& ui, ImVec2 left_middle, std::string_view text, float max_width, Color color) {
+// which the text fonts lack, and the rest of the label after it. The icon's glyph, or "".
+std::string_view leading_icon(std::string_view text) {
     size_t after = 0;
     const char32_t first = text.empty() ? 0 : next_char(text, after);
-    if (first >= 0xE000 && first <= 0xF8FF) {
-        const std::string_view glyph = text.substr(0, after);
-        const float w =
-            text_size(ui.ctx(), glyph, FontId{std::string(family_icon_regular), control_font().size}).x;
+    return first >= 0xE000 && first <= 0xF8FF ? text.substr(0, after) : std::string_view();
+}
+
+float icon_width(Ctx& ctx, std::string_view glyph) {
+    return glyph.empty()
+               ? 0
+               : text_size(ctx, glyph, FontId{std::string(family_icon_regular), control_font().size}).x;
+}
+
+// The width the label takes drawn whole.
+float label_width(Ctx& ctx, std::string_view text) {
+    const std::string_view glyph = leading_icon(text);
+    return icon_width(ctx, glyph) + text_size(ctx, text.substr(glyph.size()), control_font()).x;
+}
+
+void text_at(Ui& ui, ImVec2 left_middle, std::string_view text, float max_width, Color color) {
+    if (const std::string_view glyph = leading_icon(text); !glyph.empty()) {
+        const float w = icon_width(ui.ctx(), glyph);
         ui.painter().icon_text(ImVec2(left_middle.x + w / 2, left_middle.y), glyph, control_font(), color);
         left_middle.x += w;
         max_width -= w;
-        text.remove_prefix(after);
+        text.remove_prefix(glyph.size());
     }
     Galley g = layout_elided(ui.ctx(), text, control_font(), color, std::max(max_width, 1.0f));
     ui.painter().text(ImVec2(left_middle.x, left_middle.y - g.size.y / 2), g);
@@ -104,11 +118,22 @@ ComboResult combo(Ui& ui, Id id, float width, std::string_view preview, size_t c
     max_height = std::isfinite(max_height) && max_height > row_h ? max_height : row_h;
     out.open = popup_below(ui, r, make_id(id, "list"), [&](Ui& menu) {
         const float list_h = std::min(max_height, row_h * static_cast<float>(count));
+        const bool scrolls = row_h * static_cast<float>(count) > max_height;
+        // The open list is as wide as the box, the popup's margins included; wider only for an entry
+        // that would not show whole (10 px either side of its text), and never wider than the window.
+        constexpr float text_margin = 10;
+        float widest = 0;
+        for (size_t i = 0; i < count; ++i)
+            widest = std::max(widest, label_width(menu.ctx(), label(i)) + 2 * text_margin);
+        const float bar = scrolls ? scroll_bar_room : 0;
+        const float list_w = std::min(std::max(width - 2 * popup_padding, std::ceil(widest) + bar),
+                                      std::max(1.0f, menu.ctx().info().width - 4 * popup_padding));
         Ui* outer = &menu;
-        auto rows = [&](Ui& list) {
+        auto rows = [&](Ui& list, float row_w) {
             list.set_item_spacing_y(0);
             for (size_t i = 0; i < count; ++i) {
-                Response row = list.allocate(ImVec2(width, row_h), SenseClick, make_id(id, static_cast<uint64_t>(i) + 1));
+                Response row = list.allocate(ImVec2(row_w, row_h), SenseClick,
+                                             make_id(id, static_cast<uint64_t>(i) + 1));
                 const bool sel = selected && *selected == i;
                 // Rows far outside the list's view are neither named nor painted.
                 if (!list.is_visible(row.rect) && !row.clicked)
@@ -118,7 +143,8 @@ ComboResult combo(Ui& ui, Id id, float width, std::string_view preview, size_t c
                 Painter p = list.painter();
                 if (sel || (row.hovered && hover_effects_on()))
                     p.rect_filled(row.rect, c.radius, sel ? c.fill_active : c.fill_hover);
-                text_at(list, ImVec2(row.rect.Min.x + 10, row.rect.GetCenter().y), text, width - 20, c.text);
+                text_at(list, ImVec2(row.rect.Min.x + text_margin, row.rect.GetCenter().y), text,
+                        row_w - 2 * text_margin, c.text);
                 if (row.hovered)
                     list.set_hand_cursor();
                 if (row.clicked) {
@@ -127,10 +153,12 @@ ComboResult combo(Ui& ui, Id id, float width, std::string_view preview, size_t c
                 }
             }
         };
-        if (row_h * static_cast<float>(count) > max_height)
-            scroll_area(menu, make_id(id, "scroll"), ImVec2(width, list_h), rows);
+        if (scrolls)
+            scroll_area(
+                menu, make_id(id, "scroll"), ImVec2(list_w, list_h),
+                [&](Ui& list) { rows(list, list.available_width()); }, ScrollBar::Beside);
         else
-            rows(menu);
+            rows(menu, list_w);
     });
     if (out.picked)
         out.response.mark_changed();

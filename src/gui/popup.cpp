@@ -23,8 +23,11 @@ PopupLook& popup_look() {
 constexpr ImGuiWindowFlags menu_flags = ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
                                         ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove;
 
-// Where the pointer stood when Escape closed the submenu id: while it rests there, the submenu
-// stays closed.
+// Set when Escape closed the submenu id: it stays closed while the pointer stays on its row. The
+// frame it was last looked at, so that a menu closed meanwhile forgets it.
+struct KeyClosed {
+    uint64_t frame = 0;
+};
 Id key_closed_id(Id id) {
     return make_id(id, "key-closed");
 }
@@ -33,7 +36,7 @@ Id key_closed_id(Id id) {
 bool run_popup(Ui& parent, Id id, ImGuiWindowFlags flags, const std::function<void(Ui&)>& body) {
     Ctx& ctx = parent.ctx();
     const PopupLook& look = popup_look();
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(6, 6));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(popup_padding, popup_padding));
     ImGui::PushStyleVar(ImGuiStyleVar_PopupRounding, look.radius);
     ImGui::PushStyleVar(ImGuiStyleVar_PopupBorderSize, 1.0f);
     ImGui::PushStyleColor(ImGuiCol_PopupBg, to_imgui(look.fill));
@@ -55,8 +58,11 @@ bool run_popup(Ui& parent, Id id, ImGuiWindowFlags flags, const std::function<vo
     constexpr int escape = 41; // SDL scancode
     if (g.OpenPopupStack.Size == g.BeginPopupStack.Size && ctx.input().consume_key(escape)) {
         ImGui::ClosePopupToLevel(g.BeginPopupStack.Size - 1, true); // not the menus that opened it
-        if (flags & ImGuiWindowFlags_ChildMenu)
-            ctx.memory().insert(key_closed_id(id), g.IO.MousePos); // else its row's hover reopens it
+        if (flags & ImGuiWindowFlags_ChildMenu) {
+            // Else its row's hover opens it again at once.
+            ctx.memory().insert(key_closed_id(id), KeyClosed{ctx.frame()});
+            ctx.memory().get_transient<KeyClosed>(key_closed_id(id), ctx.time());
+        }
         ImGui::EndPopup();
         return false;
     }
@@ -218,15 +224,21 @@ bool menu_entry_hovered(Ui& ui, const Response& entry) {
 
 bool submenu(Ui& ui, const Response& row, Id id, const std::function<void(Ui&)>& body) {
     bool is_open = ImGui::IsPopupOpen(id, ImGuiPopupFlags_None);
-    Memory& memory = ui.ctx().memory();
+    Ctx& ctx = ui.ctx();
+    Memory& memory = ctx.memory();
+    // A hand on the mouse never rests still: after Escape, moves on the row keep the submenu closed,
+    // until the pointer leaves the row or clicks it.
     const Id closed_key = key_closed_id(id);
-    if (const ImVec2* at = memory.get<ImVec2>(closed_key)) {
-        const ImVec2 p = GImGui->IO.MousePos;
-        if (row.clicked || at->x != p.x || at->y != p.y)
+    bool kept_closed = false;
+    if (KeyClosed* k = memory.get_transient<KeyClosed>(closed_key, ctx.time())) {
+        const bool on_row = row.rect.Contains(GImGui->IO.MousePos);
+        kept_closed = k->frame + 1 >= ctx.frame() && on_row && !row.clicked;
+        if (kept_closed)
+            k->frame = ctx.frame();
+        else
             memory.remove(closed_key);
     }
-    const bool rests_closed = memory.get<ImVec2>(closed_key) != nullptr;
-    if (((menu_entry_hovered(ui, row) && !rests_closed) || row.clicked) && !is_open)
+    if (((menu_entry_hovered(ui, row) && !kept_closed) || row.clicked) && !is_open)
         open(ui.ctx(), id);
     if (!ImGui::IsPopupOpen(id, ImGuiPopupFlags_None))
         return false;
@@ -258,7 +270,7 @@ struct ScrollAnim {
 };
 } // namespace
 
-void scroll_area(Ui& ui, Id id, ImVec2 size, const std::function<void(Ui&)>& body) {
+void scroll_area(Ui& ui, Id id, ImVec2 size, const std::function<void(Ui&)>& body, ScrollBar bar_place) {
     if (size.y <= 0)
         size.y = ui.available().y;
     if (size.x <= 0)
@@ -282,14 +294,21 @@ void scroll_area(Ui& ui, Id id, ImVec2 size, const std::function<void(Ui&)>& bod
             ctx.request_repaint();
         ctx.request_repaint(); // the new offset applies at the next frame's start
     }
+    // Whether the bar shows this frame, from the content's height of the last one.
+    const bool bar_shows = w->ScrollMax.y > 0;
+    const bool beside = bar_place == ScrollBar::Beside;
+    const float width = beside && bar_shows ? std::max(1.0f, size.x - scroll_bar_room) : size.x;
     ImVec2 at = w->DC.CursorPos;
-    Ui inner(ctx, make_id(id, "content"), ImRect(at, ImVec2(at.x + size.x, at.y + 1e7f)),
-             ImRect(w->ClipRect));
+    Ui inner(ctx, make_id(id, "content"), ImRect(at, ImVec2(at.x + width, at.y + 1e7f)), ImRect(w->ClipRect));
     inner.set_item_spacing(ui.item_spacing());
     inner.set_scroll_window(w);
     body(inner);
-    // A thin bar over the right edge: it takes no width, so the content never narrows when it shows.
-    if (w->ScrollMax.y > 0) {
+    // Content that starts or stops needing the bar is laid out again beside it, or without it.
+    const float content = std::floor(w->DC.CursorMaxPos.y - w->DC.CursorStartPos.y); // as the toolkit does
+    if (beside && (content > w->InnerRect.GetHeight()) != bar_shows)
+        ctx.request_repaint();
+    // A thin bar over the right edge; over the content unless that keeps room for it.
+    if (bar_shows) {
         constexpr float bar = 8;
         ImRect bb(w->InnerRect.Max.x - bar, w->InnerRect.Min.y, w->InnerRect.Max.x, w->InnerRect.Max.y);
         ImS64 v = static_cast<ImS64>(w->Scroll.y);

@@ -16,7 +16,7 @@ bool context_menu(Ui& ui, const Response& target, Id id, const std::function<voi
 // Opens or closes on a click of the opener; placed below it.
 bool popup_below(Ui& ui, const Response& opener, Id id, const std::function<void(Ui&)>& body);
 // Opens beside row while the row is hovered or clicked (once Escape has closed it, hovered only after
-// the pointer moves); true while open.
+// the pointer has left the row); true while open.
 bool submenu(Ui& ui, const Response& row, Id id, const std::function<void(Ui&)>& body);
 // Whether a hovered entry of the menu being drawn takes the pointer: not while the pointer crosses
 // it on its way to the submenu another entry has open (until it rests there or turns away).
@@ -27,11 +27,18 @@ bool popup_open(Ui& ui, Id id);
 void close_menu(Ui& ui);
 // Closes the submenus open below this menu.
 void close_submenus(Ui& ui);
+// The margin inside a popup's frame, on every side.
+inline constexpr float popup_padding = 6;
 // Colours of the popups' frame (premultiplied); the theme sets them.
 void set_popup_look(Color fill, Color border, float radius);
 
+// Where a scroll area's bar (8 wide, at its right edge) goes while it shows: over the content, or
+// beside it, the content narrowed by scroll_bar_room (lists, whose rows light up to their right end).
+enum class ScrollBar { Over, Beside };
+inline constexpr float scroll_bar_room = 8 + 2;
 // A vertical scroll area of size (0 height: what is left) that keeps its offset under id.
-void scroll_area(Ui& ui, Id id, ImVec2 size, const std::function<void(Ui&)>& body);
+void scroll_area(Ui& ui, Id id, ImVec2 size, const std::function<void(Ui&)>& body,
+                 ScrollBar bar = ScrollBar::Over);
 // Scrolls the enclosing scroll area so that r is visible (smallest scroll) or centred, animated
 // over seconds (a jump with motion off or 0).
 void scroll_to_rect(Ui& ui, const ImRect& r, bool centre, float seconds = 0.3f);

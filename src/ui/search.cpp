@@ -23,7 +23,8 @@ namespace vorna::ui {
 
 namespace {
 
-constexpr gui::Id popup_rect_key_salt = 1, popup_selection_salt = 2, popup_opened_salt = 3;
+constexpr gui::Id popup_rect_key_salt = 1, popup_selection_salt = 2, popup_opened_salt = 3,
+                  popup_rest_salt = 4;
 constexpr float searching_line_height = 22;
 
 size_t char_count(std::string_view text) {
@@ -82,6 +83,7 @@ bool search_box(App& app, gui::Ui& ui, const ImRect& box, const gui::TextFieldRe
     const gui::Id rect_key = gui::make_id(popup, popup_rect_key_salt);
     const gui::Id selection_key = gui::make_id(popup, popup_selection_salt);
     const gui::Id opened_key = gui::make_id(popup, popup_opened_salt);
+    const gui::Id rest_key = gui::make_id(popup, popup_rest_salt);
 
     // 1. Open while the field has the focus, or while the pointer is over the panel it left.
     const ImRect* remembered = mem.get<ImRect>(rect_key);
@@ -97,6 +99,7 @@ bool search_box(App& app, gui::Ui& ui, const ImRect& box, const gui::TextFieldRe
     if (!over && !field_focus && !debug_dropdown()) {
         mem.remove(rect_key);
         mem.remove(opened_key);
+        mem.remove(rest_key);
         return false;
     }
 
@@ -151,12 +154,19 @@ bool search_box(App& app, gui::Ui& ui, const ImRect& box, const gui::TextFieldRe
     if (!shown)
         return false;
 
-    // 7. The keyboard selection; arrows only while the field has the focus.
+    // 7. The keyboard selection; arrows only while the field has the focus. Where the pointer stood
+    // as the list opened or the arrows last moved: the row under it takes the light only once the
+    // pointer moves from there.
     std::optional<size_t> selected;
     if (const auto* kept = mem.get<std::optional<size_t>>(selection_key))
         selected = *kept;
+    if (const auto* rest = mem.get<std::optional<ImVec2>>(rest_key))
+        s.pointer_rest = *rest;
+    else
+        s.pointer_rest = gui::pointer_position();
     if (field.has_focus) {
         gui::InputFrame& in = ctx.input();
+        const std::optional<size_t> before = selected;
         for (int n = in.consume_shortcut(SDL_SCANCODE_DOWN, 0, gui::ModCtrl); n > 0; --n) {
             if (!selected || *selected >= s.rows.size())
                 selected = s.rows.empty() ? std::nullopt : std::optional<size_t>(0);
@@ -167,6 +177,8 @@ bool search_box(App& app, gui::Ui& ui, const ImRect& box, const gui::TextFieldRe
             if (selected && *selected < s.rows.size())
                 selected = *selected == 0 ? std::nullopt : std::optional<size_t>(*selected - 1);
         }
+        if (selected != before)
+            s.pointer_rest = gui::pointer_position();
     }
     if (selected && *selected >= s.rows.size())
         selected.reset();
@@ -202,6 +214,7 @@ bool search_box(App& app, gui::Ui& ui, const ImRect& box, const gui::TextFieldRe
               });
     mem.insert(rect_key, panel);
     mem.insert(selection_key, s.selected);
+    mem.insert(rest_key, s.pointer_rest);
 
     // 9. What was picked.
     if (s.clear_history)

@@ -28,6 +28,9 @@ struct DropdownState {
     std::vector<SearchRow> rows;
     std::vector<bool> in_library;
     std::optional<size_t> selected;
+    // Where the pointer rests since the list opened or the arrows moved: while it stays there, the
+    // row under it is not lit. Cleared once it moves.
+    std::optional<ImVec2> pointer_rest;
     bool searching = false;
     // Outputs (chosen may come preset by Enter in the field).
     bool clear_history = false;

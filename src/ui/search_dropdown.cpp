@@ -209,6 +209,12 @@ void search_dropdown_ui(gui::Ui& ui, DropdownState& s) {
         ui.add_space(2);
     }
 
+    // One row is lit: the one moved to last, by the arrows or by the pointer. Once the pointer has
+    // moved, the row under it is the selected one, which the arrows go on from.
+    const std::optional<ImVec2> at = gui::pointer_position();
+    if (s.pointer_rest && (!at || at->x != s.pointer_rest->x || at->y != s.pointer_rest->y))
+        s.pointer_rest.reset();
+    const bool pointer_moved = hover_effects_on() && !s.pointer_rest;
     const float anim = gui::style_animation_time();
     for (size_t i = 0; i < s.rows.size(); ++i) {
         const SearchRow& row = s.rows[i];
@@ -222,7 +228,9 @@ void search_dropdown_ui(gui::Ui& ui, DropdownState& s) {
         const gui::Id row_id = gui::make_id(s.popup_id, "row" + std::to_string(i));
         const gui::Response r = ui.allocate(ImVec2(width, row_height(row)), gui::SenseClick, row_id);
         const ImRect rect = r.rect;
-        const bool highlighted = (hover_effects_on() && r.hovered) || s.selected == i;
+        if (pointer_moved && r.hovered)
+            s.selected = i;
+        const bool highlighted = s.selected == i;
         const float t = gui::animate_bool(ctx, gui::make_id(s.popup_id, "hot" + std::to_string(i)), highlighted, anim);
         gui::Painter p = ui.painter();
         if (t > 0)

@@ -254,14 +254,8 @@ void App::sidebar_ui(gui::Ui& ui) {
         navigation(ui);
     else
         gui::scroll_area(ui, ui.make_id("sidebar_nav"),
-                         ImVec2(ui.available_width(), std::max(1.0f, room - list_least - gap)),
-                         [&](gui::Ui& nav) {
-                             // The area scrolls, so its bar (8 wide, over the right edge) shows: the
-                             // entries end before it.
-                             constexpr float bar_room = 8 + 2;
-                             nav.set_max_width(std::max(1.0f, nav.available_width() - bar_room));
-                             navigation(nav);
-                         });
+                         ImVec2(ui.available_width(), std::max(1.0f, room - list_least - gap)), navigation,
+                         gui::ScrollBar::Beside);
     ui.add_space(14);
 
     if (compact) {
@@ -291,40 +285,45 @@ void App::sidebar_ui(gui::Ui& ui) {
     }
 
     const float list_max = std::max({ui.available().y - bottom_h, list_least, 1.0f});
-    gui::scroll_area(ui, ui.make_id("sidebar_playlists"), ImVec2(ui.available_width(), list_max), [&](gui::Ui& list) {
-        list.set_item_spacing(ImVec2(8, 2));
-        const ImRect clip = list.clip_rect();
-        const std::string ic = icon(0xE6AA);
-        for (size_t i = 0; i < saved.playlists.size(); ++i) {
-            const float h = compact ? 54 : 40;
-            const ImVec2 at = list.cursor();
-            // Rows out of sight take their place and nothing else.
-            if (at.y + h < clip.Min.y - 6 || at.y > clip.Max.y + 6) {
-                list.reserve(ImVec2(list.available_width(), h));
-                continue;
+    gui::scroll_area(
+        ui, ui.make_id("sidebar_playlists"), ImVec2(ui.available_width(), list_max),
+        [&](gui::Ui& list) {
+            list.set_item_spacing(ImVec2(8, 2));
+            const ImRect clip = list.clip_rect();
+            const std::string ic = icon(0xE6AA);
+            for (size_t i = 0; i < saved.playlists.size(); ++i) {
+                const float h = compact ? 54 : 40;
+                const ImVec2 at = list.cursor();
+                // Rows out of sight take their place and nothing else.
+                if (at.y + h < clip.Min.y - 6 || at.y > clip.Max.y + 6) {
+                    list.reserve(ImVec2(list.available_width(), h));
+                    continue;
+                }
+                ui::SidebarEntry e;
+                e.icon = ic;
+                e.label = saved.playlists[i].name;
+                e.translate = false;
+                e.tall = true;
+                e.picture = playlist_cover(saved.playlists, i);
+                e.selected = page == Page::local(i);
+                e.show_count = true;
+                e.count = saved.playlists[i].tracks.size();
+                const gui::Response r = ui::sidebar_entry(list, compact, e);
+                if (r.clicked)
+                    navigate(Page::local(i), ctx);
+                gui::context_menu(list, r,
+                                  gui::make_id(list.make_id("playlist_menu"), static_cast<uint64_t>(i)),
+                                  [&](gui::Ui& m) { playlist_menu(m, i); });
             }
-            ui::SidebarEntry e;
-            e.icon = ic;
-            e.label = saved.playlists[i].name;
-            e.translate = false;
-            e.tall = true;
-            e.picture = playlist_cover(saved.playlists, i);
-            e.selected = page == Page::local(i);
-            e.show_count = true;
-            e.count = saved.playlists[i].tracks.size();
-            const gui::Response r = ui::sidebar_entry(list, compact, e);
-            if (r.clicked)
-                navigate(Page::local(i), ctx);
-            gui::context_menu(list, r, gui::make_id(list.make_id("playlist_menu"), static_cast<uint64_t>(i)),
-                              [&](gui::Ui& m) { playlist_menu(m, i); });
-        }
-        if (saved.playlists.empty() && !compact) {
-            const gui::Galley g = gui::layout_elided(ctx, tr("Make your first playlist with +"), font(family_proportional, 12),
-                                                     c.text_faint, list.available_width() - 10);
-            const ImRect r = list.reserve(ImVec2(g.size.x, 24));
-            list.painter().text(ImVec2(r.Min.x + 10, r.GetCenter().y - g.size.y / 2), g);
-        }
-    });
+            if (saved.playlists.empty() && !compact) {
+                const gui::Galley g = gui::layout_elided(ctx, tr("Make your first playlist with +"),
+                                                         font(family_proportional, 12), c.text_faint,
+                                                         list.available_width() - 10);
+                const ImRect r = list.reserve(ImVec2(g.size.x, 24));
+                list.painter().text(ImVec2(r.Min.x + 10, r.GetCenter().y - g.size.y / 2), g);
+            }
+        },
+        gui::ScrollBar::Beside);
 
     // The bottom block: the credit link against the bottom edge, a line above it.
     const ImRect m = ui.max_rect();

@@ -167,7 +167,9 @@ public:
         ctx.shapes().enable(false);
         for (const auto& s : ctx.screenshots())
             if (auto it = shots_.find(s.item); it != shots_.end()) {
-                keep_png(*s.image, it->second);
+                keep_png(*s.image, it->second.name);
+                if (it->second.seen)
+                    it->second.seen(*s.image);
                 shots_.erase(it);
             }
         ctx.request_repaint();
@@ -220,12 +222,14 @@ public:
     ImVec2 pointer() const { return pointer_; }
     void press(unsigned button, bool down) { x_.press(down, button); }
     void hold(unsigned long key, bool down) { x_.hold(key, down); }
-    // A capture of this frame, kept as test-artifacts/<name>.png.
-    void shoot(const std::string& name) {
+    // A capture of this frame, kept as test-artifacts/<name>.png and shown to `seen` once it is taken.
+    void shoot(const std::string& name, std::function<void(const painter::ColorImage&)> seen = {}) {
         const painter::CaptureItem item = ++shot_items_;
-        shots_[item] = name;
+        shots_[item] = Shot{name, std::move(seen)};
         ctx_->request_screenshot(item);
     }
+    // Whether every capture asked for has been taken.
+    bool shots_taken() const { return shots_.empty(); }
 
 private:
     void read_view(gui::Ctx& ctx) {
@@ -256,7 +260,11 @@ private:
     int frames_ = 0, frames_in_step_ = 0;
     double started_ = 0, step_start_ = 0;
     painter::CaptureItem shot_items_ = 100;
-    std::map<painter::CaptureItem, std::string> shots_;
+    struct Shot {
+        std::string name;
+        std::function<void(const painter::ColorImage&)> seen;
+    };
+    std::map<painter::CaptureItem, Shot> shots_;
 };
 using Step = ScriptHooks::Step;
 
@@ -292,6 +300,20 @@ inline Step key(unsigned long k, bool down) {
         s.hold(k, down);
         return true;
     };
+}
+
+// A key pressed and let go.
+inline Step tap(unsigned long k) {
+    return [k](ScriptHooks& s) {
+        if (s.frames_in_step() == 0)
+            s.hold(k, true);
+        else if (s.frames_in_step() == 2)
+            s.hold(k, false);
+        return s.frames_in_step() >= 3;
+    };
+}
+inline Step escape() {
+    return tap(key_escape);
 }
 
 // Waits until the condition has held for `seconds`; fails the script after 8 s.

@@ -231,6 +231,95 @@ std::vector<Step> submenu_script(const SubmenuCase& c, SubmenuSeen& seen) {
     return steps;
 }
 
+// ---- Escape on a submenu ----
+
+struct EscapeSeen {
+    std::vector<std::pair<ImVec2, bool>> jiggle; // each frame of the small moves: the pointer, Share open
+    MenuState after_rest, off_row, back_on_row, after_click;
+};
+
+// On the song menu, the pointer rests on "Share" until its submenu opens, then Escape closes it and
+// the pointer makes small moves on the row, as a hand does; it leaves the row, comes back, and after
+// another Escape clicks the row.
+std::vector<Step> escape_script(EscapeSeen& seen) {
+    const std::string add = std::string(tr("Add to playlist")), share = std::string(tr("Share"));
+    const std::string youtube = std::string(tr("Copy YouTube link")), queue = std::string(tr("Add to queue"));
+    auto more = std::make_shared<ImRect>();
+    auto on_share = std::make_shared<ImRect>(), on_queue = std::make_shared<ImRect>();
+    auto share_open = [youtube](const View& v) { return v.entry(youtube, 1) != nullptr; };
+    std::vector<Step> steps;
+    steps.push_back(
+        settle([](const View& v) { return v.find(fmt::format("{} Song 1", tr("More options for"))); }, more));
+    steps.push_back(
+        click([more] { return ImVec2(more->Max.x - 82 + 7, more->GetCenter().y); }, button_secondary));
+    steps.push_back(wait_for("the menu", [add](const View& v) { return v.entry(add, 0) != nullptr; }));
+    steps.push_back([share, queue, on_share, on_queue](ScriptHooks& s) {
+        const gui::WidgetInfo* e = s.view().entry(share, 0);
+        const gui::WidgetInfo* q = s.view().entry(queue, 0);
+        if (!e || !q) {
+            s.fail("no \"" + share + "\" or \"" + queue + "\" entry");
+            return false;
+        }
+        *on_share = e->rect;
+        *on_queue = q->rect;
+        s.move(e->rect.GetCenter());
+        return true;
+    });
+    steps.push_back(wait_for("the Share submenu", share_open, 0.3));
+    steps.push_back(escape());
+    steps.push_back(
+        wait_for("the Share submenu to close", [share_open](const View& v) { return !share_open(v); }));
+    // Moves of 2 px on the row, one every 80 ms, to and fro and up to its edges.
+    steps.push_back([&seen, on_share](ScriptHooks& s) {
+        const ImVec2 c = on_share->GetCenter();
+        const float top = on_share->Min.y + 2, bottom = on_share->Max.y - 2;
+        const std::vector<ImVec2> path = {{c.x + 2, c.y},     {c.x + 4, c.y}, {c.x + 4, c.y + 2},
+                                          {c.x + 2, c.y + 2}, {c.x, c.y},     {c.x - 2, c.y - 2},
+                                          {c.x - 4, top},     {c.x - 6, top}, {c.x - 6, bottom},
+                                          {c.x - 4, bottom},  {c.x - 2, c.y}, {c.x, c.y}};
+        const size_t i = static_cast<size_t>(s.in_step() / 0.08);
+        if (s.frames_in_step() > 0)
+            seen.jiggle.emplace_back(s.pointer(), state_of(s.view()).share_open);
+        if (i >= path.size())
+            return true;
+        if (s.pointer().x != path[i].x || s.pointer().y != path[i].y)
+            s.move(path[i]);
+        return false;
+    });
+    steps.push_back(rest(0.6));
+    steps.push_back([&seen](ScriptHooks& s) {
+        seen.after_rest = state_of(s.view());
+        s.shoot("menus_escape_moved");
+        return true;
+    });
+    // Off the row and back.
+    steps.push_back(move_to([on_queue] { return on_queue->GetCenter(); }));
+    steps.push_back(rest(0.4));
+    steps.push_back([&seen](ScriptHooks& s) {
+        seen.off_row = state_of(s.view());
+        return true;
+    });
+    steps.push_back(move_to([on_share] { return on_share->GetCenter(); }));
+    steps.push_back(rest(0.6));
+    steps.push_back([&seen](ScriptHooks& s) {
+        seen.back_on_row = state_of(s.view());
+        s.shoot("menus_escape_back");
+        return true;
+    });
+    // Escape once more, then a click on the row.
+    steps.push_back(escape());
+    steps.push_back(
+        wait_for("the Share submenu to close again", [share_open](const View& v) { return !share_open(v); }));
+    steps.push_back(
+        click([on_share] { return ImVec2(on_share->GetCenter().x + 2, on_share->GetCenter().y); }));
+    steps.push_back(rest(0.5));
+    steps.push_back([&seen](ScriptHooks& s) {
+        seen.after_click = state_of(s.view());
+        return true;
+    });
+    return steps;
+}
+
 class MenusWindow : public test::WindowTest {
 protected:
     void SetUp() override {
@@ -323,6 +412,30 @@ protected:
 
     test::XDisplay x_;
 };
+
+TEST_F(MenusWindow, AfterEscapeASubmenuStaysClosedUntilThePointerLeavesItsRow) {
+    if (IsSkipped())
+        return;
+    EscapeSeen seen;
+    std::vector<std::string> failures;
+    ASSERT_TRUE(run(
+        "menus_escape", 1280, 800, Language::English, {}, [&] { return escape_script(seen); }, failures))
+        << "no window";
+    for (const std::string& f : failures)
+        ADD_FAILURE() << f;
+    if (!failures.empty())
+        return;
+    ASSERT_GE(seen.jiggle.size(), 12u) << "too few frames of the small moves";
+    for (const auto& [p, open] : seen.jiggle)
+        EXPECT_FALSE(open) << "a small move on the row to " << p.x << "," << p.y
+                           << " opened the submenu again";
+    EXPECT_FALSE(seen.after_rest.share_open)
+        << "the submenu opened again while the pointer stayed on its row";
+    EXPECT_TRUE(seen.after_rest.menu_open) << "Escape closed the menu too";
+    EXPECT_FALSE(seen.off_row.share_open);
+    EXPECT_TRUE(seen.back_on_row.share_open) << "coming back to the row did not open the submenu";
+    EXPECT_TRUE(seen.after_click.share_open) << "a click on the row did not open the submenu";
+}
 
 TEST_F(MenusWindow, SongMenuFollowsThePointerWithItsSubmenuOnTheRight) {
     if (IsSkipped())

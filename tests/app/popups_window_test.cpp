@@ -27,17 +27,6 @@ struct Shot {
     std::vector<std::pair<std::string, ImRect>> entries;
 };
 
-// Escape, pressed and let go.
-Step escape() {
-    return [](ScriptHooks& s) {
-        if (s.frames_in_step() == 0)
-            s.hold(key_escape, true);
-        else if (s.frames_in_step() == 2)
-            s.hold(key_escape, false);
-        return s.frames_in_step() >= 3;
-    };
-}
-
 Step all_closed() {
     return wait_for(
         "the popups to close", [](const View& v) { return v.popups.empty(); }, 0.1);

@@ -1,7 +1,11 @@
-// Buttons, chips, the toggle switch, the slim slider and the focus ring on the headless runner.
+// Buttons, chips, the toggle switch, the slim slider, the focus ring and the toolkit's combo box's
+// open list on the headless runner.
 #include <cmath>
 
+#include <imgui/imgui_internal.h>
+
 #include "base/perf.h"
+#include "gui/controls.h"
 #include "widget_harness.h"
 #include "widgets/buttons.h"
 #include "widgets/focus.h"
@@ -264,6 +268,72 @@ TEST(WidgetControls, MotionStyleAndHoverTexts) {
     h.move(18, 18);
     EXPECT_EQ(gui::shown_tooltips(h.ctx()), std::vector<std::string>{"More"});
     gui::set_motion_style(false, true);
+}
+
+TEST(WidgetControls, AComboListIsAsWideAsItsBoxUnlessAnEntryNeedsMore) {
+    const std::string long_label = "Traditional Mexicano de la Sierra Madre Occidental";
+    struct Case {
+        const char* what;
+        float width;
+        std::vector<std::string> labels;
+        bool wider; // an entry needs more than the box
+    } cases[] = {
+        {"short entries", 150, {"Automatic", "Low", "Medium", "High"}, false},
+        {"short entries, scrolling", 200, std::vector<std::string>(30, "Rock"), false},
+        {"one long entry", 150, {"Low", long_label}, true},
+        {"one long entry, scrolling", 150,
+         [&] {
+             std::vector<std::string> v(30, "Pop");
+             v[3] = long_label;
+             return v;
+         }(),
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gui::Response box;
+        Harness h([&](gui::Ui& ui) {
+            gui::Ui at =
+                ui.child(ImRect(100, 100, 900, 600), gui::Dir::TopDown, false, "at"); // off the edges
+            box = gui::combo(
+                      at, gui::make_id(0, "picker"), c.width, "Pick", c.labels.size(),
+                      [&](size_t i) { return c.labels[i]; }, 0)
+                      .response;
+        });
+        h.frame();
+        h.click(box.rect.GetCenter().x, box.rect.GetCenter().y);
+        for (int i = 0; i < 4; ++i)
+            h.frame();
+        ImRect list;
+        {
+            gui::ContextScope scope(h.ctx().imgui());
+            ASSERT_EQ(GImGui->OpenPopupStack.Size, 1);
+            ImGuiWindow* w = GImGui->OpenPopupStack[0].Window;
+            ASSERT_TRUE(w && w->Active);
+            list = w->Rect();
+        }
+        if (c.wider) {
+            EXPECT_GT(list.GetWidth(), c.width + 0.5f);
+            EXPECT_NE(h.text(long_label), nullptr) << "the long entry is cut";
+        } else {
+            EXPECT_NEAR(list.GetWidth(), c.width, 0.5f);
+        }
+        EXPECT_NEAR(list.Min.x, box.rect.Min.x, 0.5f);
+        // Every entry shows whole: its row holds its text and 10 px either side, inside the popup's
+        // 6 px margin.
+        for (const std::string& l : c.labels) {
+            const gui::Shape* t = h.text(l);
+            if (!t)
+                continue; // scrolled out of view
+            const gui::WidgetInfo* row = nullptr;
+            for (const gui::WidgetInfo& w : h.ctx().access_log())
+                if (w.label == l && w.role == gui::Role::RadioButton && w.rect.Contains(t->rect.GetCenter()))
+                    row = &w;
+            ASSERT_NE(row, nullptr) << l;
+            EXPECT_GE(row->rect.Max.x - 10 + 0.5f, t->rect.Max.x) << "\"" << l << "\" is cut";
+            EXPECT_LE(row->rect.Max.x, list.Max.x - 6 + 0.5f);
+        }
+    }
 }
 
 } // namespace

@@ -318,20 +318,47 @@ TEST(MenuTest, EscapeClosesOnlyTheTopPopup) {
     EXPECT_FALSE(m.open);
 }
 
-TEST(MenuTest, EscapeKeepsASubmenuClosedUntilThePointerMovesOnItsRow) {
+TEST(MenuTest, EscapeKeepsASubmenuClosedUntilThePointerLeavesItsRow) {
     SongMenuWithSubmenu m;
     test::Harness& h = m.h;
     ASSERT_NE(h.widget("Road trip"), nullptr);
+    const gui::WidgetInfo* row = h.widget("Add to playlist");
+    ASSERT_NE(row, nullptr);
+    const ImRect on = row->rect;
+    const gui::WidgetInfo* other = h.widget("Add to queue");
+    ASSERT_NE(other, nullptr);
+    const ImVec2 away = other->rect.GetCenter();
+    auto settle = [&] {
+        h.runner.run_until_idle();
+        for (int i = 0; i < 3; ++i)
+            h.frame();
+    };
     h.key(SDL_SCANCODE_ESCAPE);
-    h.runner.run_until_idle();
-    for (int i = 0; i < 3; ++i)
-        h.frame();
+    settle();
     EXPECT_EQ(h.widget("Road trip"), nullptr) << "the row's hover opened it again at once";
     EXPECT_TRUE(m.open);
-    h.move(m.on_row.x + 3, m.on_row.y);
-    h.runner.run_until_idle();
-    h.frame();
-    EXPECT_NE(h.widget("Road trip"), nullptr);
+    // A hand's small moves on the row, up to its edges.
+    const ImVec2 moves[] = {{m.on_row.x + 2, m.on_row.y},      {m.on_row.x + 3, m.on_row.y + 2},
+                            {m.on_row.x - 20, m.on_row.y - 1}, {on.Min.x + 1, on.Min.y + 1},
+                            {on.Max.x - 1, on.Max.y - 1},      {m.on_row.x, m.on_row.y}};
+    for (const ImVec2& p : moves) {
+        h.move(p.x, p.y);
+        settle();
+        EXPECT_EQ(h.widget("Road trip"), nullptr) << "opened again by a move to " << p.x << "," << p.y;
+    }
+    // Off the row and back: it opens as before.
+    h.move(away.x, away.y);
+    settle();
+    h.move(m.on_row.x, m.on_row.y);
+    settle();
+    EXPECT_NE(h.widget("Road trip"), nullptr) << "coming back to the row did not open it";
+    // Closed by Escape again, a click on the row opens it.
+    h.key(SDL_SCANCODE_ESCAPE);
+    settle();
+    EXPECT_EQ(h.widget("Road trip"), nullptr);
+    h.click(m.on_row.x + 1, m.on_row.y);
+    settle();
+    EXPECT_NE(h.widget("Road trip"), nullptr) << "a click on the row did not open it";
 }
 
 } // namespace
