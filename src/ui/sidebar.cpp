@@ -289,31 +289,31 @@ void App::sidebar_ui(gui::Ui& ui) {
         ui, ui.make_id("sidebar_playlists"), ImVec2(ui.available_width(), list_max),
         [&](gui::Ui& list) {
             list.set_item_spacing(ImVec2(8, 2));
-            const ImRect clip = list.clip_rect();
             const std::string ic = icon(0xE6AA);
+            const gui::Id rows = list.make_id("playlist_row");
             for (size_t i = 0; i < saved.playlists.size(); ++i) {
                 const float h = compact ? 54 : 40;
-                const ImVec2 at = list.cursor();
-                // Rows out of sight take their place and nothing else.
-                if (at.y + h < clip.Min.y - 6 || at.y > clip.Max.y + 6) {
+                // Rows out of sight take their place and a Tab stop, so the keyboard walks the whole list.
+                const ImRect spot(list.cursor(), ImVec2(list.cursor().x + list.available_width(), list.cursor().y + h));
+                const bool drawn = gui::culled_part(list, gui::make_id(rows, static_cast<uint64_t>(i)), spot, [&] {
+                    ui::SidebarEntry e;
+                    e.icon = ic;
+                    e.label = saved.playlists[i].name;
+                    e.translate = false;
+                    e.tall = true;
+                    e.picture = playlist_cover(saved.playlists, i);
+                    e.selected = page == Page::local(i);
+                    e.show_count = true;
+                    e.count = saved.playlists[i].tracks.size();
+                    const gui::Response r = ui::sidebar_entry(list, compact, e);
+                    if (r.clicked)
+                        navigate(Page::local(i), ctx);
+                    gui::context_menu(list, r,
+                                      gui::make_id(list.make_id("playlist_menu"), static_cast<uint64_t>(i)),
+                                      [&](gui::Ui& m) { playlist_menu(m, i); });
+                });
+                if (!drawn)
                     list.reserve(ImVec2(list.available_width(), h));
-                    continue;
-                }
-                ui::SidebarEntry e;
-                e.icon = ic;
-                e.label = saved.playlists[i].name;
-                e.translate = false;
-                e.tall = true;
-                e.picture = playlist_cover(saved.playlists, i);
-                e.selected = page == Page::local(i);
-                e.show_count = true;
-                e.count = saved.playlists[i].tracks.size();
-                const gui::Response r = ui::sidebar_entry(list, compact, e);
-                if (r.clicked)
-                    navigate(Page::local(i), ctx);
-                gui::context_menu(list, r,
-                                  gui::make_id(list.make_id("playlist_menu"), static_cast<uint64_t>(i)),
-                                  [&](gui::Ui& m) { playlist_menu(m, i); });
             }
             if (saved.playlists.empty() && !compact) {
                 const gui::Galley g = gui::layout_elided(ctx, tr("Make your first playlist with +"),

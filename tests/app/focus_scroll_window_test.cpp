@@ -3,7 +3,8 @@
 // control the focus lands on shows whole in the page's view with its ring (the page scrolls to
 // it), Shift+Tab walks the same way back, and the controls of a line are walked from left to
 // right ("Sign in", then "Create account" right of it). Settings in German at the smallest window and in
-// English at 1280 × 800, and Diagnostics; captures of focused controls are kept.
+// English at 1280 × 800, and Diagnostics; captures of focused controls are kept. The sidebar's
+// long playlists list is walked the same way.
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -194,6 +195,82 @@ INSTANTIATE_TEST_SUITE_P(
                                "Run again"},
                       PageCase{"diagnostics_de", Page::Kind::Diagnostics, Language::German, 980, 620, ""}),
     [](const ::testing::TestParamInfo<PageCase>& i) { return i.param.name; });
+
+// The sidebar's playlists list, long enough to scroll: Tab walks every playlist in turn to the
+// credit link under the list, each shown whole in the list's view, and Shift+Tab walks them back.
+class SidebarFocusWindow : public test::KeysWindow {};
+
+TEST_F(SidebarFocusWindow, TabWalksEveryPlaylistOfALongListAndBack) {
+    if (IsSkipped())
+        return;
+    constexpr int count = 40;
+    const auto name = [](int i) { return "Walked list " + std::to_string(i); };
+    Saved lib = test::settled_library();
+    for (int i = 1; i <= count; ++i) {
+        LocalPlaylist p;
+        p.name = name(i);
+        lib.playlists.push_back(p);
+    }
+    test::write_file(dir / "library.ron", *Saved::write_text(lib));
+    const std::string credit(tr("Music info by Deezer"));
+    const auto is_list = [](const Stop& s) { return s.label.rfind("Walked list ", 0) == 0; };
+    std::vector<Stop> forward, backward;
+    std::shared_ptr<const painter::ColorImage> shot;
+    const bool ran = test::run_window("Vorna keys", 1280, 800, [&](gui::Ctx& ctx, gui::KvStore*) {
+        return std::make_unique<KeysHooks>(ctx, x, [](App&) {}, [&](KeysHooks& k) {
+            k.until([](gui::Ctx& ctx, App&) { return test::page_area(ctx) != 0; });
+            k.wait(20);
+            k.take_keys();
+            k.on_screenshot([&](std::shared_ptr<const painter::ColorImage> img) { shot = std::move(img); });
+            // On to the first playlist from wherever Tab starts.
+            walk(k, false, 80, [&](gui::Ctx&, const Stop& s) {
+                if (s.label != name(1))
+                    return true;
+                forward.push_back(s);
+                return false;
+            });
+            walk(k, false, count + 10, [&](gui::Ctx& ctx, const Stop& s) {
+                forward.push_back(s);
+                if (s.label == name(count - 3))
+                    ctx.request_screenshot(41);
+                return s.label != credit;
+            });
+            walk(k, true, count + 10, [&](gui::Ctx&, const Stop& s) {
+                backward.push_back(s);
+                return s.label != name(1);
+            });
+            k.wait(10);
+        });
+    });
+    if (!ran)
+        GTEST_SKIP() << "no window could be opened";
+    if (shot)
+        test::keep_png(*shot, "focus-scroll-sidebar");
+    const std::string walked = "forward: " + test::labels(forward) + "\nbackward: " + test::labels(backward);
+    ASSERT_FALSE(forward.empty()) << "Tab never reached the first playlist: " << walked;
+    std::vector<std::string> expected;
+    for (int i = 1; i <= count; ++i)
+        expected.push_back(name(i));
+    expected.push_back(credit);
+    std::vector<std::string> got;
+    for (const Stop& s : forward)
+        got.push_back(s.label);
+    EXPECT_EQ(got, expected) << walked;
+    std::vector<std::string> back;
+    for (const Stop& s : backward)
+        back.push_back(s.label);
+    std::vector<std::string> back_expected(expected.rbegin() + 1, expected.rend());
+    EXPECT_EQ(back, back_expected) << walked;
+    std::vector<Stop> lists;
+    for (const Stop& s : forward)
+        if (is_list(s))
+            lists.push_back(s);
+    for (const Stop& s : backward)
+        if (is_list(s))
+            lists.push_back(s);
+    EXPECT_EQ(test::unseen(lists, 0), "") << walked;
+    EXPECT_TRUE(shot) << "no capture";
+}
 
 } // namespace
 } // namespace vorna

@@ -4,6 +4,9 @@
 // keeps its round right corners left of the bar, in the shape log and in the capture's pixels.
 // Every picker's open list is as wide as its field. In the search dropdown one row is lit at a
 // time: the one the pointer or the arrows moved to last. Captures go to test-artifacts/lists_*.png.
+#include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -335,9 +338,18 @@ TEST_F(ListsWindow, TheSearchDropdownLightsOnlyTheRowMovedToLast) {
                     out.insert(label);
             return out;
         };
+        // The lit rows once they have held for four frames, 0.3 s on at least: a light fading out
+        // after a move is not yet what the user sees, however slow the frames come.
         auto keep = [&seen, lit](std::string what) {
-            return [&seen, lit, what](ScriptHooks& s) {
-                seen.push_back({what, lit(s.view())});
+            auto last = std::make_shared<std::optional<std::set<std::string>>>();
+            auto held = std::make_shared<int>(0);
+            return [&seen, lit, what, last, held](ScriptHooks& s) {
+                std::set<std::string> now = lit(s.view());
+                *held = *last && **last == now ? *held + 1 : 0;
+                *last = now;
+                if ((*held < 4 || s.in_step() < 0.3) && s.in_step() < 8)
+                    return false;
+                seen.push_back({what, std::move(now)});
                 s.shoot("lists_search_" + std::to_string(seen.size()));
                 return true;
             };

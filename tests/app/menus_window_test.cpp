@@ -164,9 +164,10 @@ std::vector<Step> submenu_script(const SubmenuCase& c, SubmenuSeen& seen) {
         s.shoot("menus_" + name + "_walked");
         return true;
     });
-    // Back on "Add to playlist": its submenu again.
+    // Back on "Add to playlist": its submenu again, however slow the frames come.
     steps.push_back(move_to([on_row] { return *on_row; }));
-    steps.push_back(rest(0.6));
+    steps.push_back(wait_for(
+        "the submenu back on its row", [](const View& v) { return state_of(v).playlists_open; }, 0.6));
     steps.push_back([&seen](ScriptHooks& s) {
         seen.back_on_row = state_of(s.view());
         return true;
