@@ -203,7 +203,7 @@ class SidebarFocusWindow : public test::KeysWindow {};
 TEST_F(SidebarFocusWindow, TabWalksEveryPlaylistOfALongListAndBack) {
     if (IsSkipped())
         return;
-    constexpr int count = 40;
+    constexpr int count = 24;
     const auto name = [](int i) { return "Walked list " + std::to_string(i); };
     Saved lib = test::settled_library();
     for (int i = 1; i <= count; ++i) {

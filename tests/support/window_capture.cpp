@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include <imgui/imgui.h>
 #include <stb_image_write.h>
@@ -13,6 +15,22 @@
 #include "gui/ui.h"
 
 namespace vorna::test {
+
+namespace {
+// A run that hands out the test screens as CTest resources (scripts/test) names the screen of
+// each window test as "id:95,slots:1": it is drawn there, whatever DISPLAY the run started with.
+[[maybe_unused]] const bool display_given = [] {
+    const char* given = std::getenv("CTEST_RESOURCE_GROUP_0_DISPLAYS");
+    if (!given)
+        return false;
+    std::string_view spec(given);
+    if (spec.rfind("id:", 0) != 0)
+        return false;
+    spec.remove_prefix(3);
+    const std::string display = ":" + std::string(spec.substr(0, spec.find(',')));
+    return setenv("DISPLAY", display.c_str(), 1) == 0;
+}();
+} // namespace
 
 std::optional<std::string> window_unavailable(std::initializer_list<const char*> fonts) {
     if (!std::getenv("DISPLAY"))
