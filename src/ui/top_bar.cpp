@@ -81,9 +81,19 @@ namespace {
 
 constexpr Color white = Color::rgb(255, 255, 255);
 
+// The right-hand group: the avatar, a gap, then the round icon buttons.
+constexpr float avatar_size = 34, avatar_gap = 6, icon_button_size = 38;
+
+// Whether the group shows the light/dark switch: the theme has schemes of both brightnesses.
+bool shows_light_switch(const App& app) {
+    const Theme* theme = find_theme(app.themes, app.saved.settings.theme);
+    return theme && ui::has_light_and_dark(*theme);
+}
+
 // A 38-point round icon button of the top bar's right-hand group.
 gui::Response topbar_icon_button(gui::Ui& ui, std::string_view glyph, bool active, std::string_view tip) {
-    const gui::Response r = ui.allocate(ImVec2(38, 38), gui::SenseClick | gui::SenseFocus);
+    const gui::Response r =
+        ui.allocate(ImVec2(icon_button_size, icon_button_size), gui::SenseClick | gui::SenseFocus);
     std::string_view name = tip.substr(0, std::min(tip.find('\n'), tip.size()));
     if (!name.empty() && name.back() == '\r')
         name.remove_suffix(1);
@@ -116,7 +126,7 @@ void App::top_bar_buttons(gui::Ui& ui) {
     Saved& saved = app.saved;
     const LookColors& c = look().colors;
 
-    const gui::Response avatar = ui.allocate(ImVec2(34, 34), gui::SenseClick | gui::SenseFocus);
+    const gui::Response avatar = ui.allocate(ImVec2(avatar_size, avatar_size), gui::SenseClick | gui::SenseFocus);
     paint_avatar(ui, avatar.rect, saved.profile);
     if (app.page.kind == Page::Kind::Profile || (hover_effects_on() && avatar.hovered))
         ui.painter().circle_stroke(avatar.rect.GetCenter(), 18, gui::Stroke{2, c.button_active});
@@ -131,7 +141,7 @@ void App::top_bar_buttons(gui::Ui& ui) {
         else
             app.profile_edit = ProfileEdit{{}, {}, std::nullopt, true};
     }
-    ui.add_space(6);
+    ui.add_space(avatar_gap);
 
     if (topbar_icon_button(ui, icon(0xE272), app.page.kind == Page::Kind::Settings, tr("Settings")).clicked)
         app.navigate(Page(Page::Kind::Settings), ctx);
@@ -142,8 +152,7 @@ void App::top_bar_buttons(gui::Ui& ui) {
     if (topbar_icon_button(ui, icon(0xE26E), static_cast<Mode>(mode) != Mode::Normal, gaming).clicked)
         app.toggle_gaming_mode(ctx);
 
-    const Theme* theme = find_theme(app.themes, saved.settings.theme);
-    if (theme && ui::has_light_and_dark(*theme)) {
+    if (shows_light_switch(app)) {
         const bool light = saved.light_mode;
         if (topbar_icon_button(ui, icon(light ? 0xE330 : 0xE472), false,
                                tr(light ? "Switch to dark mode" : "Switch to light mode"))
@@ -177,9 +186,8 @@ void App::top_bar(gui::Ui& ui) {
 
     // The right-hand group keeps its place: in a narrow page (the lyrics panel open at the smallest
     // wide window) the search box gives up width rather than run under its buttons.
-    const Theme* theme = find_theme(themes, saved.settings.theme);
-    const float icons = theme && ui::has_light_and_dark(*theme) ? 3 : 2;
-    const float buttons = 34 + 6 + (38 + ui.item_spacing().x) * icons;
+    const float icons = shows_light_switch(*this) ? 3 : 2;
+    const float buttons = avatar_size + avatar_gap + (icon_button_size + ui.item_spacing().x) * icons;
     const float width = std::max(
         1.0f, std::min(std::clamp(ui.available().x - 200, 240.0f, 560.0f), ui.available().x - buttons - 8));
     const gui::Response box_r = ui.allocate(ImVec2(width, 40), gui::SenseClick);
