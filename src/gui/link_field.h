@@ -15,6 +15,9 @@ struct LinkFieldOptions {
     Color text_color;
     Color placeholder_color;
     bool request_focus = false; // applies from the next frame
+    // The frame drawn around the field, which stands for it in the records and is kept in view
+    // (the field's own rectangle when empty).
+    ImRect frame;
 };
 
 struct LinkFieldResult {

@@ -40,25 +40,8 @@ using test::playback;
 using test::Stop;
 using test::stop_of;
 using test::tab_around;
+using test::tab_to;
 using test::unseen;
-
-// Tab until the focus is on the control of that label, at most `most` presses.
-void tab_to(KeysHooks& h, const std::string& label, int most) {
-    auto presses = std::make_shared<int>(0);
-    auto key = std::make_shared<std::optional<KeyPress>>();
-    h.then([&h, label, most, presses, key](gui::Ctx& ctx, App&) {
-        if (!*key) {
-            if (stop_of(ctx).label == label || *presses >= most)
-                return true;
-            key->emplace(h.x(), XK_Tab, SDL_SCANCODE_TAB, false);
-        }
-        if (!(**key)(ctx))
-            return false;
-        key->reset();
-        ++*presses;
-        return false;
-    });
-}
 
 // One round of stops: those after the first press up to the one before the focus came back.
 std::vector<Stop> round_of(const std::vector<Stop>& stops) {

@@ -108,6 +108,17 @@ std::vector<Token> tokens(const std::string& t) {
     return out;
 }
 
+// Helpers that put their text arguments through tr themselves: every literal handed to them is a
+// shown text too.
+const std::set<std::string> translating_helpers = {"page_title",  "section_heading", "empty_state",
+                                                   "setup_title", "setup_subtitle",  "setup_nav_row",
+                                                   "setup_button"};
+
+bool has_letters(const std::string& s) {
+    return std::any_of(s.begin(), s.end(),
+                       [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+}
+
 struct CodeTexts {
     std::set<std::string> translated; // literals inside tr(...), and the template of tr_fill(...)
     std::set<std::string> literals;   // every string literal
@@ -123,8 +134,9 @@ CodeTexts scan_sources() {
         for (size_t k = 0; k < ts.size(); ++k) {
             if (ts[k].kind == Token::Text)
                 found.literals.insert(ts[k].value);
+            const bool helper = ts[k].kind == Token::Word && translating_helpers.contains(ts[k].value);
             const bool call =
-                ts[k].kind == Token::Word && (ts[k].value == "tr" || ts[k].value == "tr_fill") &&
+                ts[k].kind == Token::Word && (ts[k].value == "tr" || ts[k].value == "tr_fill" || helper) &&
                 k + 1 < ts.size() && ts[k + 1].value == "(" &&
                 (k == 0 || (ts[k - 1].value != "." && ts[k - 1].value != ">" && ts[k - 1].value != ":"));
             if (!call)
@@ -140,7 +152,7 @@ CodeTexts scan_sources() {
                 } else if (u.kind == Token::Mark && u.value == "," && depth == 1 &&
                            ts[k].value == "tr_fill") {
                     break;
-                } else if (u.kind == Token::Text && depth == 1) {
+                } else if (u.kind == Token::Text && (helper ? has_letters(u.value) : depth == 1)) {
                     found.translated.insert(u.value);
                 }
             }

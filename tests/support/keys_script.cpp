@@ -92,6 +92,9 @@ unsigned page_area(gui::Ctx&) {
 Stop stop_of(gui::Ctx& ctx) {
     Stop s;
     s.id = ctx.focus().focused();
+    for (const gui::WidgetInfo& w : frame_log())
+        if (w.role == gui::Role::TextField && w.focused && w.id != s.id)
+            s.typing_to = w.label;
     if (s.id == 0)
         return s;
     for (const gui::WidgetInfo& w : frame_log()) {
@@ -266,6 +269,23 @@ void tab_around(KeysHooks& h, std::vector<Stop>& stops, bool shift, int most) {
     });
 }
 
+void tab_to(KeysHooks& h, const std::string& label, int most) {
+    auto presses = std::make_shared<int>(0);
+    auto key = std::make_shared<std::optional<KeyPress>>();
+    h.then([&h, label, most, presses, key](gui::Ctx& ctx, App&) {
+        if (!*key) {
+            if (stop_of(ctx).label == label || *presses >= most)
+                return true;
+            key->emplace(h.x(), XK_Tab, SDL_SCANCODE_TAB, false);
+        }
+        if (!(**key)(ctx))
+            return false;
+        key->reset();
+        ++*presses;
+        return false;
+    });
+}
+
 std::string labels(const std::vector<Stop>& stops) {
     std::string out;
     for (const Stop& s : stops)
@@ -292,6 +312,8 @@ std::string unseen(const std::vector<Stop>& stops, size_t from) {
                   std::to_string(static_cast<int>(s.rect.Max.y)) + ")";
         else if (!s.ring && !s.text_field)
             why = "no ring";
+        else if (!s.typing_to.empty())
+            why = "the typing goes to " + s.typing_to;
         if (!why.empty())
             out += "press " + std::to_string(i) + " (" + s.label + "): " + why + "\n";
     }

@@ -32,8 +32,9 @@ struct Stop {
     bool whole = false;     // ... with its ring inside the view of the scroll area it is in
     bool ring = false;      // the ring is drawn around it
     bool text_field = false;
-    unsigned area = 0; // the scroll area it is in (the toolkit's window), 0 for none
-    float scroll = 0;  // that area's offset in the frame
+    std::string typing_to; // a text field other than the focused control that is being edited
+    unsigned area = 0;     // the scroll area it is in (the toolkit's window), 0 for none
+    float scroll = 0;      // that area's offset in the frame
 };
 
 // The accessibility log of the frame being drawn, with the controls under another window (a
@@ -120,11 +121,15 @@ private:
 // one, until it comes back to the first control it reached, at most `most` presses.
 void tab_around(KeysHooks& h, std::vector<Stop>& stops, bool shift, int most);
 
+// Tab until the focus is on the control of that label, at most `most` presses.
+void tab_to(KeysHooks& h, const std::string& label, int most);
+
 // The stops as a list of labels, with those not drawn or not ringed marked.
 std::string labels(const std::vector<Stop>& stops);
 // The stops from `from` on (the first is where the focus was before the first press) that a user
 // could not see: each should be a control drawn in that frame, on the screen, not under a dialog's
-// backdrop, whole in its scroll area's view, and ringed (a text field shows its caret instead).
+// backdrop, whole in its scroll area's view, and ringed (a text field shows its caret instead), and
+// no other control may be taking the typing meanwhile.
 std::string unseen(const std::vector<Stop>& stops, size_t from = 1);
 // Consecutive stops on one line (in the same scroll area, or outside any) that Tab walks from
 // right to left.

@@ -10,6 +10,7 @@
 #include "app/app.h"
 #include "base/tr.h"
 #include "base/unicode.h"
+#include "gui/input.h"
 #include "gui/layers.h"
 #include "gui/link_field.h"
 #include "online/imports/import_spotify.h"
@@ -32,7 +33,9 @@ struct LinkCount {
     size_t count = 0;
 };
 struct LinkBoxMemory {
-    bool focused = false; // at the end of the previous frame
+    bool focused = false;     // at the end of the previous frame
+    bool was_empty = false;   // the link, as last drawn
+    bool wants_focus = false; // opened or emptied, and the field has not had the focus since
 };
 
 // One line of text taking its size.
@@ -90,10 +93,24 @@ void idle_body(App& app, gui::Ui& ui, ImportDialogRequests& req) {
     o.font = field_font;
     o.text_color = c.text;
     o.placeholder_color = c.text_faint;
-    // 6. Focus while empty (it shows from the next frame).
-    o.request_focus = app.import_link.empty() && !box_mem.focused;
+    o.frame = box;
+    // 6. The field takes the focus when the dialog opens with no link and whenever the link has been
+    // emptied; asking in every frame would keep Tab from ever leaving an empty field.
+    const bool opened = gui::appearing(ctx, field_id);
+    const bool empty = app.import_link.empty();
+    if (empty && (opened || !box_mem.was_empty))
+        box_mem.wants_focus = true;
+    if (!empty)
+        box_mem.wants_focus = false;
+    o.request_focus =
+        box_mem.wants_focus && !box_mem.focused && !gui::pointer_busy() && gui::in_topmost_modal(ui);
     const gui::LinkFieldResult field_result = gui::link_field(ui, field_id, field, app.import_link, o);
     box_mem.focused = field_result.has_focus;
+    if (field_result.has_focus)
+        box_mem.wants_focus = false;
+    box_mem.was_empty = app.import_link.empty();
+    // The ring shows on the field's stop as on the buttons'.
+    focus_ring(ui, field_result.response);
     // 7. Enter trims the text (the key's line break with it) and asks to start.
     bool enter = false;
     if (field_result.enter_pressed) {
