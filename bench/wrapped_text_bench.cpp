@@ -8,6 +8,8 @@
 // (Scaling/wrapped_lines/...), and the pages that show such a text: the Lyrics page with one line of
 // plain lyrics, a public playlist's description and a user theme's description in Settings, the
 // first frame and a later one, in one word and in words, up to each text's limit.
+// Last, a later frame of the public playlist page with descriptions of n and 8n bytes beside one with
+// an ordinary description.
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -32,7 +34,6 @@
 #include "support/root_ui.h"
 #include "support/scaling.h"
 #include "themes/theme.h"
-#include "ui/pages/online.h"
 #include "ui/pages/settings_links.h"
 #include "ui/pages/settings_themes.h"
 #include "widgets/focus.h"
@@ -210,6 +211,7 @@ constexpr std::string_view cjk_unit = "日本語のテキストを折り返す";
 constexpr std::string_view hebrew_unit = "שלוםעולםומהשלומך";
 constexpr std::string_view arabic_unit = "مرحباسلامعليكمبالعالم"; // joined letters and lam-alef
 constexpr std::string_view words_unit = "several words of a song, ";
+constexpr std::string_view lines_unit = "A short line of notes.\n";
 
 const bool long_words_registered = bench::add_scaling({
     long_word("one plain word", plain_unit, 32 * 1024),
@@ -224,10 +226,10 @@ const bool long_words_registered = bench::add_scaling({
     long_word("words to 1 MiB", words_unit, 128 * 1024),
 });
 
-// A text of about `bytes` bytes: one word (shape 0) or words (1); `variant` changes its first
-// letters, so that a text laid out before is not found kept.
+// A text of about `bytes` bytes: one word (shape 0), words (1) or short lines (2); `variant` changes
+// its first letters, so that a text laid out before is not found kept.
 std::string long_text(size_t bytes, int64_t shape, uint64_t variant = 0) {
-    std::string out = bench::repeat_to(bytes, shape == 0 ? plain_unit : words_unit);
+    std::string out = bench::repeat_to(bytes, shape == 0 ? plain_unit : shape == 1 ? words_unit : lines_unit);
     for (size_t i = 0; i < 8 && variant; ++i, variant /= 26)
         out[i] = static_cast<char>('a' + variant % 26);
     return out;
@@ -318,30 +320,35 @@ BENCHMARK(BM_LongLyricLineFirstFrameRatio)
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
 
-// A public playlist whose description is one long text; the page's data reads as it.
+// A public playlist whose description is one long text, in its page data as a server's reply
+// brings it. Without `router` the page is drawn in the App's window alone.
 struct PublicPlaylistBench {
-    pages::PublicView view;
     std::unique_ptr<bench::PageBenchApp> b;
     const Page page = Page::public_playlist("LongDesc01");
 
-    explicit PublicPlaylistBench(std::string description) {
-        view.id = "LongDesc01";
-        view.name = "Long description";
-        view.description = std::move(description);
-        view.username = "mira";
-        pages::online_seams().public_of = [this](const PageData&) {
-            return std::optional<pages::PublicView>(view);
-        };
-        b = std::make_unique<bench::PageBenchApp>("vorna-wrap-bench-public", [&](App& app, gui::Ctx& ctx) {
-            app.page_cache["public:LongDesc01"] =
-                PageEntry{PageEntry::Ready{std::make_shared<const PageData>()}};
-            app.navigate(page, ctx);
-        });
+    explicit PublicPlaylistBench(std::string description, const std::string& name = "vorna-wrap-bench-public",
+                                 bool router = true) {
+        b = std::make_unique<bench::PageBenchApp>(
+            name,
+            [&](App& app, gui::Ctx& ctx) {
+                set_description(app, std::move(description));
+                app.navigate(page, ctx);
+            },
+            bench::bench_app_options(), true, router);
         whole_window(*b);
         for (int i = 0; i < 10; ++i)
             b->runner->step(bench::tick);
     }
-    ~PublicPlaylistBench() { pages::online_seams() = {}; }
+    // New page data, as a reload brings it.
+    static void set_description(App& app, std::string description) {
+        Public p;
+        p.id = "LongDesc01";
+        p.name = "Long description";
+        p.description = std::move(description);
+        p.username = "mira";
+        app.page_cache["public:LongDesc01"] =
+            PageEntry{PageEntry::Ready{std::make_shared<const PageData>(PageData{std::move(p)})}};
+    }
 };
 
 // args: bytes, shape (0 one word, 1 words), first (1 the frame that opens the page, 0 a later one).
@@ -350,8 +357,9 @@ void BM_PublicDescriptionFrame(benchmark::State& state) {
     const int64_t shape = state.range(1);
     PublicPlaylistBench p(long_text(bytes, shape));
     uint64_t variant = 1;
-    bench::time_page_frames(state, *p.b, p.page, state.range(2) == 1, Page(Page::Kind::Home),
-                            [&](App&) { p.view.description = long_text(bytes, shape, variant++); });
+    bench::time_page_frames(state, *p.b, p.page, state.range(2) == 1, Page(Page::Kind::Home), [&](App& app) {
+        PublicPlaylistBench::set_description(app, long_text(bytes, shape, variant++));
+    });
 }
 BENCHMARK(BM_PublicDescriptionFrame)
     ->ArgsProduct({{256 << 10}, {0, 1}, {1, 0}})
@@ -360,6 +368,44 @@ BENCHMARK(BM_PublicDescriptionFrame)
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
+
+// A later frame of the page in the App's window with an ordinary description and with ones of n and
+// 8n bytes, taken in turn; args: n, shape (0 one word, 1 words, 2 short lines). Only the lines in
+// view are painted, so a long one should cost what a view of text costs, whatever its length:
+// ratio = t(8n)/t(n), over_ordinary = t(8n)/t(ordinary). At 16 KiB the lines already fill the view.
+void BM_PublicDescriptionSettledFrameRatio(benchmark::State& state) {
+    const size_t n = static_cast<size_t>(state.range(0));
+    const int64_t shape = state.range(1);
+    PublicPlaylistBench ordinary("Songs for the long drive north, with the windows down",
+                                 "vorna-wrap-bench-public-ordinary", false);
+    PublicPlaylistBench small(long_text(n, shape), "vorna-wrap-bench-public-n", false);
+    PublicPlaylistBench large(long_text(8 * n, shape), "vorna-wrap-bench-public-8n", false);
+    for (int i = 0; i < 20; ++i) // the font atlas and whatever the page keeps
+        for (PublicPlaylistBench* p : {&ordinary, &small, &large})
+            p->b->runner->step(bench::tick);
+    auto frame = [](PublicPlaylistBench& p) {
+        const double start = cpu_seconds();
+        p.b->runner->step(bench::tick);
+        return cpu_seconds() - start;
+    };
+    double t_ordinary = 0, t_n = 0, t_8n = 0;
+    for (auto _ : state) {
+        t_ordinary += frame(ordinary);
+        t_n += frame(small);
+        t_8n += frame(large);
+    }
+    const double k = 1e6 / static_cast<double>(state.iterations());
+    state.counters["us_ordinary"] = t_ordinary * k;
+    state.counters["us_n"] = t_n * k;
+    state.counters["us_8n"] = t_8n * k;
+    state.counters["ratio"] = t_8n / t_n;
+    state.counters["over_ordinary"] = t_8n / t_ordinary;
+}
+BENCHMARK(BM_PublicDescriptionSettledFrameRatio)
+    ->ArgsProduct({{16 << 10, 1 << 20}, {0, 1, 2}})
+    ->ArgNames({"n", "shape"})
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(0.5);
 
 // The current theme a user theme whose description is one long text.
 struct ThemeBench {

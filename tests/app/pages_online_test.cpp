@@ -1,7 +1,11 @@
 // The accounts server's pages: public playlists and other users' pages, their texts and links, and
 // the pages drawn by the router with clicks: first with the pages' table of the accounts client's
 // calls filled by the test, then with the program's own loaders and calls against the fake server.
+#include <cmath>
+#include <map>
+
 #include <gtest/gtest.h>
+#include <imgui/imgui_internal.h>
 
 #include "app/app.h"
 #include "app/share_link.h"
@@ -187,6 +191,96 @@ TEST_F(OnlinePages, AUserPageListsThePublicPlaylistsOrSaysThereAreNone) {
     EXPECT_TRUE(drew("Open one of your playlists and press “Make public”."));
     ASSERT_TRUE(click("Open on the website"));
     EXPECT_EQ(runner->opened_urls.back(), "https://share.vorna.app/u.html?name=mira&me=1");
+}
+
+// A long description, read from the page's data, paints only its rows in view, each where it would
+// lie were all painted: walked down to its end, every frame paints a short unbroken run of rows a line
+// apart, and together they read as the whole text. The buttons follow its last row as they follow a
+// one-line description, and new data brings its own text.
+TEST_F(OnlinePages, ALongDescriptionPaintsItsRowsInViewAndKeepsItsPlace) {
+    online_seams().public_of = nullptr;
+    start_router();
+    auto show = [&](std::string description) {
+        Public p{view.id, view.name, std::move(description), view.username, std::nullopt, 0, 0, view.tracks};
+        app->page_cache["public:AbCdEf1234"] =
+            PageEntry{PageEntry::Ready{std::make_shared<const PageData>(PageData{std::move(p)})}};
+    };
+    std::string text, words;
+    for (int i = 0; i < 300; ++i) {
+        std::string note = "Note" + std::to_string(i);
+        for (int w = 0; i % 4 == 0 && w < 80; ++w)
+            note += " lorem"; // a paragraph over a few rows
+        text += (i ? "\n" : "") + note;
+        words += (i ? " " : "") + note;
+    }
+    show(text);
+    app->navigate(Page::public_playlist("AbCdEf1234"), ctx());
+    frame();
+
+    struct Row {
+        std::string text;
+        float top;
+    };
+    auto rows = [&] {
+        std::vector<Row> out;
+        for (const gui::Shape& s : ctx().shapes().shapes())
+            if (s.kind == gui::ShapeKind::Text && (s.text.starts_with("Note") || s.text.starts_with("lorem")))
+                out.push_back({s.text, s.rect.Min.y});
+        return out;
+    };
+    ImGuiWindow* window = nullptr;
+    {
+        gui::ContextScope scope(ctx().imgui());
+        window = ImGui::FindWindowByName("##pages");
+    }
+    ASSERT_NE(window, nullptr);
+    // The frame after the scroll applies; where it went.
+    auto scroll_to = [&](float y) {
+        {
+            gui::ContextScope scope(ctx().imgui());
+            ImGui::SetScrollY(window, y);
+        }
+        frame();
+        frame();
+        return window->Scroll.y;
+    };
+    std::map<long, std::string> seen; // by the row's place in the whole text
+    float first_top = 0, pitch = 0;
+    std::vector<Row> r;
+    for (float y = 0;; y += 500) {
+        const float at = scroll_to(y);
+        r = rows();
+        ASSERT_GE(r.size(), 2u) << "at " << at;
+        EXPECT_LT(r.size(), 60u) << "at " << at << ": rows far out of view are painted";
+        if (y == 0) {
+            first_top = r[0].top;
+            pitch = r[1].top - r[0].top;
+        }
+        for (const Row& row : r) {
+            const float place = row.top + at - first_top;
+            const long k = std::lround(place / pitch);
+            EXPECT_NEAR(place, static_cast<float>(k) * pitch, 0.5f) << "at " << at << ": " << row.text;
+            const auto [it, fresh] = seen.emplace(k, row.text);
+            EXPECT_EQ(it->second, row.text) << "at " << at << ": row " << k;
+        }
+        if (at < y)
+            break;
+    }
+    ASSERT_EQ(seen.begin()->first, 0);
+    EXPECT_EQ(seen.rbegin()->first + 1, static_cast<long>(seen.size())) << "a row was never painted";
+    std::string read;
+    for (const auto& [k, row] : seen)
+        read += (k ? " " : "") + row;
+    EXPECT_EQ(read, words);
+    const float after_long = widget("Copy link")->rect.Min.y - r.back().top;
+
+    show("Note for the road");
+    frame();
+    frame();
+    r = rows();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].text, "Note for the road");
+    EXPECT_NEAR(after_long, widget("Copy link")->rect.Min.y - r[0].top, 0.01f);
 }
 
 TEST_F(OnlinePages, WhileLoadingOrFailedTheRouterShowsItsStates) {

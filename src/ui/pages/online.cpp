@@ -47,16 +47,87 @@ bool own_name(const App& app, std::string_view name) {
     return session && session->username == name;
 }
 
-// Words laid out over as many lines as the width needs; a line break starts a new line.
-void wrapped_label(gui::Ui& ui, std::string_view text, const FontId& f, Color color) {
+// The description's lines as its paragraphs wrap, kept while the text, the width, the font, the
+// colour and the fonts stay, so that a frame paints only the lines in view.
+struct DescriptionLayout {
+    // Held, so that no other text takes its place: while the pointer is the same, so is the text.
+    std::shared_ptr<const std::string> text;
+    float width = 0;
+    FontId font;
+    Color color;
+    uint64_t fonts = 0;
+    std::vector<std::shared_ptr<const std::vector<gui::Galley>>> paragraphs;
+    std::vector<size_t> firsts; // each paragraph's first line
+    size_t lines = 0;
+    float widest = 0;
+    std::vector<float> heights; // the lines' heights summed up to each line, and to the end
+};
+
+// Words laid out over as many lines as the width needs; a line break starts a new line. Each line
+// takes its own place as if all were placed, the lines out of view in one place each side of them.
+void wrapped_label(gui::Ui& ui, const std::shared_ptr<const std::string>& text, const FontId& f,
+                   Color color) {
+    gui::Ctx& ctx = ui.ctx();
+    const std::string& words = *text;
     const float width = std::max(1.0f, ui.available_width());
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = std::min(text.find('\n', start), text.size());
-        for (const gui::Galley& g : wrapped_lines(ui.ctx(), text.substr(start, end - start), f, color, width))
-            ui.painter().text(ui.reserve(g.size).Min, g);
-        start = end + 1;
+    const uint64_t fonts = ctx.fonts().generation();
+    DescriptionLayout& m = ctx.memory().get_or_transient<DescriptionLayout>(ui.make_id("public_description"),
+                                                                            DescriptionLayout{}, ctx.time());
+    const bool same_text = m.text && (m.text == text || *m.text == words);
+    if (!same_text || m.width != width || m.font.size != f.size || m.font.family != f.family ||
+        m.color != color || m.fonts != fonts) {
+        m = DescriptionLayout{text, width, f, color, fonts, {}, {}, 0, 0, {0.0f}};
+        for (size_t start = 0; start < words.size();) {
+            const size_t end = std::min(words.find('\n', start), words.size());
+            auto lines =
+                kept_wrapped_lines(ctx, std::string_view(words).substr(start, end - start), f, color, width);
+            for (const gui::Galley& g : *lines) {
+                m.widest = std::max(m.widest, g.size.x);
+                m.heights.push_back(m.heights.back() + g.size.y);
+            }
+            m.firsts.push_back(m.lines);
+            m.lines += lines->size();
+            m.paragraphs.push_back(std::move(lines));
+            start = end + 1;
+        }
+    } else {
+        m.text = text;
     }
+    if (m.lines == 0)
+        return;
+    const float spacing = ui.item_spacing().y;
+    const float top = ui.cursor().y;
+    const ImRect clip = ui.clip_rect();
+    // Where line i starts, as if every line before it were placed.
+    auto start_of = [&](size_t i) { return top + m.heights[i] + spacing * static_cast<float>(i); };
+    auto lines_before = [&](float y) {
+        size_t lo = 0, hi = m.lines;
+        while (lo < hi) {
+            const size_t mid = (lo + hi) / 2;
+            if (start_of(mid + 1) <= y)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo; // the lines that end before y
+    };
+    // A line more each side, for glyphs that reach past their row.
+    const size_t last = std::min(m.lines, lines_before(clip.Max.y) + 2);
+    const size_t first = std::min(last, lines_before(clip.Min.y) > 0 ? lines_before(clip.Min.y) - 1 : 0);
+    auto skip = [&](size_t from, size_t to) {
+        if (to > from)
+            ui.reserve(ImVec2(m.widest, start_of(to) - start_of(from) - spacing));
+    };
+    skip(0, first);
+    size_t p =
+        static_cast<size_t>(std::upper_bound(m.firsts.begin(), m.firsts.end(), first) - m.firsts.begin()) - 1;
+    for (size_t i = first; i < last; ++i) {
+        while (i - m.firsts[p] >= m.paragraphs[p]->size())
+            ++p;
+        const gui::Galley& g = (*m.paragraphs[p])[i - m.firsts[p]];
+        ui.painter().text(ui.reserve(g.size).Min, g);
+    }
+    skip(last, m.lines);
 }
 
 // The pages' forms of the accounts records a loader left in the cache.
@@ -80,6 +151,25 @@ std::optional<UserView> user_view_of(const PageData& data) {
 
 std::optional<PublicView> public_of(const PageData& data) {
     return online_seams().public_of ? online_seams().public_of(data) : public_view_of(data);
+}
+
+constexpr gui::Id shown_public_salt = 0x7076776e; // "pvwn"
+
+// The page's view of its data, made once for each data that arrives: a frame then copies neither
+// the songs nor the description. What the table's reader gives is read again each frame.
+std::shared_ptr<const PublicView> shown_public(gui::Ctx& ctx, const PageDataBox& data) {
+    struct Shown {
+        std::weak_ptr<const PageData> data;
+        std::shared_ptr<const PublicView> view;
+    };
+    Shown& shown = ctx.memory().get_or_transient<Shown>(shown_public_salt, Shown{}, ctx.time());
+    const bool own = !online_seams().public_of;
+    if (!own || shown.data.lock() != data) {
+        auto view = public_of(*data);
+        shown.data = own ? data : PageDataBox();
+        shown.view = view ? std::make_shared<const PublicView>(safe_public_view(std::move(*view))) : nullptr;
+    }
+    return shown.view;
 }
 
 std::optional<UserView> user_of(const PageData& data) {
@@ -158,8 +248,11 @@ std::string user_detail(const UserView& user) {
     return detail;
 }
 
-void public_playlist_page(App& app, gui::Ui& ui, const PublicView& view) {
+namespace {
+
+void public_page(App& app, gui::Ui& ui, const std::shared_ptr<const PublicView>& shown) {
     gui::Ctx& ctx = ui.ctx();
+    const PublicView& view = *shown;
     const LookColors& c = look().colors;
     const size_t n = view.tracks.size();
     const std::string detail = fmt::format(" · {} {}", n, tr(n == 1 ? "song" : "songs"));
@@ -178,7 +271,8 @@ void public_playlist_page(App& app, gui::Ui& ui, const PublicView& view) {
     app.play_if_pending(ctx, view.tracks);
 
     if (!view.description.empty()) {
-        wrapped_label(ui, view.description, font(family_proportional, 13.5f), c.subtext);
+        wrapped_label(ui, std::shared_ptr<const std::string>(shown, &view.description),
+                      font(family_proportional, 13.5f), c.subtext);
         ui.add_space(8);
     }
 
@@ -233,6 +327,12 @@ void public_playlist_page(App& app, gui::Ui& ui, const PublicView& view) {
     app.song_list(ui, "public", view.tracks, false, 0);
 }
 
+} // namespace
+
+void public_playlist_page(App& app, gui::Ui& ui, const PublicView& view) {
+    public_page(app, ui, std::make_shared<const PublicView>(view)); // the caller's may change by the next frame
+}
+
 void user_page(App& app, gui::Ui& ui, const UserView& user) {
     gui::Ctx& ctx = ui.ctx();
     const bool is_me = own_name(app, user.username);
@@ -273,8 +373,8 @@ void user_page(App& app, gui::Ui& ui, const UserView& user) {
 
 void public_page_arm(App& app, gui::Ui& ui) {
     if (const auto data = page_data_step(app, ui))
-        if (auto view = public_of(*data))
-            public_playlist_page(app, ui, safe_public_view(std::move(*view)));
+        if (const auto view = shown_public(ui.ctx(), data))
+            public_page(app, ui, view);
 }
 
 void user_page_arm(App& app, gui::Ui& ui) {
