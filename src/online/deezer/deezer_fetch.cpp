@@ -28,13 +28,17 @@ Result<Track> deezer_get_song(uint64_t number) {
 Result<std::vector<DzTrack>> deezer_track_pages(const std::string& path, uint64_t expected) {
     uint64_t target = expected == 0 ? 1 : std::min(expected, deezer_pages_most);
     std::vector<DzTrack> out;
-    while (out.size() < target) {
+    // Pages go by places in the list: a record let go still took its place, and a page of only
+    // such records is not the end.
+    uint64_t index = 0;
+    while (index < target) {
         auto page = deezer_get_track_list(
-            path, {{"index", std::to_string(out.size())}, {"limit", std::to_string(deezer_page_size)}});
+            path, {{"index", std::to_string(index)}, {"limit", std::to_string(deezer_page_size)}});
         if (!page)
             return fail(page.error());
-        if (page->data.empty())
+        if (page->received == 0)
             break;
+        index += page->received;
         for (auto& t : page->data)
             out.push_back(std::move(t));
     }

@@ -38,7 +38,8 @@ inline constexpr uint64_t deezer_pages_most = 2000;
 Result<std::vector<Track>> deezer_artist_top_tracks(const std::string& artist_id, uint8_t count);
 Result<Track> deezer_get_song(uint64_t number);
 Result<std::pair<AlbumInfo, std::vector<Track>>> deezer_album_with_tracks(const std::string& album_id);
-// Pages of 100 ("index" then "limit") until `expected` songs (1 for 0, at most 2000) or an empty page.
+// Pages of 100 ("index" then "limit") until `expected` places (1 for 0, at most 2000) or a page of no
+// records; places whose records were let go are passed, not asked for again.
 Result<std::vector<DzTrack>> deezer_track_pages(const std::string& path, uint64_t expected);
 Result<SongCredits> deezer_get_track_full(uint64_t number);
 

@@ -63,9 +63,11 @@ template <class T> bool read_value(Reader& r, std::optional<T>& v) {
 // Each element of a list is held at its full size: a record that carries nothing ("{}") is let go, and
 // the others count against the text (see `HeldRecords`) at a twelfth of their size (a song 73 bytes,
 // where Deezer sends hundreds).
-template <class T> bool read_value(Reader& r, std::vector<T>& v) {
+template <class T> bool read_elements(Reader& r, std::vector<T>& v, size_t& received) {
     v.clear();
-    return r.read_array([&v](Reader& rr) {
+    received = 0;
+    return r.read_array([&](Reader& rr) {
+        ++received;
         T x{};
         if (!read_value(rr, x))
             return false;
@@ -74,6 +76,10 @@ template <class T> bool read_value(Reader& r, std::vector<T>& v) {
         v.push_back(std::move(x));
         return rr.count_held(held_text_bytes_of(sizeof(T)) / 2, held_free_in_reply);
     });
+}
+template <class T> bool read_value(Reader& r, std::vector<T>& v) {
+    size_t received = 0;
+    return read_elements(r, v, received);
 }
 
 template <class T, auto Member> bool field(Reader& r, T& out) {
@@ -177,7 +183,10 @@ constexpr Field<DzChart> chart_fields[] = {
 };
 constexpr Record<DzChart> chart_record{"struct DzChart", chart_fields};
 
-template <class T> constexpr Field<List<T>> list_fields[] = {f<List<T>, &List<T>::data>("data")};
+template <class T> bool read_list_data(Reader& r, List<T>& out) {
+    return read_elements(r, out.data, out.received);
+}
+template <class T> constexpr Field<List<T>> list_fields[] = {{"data", &read_list_data<T>}};
 template <class T> constexpr Record<List<T>> list_record{"struct List", list_fields<T>};
 
 constexpr Field<DzErrorBody> error_body_fields[] = {

@@ -32,7 +32,10 @@ struct DzArtist {
 // A list page: the elements under "data"; counts and next-page links are not read.
 template <class T> struct List {
     std::vector<T> data;
-    bool operator==(const List&) const = default;
+    // How many elements "data" held, those let go for carrying nothing included: the next page
+    // starts that far on. Not compared, as it tells how the reply read, not what was kept.
+    size_t received = 0;
+    bool operator==(const List& o) const { return data == o.data; }
 };
 
 struct DzAlbum {

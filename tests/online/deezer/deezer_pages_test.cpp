@@ -156,6 +156,71 @@ TEST_F(DeezerPages, TrackPagesBounds) {
     EXPECT_EQ(deezer_track_pages("/c/tracks", 10).error(), "Not found on Deezer.");
 }
 
+// Records that carry nothing ("{}") are let go, yet they hold their places in the list: the next
+// page starts after the reply's last record, and a page of only such records is not the end.
+TEST_F(DeezerPages, RecordsLetGoStillHoldTheirPlaces) {
+    struct Shape {
+        const char* what;
+        bool (*empty)(uint64_t place); // places counted from 1
+    };
+    const Shape shapes[] = {
+        {"one empty record in each of two pages", [](uint64_t place) { return place == 50 || place == 150; }},
+        {"a whole page of empty records", [](uint64_t place) { return place > 100 && place <= 200; }},
+    };
+    // What a long list's comparison leaves out: the songs given twice and those lost.
+    auto differences = [](const std::vector<std::string>& got, const std::vector<std::string>& want) {
+        std::string out;
+        std::set<std::string> seen;
+        for (const auto& id : got)
+            if (!seen.insert(id).second)
+                out += " twice " + id;
+        for (const auto& id : want)
+            if (!seen.contains(id))
+                out += " lost " + id;
+        return out;
+    };
+    uint64_t number = 70;
+    for (const Shape& shape : shapes) {
+        std::vector<Json> all = tracks_range(1, 250);
+        std::vector<std::string> want;
+        for (uint64_t place = 1; place <= all.size(); ++place) {
+            if (shape.empty(place))
+                all[place - 1] = Json::object();
+            else
+                want.push_back("dz:" + std::to_string(place));
+        }
+        const std::vector<Json> carried(all.begin(), all.begin() + 100);
+        const std::string playlist = std::to_string(number++), album = std::to_string(number++);
+        on_json("/playlist/" + playlist, {{"id", std::stoul(playlist)},
+                                          {"title", "Gaps"},
+                                          {"nb_tracks", all.size()},
+                                          {"tracks", page_of(carried)}});
+        on_paged("/playlist/" + playlist + "/tracks", all);
+        on_json("/album/" + album, {{"id", std::stoul(album)},
+                                    {"title", "Gaps"},
+                                    {"nb_tracks", all.size()},
+                                    {"tracks", page_of(carried)}});
+        on_paged("/album/" + album + "/tracks", all);
+        fake.clear_requests();
+
+        auto p = playlist_page_loader(playlist);
+        ASSERT_TRUE(p) << shape.what << ": " << p.error();
+        const auto listed = ids_of(p->get<PageData::Playlist>()->tracks);
+        EXPECT_EQ(listed, want) << shape.what << ":" << differences(listed, want);
+        auto a = album_page_loader(album);
+        ASSERT_TRUE(a) << shape.what << ": " << a.error();
+        const auto on_album = ids_of(a->get<PageData::Album>()->tracks);
+        EXPECT_EQ(on_album, want) << shape.what << ":" << differences(on_album, want);
+        std::vector<std::string> asked;
+        for (const std::string& owner : {"/playlist/" + playlist, "/album/" + album}) {
+            asked.push_back(owner);
+            for (int index : {0, 100, 200})
+                asked.push_back(fmt::format("{}/tracks?index={}&limit=100", owner, index));
+        }
+        EXPECT_EQ(targets(), asked) << shape.what;
+    }
+}
+
 TEST_F(DeezerPages, ChartsAndCredits) {
     on_json("/chart/0/tracks", page_of(tracks_range(1, 100)));
     auto c = charts_page_loader(0);
