@@ -7,7 +7,12 @@
 //   tools.scenario(R"({"default": {"json": {"url": "https://a/b", "ext": "m4a"}}})");
 //   ... run yt-dlp through tool_paths() ...
 //   EXPECT_EQ(tools.starts().size(), 1u);
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -108,6 +113,30 @@ public:
         return out;
     }
     void clear_log() { std::filesystem::remove(log_path()); }
+
+    // A clock for ProcessSeams::now that stands still until the log holds an `event` record (say
+    // "hang": the run has done what it was asked and waits to be cut), then goes at the steady
+    // clock's pace. Limits shortened to milliseconds then count from that event, not from the spawn:
+    // a busy machine may take longer than such a limit to start Python. After `give_up` it goes
+    // anyway, so a run that never gets there fails its test instead of hanging it. Not to outlive
+    // these tools.
+    std::function<std::chrono::steady_clock::time_point()>
+    clock_held_until(std::string event, std::chrono::seconds give_up = std::chrono::seconds(120)) const {
+        using Clock = std::chrono::steady_clock;
+        struct Held {
+            std::mutex m; // guards since
+            std::optional<Clock::time_point> since;
+        };
+        auto held = std::make_shared<Held>();
+        const Clock::time_point base = Clock::now();
+        return [this, held, base, event = std::move(event), give_up] {
+            std::lock_guard lock(held->m);
+            const auto now = Clock::now();
+            if (!held->since && (now - base >= give_up || !events(event).empty()))
+                held->since = now;
+            return held->since ? base + (now - *held->since) : base;
+        };
+    }
 
 private:
     std::filesystem::path dir_;

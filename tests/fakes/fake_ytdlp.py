@@ -15,7 +15,8 @@ A rule (or default) may hold:
   "stderr": "text"                    printed to standard error
   "exit": n                           exit code (0)
   "sleep_ms": n                       sleep before answering
-  "hang": true                        never end (after writing what else is asked)
+  "hang": true                        never end (after writing what else is asked); logged as
+                                      the "hang" event once it hangs
   "grandchild": true                  start a child that sleeps for an hour first (logged)
   "flood_stdout": n, "flood_stderr": n   write n bytes ("x") to that stream
   "garbage": true                     print bytes that are not JSON
@@ -25,6 +26,7 @@ A rule (or default) may hold:
   "lines": ["json", ...]              printed to standard output one per line, in order
   "file": {"ext": "m4a", "size": n, "copy": "/path", "half_then_hang": false}
       writes the -o template's file and adds "requested_downloads": [{"filepath": ...}]
+      (half_then_hang: writes half of it, then hangs as "hang" does)
   "filepath": "/x"                    report this filepath instead of the written one
 """
 import json
@@ -137,6 +139,7 @@ def answer(rule, argv, scenario, first):
             if spec.get("half_then_hang"):
                 f.write(data[: len(data) // 2])
                 f.flush()
+                log(scenario, {"event": "hang", "pid": os.getpid()})
                 while True:
                     time.sleep(1)
             f.write(data)

@@ -107,6 +107,11 @@ TEST_F(ChildProcessTest, MissingOrNonExecutableProgramsFailToStart) {
 
 TEST_F(ChildProcessTest, HungChildAndItsGrandchildAreGoneAtTheLimit) {
     tools.scenario(R"({"default": {"grandchild": true, "hang": true}})");
+    // The limit counts from the hang, once the grandchild is there: a busy machine may take longer
+    // than the limit to start Python.
+    ProcessSeams seams;
+    seams.now = tools.clock_held_until("hang");
+    ScopedProcessSeams scoped(seams);
     ChildRun r = run({"x"}, RunLimits{std::chrono::milliseconds(1500)});
     EXPECT_EQ(r.end, ChildRun::End::TimedOut);
     auto starts = tools.starts();
@@ -117,7 +122,7 @@ TEST_F(ChildProcessTest, HungChildAndItsGrandchildAreGoneAtTheLimit) {
     EXPECT_FALSE(fakes::process_alive(starts[0]["pid"].get<int>()));
     // The grandchild was killed with its group; its parent is gone, so init reaps it soon.
     int gpid = grandchildren[0]["pid"].get<int>();
-    for (int i = 0; i < 200 && fakes::process_alive(gpid); ++i)
+    for (int i = 0; i < 3000 && fakes::process_alive(gpid); ++i)
         ::usleep(10000);
     EXPECT_FALSE(fakes::process_alive(gpid));
 }

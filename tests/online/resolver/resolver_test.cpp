@@ -318,7 +318,9 @@ namespace {
 
 // A yt-dlp that never answers (and starts a child of its own) ends one song's look-up at its
 // deadline with a clear text: nothing is started after it, no SoundCloud road, and the hung runs
-// are gone with their children. Limit seconds are 10 ms here.
+// are gone with their children. Limit seconds are 10 ms here, and the clock only starts once the
+// stuck run has started its child and hangs: Python may take longer than the look-up's 0.6 s to
+// start on a busy machine.
 TEST_F(ResolverTest, StuckYtdlpEndsTheLookupAtItsDeadline) {
     FakeServer fake({"github.com"});
     fakes::ScopedNetEnv net(fake);
@@ -326,6 +328,7 @@ TEST_F(ResolverTest, StuckYtdlpEndsTheLookupAtItsDeadline) {
     ASSERT_TRUE(write_update_stamp(tools->dir()));
     ProcessSeams seams;
     seams.second = std::chrono::milliseconds(10);
+    seams.now = tools->clock_held_until("hang");
     ScopedProcessSeams scoped(seams);
     YoutubeCalls c;
     c.web_search = [](const ToolPaths& p, const std::string& q, uint32_t n) { return ytdlp_search(p, q, n); };
@@ -343,12 +346,14 @@ TEST_F(ResolverTest, StuckYtdlpEndsTheLookupAtItsDeadline) {
     EXPECT_EQ(searches, 0u) << "no search started once the look-up's time was up";
     for (auto& s : statuses)
         EXPECT_NE(s, "Switching to SoundCloud");
-    for (auto& g : tools->events("grandchild")) {
-        const int gpid = g["pid"].get<int>();
-        for (int i = 0; i < 200 && fakes::process_alive(gpid); ++i)
-            ::usleep(10000);
-        EXPECT_FALSE(fakes::process_alive(gpid));
-    }
+    auto grandchildren = tools->events("grandchild");
+    ASSERT_EQ(grandchildren.size(), 1u);
+    EXPECT_FALSE(fakes::process_alive(tools->events("hang").at(0)["pid"].get<int>()));
+    // Its parent is gone, so init reaps it: a wait for that, however long a busy machine takes.
+    const int gpid = grandchildren[0]["pid"].get<int>();
+    for (int i = 0; i < 3000 && fakes::process_alive(gpid); ++i)
+        ::usleep(10000);
+    EXPECT_FALSE(fakes::process_alive(gpid));
 }
 
 // The deadline belongs to the thread that set it, and a run started after it never starts.

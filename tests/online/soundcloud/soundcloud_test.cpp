@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 #include <fmt/format.h>
@@ -176,11 +177,17 @@ TEST_F(SoundcloudTest, DownloadFailuresLeaveNoFiles) {
         {R"({"match": "soundcloud", "json": {"title": "Song"}, "file": {"ext": "opus"}})",
          "SoundCloud has this track in a form Vorna can't play."},
     };
-    ProcessSeams seams;
-    seams.second = std::chrono::milliseconds(10);
-    ScopedProcessSeams scoped(seams);
     for (const Row& row : rows) {
         tools->scenario(R"({"rules": [)" + row.rule + "]}");
+        // Only a run that hangs gets short seconds, counted from its hang (the half file written):
+        // the others must finish however slowly Python starts.
+        std::optional<ScopedProcessSeams> scoped;
+        if (row.rule.find("half_then_hang") != std::string::npos) {
+            ProcessSeams seams;
+            seams.second = std::chrono::milliseconds(10);
+            seams.now = tools->clock_held_until("hang");
+            scoped.emplace(seams);
+        }
         auto r = soundcloud_download(paths, link, "Song");
         EXPECT_EQ(r.error(), row.error) << row.rule;
         if (row.error != "SoundCloud didn't give a file for this track.") {

@@ -213,14 +213,17 @@ TEST_F(YtdlpRunTest, RunOutcomesBecomeTexts) {
         {"match": "hang", "hang": true},
         {"match": "flood", "flood_stdout": 70000000}
     ]})");
-    ProcessSeams seams;
-    seams.second = std::chrono::milliseconds(20);
-    ScopedProcessSeams scoped(seams);
     EXPECT_EQ(run_ytdlp_args(paths, {"--", "ok"}, 60), "{}");
     EXPECT_EQ(run_ytdlp_args(paths, {"--", "bot"}, 60).error(),
               "YouTube wants to check you're not a bot. Try again in a little while.");
-    EXPECT_EQ(run_ytdlp_args(paths, {"--", "hang"}, 10).error(),
-              "YouTube took too long to answer. Try again.");
+    {
+        // Only the hung run's seconds are short: the others must finish however slowly Python starts.
+        ProcessSeams seams;
+        seams.second = std::chrono::milliseconds(20);
+        ScopedProcessSeams scoped(seams);
+        EXPECT_EQ(run_ytdlp_args(paths, {"--", "hang"}, 10).error(),
+                  "YouTube took too long to answer. Try again.");
+    }
     EXPECT_EQ(run_ytdlp_args(paths, {"--", "flood"}, 600).error(),
               "yt-dlp's output was larger than 64 MiB, so Vorna stopped it.");
     ToolPaths missing = paths;
