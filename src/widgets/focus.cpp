@@ -19,12 +19,31 @@ bool reduced_motion() {
 }
 
 void focus_ring(gui::Ui& ui, const gui::Response& r) {
+    focus_ring(ui, r, RingLook{});
+}
+
+void focus_ring(gui::Ui& ui, const gui::Response& r, const RingLook& ring) {
     // A click leaves no ring: the pointer already shows where it is.
     if (!ui.ctx().focus().shown(r.id) || !ui.window_focused())
         return;
-    ImRect ring(r.rect.Min.x - 2, r.rect.Min.y - 2, r.rect.Max.x + 2, r.rect.Max.y + 2);
-    float radius = std::trunc(std::clamp(r.rect.GetHeight() / 2, 0.0f, 10.0f));
-    ui.painter().rect_stroke(ring, radius, gui::Stroke{2, look().colors.button_active}, gui::StrokeKind::Outside);
+    const gui::Stroke stroke{2, ring.color.value_or(look().colors.button_active)};
+    gui::Painter p = ui.painter();
+    switch (ring.shape) {
+    case RingShape::Outside: {
+        const ImRect around(r.rect.Min.x - 2, r.rect.Min.y - 2, r.rect.Max.x + 2, r.rect.Max.y + 2);
+        // Concentric with the control's corners when they are known.
+        const float radius =
+            ring.radius ? *ring.radius + 2 : std::trunc(std::clamp(r.rect.GetHeight() / 2, 0.0f, 10.0f));
+        p.rect_stroke(around, radius, stroke, gui::StrokeKind::Outside);
+        break;
+    }
+    case RingShape::Inset:
+        p.rect_stroke(r.rect, ring.radius.value_or(0), stroke, gui::StrokeKind::Inside);
+        break;
+    case RingShape::Round:
+        p.circle_stroke(r.rect.GetCenter(), std::min(r.rect.GetWidth(), r.rect.GetHeight()) / 2 + 3, stroke);
+        break;
+    }
 }
 
 void labelled_focus_ring(gui::Ui& ui, const gui::Response& r, bool selected, std::string_view label) {
@@ -38,9 +57,13 @@ void labelled_focus_ring(gui::Ui& ui, const gui::Response& r, bool selected, std
 }
 
 void report_button(gui::Ui& ui, const gui::Response& r, std::string_view label) {
+    report_button(ui, r, label, true);
+}
+
+void report_button(gui::Ui& ui, const gui::Response& r, std::string_view label, bool enabled) {
     gui::WidgetInfo info;
     info.role = gui::Role::Button;
-    info.enabled = ui.enabled();
+    info.enabled = enabled && ui.enabled();
     info.label = std::string(label);
     ui.widget_info(r, std::move(info));
 }

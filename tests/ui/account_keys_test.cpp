@@ -258,7 +258,8 @@ TEST_F(AccountKeys, TheSetupsAccountFieldsWalkInOrderAndEnterSends) {
     ASSERT_TRUE(click("Get started"));
     frames(3);
     ASSERT_EQ(app->setup->step, setup_account);
-    // Make an account: its five fields, then the buttons; Tab never reaches the page behind.
+    // Make an account: its five fields, then the link to the other form and the buttons; Tab never
+    // reaches the page behind.
     // ("Get started" was clicked: its focus is not handed to the button in its place.)
     tab();
     const std::vector<std::string> sign_up = cycle();
@@ -266,7 +267,8 @@ TEST_F(AccountKeys, TheSetupsAccountFieldsWalkInOrderAndEnterSends) {
     EXPECT_EQ(std::vector<std::string>(sign_up.begin(), sign_up.begin() + 5),
               (std::vector<std::string>{"Birthday (MM/DD/YYYY)", "Email", "Username", "Password", "Password again"}));
     EXPECT_EQ(std::vector<std::string>(sign_up.begin() + 5, sign_up.end()),
-              (std::vector<std::string>{"Skip", "Create account"})); // as they stand, left to right
+              (std::vector<std::string>{"Already have an account? Log in", "Skip",
+                                        "Create account"})); // the buttons as they stand, left to right
 
     ASSERT_TRUE(click("Already have an account? Log in"));
     frames(2);

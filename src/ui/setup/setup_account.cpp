@@ -135,12 +135,14 @@ void setup_account_step(gui::Ui& ui, SetupState& s, App& app) {
         const ImRect line = ui.reserve(ImVec2(ui.available_width(), g.size.y + 2));
         const ImRect r(ImVec2(std::round(line.GetCenter().x - g.size.x / 2), line.Min.y),
                        ImVec2(std::round(line.GetCenter().x + g.size.x / 2), line.Max.y));
-        const gui::Response resp = ui.interact(r, ui.make_id("mode"), gui::SenseClick);
+        // A Tab stop like the buttons under it: Space or Return switches the form.
+        const gui::Response resp = ui.interact(r, ui.make_id("mode"), gui::SenseClick | gui::SenseFocus);
         ui.painter().text(r.Min, g);
         gui::WidgetInfo info;
         info.role = gui::Role::Link;
         info.label = std::string(link);
         ui.widget_info(resp, std::move(info));
+        setup_focus_ring(ui, resp, 6);
         if (resp.hovered)
             ui.set_hand_cursor();
         if (resp.clicked) {

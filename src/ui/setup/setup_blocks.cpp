@@ -82,9 +82,14 @@ gui::Response setup_button(gui::Ui& ui, std::string_view text, bool main, bool e
     const ImVec2 c = r.rect.GetCenter();
     p.text(ImVec2(std::round(c.x - g.size.x / 2), std::round(c.y - g.size.y / 2)), g,
            std::optional<Color>((main ? white : setup_light).scaled(fade)));
+    setup_focus_ring(ui, r, 20);
     if (enabled && r.hovered)
         ui.set_hand_cursor();
     return r;
+}
+
+void setup_focus_ring(gui::Ui& ui, const gui::Response& r, float radius) {
+    focus_ring(ui, r, RingLook{RingShape::Outside, radius, setup_light});
 }
 
 NavClicks setup_nav_row(gui::Ui& ui, std::string_view main, bool main_enabled, std::optional<std::string_view> second) {

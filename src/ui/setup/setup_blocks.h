@@ -24,6 +24,9 @@ void setup_subtitle(gui::Ui& ui, std::string_view text);
 gui::TextFieldResult setup_field(gui::Ui& ui, std::string_view label, std::string& value, bool masked,
                                  std::string_view id);
 gui::Response setup_button(gui::Ui& ui, std::string_view text, bool main, bool enabled);
+// The keyboard's ring around a control of the setup (corners of `radius`), light on the dark card
+// whatever the theme.
+void setup_focus_ring(gui::Ui& ui, const gui::Response& r, float radius);
 struct NavClicks {
     bool main = false;
     bool second = false;

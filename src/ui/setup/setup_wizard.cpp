@@ -149,7 +149,8 @@ void theme_step(gui::Ui& ui, App& app, SetupState& s) {
             row.set_item_spacing(ImVec2(14, 14));
             for (size_t k = 0; k < 3 && i < themes.size(); ++k, ++i) {
                 const std::string& name = themes[i]->name;
-                const gui::Response r = row.allocate(ImVec2(w, h), gui::SenseClick, row.make_id(name));
+                const gui::Response r =
+                    row.allocate(ImVec2(w, h), gui::SenseClick | gui::SenseFocus, row.make_id(name));
                 const ImRect pv(r.rect.Min, ImVec2(r.rect.Max.x, r.rect.Min.y + 0.62f * w));
                 pages::paint_theme_preview(row, pv, themes[i]->schemes.front());
                 gui::Painter p = row.painter();
@@ -168,6 +169,7 @@ void theme_step(gui::Ui& ui, App& app, SetupState& s) {
                 info.label = name;
                 info.selected = is_current;
                 row.widget_info(r, std::move(info));
+                setup_focus_ring(row, r, 12);
                 if (r.hovered)
                     row.set_hand_cursor();
                 if (r.clicked && !is_current)
