@@ -57,7 +57,6 @@ gui::Response sidebar_entry(gui::Ui& ui, bool compact, const SidebarEntry& e) {
         info.selected = e.selected;
         ui.widget_info(shown, std::move(info));
     }
-    focus_ring(ui, r);
     hand_on_hover(ui, r);
     gui::Painter p = ui.painter();
     const bool hover_look = r.hovered && hover_effects_on();
@@ -68,6 +67,9 @@ gui::Response sidebar_entry(gui::Ui& ui, bool compact, const SidebarEntry& e) {
         p.rect_filled(r.rect, radius, c.highlight.scaled(hover));
     if (sel > 0)
         p.rect_filled(r.rect, radius, c.highlight_elevated.scaled(sel));
+    // Inside the row, over its fill: the row is as wide as its list (and in a short list as high),
+    // whose clip would cut a ring drawn outside it.
+    focus_ring(ui, r, RingLook{RingShape::Inset, radius, std::nullopt});
     const float cy = r.rect.GetCenter().y;
     if (compact) {
         const ImVec2 ic(r.rect.GetCenter().x, r.rect.Min.y + 20);
@@ -336,12 +338,13 @@ void App::sidebar_ui(gui::Ui& ui) {
         info.label = std::string(tr("Music info by Deezer"));
         ui.widget_info(r, std::move(info));
     }
-    focus_ring(ui, r);
     hand_on_hover(ui, r);
     const bool hover_look = r.hovered && hover_effects_on();
     gui::Painter p = ui.painter();
     if (hover_look)
         p.rect_filled(link, look().radius_md, c.highlight);
+    // Inside, as the entries' rings: the link is as wide as the sidebar.
+    focus_ring(ui, r, RingLook{RingShape::Inset, look().radius_md, std::nullopt});
     const float cy = link.GetCenter().y;
     const std::string_view credit = tr("Music info by Deezer");
     if (compact) {
