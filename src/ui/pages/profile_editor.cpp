@@ -34,7 +34,7 @@ gui::Response text_button(gui::Ui& ui, std::string_view salt, std::string_view t
     // A disabled button takes no click, no key and no place in the Tab order.
     gui::Response r =
         ui.allocate(size, enabled ? gui::SenseClick | gui::SenseFocus : gui::SenseHover, ui.make_id(salt));
-    report_button(ui, r, text);
+    report_button(ui, r, text, enabled);
     focus_ring(ui, r);
     gui::Painter p = ui.painter();
     if (fill)
@@ -78,7 +78,6 @@ void picture_column(gui::Ui& ui, ProfileEdit& edit, ProfileEditFlags& flags) {
     const LookColors& c = look().colors;
     gui::Response r = ui.allocate(ImVec2(112, 112), gui::SenseClick | gui::SenseFocus, ui.make_id("choose-picture"));
     report_button(ui, r, tr("Choose picture"));
-    focus_ring(ui, r);
     hand_on_hover(ui, r);
     gui::Painter p = ui.painter();
     const ImVec2 centre = r.rect.GetCenter();
@@ -93,6 +92,8 @@ void picture_column(gui::Ui& ui, ProfileEdit& edit, ProfileEditFlags& flags) {
         p.icon_text(centre, icon(0xE10E), font(family_proportional, 26), white);
     }
     p.circle_stroke(centre, 56, gui::Stroke{1, c.border});
+    // Round as the picture; under the badge, which sits on it.
+    focus_ring(ui, r, RingLook{RingShape::Round, std::nullopt, std::nullopt});
     const ImVec2 badge(r.rect.Max.x - 16, r.rect.Max.y - 16);
     p.circle_filled(badge, 15, c.button);
     p.circle_stroke(badge, 15, gui::Stroke{3, c.card});
