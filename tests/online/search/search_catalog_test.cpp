@@ -51,7 +51,7 @@ TEST(SearchCatalog, FiveSearchesAtOnceEachOnce) {
     fake.albums["/search/album&q=midnight drive&limit=24"] = std::vector{album};
     const size_t threads = thread_count();
     auto r = search_catalog("midnight drive", fake.client());
-    EXPECT_EQ(thread_count(), threads);
+    EXPECT_LE(settled_thread_count(threads), threads);
     ASSERT_TRUE(r) << r.error();
     auto log = fake.log();
     std::sort(log.begin(), log.end());
@@ -82,7 +82,7 @@ TEST(SearchCatalog, SideSearchesFailAloneTrackSearchFailsAll) {
     down.tracks[tracks_key("q")] = fail("The server is rate-limiting us. Wait a few seconds and try again.");
     const size_t threads = thread_count();
     auto failed = search_catalog("q", down.client());
-    EXPECT_EQ(thread_count(), threads);
+    EXPECT_LE(settled_thread_count(threads), threads);
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error(), "The server is rate-limiting us. Wait a few seconds and try again.");
     EXPECT_EQ(down.log().size(), 5u); // every worker ran and was joined
@@ -293,7 +293,7 @@ TEST(SearchArtistDetails, RegroupsSongsAlbumsArtistsAndRadio) {
 
     const size_t threads = thread_count();
     search_artist_details(results, s, fake.client());
-    EXPECT_EQ(thread_count(), threads);
+    EXPECT_LE(settled_thread_count(threads), threads);
     EXPECT_EQ(fake.most_at_once(), 4);
     // A: the chosen song and its live version; then the top tracks (the same song again and the
     // radio edit dropped: their title core is seen); then the rest.

@@ -134,7 +134,8 @@ inline size_t thread_count() {
 }
 
 // The thread count once threads that are ending have gone (the HTTP client's resolver threads end
-// a moment after their request); gives up after a few seconds.
+// a moment after their request, and a joined thread leaves /proc a moment after its join returns,
+// later on a busy machine); gives up after a few seconds.
 inline size_t settled_thread_count(size_t expected) {
     size_t n = thread_count();
     for (int i = 0; i < 500 && n > expected; ++i) {
