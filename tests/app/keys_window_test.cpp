@@ -289,6 +289,19 @@ std::vector<DialogCase> dialog_cases() {
                      }
                      a.pick_artists = std::move(p);
                  }});
+    // Results that scroll: each card's ring, further out than most, comes whole into view.
+    s.push_back({"pick-artists", "Skip", [](App& a, gui::Ctx&) {
+                     PickArtists p;
+                     for (const char* n : {"Luma Reyes", "Tomas Vell", "Ines Okafor", "Sola", "Kaito", "Mare Nox",
+                                           "Odd Atlas", "Dario Mint", "Bea Lune", "Cyra", "Elio Fenn", "Gus Holt",
+                                           "Hana Ro", "Juno Vale", "Nico Pell", "Pia Quell"}) {
+                         ArtistInfo ar;
+                         ar.id = std::string("5") + n[0];
+                         ar.name = n;
+                         p.found_artists.push_back(ar);
+                     }
+                     a.pick_artists = std::move(p);
+                 }});
     s.push_back({"delete-playlist", "Cancel", [](App& a, gui::Ctx&) { a.delete_playlist_confirm = 0; }});
     s.push_back({"new-playlist", "Cancel", [](App& a, gui::Ctx&) {
                      a.new_playlist_dialog.emplace(std::string("Sunday morning"), std::vector<Track>{song(2)});

@@ -17,17 +17,22 @@ namespace {
 
 // A ring as the controls draw one: a 2-point stroke around the control's middle, at most 10
 // points outside it (rounded rectangles of buttons and rows, circles of artist cards).
-bool ring_around(const std::vector<gui::Shape>& shapes, const ImRect& r) {
+// The outer edge of the ring found, or none.
+std::optional<ImRect> ring_around(const std::vector<gui::Shape>& shapes, const ImRect& r) {
     const ImVec2 c = r.GetCenter();
     for (const gui::Shape& s : shapes) {
         if ((s.kind != gui::ShapeKind::RectStroke && s.kind != gui::ShapeKind::CircleStroke) || s.width < 2)
             continue;
         if (s.rect.Contains(c) && s.rect.Min.x >= r.Min.x - 10 && s.rect.Min.y >= r.Min.y - 10 &&
             s.rect.Max.x <= r.Max.x + 10 && s.rect.Max.y <= r.Max.y + 10 &&
-            s.rect.GetWidth() >= std::min(r.GetWidth(), 28.0f))
-            return true;
+            s.rect.GetWidth() >= std::min(r.GetWidth(), 28.0f)) {
+            ImRect edge = s.rect;
+            if (s.kind == gui::ShapeKind::CircleStroke)
+                edge.Expand(s.width / 2);
+            return edge;
+        }
     }
-    return false;
+    return std::nullopt;
 }
 
 // A scroll area's window drawn this frame: a child window without bar or background (not the
@@ -107,18 +112,21 @@ Stop stop_of(gui::Ctx& ctx) {
         s.covered = w.covered;
         const ImVec2 c = w.rect.GetCenter();
         s.on_screen = c.x >= 0 && c.y >= 0 && c.x <= ctx.info().width && c.y <= ctx.info().height;
-        s.ring = ring_around(ctx.shapes().shapes(), w.rect);
+        const std::optional<ImRect> ring = ring_around(ctx.shapes().shapes(), w.rect);
+        s.ring = ring.has_value();
         s.text_field = w.role == gui::Role::TextField;
         const ScrollView v = scroll_view_of(ctx, w.rect, w.window);
         s.area = v.area;
         s.scroll = v.scroll;
         // The area scrolls up and down: the control lies in its view, and so does the ring's
-        // outer edge, 4 points above and below it (half a point is rounding), unless the area
-        // can scroll no further that way.
+        // outer edge (4 points above and below it unless a ring drawn further out was found; half a
+        // point is rounding), unless the area can scroll no further that way.
         const bool control = w.rect.Min.y >= v.view.Min.y - 0.5f && w.rect.Max.y <= v.view.Max.y + 0.5f &&
                              w.rect.Min.x >= v.view.Min.x - 0.5f && w.rect.Max.x <= v.view.Max.x + 0.5f;
-        s.whole = control && (w.rect.Min.y - 3.5f >= v.view.Min.y || v.at_top) &&
-                  (w.rect.Max.y + 3.5f <= v.view.Max.y || v.at_bottom);
+        const float above = std::max(3.5f, ring ? w.rect.Min.y - ring->Min.y - 0.5f : 0.0f);
+        const float below = std::max(3.5f, ring ? ring->Max.y - w.rect.Max.y - 0.5f : 0.0f);
+        s.whole = control && (w.rect.Min.y - above >= v.view.Min.y || v.at_top) &&
+                  (w.rect.Max.y + below <= v.view.Max.y || v.at_bottom);
         break;
     }
     return s;

@@ -50,6 +50,12 @@ bool artist_card(const PickArtists& state, gui::Ui& ui, const ArtistInfo& artist
     info.selected = picked;
     ui.widget_info(r, std::move(info));
     hand_on_hover(ui, r);
+    // The focus ring reaches 8 points past the picture, further than most: Tab scrolls all of it in.
+    if (ui.ctx().focus().gained(r.id)) {
+        ImRect ring = r.rect;
+        ring.Expand(4);
+        gui::scroll_to_focus(ui, ring);
+    }
     // The rings reach past the card.
     ImRect reach = r.rect;
     reach.Expand(8);
