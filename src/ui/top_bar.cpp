@@ -133,7 +133,7 @@ void App::top_bar_buttons(gui::Ui& ui) {
     const std::string label = saved.profile.name.empty() ? std::string(tr("Profile")) : saved.profile.name;
     report_button(ui, avatar, label);
     gui::tooltip(ui, avatar, label);
-    focus_ring(ui, avatar);
+    focus_ring(ui, avatar, RingLook{RingShape::Round, std::nullopt, std::nullopt}); // round as the picture
     hand_on_hover(ui, avatar);
     if (avatar.clicked) {
         if (saved.profile.created != 0)
