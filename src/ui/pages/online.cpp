@@ -112,8 +112,9 @@ void wrapped_label(gui::Ui& ui, const std::shared_ptr<const std::string>& text, 
         return lo; // the lines that end before y
     };
     // A line more each side, for glyphs that reach past their row.
+    const size_t above = lines_before(clip.Min.y);
     const size_t last = std::min(m.lines, lines_before(clip.Max.y) + 2);
-    const size_t first = std::min(last, lines_before(clip.Min.y) > 0 ? lines_before(clip.Min.y) - 1 : 0);
+    const size_t first = std::min(last, above > 0 ? above - 1 : 0);
     auto skip = [&](size_t from, size_t to) {
         if (to > from)
             ui.reserve(ImVec2(m.widest, start_of(to) - start_of(from) - spacing));
@@ -248,9 +249,7 @@ std::string user_detail(const UserView& user) {
     return detail;
 }
 
-namespace {
-
-void public_page(App& app, gui::Ui& ui, const std::shared_ptr<const PublicView>& shown) {
+void public_playlist_page(App& app, gui::Ui& ui, const std::shared_ptr<const PublicView>& shown) {
     gui::Ctx& ctx = ui.ctx();
     const PublicView& view = *shown;
     const LookColors& c = look().colors;
@@ -327,12 +326,6 @@ void public_page(App& app, gui::Ui& ui, const std::shared_ptr<const PublicView>&
     app.song_list(ui, "public", view.tracks, false, 0);
 }
 
-} // namespace
-
-void public_playlist_page(App& app, gui::Ui& ui, const PublicView& view) {
-    public_page(app, ui, std::make_shared<const PublicView>(view)); // the caller's may change by the next frame
-}
-
 void user_page(App& app, gui::Ui& ui, const UserView& user) {
     gui::Ctx& ctx = ui.ctx();
     const bool is_me = own_name(app, user.username);
@@ -374,7 +367,7 @@ void user_page(App& app, gui::Ui& ui, const UserView& user) {
 void public_page_arm(App& app, gui::Ui& ui) {
     if (const auto data = page_data_step(app, ui))
         if (const auto view = shown_public(ui.ctx(), data))
-            public_page(app, ui, view);
+            public_playlist_page(app, ui, view);
 }
 
 void user_page_arm(App& app, gui::Ui& ui) {

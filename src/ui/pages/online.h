@@ -5,6 +5,7 @@
 // small table below, whose empty entries mean the program's own (tests put recorders there).
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,7 +77,8 @@ std::string joined_month(uint64_t created);
 // The user hero's detail: the bio first when there is one, the count of public playlists, the join.
 std::string user_detail(const UserView& user);
 
-void public_playlist_page(App& app, gui::Ui& ui, const PublicView& view);
+// The view is shared: the page keeps the layout of its description while the same view is shown.
+void public_playlist_page(App& app, gui::Ui& ui, const std::shared_ptr<const PublicView>& view);
 void user_page(App& app, gui::Ui& ui, const UserView& user);
 
 // The router's arms: the page-data protocol, then the page when the data reads.
