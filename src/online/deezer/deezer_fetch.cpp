@@ -51,8 +51,11 @@ Result<std::pair<AlbumInfo, std::vector<Track>>> deezer_album_with_tracks(const 
         return fail(full.error());
     AlbumInfo summary = album_info_from_dz(std::move(full->album));
     std::vector<DzTrack> carried = full->tracks ? std::move(full->tracks->data) : std::vector<DzTrack>{};
+    // The pages replace the carried songs only where they hold more: pages that answer nothing
+    // (or less) must not empty an album its record already filled.
     if (carried.size() < summary.nb_tracks) {
-        if (auto pages = deezer_track_pages("/album/" + album_id + "/tracks", summary.nb_tracks))
+        auto pages = deezer_track_pages("/album/" + album_id + "/tracks", summary.nb_tracks);
+        if (pages && pages->size() > carried.size())
             carried = std::move(*pages);
     }
     std::vector<Track> songs;

@@ -134,6 +134,49 @@ TEST_F(DeezerPages, AlbumAndPlaylistPaging) {
     EXPECT_EQ(deezer_requests().size(), 1u);
 }
 
+// Song pages that answer nothing, or fewer songs than the record carried, leave the carried songs in
+// place, for an album as for a playlist.
+TEST_F(DeezerPages, CarriedSongsStayWhenThePagesGiveFewer) {
+    struct Shape {
+        const char* what;
+        uint64_t paged; // songs the /tracks pages hold
+    };
+    const Shape shapes[] = {{"pages answer an empty list", 0}, {"pages answer fewer than carried", 4}};
+    uint64_t number = 90;
+    for (const Shape& shape : shapes) {
+        const std::string album = std::to_string(number++), playlist = std::to_string(number++);
+        on_json("/album/" + album, {{"id", std::stoul(album)},
+                                    {"title", "Carried"},
+                                    {"nb_tracks", 14},
+                                    {"tracks", page_of(tracks_range(1, 11))}});
+        on_paged("/album/" + album + "/tracks", tracks_range(1, shape.paged));
+        on_json("/playlist/" + playlist, {{"id", std::stoul(playlist)},
+                                          {"title", "Carried"},
+                                          {"nb_tracks", 14},
+                                          {"tracks", page_of(tracks_range(1, 11))}});
+        on_paged("/playlist/" + playlist + "/tracks", tracks_range(1, shape.paged));
+        fake.clear_requests();
+
+        std::vector<std::string> want;
+        for (int i = 1; i <= 11; ++i)
+            want.push_back("dz:" + std::to_string(i));
+        auto a = album_page_loader(album);
+        ASSERT_TRUE(a) << shape.what << ": " << a.error();
+        const auto* page = a->get<PageData::Album>();
+        ASSERT_TRUE(page);
+        EXPECT_EQ(ids_of(page->tracks), want) << shape.what;
+        EXPECT_EQ(page->tracks.at(0).album, (AlbumRef{album, "Carried"})) << shape.what;
+        auto p = playlist_page_loader(playlist);
+        ASSERT_TRUE(p) << shape.what << ": " << p.error();
+        EXPECT_EQ(ids_of(p->get<PageData::Playlist>()->tracks), want) << shape.what;
+        // The pages were asked for: the carried songs stand because the pages held fewer.
+        const auto asked = targets();
+        for (const std::string& owner : {"/album/" + album, "/playlist/" + playlist})
+            EXPECT_NE(std::find(asked.begin(), asked.end(), owner + "/tracks?index=0&limit=100"), asked.end())
+                << shape.what << ": " << ::testing::PrintToString(asked);
+    }
+}
+
 TEST_F(DeezerPages, TrackPagesBounds) {
     on_paged("/a/tracks", tracks_range(1, 5000));
     auto none = deezer_track_pages("/a/tracks", 0);
