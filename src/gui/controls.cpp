@@ -21,10 +21,14 @@ FontId control_font() {
 
 constexpr int scancode_right = 79, scancode_left = 80;
 
+// 2 to 4 px outside the control: the gap keeps the ring apart from a fill as light as the ring
+// (a selected choice), which it would otherwise join.
 void ring(Ui& ui, const Response& r) {
-    if (ui.ctx().focus().shown(r.id) && ui.window_focused())
-        ui.painter().rect_stroke(r.rect, control_look().radius + 2, Stroke{2, control_look().text},
+    if (ui.ctx().focus().shown(r.id) && ui.window_focused()) {
+        const ImRect around(r.rect.Min.x - 2, r.rect.Min.y - 2, r.rect.Max.x + 2, r.rect.Max.y + 2);
+        ui.painter().rect_stroke(around, control_look().radius + 2, Stroke{2, control_look().text},
                                  StrokeKind::Outside);
+    }
 }
 
 void report(Ui& ui, const Response& r, Role role, std::string_view label, std::optional<bool> selected = {},

@@ -441,6 +441,14 @@ void scroll_to_focus(Ui& ui, const ImRect& control) {
     constexpr float ring = 4; // the ring's outer edge, outside the control
     ImRect whole = control;
     whole.Expand(ring);
+    // A view lower than the control and that reach (a list one row high): the control with what
+    // of the reach the view has room for, so that a ring drawn inside it shows whole and one
+    // outside it loses the least.
+    if (auto* w = static_cast<ImGuiWindow*>(ui.scroll_window());
+        w && whole.GetHeight() > w->InnerClipRect.GetHeight()) {
+        whole = control;
+        whole.Expand(ImVec2(ring, std::max(0.0f, std::floor((w->InnerClipRect.GetHeight() - control.GetHeight()) / 2))));
+    }
     scroll_to_rect(ui, whole, false, 0.3f);
 }
 

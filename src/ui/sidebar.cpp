@@ -77,10 +77,11 @@ gui::Response sidebar_entry(gui::Ui& ui, bool compact, const SidebarEntry& e) {
             cover_image(ui, ImRect(ic.x - 12, ic.y - 12, ic.x + 12, ic.y + 12), e.picture, 5);
         else
             p.icon_text(ic, e.icon, font(family_proportional, 19), e.selected || hover_look ? c.text : c.subtext);
-        // Short labels stand for navigation texts only; a user's name is never shortened.
+        // Short labels stand for navigation texts only; a user's name is never shortened. The
+        // label keeps clear of the ring drawn inside the row's sides.
         const std::string shown = e.translate ? std::string(tr(compact_label(e.label))) : full;
         const gui::Galley g = gui::layout_elided(ui.ctx(), shown, font(family_medium, 10.5f),
-                                                 e.selected || hover_look ? c.text : c.subtext, r.rect.GetWidth() - 4);
+                                                 e.selected || hover_look ? c.text : c.subtext, r.rect.GetWidth() - 12);
         p.text(ImVec2(r.rect.GetCenter().x - g.size.x / 2, r.rect.Max.y - 8 - g.size.y), g);
         gui::tooltip(ui, r, full);
         return r;

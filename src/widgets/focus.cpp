@@ -30,7 +30,8 @@ void focus_ring(gui::Ui& ui, const gui::Response& r, const RingLook& ring) {
     gui::Painter p = ui.painter();
     switch (ring.shape) {
     case RingShape::Outside: {
-        const ImRect around(r.rect.Min.x - 2, r.rect.Min.y - 2, r.rect.Max.x + 2, r.rect.Max.y + 2);
+        const float side = 2 + ring.text_room;
+        const ImRect around(r.rect.Min.x - side, r.rect.Min.y - 2, r.rect.Max.x + side, r.rect.Max.y + 2);
         // Concentric with the control's corners when they are known.
         const float radius =
             ring.radius ? *ring.radius + 2 : std::trunc(std::clamp(r.rect.GetHeight() / 2, 0.0f, 10.0f));

@@ -35,7 +35,11 @@ struct RingLook {
     RingShape shape = RingShape::Outside;
     std::optional<float> radius; // the control's corner radius; from its height when unset
     std::optional<Color> color;  // the theme's accent when unset (the setup keeps its own look)
+    float text_room = 0;         // more room at the sides of an outside ring around a line of text
 };
+// The ring around a line of text (a link, a title to rename): as far from its first and last
+// letters as a button's ring is from its label's.
+inline constexpr float text_ring_room = 4;
 void focus_ring(gui::Ui& ui, const gui::Response& r, const RingLook& ring);
 // Reports a two-state control as a checkbox with its state and label, then the ring.
 void labelled_focus_ring(gui::Ui& ui, const gui::Response& r, bool selected, std::string_view label);

@@ -2,6 +2,10 @@
 // answer and its end.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "dialogs_harness.h"
 #include "themes/theme_list.h"
 #include "ui/parts/dialog_seams.h"
@@ -163,6 +167,48 @@ TEST(SetupRules, PerfModeGreetingAndUsernames) {
         EXPECT_FALSE(ui::setup_username_ok(bad)) << bad;
     for (const char* good : {"abc", "a.b_c9", "abcdefghijklmnopqrst"})
         EXPECT_TRUE(ui::setup_username_ok(good)) << good;
+}
+
+// The sign-up form in a low window and a tall one, with no error and with one of two rows: its
+// buttons and the rings Tab gives them (4 px out) stay inside the card, and its fields keep apart.
+TEST_F(Setup, TheSignUpFormKeepsItsButtonsAndTheirRingsInsideTheCard) {
+    struct Case {
+        float w, h;
+        const char* error;
+    } cases[] = {{980, 620, nullptr},
+                 {980, 620, "That username is taken, and this line goes on and on, well past the width of the card, until it takes a second row."},
+                 {1280, 800, nullptr},
+                 {1280, 800, "That username is taken, and this line goes on and on, well past the width of the card, until it takes a second row."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(int(c.w)) + "x" + std::to_string(int(c.h)) + (c.error ? " with an error" : ""));
+        begin();
+        set_size(c.w, c.h);
+        ASSERT_TRUE(app->setup);
+        app->setup->step = setup_account;
+        app->setup->log_in = false;
+        if (c.error)
+            app->setup->error = c.error;
+        frames(40); // past the step's slide and the card's height settling
+        std::optional<ImRect> card;
+        for (const gui::Shape& s : ctx().shapes().shapes())
+            if (s.kind == gui::ShapeKind::RectFilled && s.radius == 22)
+                card = s.rect;
+        ASSERT_TRUE(card) << "no card";
+        std::vector<ImRect> fields;
+        for (const char* label : {"Create account", "Skip", "Already have an account? Log in", "Email", "Username",
+                                  "Password", "Password again"}) {
+            const gui::WidgetInfo* w = widget(label);
+            ASSERT_TRUE(w) << label;
+            ImRect ring = w->rect;
+            ring.Expand(4);
+            EXPECT_TRUE(card->Contains(ring)) << label << " at " << w->rect.Min.y << "–" << w->rect.Max.y
+                                              << " reaches past the card's " << card->Min.y << "–" << card->Max.y;
+            fields.push_back(ring);
+        }
+        for (size_t i = 0; i < fields.size(); ++i)
+            for (size_t j = i + 1; j < fields.size(); ++j)
+                EXPECT_FALSE(fields[i].Overlaps(fields[j])) << i << " and " << j << " overlap";
+    }
 }
 
 TEST_F(Setup, ALateSignInIsAppliedWithoutGoingBack) {

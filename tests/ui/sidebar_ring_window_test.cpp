@@ -115,8 +115,9 @@ TEST_P(SidebarRingWindow, EveryRowTabReachesShowsItsWholeRing) {
                     const uint8_t* o = img->rgba.data() + (size_t(py) * img->width + px) * 4;
                     return std::array<float, 3>{float(o[0]), float(o[1]), float(o[2])};
                 };
-                // A ring pixel lies between the row's own ground (inside it, past the ring) and the
-                // ring's colour, at least a third of the way: the strokes' edges are blended.
+                // A ring pixel has the ring's full colour over the row's own ground (inside it, past
+                // the ring): a blended edge alone, all that shows of a side the list's clip cut, is
+                // not a ring a user sees.
                 const auto ground =
                     at(int(r.Min.x + 6 * sx), int(r.GetCenter().y)).value_or(std::array<float, 3>{});
                 const std::array<float, 3> d{ring.r - ground[0], ring.g - ground[1], ring.b - ground[2]};
@@ -134,10 +135,10 @@ TEST_P(SidebarRingWindow, EveryRowTabReachesShowsItsWholeRing) {
                         const float e = (*p)[k] - ground[k] - a * d[k];
                         off += e * e;
                     }
-                    return a >= 0.3f && off < 45 * 45;
+                    return a >= 0.9f && off < 45 * 45;
                 };
                 s.gaps = test::ring_gaps(int(std::lround(r.Min.x)), int(std::lround(r.Min.y)),
-                                         int(std::lround(r.GetWidth())), int(std::lround(r.GetHeight())), 4,
+                                         int(std::lround(r.GetWidth())), int(std::lround(r.GetHeight())), 2,
                                          is_ring);
                 if (std::find(kept.begin(), kept.end(), s.stop.label) != kept.end() || !s.gaps.empty())
                     test::keep_png(*img, fmt::format("sidebar_ring_{}_{}", c.name, file_part(s.stop.label)));

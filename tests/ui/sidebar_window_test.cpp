@@ -179,6 +179,17 @@ protected:
                 EXPECT_FALSE(overlap(side[i]->rect, side[j]->rect))
                     << describe(*side[i]) << " and " << describe(*side[j]) << " overlap";
         }
+        // The texts of a row keep clear of the sides of the ring drawn inside it (2 pt), by a gap
+        // as wide as an outside ring leaves.
+        for (const gui::WidgetInfo* w : side)
+            for (const gui::Shape& s : shot.shapes)
+                if (s.kind == gui::ShapeKind::Text && w->rect.Contains(s.rect.GetCenter()) &&
+                    s.rect.GetWidth() > 0) {
+                    EXPECT_GE(s.rect.Min.x, w->rect.Min.x + 4 - 0.5f)
+                        << "\"" << s.text << "\" meets the ring's left side in " << describe(*w);
+                    EXPECT_LE(s.rect.Max.x, w->rect.Max.x - 4 + 0.5f)
+                        << "\"" << s.text << "\" meets the ring's right side in " << describe(*w);
+                }
         // Where the navigation scrolls, its entries end before the bar drawn over its right edge.
         if (const gui::WidgetInfo* home = find(shot.home))
             for (const ImRect& area : shot.scrolling) {

@@ -181,7 +181,7 @@ bool link(gui::Ui& ui, std::string_view salt, std::string_view text, float size)
         gui::layout_elided(ui.ctx(), tr(text), font(family_medium, size), look().colors.button_active, 1e6f);
     gui::Response r = ui.allocate(g.size, gui::SenseClick | gui::SenseFocus, ui.make_id(salt));
     report_button(ui, r, g.text);
-    focus_ring(ui, r);
+    focus_ring(ui, r, RingLook{.text_room = text_ring_room});
     ui.painter().text(r.rect.Min, g);
     hand_on_hover(ui, r);
     return r.clicked;

@@ -97,7 +97,7 @@ HeroResponse banner(gui::Ui& ui, const HeroItem& item, const ImRect& band) {
         const ImRect tr_rect(title_at, ImVec2(title_at.x + t.size.x, title_at.y + t.size.y));
         gui::Response r = ui.interact(tr_rect, ui.make_id("hero_title"), gui::SenseClick | gui::SenseFocus);
         report_button(ui, r, std::string(tr("Rename")) + ": " + std::string(item.title));
-        focus_ring(ui, r);
+        focus_ring(ui, r, RingLook{.text_room = text_ring_room});
         gui::tooltip(ui, r, tr("Rename"));
         if (r.hovered)
             gui::set_text_cursor(); // the title reads as text that can be edited

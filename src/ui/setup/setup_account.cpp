@@ -1,5 +1,6 @@
 // The setup's account step: log in or make an account (checked on the UI thread, sent from a job of
 // its own), or skip. The job's sign-in is applied by the App even when it ends after the setup.
+#include <algorithm>
 #include <cmath>
 
 #include "app/app.h"
@@ -99,20 +100,46 @@ void setup_account_step(gui::Ui& ui, SetupState& s, App& app) {
                                 : "Optional: it gives you a profile, public playlists and your name in the app.");
     ui.add_space(20);
     bool lost_with_enter = false;
-    auto field = [&](std::string_view label, std::string& value, bool masked, std::string_view id) {
-        const gui::TextFieldResult r = setup_field(ui, label, value, masked, id);
+    auto field = [&](gui::Ui& in, std::string_view label, std::string& value, bool masked, std::string_view id) {
+        const gui::TextFieldResult r = setup_field(in, label, value, masked, id);
         lost_with_enter |= r.lost_focus && enter;
+    };
+    // Where the card has no room for the sign-up form's five fields one under another (a low
+    // window), the birthday and email share a row, as do the two passwords, so that the buttons
+    // under them stay inside the card with their rings, an error line of two rows too.
+    const float field_pitch = std::round(13 * 1.3f) + 4 + 36 + 12;
+    const float below_fields = 2 * 17 + 4 + 19 + 22 + 40 + 4;
+    const float room = ui.max_rect().Max.y - 32 - ui.cursor().y; // the card keeps 32 below its step
+    const bool pairs = !s.log_in && 5 * field_pitch + below_fields > room;
+    auto fields = [&](std::string_view a, std::string& a_value, bool a_masked, std::string_view a_id,
+                      std::string_view b, std::string& b_value, bool b_masked, std::string_view b_id) {
+        if (!pairs) {
+            field(ui, a, a_value, a_masked, a_id);
+            field(ui, b, b_value, b_masked, b_id);
+            return;
+        }
+        constexpr float gap = 16;
+        const ImVec2 at = ui.cursor();
+        const float w = ui.available_width(), half = std::floor((w - gap) / 2);
+        gui::Ui left = ui.child(ImRect(at.x, at.y, at.x + half, at.y + 4 * field_pitch), gui::Dir::TopDown, false, "left");
+        gui::Ui right =
+            ui.child(ImRect(at.x + w - half, at.y, at.x + w, at.y + 4 * field_pitch), gui::Dir::TopDown, false, "right");
+        left.set_item_spacing_y(0);
+        right.set_item_spacing_y(0);
+        field(left, a, a_value, a_masked, a_id);
+        field(right, b, b_value, b_masked, b_id);
+        ui.reserve(ImVec2(w, std::max(left.cursor().y, right.cursor().y) - at.y));
     };
     if (!s.log_in) {
         const std::string hint(english_ui(app) ? std::string_view("MM/DD/YYYY") : tr("DD/MM/YYYY"));
         const std::string label = std::string(tr("Birthday")) + " (" + hint + ")";
-        field(label, s.birthday, false, "setup_birthday");
-        field("Email", s.email, false, "setup_email");
+        fields(label, s.birthday, false, "setup_birthday", "Email", s.email, false, "setup_email");
+        field(ui, "Username", s.username, false, "setup_user");
+        fields("Password", s.password, true, "setup_pass", "Password again", s.password_again, true, "setup_pass2");
+    } else {
+        field(ui, "Username", s.username, false, "setup_user");
+        field(ui, "Password", s.password, true, "setup_pass");
     }
-    field("Username", s.username, false, "setup_user");
-    field("Password", s.password, true, "setup_pass");
-    if (!s.log_in)
-        field("Password again", s.password_again, true, "setup_pass2");
     if (s.error) {
         const FontId f = font(family_medium, 13);
         for (const gui::Galley& g : wrapped_lines(ctx, tr(*s.error), f, error_red, ui.available_width()))
@@ -142,7 +169,7 @@ void setup_account_step(gui::Ui& ui, SetupState& s, App& app) {
         info.role = gui::Role::Link;
         info.label = std::string(link);
         ui.widget_info(resp, std::move(info));
-        setup_focus_ring(ui, resp, 6);
+        focus_ring(ui, resp, RingLook{RingShape::Outside, 6.0f, setup_light, text_ring_room});
         if (resp.hovered)
             ui.set_hand_cursor();
         if (resp.clicked) {
