@@ -13,6 +13,8 @@
 #include <benchmark/benchmark.h>
 
 #include <ctime>
+#include <fstream>
+#include <malloc.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +32,7 @@
 #include "online/deezer/deezer_pages.h"
 #include "online/lyrics/lyrics.h"
 #include "online/lyrics/lyrics_state.h"
+#include "support/memory.h"
 #include "support/page_bench.h"
 #include "support/root_ui.h"
 #include "support/scaling.h"
@@ -406,6 +409,92 @@ BENCHMARK(BM_PublicDescriptionSettledFrameRatio)
     ->ArgNames({"n", "shape"})
     ->Unit(benchmark::kMicrosecond)
     ->MinTime(0.5);
+
+// Opening a public playlist whose description is n and 8n bytes long, in a fresh App's window
+// that shows Home first: the UI thread's processor time of the frames from the one that opens the
+// page until the fonts its glyphs ask for are baked and it settles (the bakes run on a thread of
+// their own, left out: they cost what the glyphs cost, not the lines), the memory the process held at its peak
+// above where it stood before, and the frames that lay it out again for a narrower window. Shapes:
+// 0 distinct short lines ("0\n1\n2\n…", each its own paragraph), 1 prose (words in one
+// paragraph), 2 line breaks alone. A description is laid out once for its text and width at a
+// small cost for each line, so the goals are: open_ratio = t(8n)/t(n) and width_ratio at most 10,
+// peak_x (the peak at 8n over 8n) at most 30, and for short lines over_prose (their 8n opening
+// over that of 8n of prose) at most 4.
+std::string public_description(size_t bytes, int64_t shape) {
+    std::string out;
+    out.reserve(bytes + 16);
+    if (shape == 1)
+        return long_text(bytes, 1);
+    if (shape == 2)
+        return std::string(bytes, '\n');
+    for (size_t i = 0; out.size() < bytes; ++i)
+        out += fmt::format("{}\n", i);
+    return out;
+}
+
+struct DescriptionOpening {
+    double open_s = 0, width_s = 0;
+    uint64_t peak = 0;
+};
+
+DescriptionOpening open_public_description(std::string description) {
+    constexpr int frames = 8; // the opening frame, and those that bring its glyphs and settle
+    bench::PageBenchApp b("vorna-wrap-bench-public-open", [](App&, gui::Ctx&) {}, bench::bench_app_options(),
+                          true, false);
+    whole_window(b);
+    for (int i = 0; i < 10; ++i)
+        b.runner->step(bench::tick);
+    PublicPlaylistBench::set_description(*b.app, std::move(description));
+    DescriptionOpening out;
+    ::malloc_trim(0);
+    { std::ofstream("/proc/self/clear_refs") << "5"; }
+    const uint64_t before = bench::status_kib("VmRSS");
+    double start = cpu_seconds();
+    b.app->navigate(Page::public_playlist("LongDesc01"), b.runner->ctx());
+    for (int i = 0; i < frames; ++i)
+        b.runner->step(bench::tick);
+    out.open_s = cpu_seconds() - start;
+    const uint64_t hwm = bench::status_kib("VmHWM");
+    out.peak = hwm > before ? (hwm - before) * 1024 : 0;
+    gui::ViewportInfo info = b.runner->ctx().info();
+    info.width = 1000;
+    b.runner->runtime().set_info(gui::main_viewport, info);
+    start = cpu_seconds();
+    for (int i = 0; i < frames; ++i)
+        b.runner->step(bench::tick);
+    out.width_s = cpu_seconds() - start;
+    return out;
+}
+
+// args: n, shape.
+void BM_PublicDescriptionOpenGrowth(benchmark::State& state) {
+    const size_t n = static_cast<size_t>(state.range(0));
+    const int64_t shape = state.range(1);
+    DescriptionOpening small, large, prose;
+    for (auto _ : state) {
+        small = open_public_description(public_description(n, shape));
+        large = open_public_description(public_description(8 * n, shape));
+        if (shape == 0)
+            prose = open_public_description(public_description(8 * n, 1));
+    }
+    state.counters["open_ms_n"] = small.open_s * 1e3;
+    state.counters["open_ms_8n"] = large.open_s * 1e3;
+    state.counters["open_ratio"] = large.open_s / small.open_s;
+    state.counters["width_ms_n"] = small.width_s * 1e3;
+    state.counters["width_ms_8n"] = large.width_s * 1e3;
+    state.counters["width_ratio"] = large.width_s / small.width_s;
+    state.counters["peak_mib"] = static_cast<double>(large.peak) / (1024.0 * 1024.0);
+    state.counters["peak_x"] = static_cast<double>(large.peak) / static_cast<double>(8 * n);
+    if (shape == 0)
+        state.counters["over_prose"] = large.open_s / prose.open_s;
+}
+BENCHMARK(BM_PublicDescriptionOpenGrowth)
+    ->ArgsProduct({{1 << 20}, {0, 1, 2}})
+    ->ArgNames({"n", "shape"})
+    ->Iterations(1)
+    ->Repetitions(5) // one opening of 1 MiB is short enough for a busy machine to double it
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 // The current theme a user theme whose description is one long text.
 struct ThemeBench {

@@ -27,11 +27,12 @@ std::string paragraph_text(std::string_view text) {
     return gui::one_line_text(text, true);
 }
 
+// A line as the bytes of the paragraph it holds, in logical order.
 struct Line {
-    std::string text;  // in logical order
-    std::string shown; // of shaped text: the form it is drawn in
-    float width = 0;
     size_t start = 0; // where it begins in the paragraph
+    size_t size = 0;
+    float width = 0;
+    std::string shown; // of shaped text: the form it is drawn in
 };
 
 // Measures lines as they are built. Plain text is measured a character at a time onto the width so
@@ -45,6 +46,9 @@ public:
             ctx.fonts().note(font,
                              paragraph); // the glyphs a bake must bring, as measuring each line notes them
     }
+    // For many paragraphs in turn, each told whether it is shaped; noting their glyphs is the caller's.
+    LineMeasure(gui::Ctx& ctx, const FontId& font) : ctx_(ctx), font_(font), shaped_(false), advance_(ctx, font) {}
+    void set_shaped(bool shaped) { shaped_ = shaped; }
     bool shaped() const { return shaped_; }
 
     // Plain text: width plus the advances of text.
@@ -60,15 +64,16 @@ public:
         return gui::shown_text_width(ctx_, shown, font_);
     }
     Line whole(std::string_view text, size_t at) const {
-        Line l{std::string(text), {}, 0, at};
+        Line l{at, text.size(), 0, {}};
         l.width = shaped_ ? shaped_width(text, l.shown) : after(0, text);
         return l;
     }
-    // The width of line + sep + piece (for shaped text its shown form in shown).
-    float joined(const Line& line, std::string_view sep, std::string_view piece, std::string& shown) const {
+    // The width of a line of that text and width + sep + piece (for shaped text its shown form in shown).
+    float joined(std::string_view line, float width, std::string_view sep, std::string_view piece,
+                 std::string& shown) const {
         if (shaped_)
-            return shaped_width(std::string(line.text).append(sep).append(piece), shown);
-        return after(after(line.width, sep), piece);
+            return shaped_width(std::string(line).append(sep).append(piece), shown);
+        return after(after(width, sep), piece);
     }
     // Plain text: the bytes of the longest beginning of word (one character at least) that fits in
     // width, stepping forward, and its width.
@@ -200,8 +205,9 @@ private:
     // The piece from character s to e (exclusive).
     Line piece(size_t s, size_t e, size_t at) const {
         const size_t from = s == 0 ? 0 : chars_[s - 1].end;
-        Line l{std::string(word_.substr(from, chars_[e - 1].end - from)), {}, 0, at + from};
-        l.width = m_.shaped_width(l.text, l.shown);
+        const std::string_view text = word_.substr(from, chars_[e - 1].end - from);
+        Line l{at + from, text.size(), 0, {}};
+        l.width = m_.shaped_width(text, l.shown);
         return l;
     }
     // Beyond the rounding of adding the advances in another order.
@@ -216,9 +222,15 @@ private:
 };
 
 // Words join a line while the line with them still fits; a word wider than the whole width goes
-// on lines of its own, broken where the width ends, unless it is kept whole.
-std::vector<Line> break_lines(const LineMeasure& m, std::string_view one, float width, bool keep_long_words) {
-    std::vector<Line> lines;
+// on lines of its own, broken where the width ends, unless it is kept whole. Each line goes to
+// take(Line&&) in turn, one at least.
+template <class Take>
+void break_lines(const LineMeasure& m, std::string_view one, float width, bool keep_long_words, Take&& take) {
+    bool any = false;
+    auto emit = [&](Line&& l) {
+        any = true;
+        take(std::move(l));
+    };
     Line line;
     auto take_word = [&](std::string_view word, size_t at) {
         if (keep_long_words || word.empty()) {
@@ -234,21 +246,21 @@ std::vector<Line> break_lines(const LineMeasure& m, std::string_view one, float 
                     line = std::move(l);
                     return;
                 }
-                lines.push_back(std::move(l));
+                emit(std::move(l));
             }
         } else {
             while (!word.empty()) {
                 const auto [cut, w] = m.plain_cut(word, width);
                 if (cut == word.size() && w <= width) {
-                    line = Line{std::string(word), {}, w, at};
+                    line = Line{at, word.size(), w, {}};
                     return;
                 }
-                lines.push_back(Line{std::string(word.substr(0, cut)), {}, w, at});
+                emit(Line{at, cut, w, {}});
                 word.remove_prefix(cut);
                 at += cut;
             }
         }
-        line = Line{{}, {}, 0, at + word.size()};
+        line = Line{at + word.size(), 0, 0, {}};
     };
     size_t pos = 0;
     std::string shown;
@@ -257,20 +269,26 @@ std::vector<Line> break_lines(const LineMeasure& m, std::string_view one, float 
         if (end == std::string::npos)
             end = one.size();
         const std::string_view word = one.substr(pos, end - pos);
-        if (line.text.empty()) {
+        if (line.size == 0) {
             take_word(word, pos);
-        } else if (const float w = m.joined(line, " ", word, shown); w > width) {
-            lines.push_back(std::move(line));
+        } else if (const float w = m.joined(one.substr(line.start, line.size), line.width, " ", word, shown);
+                   w > width) {
+            emit(std::move(line));
             take_word(word, pos);
         } else {
-            line.text.append(" ").append(word);
+            line.size += 1 + word.size();
             line.shown = std::move(shown);
             line.width = w;
         }
         pos = end + 1;
     }
-    if (!line.text.empty() || lines.empty())
-        lines.push_back(std::move(line));
+    if (line.size != 0 || !any)
+        emit(std::move(line));
+}
+
+std::vector<Line> break_lines(const LineMeasure& m, std::string_view one, float width, bool keep_long_words) {
+    std::vector<Line> lines;
+    break_lines(m, one, width, keep_long_words, [&](Line&& l) { lines.push_back(std::move(l)); });
     return lines;
 }
 
@@ -291,7 +309,7 @@ std::vector<gui::Galley> lay_out_lines(gui::Ctx& ctx, std::string_view text, con
         gui::Galley g;
         g.font = font;
         g.color = color;
-        g.text = std::move(m.shaped() ? lines[i].shown : lines[i].text);
+        g.text = m.shaped() ? std::move(lines[i].shown) : std::string(one, lines[i].start, lines[i].size);
         g.size = ImVec2(lines[i].width, font.size);
         out.push_back(std::move(g));
     }
@@ -309,8 +327,8 @@ std::vector<std::string> lay_out_texts(gui::Ctx& ctx, std::string_view text, con
                                        bool keep_long_words) {
     const std::string one = paragraph_text(text);
     std::vector<std::string> out;
-    for (Line& l : break_lines(LineMeasure(ctx, font, one), one, width, keep_long_words))
-        out.push_back(std::move(l.text));
+    break_lines(LineMeasure(ctx, font, one), one, width, keep_long_words,
+                [&](Line&& l) { out.push_back(one.substr(l.start, l.size)); });
     return out;
 }
 
@@ -430,6 +448,11 @@ std::shared_ptr<const std::vector<gui::Galley>> kept_wrapped_lines(gui::Ctx& ctx
         .lines;
 }
 
+size_t kept_layout_count(gui::Ctx& ctx) {
+    const auto* held = ctx.memory().get<std::shared_ptr<KeptLayouts>>(kept_layouts_id);
+    return held ? (*held)->entries.size() : 0;
+}
+
 std::vector<gui::Galley> wrapped_lines(gui::Ctx& ctx, std::string_view text, const FontId& font, Color color,
                                        float width, size_t max_lines) {
     return *kept_wrapped_lines(ctx, text, font, color, width, max_lines);
@@ -437,7 +460,9 @@ std::vector<gui::Galley> wrapped_lines(gui::Ctx& ctx, std::string_view text, con
 
 size_t wrapped_line_count(gui::Ctx& ctx, std::string_view text, const FontId& font, float width) {
     const std::string one = paragraph_text(text);
-    return break_lines(LineMeasure(ctx, font, one), one, width, false).size();
+    size_t n = 0;
+    break_lines(LineMeasure(ctx, font, one), one, width, false, [&](Line&&) { ++n; });
+    return n;
 }
 
 std::vector<std::string> wrapped_texts(gui::Ctx& ctx, std::string_view text, const FontId& font, float width,
@@ -447,6 +472,195 @@ std::vector<std::string> wrapped_texts(gui::Ctx& ctx, std::string_view text, con
                 e.texts = std::make_shared<const std::vector<std::string>>(
                     lay_out_texts(ctx, text, font, width, keep_long_words));
             }).texts;
+}
+
+namespace {
+
+// Whether making a paragraph of the text one line may change it: printable ASCII stays as it is.
+bool maybe_unclean(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return (u < 0x20 && c != '\n') || u >= 0x7F;
+    });
+}
+
+// Each paragraph of a text and where it starts: a line ends each, and a last line break ends the text.
+template <class Each>
+void each_paragraph(std::string_view text, Each&& each) {
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        each(text.substr(start, end - start), start);
+        start = end + 1;
+    }
+}
+
+// Whether any character a plain paragraph is measured by passes: as CharAdvances takes them.
+template <class Pred>
+bool any_measured_char(std::string_view p, Pred&& pred) {
+    size_t pos = 0;
+    while (pos < p.size()) {
+        const auto u = static_cast<unsigned char>(p[pos]);
+        const char32_t c = u < 0x80 ? (++pos, char32_t{u}) : next_char(p, pos);
+        if (pred(c > 0xFFFF ? char16_t{0xFFFD} : static_cast<char16_t>(c)))
+            return true;
+    }
+    return false;
+}
+
+// A paragraph's lines in turn to push(start, size, width, first), start counted from at.
+template <class Push>
+void wrap_paragraph(LineMeasure& m, std::string_view p, size_t at, float width, bool shaped, Push&& push) {
+    m.set_shaped(shaped);
+    bool first = true;
+    break_lines(m, p, width, false, [&](Line&& l) {
+        push(at + l.start, l.size, l.width, first);
+        first = false;
+    });
+}
+
+// One bit for each character of the first plane.
+struct CharSet {
+    std::vector<uint64_t> bits = std::vector<uint64_t>(1024);
+    void add(char16_t c) { bits[c >> 6] |= uint64_t{1} << (c & 63); }
+    bool has(char16_t c) const { return (bits[c >> 6] >> (c & 63)) & 1; }
+};
+
+} // namespace
+
+bool WrappedParagraphs::update(gui::Ctx& ctx, std::string_view text, bool fresh, const FontId& font,
+                               float width) {
+    text = text.substr(0, std::min<size_t>(text.size(), UINT32_MAX)); // the rows' offsets are 32 bits
+    const uint64_t fonts = ctx.fonts().generation();
+    if (fresh || width != width_ || font.size != font_.size || font.family != font_.family) {
+        if (fresh) {
+            // What a longer text left is not kept for this one.
+            std::vector<Row>().swap(rows_);
+            cleaned_ = false;
+            std::string().swap(clean_);
+            if (maybe_unclean(text)) {
+                std::string clean;
+                clean.reserve(text.size());
+                each_paragraph(text, [&](std::string_view p, size_t start) {
+                    clean += paragraph_text(p);
+                    if (start + p.size() < text.size())
+                        clean += '\n';
+                });
+                if (clean != text) {
+                    clean_ = std::move(clean);
+                    cleaned_ = true;
+                }
+            }
+        }
+        font_ = font;
+        width_ = width;
+        fonts_ = fonts;
+        lay_out(ctx, text);
+        return true;
+    }
+    if (fonts == fonts_)
+        return false;
+    fonts_ = fonts;
+    // A line is as wide as its characters' advances sum to: where none changed, none did.
+    const gui::CharAdvances advance(ctx, font_);
+    CharSet changed;
+    size_t n = 0;
+    for (auto& [c, was] : advances_)
+        if (const float now = advance(c); now != was) {
+            changed.add(c);
+            was = now;
+            ++n;
+        }
+    if (n == 0 && !shaped_)
+        return false;
+    if (n > 0 && n == advances_.size()) {
+        lay_out(ctx, text);
+        return true;
+    }
+    const std::string_view words = this->words(text);
+    std::vector<Row> next;
+    next.reserve(rows_.size());
+    LineMeasure m(ctx, font_);
+    size_t r = 0;
+    each_paragraph(words, [&](std::string_view p, size_t start) {
+        size_t end = r + 1;
+        while (end < rows_.size() && !(rows_[end].bytes & first_bit))
+            ++end;
+        const bool shaped = rows_[r].bytes & shaped_bit;
+        if (shaped || any_measured_char(p, [&](char16_t c) { return changed.has(c); })) {
+            if (!shaped)
+                ctx.fonts().note(font_, p);
+            wrap_paragraph(m, p, start, width_, shaped, [&](size_t at, size_t size, float w, bool first) {
+                next.push_back(row(at, size, w, first, shaped));
+            });
+        } else {
+            next.insert(next.end(), rows_.begin() + static_cast<ptrdiff_t>(r),
+                        rows_.begin() + static_cast<ptrdiff_t>(end));
+        }
+        r = end;
+    });
+    rows_ = std::move(next);
+    widest_ = 0;
+    for (const Row& row : rows_)
+        widest_ = std::max(widest_, row.width);
+    return true;
+}
+
+void WrappedParagraphs::lay_out(gui::Ctx& ctx, std::string_view text) {
+    const std::string_view words = this->words(text);
+    rows_.clear();
+    rows_.reserve(static_cast<size_t>(std::count(words.begin(), words.end(), '\n')) + 1);
+    LineMeasure m(ctx, font_);
+    CharSet used;
+    shaped_ = false;
+    // The plain paragraphs' glyphs, noted a run at a time in their order among the shaped ones,
+    // which measuring notes.
+    size_t noted = 0;
+    each_paragraph(words, [&](std::string_view p, size_t start) {
+        const bool shaped = gui::needs_shaping(p);
+        if (shaped) {
+            ctx.fonts().note(font_, words.substr(noted, start - noted));
+            noted = start + p.size();
+            shaped_ = true;
+        } else {
+            any_measured_char(p, [&](char16_t c) {
+                used.add(c);
+                return false;
+            });
+        }
+        wrap_paragraph(m, p, start, width_, shaped, [&](size_t at, size_t size, float w, bool first) {
+            rows_.push_back(row(at, size, w, first, shaped));
+        });
+    });
+    ctx.fonts().note(font_, words.substr(std::min(noted, words.size())));
+    const gui::CharAdvances advance(ctx, font_);
+    advances_.clear();
+    for (size_t w = 0; w < used.bits.size(); ++w)
+        for (uint64_t bits = used.bits[w]; bits; bits &= bits - 1) {
+            const auto c = static_cast<char16_t>(w * 64 + static_cast<size_t>(std::countr_zero(bits)));
+            advances_.emplace_back(c, advance(c));
+        }
+    widest_ = 0;
+    for (const Row& row : rows_)
+        widest_ = std::max(widest_, row.width);
+}
+
+WrappedParagraphs::Row WrappedParagraphs::row(size_t start, size_t size, float width, bool first, bool shaped) {
+    const auto bytes = static_cast<uint32_t>(std::min<size_t>(size, size_bits));
+    return Row{static_cast<uint32_t>(start), bytes | (first ? first_bit : 0) | (shaped ? shaped_bit : 0), width};
+}
+
+std::string_view WrappedParagraphs::line_text(std::string_view text, size_t i) const {
+    return words(text).substr(rows_[i].start, rows_[i].bytes & size_bits);
+}
+
+gui::Galley WrappedParagraphs::line(std::string_view text, size_t i, Color color) const {
+    gui::Galley g;
+    g.font = font_;
+    g.color = color;
+    const std::string_view t = line_text(text, i);
+    g.text = rows_[i].bytes & shaped_bit ? gui::shape_line(t) : std::string(t);
+    g.size = ImVec2(rows_[i].width, font_.size);
+    return g;
 }
 
 gui::Response text_link(gui::Ui& ui, gui::Id id, ImVec2 top_left, std::string_view text, const FontId& font,

@@ -1,6 +1,7 @@
 // The accounts server's pages: public playlists and other users' pages, their texts and links, and
 // the pages drawn by the router with clicks: first with the pages' table of the accounts client's
 // calls filled by the test, then with the program's own loaders and calls against the fake server.
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -15,6 +16,8 @@
 #include "online/deezer/deezer_pages.h"
 #include "router_harness.h"
 #include "ui/pages/online.h"
+#include "widgets/focus.h"
+#include "widgets/text.h"
 
 namespace vorna {
 namespace {
@@ -281,6 +284,68 @@ TEST_F(OnlinePages, ALongDescriptionPaintsItsRowsInViewAndKeepsItsPlace) {
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0].text, "Note for the road");
     EXPECT_NEAR(after_long, widget("Copy link")->rect.Min.y - r[0].top, 0.01f);
+}
+
+// A description of many short lines is laid out as one text, with no kept layout for each of its
+// lines, and its rows follow the glyphs a bake brings and a narrower window: each row in view is as
+// wide as its text measures with the glyphs there are now, and together they read as the text's
+// beginning.
+TEST_F(OnlinePages, ADescriptionOfManyShortLinesKeepsNoLayoutForEachAndFollowsGlyphsAndWidth) {
+    online_seams().public_of = nullptr;
+    start_router();
+    auto show = [&](std::string description) {
+        Public p{view.id, view.name, std::move(description), view.username, std::nullopt, 0, 0, view.tracks};
+        app->page_cache["public:AbCdEf1234"] =
+            PageEntry{PageEntry::Ready{std::make_shared<const PageData>(PageData{std::move(p)})}};
+    };
+    // Until the glyphs asked for are baked, and the frame after.
+    auto settle = [&] {
+        for (int i = 0; i < 20 && (i < 2 || ctx().fonts().pending()); ++i)
+            frame();
+        frame();
+    };
+    show("Note for the road");
+    app->navigate(Page::public_playlist("AbCdEf1234"), ctx());
+    settle();
+    const size_t kept_for_one_line = kept_layout_count(ctx());
+
+    std::string text, words;
+    for (int i = 0; i < 2000; ++i) {
+        std::string note = "Note" + std::to_string(i);
+        if (i % 3 == 1)
+            note += " 日本語の歌";
+        for (int w = 0; i % 50 == 7 && w < 60; ++w)
+            note += " lorem"; // a paragraph over a few rows
+        text += (i ? "\n" : "") + note;
+        words += (i ? " " : "") + note;
+    }
+    show(text);
+    settle();
+    EXPECT_EQ(kept_layout_count(ctx()), kept_for_one_line) << "a kept layout for each line";
+
+    const FontId f = font(family_proportional, 13.5f);
+    auto check_rows = [&] {
+        std::string read;
+        float widest = 0;
+        size_t n = 0;
+        for (const gui::Shape& s : ctx().shapes().shapes())
+            if (s.kind == gui::ShapeKind::Text && s.size == f.size &&
+                (s.text.starts_with("Note") || s.text.starts_with("lorem") || s.text.starts_with("日本語"))) {
+                EXPECT_FLOAT_EQ(s.rect.GetWidth(), gui::text_size(ctx(), s.text, f).x) << s.text;
+                read += (n++ ? " " : "") + s.text;
+                widest = std::max(widest, s.rect.GetWidth());
+            }
+        EXPECT_GT(n, 20u);
+        EXPECT_EQ(read, words.substr(0, read.size()));
+        EXPECT_EQ(words[read.size()], ' ') << "rows end where words do";
+        return widest;
+    };
+    const float widest = check_rows();
+    gui::ViewportInfo info = ctx().info();
+    info.width *= 0.6f;
+    runner->runtime().set_info(gui::main_viewport, info);
+    settle();
+    EXPECT_LT(check_rows(), widest - 100) << "wrapped at the narrower width";
 }
 
 TEST_F(OnlinePages, WhileLoadingOrFailedTheRouterShowsItsStates) {

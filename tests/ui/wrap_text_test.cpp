@@ -2,6 +2,7 @@
 // measuring every candidate line whole breaks it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -287,6 +288,100 @@ TEST(WrappedLines, KeptLinesFollowTheirTextWidthFontAndTheFontsBakes) {
     const std::vector<gui::Galley> after = wrapped_lines(ctx, hebrew, f, grey, 97.5f);
     ASSERT_FALSE(after.empty());
     EXPECT_NE(before.front().size.x, after.front().size.x) << "measured with other glyphs after the bake";
+}
+
+// A text of paragraphs held as rows reads line for line as wrapped_lines lays out each paragraph
+// alone: at first, once a bake brings glyphs it was measured without, at another width, in another
+// font and in a size baked only after it was asked for. A bake that brings none of its glyphs lays
+// nothing out again.
+TEST(ParagraphRows, ReadAsEachParagraphWrappedAloneThroughBakesWidthsAndFonts) {
+    auto runner = runner_with_fonts();
+    gui::Ctx& ctx = runner->ctx();
+    const Color grey = Color::rgb(90, 90, 90);
+    const auto bake = [&] {
+        const uint64_t generation = ctx.fonts().generation();
+        for (int i = 0; i < 3; ++i)
+            runner->step();
+        return ctx.fonts().generation() != generation;
+    };
+    const auto expect_read = [&](const WrappedParagraphs& rows, std::string_view text, const FontId& f,
+                                 float width) {
+        SCOPED_TRACE(std::string(text.substr(0, 40)) + " in " + std::to_string(width));
+        std::vector<gui::Galley> expected;
+        for (size_t start = 0; start < text.size();) {
+            const size_t end = std::min(text.find('\n', start), text.size());
+            for (gui::Galley& g : wrapped_lines(ctx, text.substr(start, end - start), f, grey, width))
+                expected.push_back(std::move(g));
+            start = end + 1;
+        }
+        ASSERT_EQ(rows.size(), expected.size());
+        float widest = 0, height = 0;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const gui::Galley g = rows.line(text, i, grey);
+            EXPECT_EQ(g.text, expected[i].text) << "line " << i;
+            EXPECT_EQ(g.size.x, expected[i].size.x) << "line " << i << ": " << g.text;
+            EXPECT_EQ(g.size.y, expected[i].size.y) << "line " << i;
+            EXPECT_EQ(g.font.size, f.size);
+            EXPECT_EQ(g.font.family, f.family);
+            EXPECT_EQ(g.color, grey);
+            EXPECT_EQ(rows.height_before(i), height) << "line " << i;
+            widest = std::max(widest, expected[i].size.x);
+            height += expected[i].size.y;
+        }
+        EXPECT_EQ(rows.widest(), widest);
+    };
+    const std::string plain =
+        "Choose 3 or more. Your home page starts from them, and from artists like them, until what you play "
+        "takes over.\n\n"
+        "  two  spaces   between\ta tab\x01 and a control\n"
+        "\xFF\xFE ill-formed bytes, a \xC2\x85 next line and an \xE2\x80\xA8 line separator\n"
+        "Supercalifragilisticexpialidocious is one word longer than any line here\n"
+        "日本語のテキストを折り返す and words\n"
+        "One\n";
+    const std::string mixed = plain + "שלום עולם ומה שלומך\nمرحبا بالعالم لا سلام عليكم\nend";
+    const FontId f = font(family_proportional, 13.5f);
+    WrappedParagraphs p, m;
+    EXPECT_TRUE(p.update(ctx, plain, true, f, 233));
+    EXPECT_TRUE(m.update(ctx, mixed, true, f, 233));
+    expect_read(p, plain, f, 233);
+    expect_read(m, mixed, f, 233);
+
+    ASSERT_TRUE(bake()) << "the CJK, Hebrew and Arabic glyphs";
+    EXPECT_TRUE(p.update(ctx, plain, false, f, 233)) << "the CJK glyphs measure otherwise now";
+    EXPECT_TRUE(m.update(ctx, mixed, false, f, 233));
+    expect_read(p, plain, f, 233);
+    expect_read(m, mixed, f, 233);
+    EXPECT_FALSE(p.update(ctx, plain, false, f, 233)) << "nothing changed since";
+
+    (void)gui::text_size(ctx, "漢字한국어", f);
+    ASSERT_TRUE(bake()) << "glyphs the texts do not have";
+    EXPECT_FALSE(p.update(ctx, plain, false, f, 233));
+    m.update(ctx, mixed, false, f, 233);
+    expect_read(p, plain, f, 233);
+    expect_read(m, mixed, f, 233);
+
+    for (const float width : {97.5f, 40.0f, 5000.0f}) {
+        EXPECT_TRUE(p.update(ctx, plain, false, f, width));
+        m.update(ctx, mixed, false, f, width);
+        expect_read(p, plain, f, width);
+        expect_read(m, mixed, f, width);
+    }
+    const FontId big = font(family_proportional, 20.0f), odd = font(family_proportional, 15.25f);
+    for (const FontId& in : {big, odd}) {
+        p.update(ctx, plain, false, in, 97.5f);
+        m.update(ctx, mixed, false, in, 97.5f);
+        expect_read(p, plain, in, 97.5f);
+        expect_read(m, mixed, in, 97.5f);
+    }
+    ASSERT_TRUE(bake()) << "the size first asked for";
+    EXPECT_TRUE(p.update(ctx, plain, false, odd, 97.5f)) << "measured in its own size now";
+    m.update(ctx, mixed, false, odd, 97.5f);
+    expect_read(p, plain, odd, 97.5f);
+    expect_read(m, mixed, odd, 97.5f);
+
+    const std::string short_text = "Short\nnote";
+    EXPECT_TRUE(p.update(ctx, short_text, true, odd, 97.5f));
+    expect_read(p, short_text, odd, 97.5f);
 }
 
 } // namespace

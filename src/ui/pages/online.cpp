@@ -47,20 +47,12 @@ bool own_name(const App& app, std::string_view name) {
     return session && session->username == name;
 }
 
-// The description's lines as its paragraphs wrap, kept while the text, the width, the font, the
-// colour and the fonts stay, so that a frame paints only the lines in view.
+// The description's lines as its paragraphs wrap, kept while the text, the width and the font stay,
+// so that a frame paints only the lines in view.
 struct DescriptionLayout {
     // Held, so that no other text takes its place: while the pointer is the same, so is the text.
     std::shared_ptr<const std::string> text;
-    float width = 0;
-    FontId font;
-    Color color;
-    uint64_t fonts = 0;
-    std::vector<std::shared_ptr<const std::vector<gui::Galley>>> paragraphs;
-    std::vector<size_t> firsts; // each paragraph's first line
-    size_t lines = 0;
-    float widest = 0;
-    std::vector<float> heights; // the lines' heights summed up to each line, and to the end
+    WrappedParagraphs lines;
 };
 
 // Words laid out over as many lines as the width needs; a line break starts a new line. Each line
@@ -70,38 +62,21 @@ void wrapped_label(gui::Ui& ui, const std::shared_ptr<const std::string>& text, 
     gui::Ctx& ctx = ui.ctx();
     const std::string& words = *text;
     const float width = std::max(1.0f, ui.available_width());
-    const uint64_t fonts = ctx.fonts().generation();
     DescriptionLayout& m = ctx.memory().get_or_transient<DescriptionLayout>(ui.make_id("public_description"),
                                                                             DescriptionLayout{}, ctx.time());
     const bool same_text = m.text && (m.text == text || *m.text == words);
-    if (!same_text || m.width != width || m.font.size != f.size || m.font.family != f.family ||
-        m.color != color || m.fonts != fonts) {
-        m = DescriptionLayout{text, width, f, color, fonts, {}, {}, 0, 0, {0.0f}};
-        for (size_t start = 0; start < words.size();) {
-            const size_t end = std::min(words.find('\n', start), words.size());
-            auto lines =
-                kept_wrapped_lines(ctx, std::string_view(words).substr(start, end - start), f, color, width);
-            for (const gui::Galley& g : *lines) {
-                m.widest = std::max(m.widest, g.size.x);
-                m.heights.push_back(m.heights.back() + g.size.y);
-            }
-            m.firsts.push_back(m.lines);
-            m.lines += lines->size();
-            m.paragraphs.push_back(std::move(lines));
-            start = end + 1;
-        }
-    } else {
-        m.text = text;
-    }
-    if (m.lines == 0)
+    m.text = text;
+    m.lines.update(ctx, words, !same_text, f, width);
+    const size_t lines = m.lines.size();
+    if (lines == 0)
         return;
     const float spacing = ui.item_spacing().y;
     const float top = ui.cursor().y;
     const ImRect clip = ui.clip_rect();
     // Where line i starts, as if every line before it were placed.
-    auto start_of = [&](size_t i) { return top + m.heights[i] + spacing * static_cast<float>(i); };
+    auto start_of = [&](size_t i) { return top + m.lines.height_before(i) + spacing * static_cast<float>(i); };
     auto lines_before = [&](float y) {
-        size_t lo = 0, hi = m.lines;
+        size_t lo = 0, hi = lines;
         while (lo < hi) {
             const size_t mid = (lo + hi) / 2;
             if (start_of(mid + 1) <= y)
@@ -113,22 +88,18 @@ void wrapped_label(gui::Ui& ui, const std::shared_ptr<const std::string>& text, 
     };
     // A line more each side, for glyphs that reach past their row.
     const size_t above = lines_before(clip.Min.y);
-    const size_t last = std::min(m.lines, lines_before(clip.Max.y) + 2);
+    const size_t last = std::min(lines, lines_before(clip.Max.y) + 2);
     const size_t first = std::min(last, above > 0 ? above - 1 : 0);
     auto skip = [&](size_t from, size_t to) {
         if (to > from)
-            ui.reserve(ImVec2(m.widest, start_of(to) - start_of(from) - spacing));
+            ui.reserve(ImVec2(m.lines.widest(), start_of(to) - start_of(from) - spacing));
     };
     skip(0, first);
-    size_t p =
-        static_cast<size_t>(std::upper_bound(m.firsts.begin(), m.firsts.end(), first) - m.firsts.begin()) - 1;
     for (size_t i = first; i < last; ++i) {
-        while (i - m.firsts[p] >= m.paragraphs[p]->size())
-            ++p;
-        const gui::Galley& g = (*m.paragraphs[p])[i - m.firsts[p]];
+        const gui::Galley g = m.lines.line(words, i, color);
         ui.painter().text(ui.reserve(g.size).Min, g);
     }
-    skip(last, m.lines);
+    skip(last, lines);
 }
 
 // The pages' forms of the accounts records a loader left in the cache.
