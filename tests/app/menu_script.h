@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -164,6 +165,7 @@ public:
         ctx.shapes().clear();
         app_->ui(ctx);
         read_view(ctx);
+        read_input();
         ctx.shapes().enable(false);
         for (const auto& s : ctx.screenshots())
             if (auto it = shots_.find(s.item); it != shots_.end()) {
@@ -216,11 +218,40 @@ public:
     void move(ImVec2 p) {
         int wx = 0, wy = 0;
         SDL_GetWindowPosition(gui::sdl_window(*ctx_), &wx, &wy);
-        x_.move_to(wx + static_cast<int>(std::lround(p.x)), wy + static_cast<int>(std::lround(p.y)));
+        sent_ = ImVec2(std::round(p.x), std::round(p.y));
+        x_.move_to(wx + static_cast<int>(sent_.x), wy + static_cast<int>(sent_.y));
         pointer_ = p;
+        sent_at_ = now();
     }
+    // Where the last move took the pointer.
     ImVec2 pointer() const { return pointer_; }
-    void press(unsigned button, bool down) { x_.press(down, button); }
+    // The pointer as the program saw it this frame, in the window's points: the X server's motion
+    // may reach it a frame or more after the move.
+    ImVec2 seen() const { return seen_; }
+    // Whether the program saw the pointer this frame where the last move put it; one it never sees
+    // there fails the script after 8 s.
+    bool pointer_seen() {
+        if (seen_.x == sent_.x && seen_.y == sent_.y)
+            return true;
+        if (now() - sent_at_ > 8)
+            fail(fmt::format("the pointer was moved to {:.0f},{:.0f} but the program saw it at {:.0f},{:.0f}",
+                             sent_.x, sent_.y, seen_.x, seen_.y));
+        return false;
+    }
+    void press(unsigned button, bool down) {
+        x_.press(down, button);
+        sent_at_ = now();
+    }
+    // Whether the program saw the button held (or up) this frame as last pressed; fails the script
+    // after 8 s without.
+    bool button_seen(unsigned button, bool down) {
+        const int b = button == button_secondary ? 1 : 0;
+        if (held_[b] == down)
+            return true;
+        if (now() - sent_at_ > 8)
+            fail(fmt::format("the program never saw button {} {}", button, down ? "pressed" : "let go"));
+        return false;
+    }
     void hold(unsigned long key, bool down) { x_.hold(key, down); }
     // A capture of this frame, kept as test-artifacts/<name>.png and shown to `seen` once it is taken.
     void shoot(const std::string& name, std::function<void(const painter::ColorImage&)> seen = {}) {
@@ -232,6 +263,11 @@ public:
     bool shots_taken() const { return shots_.empty(); }
 
 private:
+    void read_input() {
+        const ImGuiIO& io = ImGui::GetIO();
+        seen_ = io.MousePos;
+        held_ = {io.MouseDown[0], io.MouseDown[1]};
+    }
     void read_view(gui::Ctx& ctx) {
         view_.log = ctx.access_log();
         view_.fills.clear();
@@ -255,7 +291,9 @@ private:
     std::vector<std::string>& failures_;
     gui::Ctx* ctx_ = nullptr;
     View view_;
-    ImVec2 pointer_{-1, -1};
+    ImVec2 pointer_{-1, -1}, sent_{-1, -1}, seen_{-1, -1};
+    std::array<bool, 2> held_{};
+    double sent_at_ = 0;
     size_t index_ = 0;
     int frames_ = 0, frames_in_step_ = 0;
     double started_ = 0, step_start_ = 0;
@@ -274,24 +312,43 @@ inline Step rest(double seconds) {
     return [seconds](ScriptHooks& s) { return s.in_step() >= seconds; };
 }
 
+// Done once the program has seen the pointer there.
 inline Step move_to(std::function<ImVec2()> where) {
     return [where](ScriptHooks& s) {
-        s.move(where());
-        return true;
+        if (s.frames_in_step() == 0)
+            s.move(where());
+        return s.pointer_seen();
     };
 }
 
-// Move, press, then let go two frames later, as a hand clicks.
+// Move, press, then let go, as a hand clicks: each two frames after the program has seen the one
+// before, and done in the frame it sees the release.
 inline Step click(std::function<ImVec2()> where, unsigned button = button_primary) {
-    return [where, button](ScriptHooks& s) {
+    struct Hand {
+        int stage = 0;     // 0: moved, 1: pressed, 2: let go
+        int seen_at = -1;  // the frame the program first saw that
+    };
+    auto h = std::make_shared<Hand>();
+    return [where, button, h](ScriptHooks& s) {
         const int f = s.frames_in_step();
-        if (f == 0)
+        if (f == 0) {
+            *h = Hand{};
             s.move(where());
-        else if (f == 3)
-            s.press(button, true);
-        else if (f == 6)
-            s.press(button, false);
-        return f >= 7;
+            return false;
+        }
+        const bool seen = h->stage == 0 ? s.pointer_seen() : s.button_seen(button, h->stage == 1);
+        if (!seen)
+            return false;
+        if (h->stage == 2)
+            return true;
+        if (h->seen_at < 0)
+            h->seen_at = f;
+        if (f - h->seen_at >= 2) {
+            s.press(button, h->stage == 0);
+            ++h->stage;
+            h->seen_at = -1;
+        }
+        return false;
     };
 }
 
@@ -352,8 +409,9 @@ inline Step settle(std::function<const gui::WidgetInfo*(const View&)> find, std:
     };
 }
 
-// The pointer from where it is to `to` in even steps of at most `length`, one every 25 ms at most;
-// `each` sees every frame on the way, once the first step is out.
+// The pointer from where it is to `to` in even steps of at most `length`, one every 25 ms at most,
+// each once the program has seen the one before; `each` sees every frame on the way in which the
+// program has the pointer where the last step put it, from the first step on.
 inline Step glide(std::function<ImVec2()> to, float length, std::function<void(ScriptHooks&)> each) {
     struct Walk {
         ImVec2 from, to;
@@ -368,8 +426,11 @@ inline Step glide(std::function<ImVec2()> to, float length, std::function<void(S
             *w = Walk{s.pointer(), end, std::max(1, static_cast<int>(std::ceil(d / length))), 0, -1};
             return false;
         }
-        if (w->sent > 0)
+        if (w->sent > 0) {
+            if (!s.pointer_seen())
+                return false;
             each(s);
+        }
         if (w->sent == w->count)
             return true;
         if (s.now() - w->last >= 0.025) {

@@ -35,7 +35,7 @@ std::string name_of(const SubmenuCase& c) {
                        c.side == Side::Right ? "right" : "left", int(c.w), int(c.h));
 }
 
-// One frame of the walk down the menu.
+// One frame of the walk down the menu, with the pointer where the program saw it.
 struct WalkFrame {
     float y = 0;
     std::string on;            // the entry under the pointer
@@ -155,7 +155,7 @@ std::vector<Step> submenu_script(const SubmenuCase& c, SubmenuSeen& seen) {
                           [&seen](ScriptHooks& h) {
                               const View& v = h.view();
                               const MenuState m = state_of(v);
-                              seen.walk.push_back(WalkFrame{h.pointer().y, v.entry_at(h.pointer(), 0), m.lit,
+                              seen.walk.push_back(WalkFrame{h.seen().y, v.entry_at(h.seen(), 0), m.lit,
                                                             m.playlists_open, m.share_open});
                           }));
     steps.push_back(rest(0.6));
@@ -235,7 +235,8 @@ std::vector<Step> submenu_script(const SubmenuCase& c, SubmenuSeen& seen) {
 // ---- Escape on a submenu ----
 
 struct EscapeSeen {
-    std::vector<std::pair<ImVec2, bool>> jiggle; // each frame of the small moves: the pointer, Share open
+    // Each frame of the small moves: the pointer as the program saw it, Share open.
+    std::vector<std::pair<ImVec2, bool>> jiggle;
     MenuState after_rest, off_row, back_on_row, after_click;
 };
 
@@ -270,21 +271,34 @@ std::vector<Step> escape_script(EscapeSeen& seen) {
     steps.push_back(escape());
     steps.push_back(
         wait_for("the Share submenu to close", [share_open](const View& v) { return !share_open(v); }));
-    // Moves of 2 px on the row, one every 80 ms, to and fro and up to its edges.
-    steps.push_back([&seen, on_share](ScriptHooks& s) {
+    // Moves of 2 px on the row, each held 80 ms once the program has seen it, to and fro and up
+    // to its edges.
+    auto at = std::make_shared<size_t>(0);
+    auto since = std::make_shared<std::optional<double>>();
+    steps.push_back([&seen, on_share, at, since](ScriptHooks& s) {
         const ImVec2 c = on_share->GetCenter();
         const float top = on_share->Min.y + 2, bottom = on_share->Max.y - 2;
         const std::vector<ImVec2> path = {{c.x + 2, c.y},     {c.x + 4, c.y}, {c.x + 4, c.y + 2},
                                           {c.x + 2, c.y + 2}, {c.x, c.y},     {c.x - 2, c.y - 2},
                                           {c.x - 4, top},     {c.x - 6, top}, {c.x - 6, bottom},
                                           {c.x - 4, bottom},  {c.x - 2, c.y}, {c.x, c.y}};
-        const size_t i = static_cast<size_t>(s.in_step() / 0.08);
-        if (s.frames_in_step() > 0)
-            seen.jiggle.emplace_back(s.pointer(), state_of(s.view()).share_open);
-        if (i >= path.size())
+        if (s.frames_in_step() == 0) {
+            *at = 0;
+            since->reset();
+            s.move(path[0]);
+            return false;
+        }
+        seen.jiggle.emplace_back(s.seen(), state_of(s.view()).share_open);
+        if (!s.pointer_seen())
+            return false;
+        if (!*since)
+            *since = s.now();
+        if (s.now() - **since < 0.08)
+            return false;
+        if (++*at == path.size())
             return true;
-        if (s.pointer().x != path[i].x || s.pointer().y != path[i].y)
-            s.move(path[i]);
+        s.move(path[*at]);
+        since->reset();
         return false;
     });
     steps.push_back(rest(0.6));

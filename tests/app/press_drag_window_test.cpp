@@ -67,6 +67,9 @@ public:
         if (pause_.count() > 0)
             std::this_thread::sleep_for(pause_); // a machine that draws few frames a second
         app_->ui(ctx);
+        const ImGuiIO& io = ImGui::GetIO();
+        pointer_ = io.MousePos;
+        held_ = io.MouseDown[0];
         script(ctx);
     }
 
@@ -77,6 +80,10 @@ private:
         SDL_GetWindowPosition(gui::sdl_window(ctx), &wx, &wy);
         x_.move_to(wx + static_cast<int>(std::lround(p.x)), wy + static_cast<int>(std::lround(p.y)));
     }
+
+    // Whether the program saw the pointer at that point of the window this frame: the X server's
+    // motion may reach it a frame or more after the move.
+    bool seen_at(ImVec2 p) const { return pointer_.x == std::round(p.x) && pointer_.y == std::round(p.y); }
 
     ImVec2 at_step(int n) const {
         const Drag& d = drags_[index_];
@@ -126,6 +133,9 @@ private:
             }
             break;
         case Phase::Drag:
+            // The next steps once the program has the last ones.
+            if (!seen_at(at_step(sent_)))
+                break;
             seen_[index_].held = app_->seek_drag;
             for (int i = 0; i < per_frame && sent_ < steps; ++i)
                 move(ctx, at_step(++sent_));
@@ -137,7 +147,10 @@ private:
             }
             break;
         case Phase::After:
-            if (frames_ - phase_frame_ >= 8) {
+            // Counted from the frame that has the release.
+            if (held_ || !seen_at(at_step(steps)))
+                phase_frame_ = frames_;
+            else if (frames_ - phase_frame_ >= 8) {
                 if (w) {
                     seen_[index_].value = w->value;
                     seen_[index_].after = w->rect;
@@ -162,6 +175,8 @@ private:
     Phase phase_ = Phase::Settle;
     ImRect last_;
     ImVec2 start_;
+    ImVec2 pointer_;    // as the program saw it this frame
+    bool held_ = false; // the primary button, likewise
     size_t index_ = 0;
     int frames_ = 0, phase_frame_ = 0, still_ = 0, sent_ = 0;
     bool asked_ = false;

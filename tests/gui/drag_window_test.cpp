@@ -33,6 +33,7 @@ struct DragPlan {
 struct DragResult {
     std::optional<std::pair<int, int>> before, after; // the window's place on the screen
     int drags = 0;
+    bool release_seen = false;
 };
 
 class DragApp : public AppHooks {
@@ -59,6 +60,14 @@ public:
                 ++result_.drags;
                 m.send(ViewportCommand::start_move());
             }
+            // The X server's events may reach the window frames after they were sent: the place
+            // is read once the window has had the release.
+            for (const Event& e : m.input().events())
+                if (released_ && !result_.release_seen && e.type == Event::Type::PointerButton &&
+                    e.button == 0 && !e.down) {
+                    result_.release_seen = true;
+                    release_seen_at_ = frames_;
+                }
             ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(0, 0), ImVec2(200, 80),
                                                       IM_COL32(40, 40, 160, 255));
             ImGui::End();
@@ -119,9 +128,8 @@ private:
             }
         } else if (sent_ == plan_.steps && !released_) {
             released_ = true;
-            released_at_ = frames_;
             x_.press(false);
-        } else if (released_ && frames_ == released_at_ + 8) {
+        } else if (result_.release_seen && frames_ == release_seen_at_ + 8) {
             result_.after = place();
             done_ = true;
         }
@@ -131,7 +139,7 @@ private:
     DragPlan plan_;
     DragResult& result_;
     std::pair<int, int> start_{0, 0};
-    int frames_ = 0, sent_ = 0, released_at_ = 0;
+    int frames_ = 0, sent_ = 0, release_seen_at_ = 0;
     bool released_ = false, done_ = false;
 };
 
@@ -164,7 +172,9 @@ TEST(GuiDragWindow, ABackgroundDragMovesTheWindowByThePointersTravel) {
         if (!ran && ran.error().rfind("RequestAdapterError", 0) == 0)
             GTEST_SKIP() << "no Vulkan device: " << ran.error();
         ASSERT_TRUE(ran) << ran.error();
-        ASSERT_TRUE(result.before && result.after) << "the window was not found";
+        ASSERT_TRUE(result.before) << "the window was not found";
+        ASSERT_TRUE(result.release_seen) << "the release never reached the window";
+        ASSERT_TRUE(result.after);
         EXPECT_EQ(result.drags, 1);
         const int dx = result.after->first - result.before->first,
                   dy = result.after->second - result.before->second;

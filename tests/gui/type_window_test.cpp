@@ -42,6 +42,11 @@ public:
         text_field(root, root.make_id("first"), ImRect(20, 20, 280, 50), result_.first, {});
         text_field(root, root.make_id("second"), ImRect(20, 80, 280, 110), result_.second, {});
         ImGui::End();
+        // The X server's events may reach the window frames after they were sent: the texts are
+        // read once it has had the last key.
+        for (const Event& e : ctx.input().events())
+            if (typed_ && e.type == Event::Type::Key && !e.down && e.scancode == SDL_SCANCODE_3)
+                last_key_at_ = frames_;
         script();
         if (done_ || frames_ > 600)
             ctx.send(ViewportCommand::close());
@@ -69,7 +74,8 @@ private:
         } else if (t == 12) {
             x_.click(left_ + 150, top_ + 95);
             x_.type("secret123");
-        } else if (t == 24) {
+            typed_ = true;
+        } else if (last_key_at_ > 0 && frames_ == last_key_at_ + 2) {
             done_ = true;
         }
     }
@@ -77,8 +83,8 @@ private:
     test::XDisplay& x_;
     std::chrono::milliseconds pause_;
     TypeResult& result_;
-    int frames_ = 0, left_ = 0, top_ = 0;
-    bool done_ = false;
+    int frames_ = 0, left_ = 0, top_ = 0, last_key_at_ = 0;
+    bool typed_ = false, done_ = false;
 };
 
 TEST(GuiTypeWindow, KeysTypedWithTheClickThatTakesAFieldUpAllLandInIt) {
