@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -237,10 +238,19 @@ TEST_F(KeysWindow, TabWalksEveryControlOnFromTheSearchFieldAndSpacePressesTheOne
     EXPECT_NE(after_click, after_settings) << "Space with nothing ringed did not play";
 }
 
+// A label as part of a file name: "Privacy Policy" is privacy-policy.
+std::string file_part(std::string_view label) {
+    std::string out;
+    for (char ch : label)
+        out += std::isalnum(static_cast<unsigned char>(ch)) ? char(std::tolower(static_cast<unsigned char>(ch))) : '-';
+    return out;
+}
+
 struct DialogCase {
     std::string name;
     std::string close; // the button whose press closes the dialog
     std::function<void(App&, gui::Ctx&)> open;
+    std::string kept = {}; // a control whose ring is kept as a capture, as the user sees it
 };
 
 void close_everything(App& app, gui::Ctx& ctx) { test::close_dialogs(app, ctx); }
@@ -276,6 +286,8 @@ std::vector<DialogCase> dialog_cases() {
                      a.import_link.clear();
                  }});
     s.push_back({"account", "Cancel", [](App& a, gui::Ctx&) { open_account_dialog(a, AccountMode::SignIn).user = "mira"; }});
+    s.push_back({"account", "Cancel", [](App& a, gui::Ctx&) { open_account_dialog(a, AccountMode::SignUp); },
+                 "Privacy Policy"});
     s.push_back({"profile-editor", "Cancel", [](App& a, gui::Ctx&) {
                      a.profile_edit = ProfileEdit{"Mira", "Night drives and old synths.", std::nullopt, false};
                  }});
@@ -303,9 +315,11 @@ std::vector<DialogCase> dialog_cases() {
                      a.pick_artists = std::move(p);
                  }});
     s.push_back({"delete-playlist", "Cancel", [](App& a, gui::Ctx&) { a.delete_playlist_confirm = 0; }});
-    s.push_back({"new-playlist", "Cancel", [](App& a, gui::Ctx&) {
+    s.push_back({"new-playlist", "Cancel",
+                 [](App& a, gui::Ctx&) {
                      a.new_playlist_dialog.emplace(std::string("Sunday morning"), std::vector<Track>{song(2)});
-                 }});
+                 },
+                 "Create"});
     s.push_back({"rename-playlist", "Cancel", [](App& a, gui::Ctx&) { a.rename_playlist_form.emplace(0, "Road trip (old)"); }});
     return s;
 }
@@ -323,8 +337,7 @@ TEST_F(KeysWindow, TabStaysInEachDialogAndSpacePressesItsFocusedButton) {
         std::pair<uint64_t, bool> before{}, after{}, opened{}, after_opened{};
     };
     std::vector<Seen> seen(cases.size());
-    std::shared_ptr<const painter::ColorImage> create_shot;
-    Stop create;
+    std::map<std::string, std::pair<Stop, std::shared_ptr<const painter::ColorImage>>> kept;
     const bool ran = test::run_window("Vorna keys", 980, 620, [&](gui::Ctx& ctx, gui::KvStore*) {
         return std::make_unique<KeysHooks>(ctx, x, with_playlist, [&](KeysHooks& k) {
             k.until([](gui::Ctx& ctx, App&) { return ctx.find_widget("Settings") != nullptr; });
@@ -354,11 +367,13 @@ TEST_F(KeysWindow, TabStaysInEachDialogAndSpacePressesItsFocusedButton) {
                     s.names = names_of();
                 });
                 tab_around(k, s.walk, false, 40);
-                if (cases[i].name == "new-playlist") {
-                    tab_to(k, "Create", 10);
+                if (const std::string& label = cases[i].kept; !label.empty()) {
+                    tab_to(k, label, 20);
                     k.wait(3);
-                    k.now([&](gui::Ctx& ctx, App&) { create = stop_of(ctx); });
-                    k.screenshot([&](std::shared_ptr<const painter::ColorImage> img) { create_shot = std::move(img); });
+                    k.now([&, label](gui::Ctx& ctx, App&) { kept[label].first = stop_of(ctx); });
+                    k.screenshot([&, label](std::shared_ptr<const painter::ColorImage> img) {
+                        kept[label].second = std::move(img);
+                    });
                 }
                 tab_to(k, cases[i].close, 40);
                 k.now([&, i](gui::Ctx& ctx, App& app) {
@@ -396,11 +411,15 @@ TEST_F(KeysWindow, TabStaysInEachDialogAndSpacePressesItsFocusedButton) {
         EXPECT_EQ(s.after, s.before) << "Space on " << cases[i].close << " played or paused";
         EXPECT_EQ(s.after_opened, s.opened) << "Space in the open dialog played or paused behind it";
     }
-    // The ring on "Create", as the user sees it.
-    EXPECT_EQ(create.label, "Create");
-    EXPECT_TRUE(create.ring);
-    ASSERT_TRUE(create_shot);
-    test::keep_png(*create_shot, "keys-new-playlist-create");
+    // The kept rings, as the user sees them.
+    for (const DialogCase& c : cases)
+        if (!c.kept.empty()) {
+            const auto& [stop, shot] = kept[c.kept];
+            EXPECT_EQ(stop.label, c.kept);
+            EXPECT_TRUE(stop.ring) << c.kept;
+            ASSERT_TRUE(shot) << c.kept;
+            test::keep_png(*shot, "keys-" + c.name + "-" + file_part(c.kept));
+        }
 }
 
 } // namespace

@@ -114,6 +114,12 @@ protected:
     void ready(const std::string& key) {
         app->page_cache[key] = PageEntry{PageEntry::Ready{std::make_shared<const PageData>()}};
     }
+    // The view's playlist, loaded, with that description.
+    void show(std::string description) {
+        Public p{view.id, view.name, std::move(description), view.username, std::nullopt, 0, 0, view.tracks};
+        app->page_cache["public:AbCdEf1234"] =
+            PageEntry{PageEntry::Ready{std::make_shared<const PageData>(PageData{std::move(p)})}};
+    }
 };
 
 TEST_F(OnlinePages, APublicPlaylistPlaysSharesAndSavesCopies) {
@@ -203,11 +209,6 @@ TEST_F(OnlinePages, AUserPageListsThePublicPlaylistsOrSaysThereAreNone) {
 TEST_F(OnlinePages, ALongDescriptionPaintsItsRowsInViewAndKeepsItsPlace) {
     online_seams().public_of = nullptr;
     start_router();
-    auto show = [&](std::string description) {
-        Public p{view.id, view.name, std::move(description), view.username, std::nullopt, 0, 0, view.tracks};
-        app->page_cache["public:AbCdEf1234"] =
-            PageEntry{PageEntry::Ready{std::make_shared<const PageData>(PageData{std::move(p)})}};
-    };
     std::string text, words;
     for (int i = 0; i < 300; ++i) {
         std::string note = "Note" + std::to_string(i);
@@ -293,11 +294,6 @@ TEST_F(OnlinePages, ALongDescriptionPaintsItsRowsInViewAndKeepsItsPlace) {
 TEST_F(OnlinePages, ADescriptionOfManyShortLinesKeepsNoLayoutForEachAndFollowsGlyphsAndWidth) {
     online_seams().public_of = nullptr;
     start_router();
-    auto show = [&](std::string description) {
-        Public p{view.id, view.name, std::move(description), view.username, std::nullopt, 0, 0, view.tracks};
-        app->page_cache["public:AbCdEf1234"] =
-            PageEntry{PageEntry::Ready{std::make_shared<const PageData>(PageData{std::move(p)})}};
-    };
     // Until the glyphs asked for are baked, and the frame after.
     auto settle = [&] {
         for (int i = 0; i < 20 && (i < 2 || ctx().fonts().pending()); ++i)

@@ -294,6 +294,32 @@ void tab_to(KeysHooks& h, const std::string& label, int most) {
     });
 }
 
+void tab_settled(KeysHooks& h, std::function<bool(gui::Ctx&, const Stop&)> settled, int most) {
+    auto key = std::make_shared<std::optional<KeyPress>>();
+    auto settle = std::make_shared<std::optional<std::pair<double, ImVec2>>>();
+    auto presses = std::make_shared<int>(0);
+    h.then([&h, settled, most, key, settle, presses](gui::Ctx& ctx, App&) {
+        if (!*settle) {
+            if (!*key)
+                key->emplace(h.x(), XK_Tab, SDL_SCANCODE_TAB, false);
+            if (!(**key)(ctx))
+                return false;
+            key->reset();
+            ++*presses;
+            settle->emplace(ctx.time(), ImVec2(-1, -1));
+            return false;
+        }
+        const Stop s = stop_of(ctx);
+        auto& [since, at] = **settle;
+        const bool still = s.drawn && s.rect.Min.x == at.x && s.rect.Min.y == at.y;
+        at = s.rect.Min;
+        if (!still || ctx.time() - since < 0.5)
+            return false;
+        settle->reset();
+        return settled(ctx, s) || *presses >= most;
+    });
+}
+
 std::string labels(const std::vector<Stop>& stops) {
     std::string out;
     for (const Stop& s : stops)

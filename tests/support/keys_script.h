@@ -124,6 +124,10 @@ void tab_around(KeysHooks& h, std::vector<Stop>& stops, bool shift, int most);
 // Tab until the focus is on the control of that label, at most `most` presses.
 void tab_to(KeysHooks& h, const std::string& label, int most);
 
+// Tab, and give each stop to `settled` once it has held its place for 0.5 s (its list's scroll
+// takes 0.3 s), until `settled` says it is done, at most `most` presses.
+void tab_settled(KeysHooks& h, std::function<bool(gui::Ctx&, const Stop&)> settled, int most);
+
 // The stops as a list of labels, with those not drawn or not ringed marked.
 std::string labels(const std::vector<Stop>& stops);
 // The stops from `from` on (the first is where the focus was before the first press) that a user

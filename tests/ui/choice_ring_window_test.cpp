@@ -13,8 +13,6 @@
 #include <string>
 #include <vector>
 
-#include <SDL2/SDL.h>
-#include <X11/keysym.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -27,7 +25,6 @@
 namespace vorna {
 namespace {
 
-using test::KeyPress;
 using test::KeysHooks;
 using test::Stop;
 using test::stop_of;
@@ -151,42 +148,21 @@ TEST_P(ChoiceRingWindow, EveryChoiceTabReachesShowsARingApartFromItsFill) {
                     test::keep_png(*img, fmt::format("choice_ring_{}_{}", c.name, i));
                 seen.push_back(std::move(s));
             });
-            // Tab to the picture cache's first stop, then on to Performance's last: each choice
-            // once its page has scrolled to it, with a capture of that frame.
-            test::tab_to(k, "1 GB", 300);
-            auto key = std::make_shared<std::optional<KeyPress>>();
-            auto settle = std::make_shared<std::optional<std::pair<double, ImVec2>>>(
-                std::pair<double, ImVec2>(-1, ImVec2(-1, -1)));
-            auto presses = std::make_shared<int>(0);
+            // Tab to the control before the picture cache's choices, then on to Performance's
+            // last choice: each once its page has scrolled to it, with a capture of that frame.
+            test::tab_to(k, std::string(tr("Clear cache")), 300);
             auto choices = std::make_shared<size_t>(0);
-            k.then([&, key, settle, presses, choices](gui::Ctx& ctx, App&) {
-                if (!*settle) {
-                    if (!*key)
-                        key->emplace(k.x(), XK_Tab, SDL_SCANCODE_TAB, false);
-                    if (!(**key)(ctx))
-                        return false;
-                    key->reset();
-                    ++*presses;
-                    settle->emplace(ctx.time(), ImVec2(-1, -1));
-                    return false;
-                }
-                // The page's scroll takes 0.3 s: the stop counts once it has held its place.
-                const Stop s = stop_of(ctx);
-                auto& [since, where] = **settle;
-                if (since < 0)
-                    since = ctx.time();
-                const bool still = s.drawn && s.rect.Min.x == where.x && s.rect.Min.y == where.y;
-                where = s.rect.Min;
-                if (!still || ctx.time() - since < 0.5)
-                    return false;
-                settle->reset();
-                if (is_choice(s.label)) {
-                    waiting.push_back(s);
-                    ctx.request_screenshot(43);
-                    ++*choices;
-                }
-                return *choices == want.size() || *presses > 60;
-            });
+            test::tab_settled(
+                k,
+                [&, choices](gui::Ctx& ctx, const Stop& s) {
+                    if (is_choice(s.label)) {
+                        waiting.push_back(s);
+                        ctx.request_screenshot(43);
+                        ++*choices;
+                    }
+                    return *choices == want.size();
+                },
+                60);
             k.until([&](gui::Ctx&, App&) { return waiting.empty(); }, 120);
         });
     });

@@ -13,8 +13,6 @@
 #include <string>
 #include <vector>
 
-#include <SDL2/SDL.h>
-#include <X11/keysym.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -28,7 +26,6 @@
 namespace vorna {
 namespace {
 
-using test::KeyPress;
 using test::KeysHooks;
 using test::Stop;
 using test::stop_of;
@@ -147,35 +144,17 @@ TEST_P(SidebarRingWindow, EveryRowTabReachesShowsItsWholeRing) {
             // Tab until the focus comes to the sidebar's first row, then through the sidebar: each
             // stop once its list has scrolled to it, with a capture of that frame.
             auto started = std::make_shared<bool>(false);
-            auto key = std::make_shared<std::optional<KeyPress>>();
-            auto settle = std::make_shared<std::optional<std::pair<double, ImVec2>>>();
-            auto presses = std::make_shared<int>(0);
-            k.then([&, started, key, settle, presses](gui::Ctx& ctx, App&) {
-                if (!*settle) {
-                    if (!*key)
-                        key->emplace(k.x(), XK_Tab, SDL_SCANCODE_TAB, false);
-                    if (!(**key)(ctx))
-                        return false;
-                    key->reset();
-                    ++*presses;
-                    settle->emplace(ctx.time(), ImVec2(-1, -1));
-                    return false;
-                }
-                // The list's scroll takes 0.3 s: the stop counts once it has held its place.
-                const Stop s = stop_of(ctx);
-                auto& [since, at] = **settle;
-                const bool still = s.drawn && s.rect.Min.x == at.x && s.rect.Min.y == at.y;
-                at = s.rect.Min;
-                if (!still || ctx.time() - since < 0.5)
-                    return false;
-                settle->reset();
-                *started = *started || s.label == tr("Home");
-                if (*started && in_sidebar(s)) {
-                    waiting.push_back(s);
-                    ctx.request_screenshot(41);
-                }
-                return (*started && s.label == credit) || *presses > 200;
-            });
+            test::tab_settled(
+                k,
+                [&, started](gui::Ctx& ctx, const Stop& s) {
+                    *started = *started || s.label == tr("Home");
+                    if (*started && in_sidebar(s)) {
+                        waiting.push_back(s);
+                        ctx.request_screenshot(41);
+                    }
+                    return *started && s.label == credit;
+                },
+                200);
             k.until([&](gui::Ctx&, App&) { return waiting.empty(); }, 60);
         });
     });
