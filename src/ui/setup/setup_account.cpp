@@ -124,8 +124,6 @@ void setup_account_step(gui::Ui& ui, SetupState& s, App& app) {
         gui::Ui left = ui.child(ImRect(at.x, at.y, at.x + half, at.y + 4 * field_pitch), gui::Dir::TopDown, false, "left");
         gui::Ui right =
             ui.child(ImRect(at.x + w - half, at.y, at.x + w, at.y + 4 * field_pitch), gui::Dir::TopDown, false, "right");
-        left.set_item_spacing_y(0);
-        right.set_item_spacing_y(0);
         field(left, a, a_value, a_masked, a_id);
         field(right, b, b_value, b_masked, b_id);
         ui.reserve(ImVec2(w, std::max(left.cursor().y, right.cursor().y) - at.y));
@@ -169,7 +167,7 @@ void setup_account_step(gui::Ui& ui, SetupState& s, App& app) {
         info.role = gui::Role::Link;
         info.label = std::string(link);
         ui.widget_info(resp, std::move(info));
-        focus_ring(ui, resp, RingLook{RingShape::Outside, 6.0f, setup_light, text_ring_room});
+        setup_focus_ring(ui, resp, 6, text_ring_room);
         if (resp.hovered)
             ui.set_hand_cursor();
         if (resp.clicked) {

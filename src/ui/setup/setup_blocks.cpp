@@ -88,8 +88,8 @@ gui::Response setup_button(gui::Ui& ui, std::string_view text, bool main, bool e
     return r;
 }
 
-void setup_focus_ring(gui::Ui& ui, const gui::Response& r, float radius) {
-    focus_ring(ui, r, RingLook{RingShape::Outside, radius, setup_light});
+void setup_focus_ring(gui::Ui& ui, const gui::Response& r, float radius, float text_room) {
+    focus_ring(ui, r, RingLook{RingShape::Outside, radius, setup_light, text_room});
 }
 
 NavClicks setup_nav_row(gui::Ui& ui, std::string_view main, bool main_enabled, std::optional<std::string_view> second) {

@@ -26,7 +26,7 @@ gui::TextFieldResult setup_field(gui::Ui& ui, std::string_view label, std::strin
 gui::Response setup_button(gui::Ui& ui, std::string_view text, bool main, bool enabled);
 // The keyboard's ring around a control of the setup (corners of `radius`), light on the dark card
 // whatever the theme.
-void setup_focus_ring(gui::Ui& ui, const gui::Response& r, float radius);
+void setup_focus_ring(gui::Ui& ui, const gui::Response& r, float radius, float text_room = 0);
 struct NavClicks {
     bool main = false;
     bool second = false;
