@@ -69,6 +69,8 @@ std::string access_log_text(const Ctx& ctx) {
         // What is typed stays out of the file: a text field tells only whether it is being edited.
         if (w.focused)
             state += ",focused";
+        else if (ctx.focus().has(w.id))
+            state += ",keys"; // the control keys go to, so that a script knows its Tab has arrived
         if (w.covered)
             state += ",covered";
         const auto px = [ppp](float v) { return static_cast<long>(std::lround(v * ppp)); };

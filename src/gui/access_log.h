@@ -3,7 +3,8 @@
 // temporary file, then a rename) with one line per control of that frame's accessibility log:
 // role, label, state, x, y, width and height in window pixels, separated by tabs. Scripts and
 // screenshots tests find controls by label through it. A control that an overlay covers (no click
-// would reach it) has "covered" in its state.
+// would reach it) has "covered" in its state; the control the keys go to has "keys" (a text field
+// being edited, "focused").
 #include <string>
 
 #include "gui/ctx.h"

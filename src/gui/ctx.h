@@ -146,6 +146,7 @@ public:
     InputFrame& input() { return input_; }
     Memory& memory() { return memory_; }
     FocusState& focus() { return focus_; }
+    const FocusState& focus() const { return focus_; }
     // This frame's accessibility records, in drawing order.
     const std::vector<WidgetInfo>& access_log() const { return access_log_; }
     void add_widget_info(WidgetInfo info) { access_log_.push_back(std::move(info)); }

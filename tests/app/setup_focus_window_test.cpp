@@ -77,9 +77,15 @@ public:
         return floor_.has_value() && !controls_.empty();
     }
 
-    // One Tab and the window after it.
+    // One Tab and the window once the program has taken it: a busy X server brings the press
+    // frames late. The focus moves on every Tab of a step with more than one control, or to the
+    // only one from nowhere.
     std::optional<KeyedProgram::Pixels> tab() {
-        p_.key(XK_Tab);
+        const std::string before = p_.keys_holder();
+        p_.key(XK_Tab, false, 0);
+        if (controls_.size() > 1 || before.empty())
+            test::eventually([&] { return p_.keys_holder() != before; }, 20s, 5ms);
+        p_.frames(4);
         auto px = p_.pixels();
         if (px && floor_ && px->rgba.size() == floor_->rgba.size())
             for (size_t i = 0; i < px->rgba.size(); ++i)

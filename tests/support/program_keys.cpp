@@ -44,6 +44,13 @@ std::vector<LoggedControl> KeyedProgram::controls() const {
     return out;
 }
 
+std::string KeyedProgram::keys_holder() const {
+    for (const LoggedControl& c : read_access_log(log_))
+        if (c.state.find(",keys") != std::string::npos || c.state.find(",focused") != std::string::npos)
+            return fmt::format("{} {},{}", c.label, c.x, c.y);
+    return {};
+}
+
 std::optional<LoggedControl> KeyedProgram::wait_for(const std::string& label, std::chrono::milliseconds limit,
                                                     const std::string& role) {
     std::optional<LoggedControl> found;

@@ -31,6 +31,8 @@ public:
 
     // The last frame's controls that no overlay covers.
     std::vector<LoggedControl> controls() const;
+    // The control the keys go to in the last frame, as its label and place; empty for none.
+    std::string keys_holder() const;
     // Waits until a control of that label (and role) that no overlay covers is in the log.
     std::optional<LoggedControl> wait_for(const std::string& label,
                                           std::chrono::milliseconds limit = std::chrono::seconds(30),

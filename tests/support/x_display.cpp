@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include <stb_image_write.h>
@@ -52,8 +53,14 @@ struct XDisplay::Calls {
 };
 
 XDisplay::XDisplay() : x_(std::make_unique<Calls>()) {
-    if (x_->loaded())
+    if (!x_->loaded())
+        return;
+    x_->d = x_->open(nullptr);
+    // A busy server may turn a connection away (its queue of new ones full): asked again, it takes it.
+    for (int i = 0; !x_->d && std::getenv("DISPLAY") && i < 100; ++i) {
+        std::this_thread::sleep_for(100ms);
         x_->d = x_->open(nullptr);
+    }
 }
 
 XDisplay::~XDisplay() {
